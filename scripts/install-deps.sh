@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the build and the test suite need on Debian 12 (bookworm), for the i386 target.
+# Idempotent: it does nothing when everything is present. Runs as root, or through sudo when available.
+set -euo pipefail
+
+# The one list of packages. Target libraries are the :i386 ones; tools are native.
+PACKAGES=(
+  gcc-multilib g++-multilib cmake ninja-build ccache pkg-config file
+  qemu-user  # runs the i386 tests on hosts whose kernel refuses 32-bit programs
+  libgtest-dev:i386 libbenchmark-dev:i386 libmimalloc-dev:i386
+)
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then SUDO=(sudo); else
+    echo "install-deps: not root and no sudo; cannot install packages" >&2; exit 1
+  fi
+fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

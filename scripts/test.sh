@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, configures, builds (through ccache) and runs the whole
+# suite. Exits non-zero on any failure.
+#
+#   scripts/test.sh              normal build in build/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#                                (same as VELTO_SANITIZE=1 scripts/test.sh)
+#   extra arguments after -- go to ctest (e.g. scripts/test.sh -- -R TLSF)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+sanitize=${VELTO_SANITIZE:-0}
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) sanitize=1 ;;
+    --) shift; ctest_args=("$@"); break ;;
+    *) echo "test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+"$root/scripts/install-deps.sh"
+
+# Clones at different paths share one compiler cache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+export CCACHE_NOHASHDIR=1
+
+jobs=$(nproc)
+if [ "$sanitize" = 1 ]; then
+  build="$root/build-asan"
+  config=(-DVELTO_SANITIZE=ON -DVELTO_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g")
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=0:strict_string_checks=1:detect_odr_violation=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+else
+  build="$root/build"
+  config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+cmake -S "$root" -B "$build" -G Ninja "${config[@]}" >/dev/null
+# LeakSanitizer stops the world through ptrace, which user-mode emulation cannot do: it would hang.
+if [ "$sanitize" = 1 ] && grep -q '^VELTO_TARGET_RUNNER:INTERNAL=.' "$build/CMakeCache.txt"; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 300 "${ctest_args[@]}"
