@@ -226,13 +226,6 @@ TEST_F(TLSFHeapTest, RandomMixStaysConsistentAndCheckFindsACorruptedHeader)
     };
     std::vector<Live> live;
     std::mt19937 random(1234);
-    auto verify = [](const Live& block)
-    {
-        for (size_t i = 0; i < block.size; ++i)
-            if (block.ptr[i] != block.fill)
-                return false;
-        return true;
-    };
     for (int step = 0; step < 4000; ++step)
     {
         if (step % 97 == 0)
