@@ -47,7 +47,6 @@ private:
     struct PoolRecord;
     struct LargeAllocationRecord;
 
-    void* AllocateLocked(size_t size, size_t alignment);
     void* AllocateLarge(size_t size, size_t alignment);
     void* AllocateFromNewPool(PoolLink* list, size_t size, size_t rounded, size_t alignment);
     void* PooledSuccess(PoolRecord* pool, void* p);

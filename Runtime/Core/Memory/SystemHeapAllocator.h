@@ -24,15 +24,19 @@ public:
     // Per-block charge to the bookkeeping, whatever the alignment.
     static constexpr size_t kBlockOverhead = 19;
 
-private:
     struct Table;
 
+private:
+    // False when a bitmap table cannot be made.
     bool Register(void* p, size_t size);
-    void Unregister(void* p);
+    // False when p is not a registered block.
+    bool Unregister(void* p, bool releaseEmptyTables);
     bool SetBit(uintptr_t address);
-    void ClearBit(uintptr_t address);
-    Table* MakeTable(uint32_t entries);
-    void ReleaseTable(Table* table, uint32_t entries);
+    bool ClearBit(uintptr_t address);
+    bool IsBitSet(uintptr_t address) const;
+    void PruneEmptyTables(uintptr_t address);
+    Table* MakeTable(int level);
+    void ReleaseSubtree(Table* table, int level);
 
     mutable Mutex m_Mutex;
     Table* m_Root = nullptr;
