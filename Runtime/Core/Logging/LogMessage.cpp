@@ -225,10 +225,11 @@ void SetAllStackTraceLogTypes(StackTraceLogType type)
         entry.store(int32_t(type), std::memory_order_relaxed);
 }
 
-void SetStackTraceLogTypesFromCommandLine(StackTraceLogType type)
+void SetCommandLineStackTraceLogType(bool given, StackTraceLogType type)
 {
-    SetAllStackTraceLogTypes(type);
-    g_StackTraceLogTypesFromCommandLine.store(true);
+    if (given)
+        SetAllStackTraceLogTypes(type);
+    g_StackTraceLogTypesFromCommandLine.store(given);
 }
 
 bool HasCommandLineStackTraceLogType()

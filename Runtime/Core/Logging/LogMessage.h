@@ -78,9 +78,9 @@ void OutputLogEntry(const LogEntry& entry);
 void SetStackTraceLogType(int32_t kind, StackTraceLogType type);
 StackTraceLogType GetStackTraceLogType(int32_t kind);
 void SetAllStackTraceLogTypes(StackTraceLogType type);
-// The command line's choice of stack traces for every kind: applied at once and kept over the
-// player settings, which load later.
-void SetStackTraceLogTypesFromCommandLine(StackTraceLogType type);
+// The command line's choice of stack traces for every kind: when given it is applied at once and kept
+// over the player settings, which load later.
+void SetCommandLineStackTraceLogType(bool given, StackTraceLogType type = StackTraceLogType::None);
 bool HasCommandLineStackTraceLogType();
 // The player settings' six entries; ignored when the command line chose.
 void SetStackTraceLogTypesFromSettings(const StackTraceLogType (&types)[kLogKindCount]);

@@ -57,15 +57,16 @@ void SetupCommandLineArguments(int32_t argc, const char* const* argv)
     g_TestRun = HasCommandLineArgument("runTests") || HasCommandLineArgument("runEditorTests");
     g_Automated = HasCommandLineArgument("automated");
 
-    if (!HasCommandLineArgument("stackTraceLogType"))
-        return;
+    // The value is compared exactly: "full" is not "Full".
     EngineString value = GetCommandLineArgumentValue("stackTraceLogType");
     if (value == "None")
-        SetStackTraceLogTypesFromCommandLine(StackTraceLogType::None);
+        SetCommandLineStackTraceLogType(true, StackTraceLogType::None);
     else if (value == "ScriptOnly")
-        SetStackTraceLogTypesFromCommandLine(StackTraceLogType::ScriptOnly);
+        SetCommandLineStackTraceLogType(true, StackTraceLogType::ScriptOnly);
     else if (value == "Full")
-        SetStackTraceLogTypesFromCommandLine(StackTraceLogType::Full);
+        SetCommandLineStackTraceLogType(true, StackTraceLogType::Full);
+    else
+        SetCommandLineStackTraceLogType(false);
 }
 
 bool HasCommandLineArgument(const EngineString& name)
