@@ -162,13 +162,11 @@ void OutputLogEntry(const LogEntry& entry)
     const char* file = OrEmpty(entry.file);
     GetEngineCallbacks().logCallbacks.Invoke(entry, kind, IsMainThread());
 
-    EngineString consoleText;
-    BuildEntryText(consoleText, "", message, entry.stackTrace);
+    // The texts are built only where they are read: a plain log line allocates nothing.
+    LogEntryHandler handler = g_LogEntryHandler.load(std::memory_order_acquire);
     EngineString handlerText;
-
     if (entry.errorNumber != 0)
     {
-        BuildEntryText(handlerText, "", message, entry.handlerStackTrace);
         CallListeners(kind, "%s (Error: %d)\n\n", message, entry.errorNumber);
     }
     else if (kind == LogKind::Assert)
@@ -178,9 +176,10 @@ void OutputLogEntry(const LogEntry& entry)
     }
     else
     {
-        BuildEntryText(handlerText, "", message, entry.handlerStackTrace);
         CallListeners(kind, "%s\n\n", message);
     }
+    if (handler != nullptr && kind != LogKind::Assert)
+        BuildEntryText(handlerText, "", message, entry.handlerStackTrace);
 
     LogKind consoleKind = ConsoleKindFromMode(entry.mode);
     if (GetStackTraceLogType(int32_t(kind)) == StackTraceLogType::None && (entry.mode & kLogModeFullFormMask) == 0)
@@ -189,6 +188,8 @@ void OutputLogEntry(const LogEntry& entry)
     }
     else
     {
+        EngineString consoleText;
+        BuildEntryText(consoleText, "", message, entry.stackTrace);
         char errorText[128] = "";
         if (entry.errorNumber != 0)
             std::snprintf(errorText, sizeof(errorText), "Error: %i ", int(entry.errorNumber));
@@ -197,7 +198,7 @@ void OutputLogEntry(const LogEntry& entry)
                        errorText, file, int(entry.line), multiLine ? "\n\n" : "\n");
     }
 
-    if (LogEntryHandler handler = g_LogEntryHandler.load(std::memory_order_acquire))
+    if (handler != nullptr)
         handler(handlerText, entry.errorNumber, file, entry.line, entry.mode, entry.instanceID, entry.identifier,
                 entry.extra);
 

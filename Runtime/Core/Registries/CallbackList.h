@@ -54,16 +54,20 @@ public:
             return;
         detail::CallbackInvocation invocation{this, 0, 0, nullptr};
         detail::BeginCallbackInvocation(invocation);
-        for (; invocation.cursor < m_Count.load(std::memory_order_acquire); ++invocation.cursor)
+        for (uint32_t cursor = 0; cursor < m_Count.load(std::memory_order_acquire); ++cursor)
         {
-            const Entry& entry = m_Entries[invocation.cursor];
-            invocation.removedAtOrBeforeCursor = 0;
+            invocation.cursor = cursor;
+            const Entry& entry = m_Entries[cursor];
             if (entry.hasUserData)
                 reinterpret_cast<FunctionWithUserData>(entry.function)(entry.userData, args...);
             else
                 reinterpret_cast<Function>(entry.function)(args...);
-            // The entries after the removed ones moved down: the next one now sits that much lower.
-            invocation.cursor -= invocation.removedAtOrBeforeCursor;
+            if (invocation.removedAtOrBeforeCursor != 0)
+            {
+                // The entries after the removed ones moved down: the next one now sits that much lower.
+                cursor -= invocation.removedAtOrBeforeCursor;
+                invocation.removedAtOrBeforeCursor = 0;
+            }
         }
         detail::EndCallbackInvocation(invocation);
     }

@@ -134,10 +134,7 @@ TEST(EngineCallbacks, IsOneRecordOfSixtyEmptyLists)
     EXPECT_EQ(&callbacks, &GetEngineCallbacks());
     const auto* lists = reinterpret_cast<const CallbackList<>*>(&callbacks);
     for (int i = 0; i < kEngineCallbackListCount; ++i)
-    {
-        // The capture of other tests registers in the log list only while it lives.
         EXPECT_EQ(lists[i].GetCount(), 0u) << i;
-    }
     EXPECT_EQ(reinterpret_cast<const void*>(&callbacks.logCallbacks), reinterpret_cast<const void*>(&lists[53]));
     EXPECT_EQ(reinterpret_cast<const void*>(&callbacks.prepareRenderersOfType[0]),
               reinterpret_cast<const void*>(&lists[42]));

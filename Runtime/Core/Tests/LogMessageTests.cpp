@@ -2,6 +2,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/PlatformServices.h"
+#include "Tests/Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,27 @@ TEST_F(LogMessageTest, ListenersAreRemovedByFunctionAndTheHandlerOnlyByItself)
         [](const EngineString&, int32_t, const char*, int32_t, LogMode, int32_t, int32_t, uint32_t) {});
     LogMessage("still handled", 0, "", 0, kLogModeLog);
     EXPECT_EQ(g_Handled.back(), "still handled\n");
+}
+
+TEST_F(LogMessageTest, TheFileListenerWritesTheCleanedLogUntilLoggingIsReleased)
+{
+    ScratchDirectory scratch;
+    std::string path = scratch.Join("cleaned.log");
+    FILE* stream = std::fopen(path.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    AddFileConsoleListener(stream);
+    LogMessage("Read failed", 2, "", 0, kLogModeError);
+    LogMessage("Loaded", 0, "", 0, kLogModeLog);
+    EXPECT_EQ(ReadFileBytes(path), "Read failed (Error: 2)\n\nLoaded\n\n");
+
+    SetLogFilePath("/tmp/kept.log");
+    ReleaseLogging();
+    EXPECT_FALSE(HasLogFilePath());
+    g_Listened.clear();
+    LogMessage("After release", 0, "", 0, kLogModeLog);
+    EXPECT_TRUE(g_Listened.empty());
+    EXPECT_EQ(ReadFileBytes(path), "Read failed (Error: 2)\n\nLoaded\n\n");
+    std::fclose(stream);
 }
 
 TEST_F(LogMessageTest, RemovalHooksAreCalledOnlyWhenInstalled)
