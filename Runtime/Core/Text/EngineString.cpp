@@ -141,19 +141,23 @@ bool EngineString::AddressInText(const char* p) const
 
 bool EngineString::Assign(const char* characters, uint32_t count)
 {
-    // A tail of the own text moves to the front in place. A reference is never written to, so it
-    // takes the copying path below (its text stays valid while it is copied).
-    if (!IsReference() && AddressInText(characters))
+    if (AddressInText(characters))
     {
-        char* text = Storage();
-        uint32_t available = uint32_t(text + m_Length - characters);
+        // Characters of the own text: only those up to its end exist.
+        uint32_t available = uint32_t(data() + m_Length - characters);
         if (count > available)
             count = available;
-        if (characters != text)
-            std::memmove(text, characters, count);
-        text[count] = '\0';
-        m_Length = count;
-        return true;
+        // They move to the front in place. A reference is never written to: it takes the copying path
+        // below, and its text stays valid while it is copied.
+        if (!IsReference())
+        {
+            char* text = Storage();
+            if (characters != text)
+                std::memmove(text, characters, count);
+            text[count] = '\0';
+            m_Length = count;
+            return true;
+        }
     }
 
     if ((IsInline() && count <= kInlineCapacity) || (IsOwnedHeap() && m_Capacity >= count))
@@ -356,7 +360,7 @@ void EngineString::clear()
     Storage()[0] = '\0';
 }
 
-char* EngineString::data()
+char* EngineString::MutableData()
 {
     if (IsReference() && !Reserve(m_Length))
         return nullptr;

@@ -69,7 +69,8 @@ public:
     const char* data() const { return m_Heap != nullptr ? m_Heap : m_Inline; }
     const char* c_str() const { return data(); }
     // Writable characters; a reference is first copied into owned storage. Null when that copy fails.
-    char* data();
+    // Reading goes through data(), which never copies.
+    char* MutableData();
     char operator[](uint32_t index) const { return data()[index]; }
     const char* begin() const { return data(); }
     const char* end() const { return data() + m_Length; }
