@@ -55,15 +55,29 @@ EngineString::EngineString(const EngineString& source, uint32_t position, uint32
     Assign(source.data() + position, count < remaining ? count : remaining);
 }
 
-EngineString::EngineString(const EngineString& source) : EngineString(source.m_Label)
+void EngineString::CopyHeapText(const EngineString& source)
 {
     if (source.IsReference())
     {
         m_Heap = source.m_Heap;
-        m_Length = source.m_Length;
+        m_Capacity = 0;
         return;
     }
-    Assign(source.data(), source.m_Length);
+    // Copies are exact: the buffer holds the length, not the source's capacity.
+    if (m_Length <= kInlineCapacity)
+    {
+        std::memcpy(m_Inline, source.m_Heap, m_Length + 1);
+        return;
+    }
+    char* buffer = AllocateBuffer(m_Length, m_Label);
+    if (buffer == nullptr)
+    {
+        ResetToEmptyInline();
+        return;
+    }
+    std::memcpy(buffer, source.m_Heap, m_Length + 1);
+    m_Heap = buffer;
+    m_Capacity = m_Length;
 }
 
 EngineString::EngineString(EngineString&& source) noexcept
@@ -427,8 +441,7 @@ void EngineString::ResetToEmptyInline()
     m_Length = 0;
 }
 
-void EngineString::Deallocate()
+void EngineString::FreeHeapBuffer()
 {
-    if (IsOwnedHeap())
-        FreeWithLabel(m_Heap, m_Label);
+    FreeWithLabel(m_Heap, m_Label);
 }
