@@ -67,6 +67,35 @@ void BM_StdStringCopy(benchmark::State& state)
 }
 BENCHMARK(BM_StdStringCopy)->Arg(15)->Arg(64);
 
+// One string, its memory reserved once and emptied before each pass: the appending code alone.
+template <typename String>
+void AppendCharactersReserved(benchmark::State& state)
+{
+    SetUpPlayerMemoryForBenchmarks();
+    String text;
+    text.reserve(kBuiltLength);
+    for (auto _ : state)
+    {
+        text.clear();
+        for (int i = 0; i < kBuiltLength; ++i)
+            text.push_back(kSource[i & 63]);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBuiltLength);
+}
+
+void BM_EngineStringAppendCharactersReserved(benchmark::State& state)
+{
+    AppendCharactersReserved<EngineString>(state);
+}
+BENCHMARK(BM_EngineStringAppendCharactersReserved);
+
+void BM_StdStringAppendCharactersReserved(benchmark::State& state)
+{
+    AppendCharactersReserved<std::string>(state);
+}
+BENCHMARK(BM_StdStringAppendCharactersReserved);
+
 // The copy takes its source's label, so the counting allocator sees every allocation of the copies.
 void BM_EngineStringCopyCounted(benchmark::State& state)
 {
