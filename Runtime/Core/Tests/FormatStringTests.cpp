@@ -13,16 +13,6 @@ std::string Text(const EngineString& s)
     return std::string(s.data(), s.size());
 }
 
-EngineString FormatWithLabel(MemoryLabel label, const char* format, ...) __attribute__((format(printf, 2, 3)));
-EngineString FormatWithLabel(MemoryLabel label, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    EngineString result = detail::VFormatStringWithLabel(label, format, args);
-    va_end(args);
-    return result;
-}
-
 int MeasureFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int MeasureFormatted(const char* format, ...)
 {
@@ -62,9 +52,10 @@ TEST(FormatString, LongResultsAreCutToTheBuffer)
 TEST(FormatString, OneExactAllocationPerResultAndNoneForShortTexts)
 {
     CountingAllocator counter;
-    EngineString shortText = FormatWithLabel(counter.Label(), "%d", 12345);
+    EngineString shortText = detail::FormatStringWithLabel(counter.Label(), "%d", 12345);
     EXPECT_EQ(counter.Requests(), 0u);
-    EngineString longText = FormatWithLabel(counter.Label(), "[%s] frame %d took %.2f ms", "Render", 1200, 16.5);
+    EngineString longText =
+        detail::FormatStringWithLabel(counter.Label(), "[%s] frame %d took %.2f ms", "Render", 1200, 16.5);
     EXPECT_EQ(Text(longText), "[Render] frame 1200 took 16.50 ms");
     EXPECT_EQ(counter.Requests(), 1u);
     EXPECT_EQ(counter.lastSize, longText.size() + 1);
@@ -75,7 +66,7 @@ TEST(FormatString, AFailedAllocationGivesAnEmptyString)
     CoreLogCapture capture;
     CountingAllocator counter;
     counter.refuse = true;
-    EngineString result = FormatWithLabel(counter.Label(), "%s and more text", "a long argument");
+    EngineString result = detail::FormatStringWithLabel(counter.Label(), "%s and more text", "a long argument");
     EXPECT_TRUE(result.empty());
     EXPECT_EQ(result.data()[0], '\0');
 }

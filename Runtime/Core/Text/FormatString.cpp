@@ -97,6 +97,15 @@ EngineString VFormatStringWithLabel(MemoryLabel label, const char* format, va_li
     return EngineString(buffer, kept, label);
 }
 
+EngineString FormatStringWithLabel(MemoryLabel label, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    EngineString result = VFormatStringWithLabel(label, format, args);
+    va_end(args);
+    return result;
+}
+
 EngineString FormatPlaceholdersWithLabels(MemoryLabel resultLabel, MemoryLabel scratchLabel, const char* message,
                                           const char* const* arguments, uint32_t argumentCount)
 {
