@@ -36,8 +36,8 @@ public:
     explicit RecordingAllocator(const char* name = "RECORDING") : MemoryAllocator(name) {}
     ~RecordingAllocator() override
     {
-        for (Block& block : m_Blocks)
-            std::free(block.p);
+        for (int i = 0; i < m_Count; ++i)
+            std::free(m_Blocks[i].p);
     }
 
     void* Allocate(size_t size, int alignment) override
