@@ -58,6 +58,11 @@ struct TLSFAllocator
     tlsf_t heap;
 };
 
+struct TLSFAlignedAllocator : TLSFAllocator
+{
+    void* Allocate(size_t size) { return tlsf_memalign(heap, 16, size); }
+};
+
 struct DynamicHeap
 {
     DynamicHeapAllocator heap{kPoolBytes, 1024, false, "BenchmarkHeap"};
@@ -143,6 +148,12 @@ void BM_Pairs_TLSF(benchmark::State& state)
     RunPairs(state, allocator);
 }
 
+void BM_Pairs_TLSFMemalign16(benchmark::State& state)
+{
+    TLSFAlignedAllocator allocator;
+    RunPairs(state, allocator);
+}
+
 void BM_Pairs_Glibc(benchmark::State& state)
 {
     GlibcAllocator allocator;
@@ -169,6 +180,7 @@ void BM_Pairs_Mimalloc(benchmark::State& state)
 // Live blocks in the window: about 1 %, 20 %, 45 % and 75 % of the pool in use.
 #define PAIR_WINDOWS Arg(32)->Arg(512)->Arg(1200)->Arg(2000)
 BENCHMARK(BM_Pairs_TLSF)->PAIR_WINDOWS;
+BENCHMARK(BM_Pairs_TLSFMemalign16)->PAIR_WINDOWS;
 BENCHMARK(BM_Pairs_Glibc)->PAIR_WINDOWS;
 BENCHMARK(BM_Pairs_DynamicHeap)->PAIR_WINDOWS;
 BENCHMARK(BM_Pairs_Mimalloc)->PAIR_WINDOWS;
