@@ -267,7 +267,7 @@ bool EngineString::append(const char* characters, uint32_t count)
     if (currentCapacity < newLength)
     {
         bool fromOwnText = AddressInText(characters);
-        uint32_t offset = uint32_t(characters - data());
+        uint32_t offset = fromOwnText ? uint32_t(characters - data()) : 0;
         uint64_t grown = uint64_t(currentCapacity) * 2;
         if (grown < newLength)
             grown = newLength;
