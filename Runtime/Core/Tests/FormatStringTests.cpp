@@ -159,3 +159,20 @@ TEST(FormatString, PlaceholdersGiveAnEmptyStringWhenScratchMemoryIsRefused)
     EXPECT_TRUE(expanded.empty());
     EXPECT_EQ(scratch.allocations, 1u);
 }
+
+TEST(FormatString, PlaceholderExpansionsBeyondThirtyTwoBitsAreRefused)
+{
+    CoreLogCapture capture;
+    CountingAllocator scratch;
+    // 65,537 copies of a 65,536-character argument: just over 2^32 bytes, counted but never written.
+    std::string argument(65536, 'a');
+    const char* arguments[] = {argument.c_str()};
+    std::string message;
+    for (int i = 0; i < 65537; ++i)
+        message += "{0}";
+    EngineString expanded =
+        detail::FormatPlaceholdersWithLabels(kLabelString, scratch.Label(), message.c_str(), arguments, 1);
+    EXPECT_TRUE(expanded.empty());
+    EXPECT_EQ(scratch.Requests(), 0u);
+    EXPECT_TRUE(capture.Contains("Overflow in memory allocator."));
+}
