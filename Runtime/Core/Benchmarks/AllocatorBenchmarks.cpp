@@ -44,6 +44,7 @@ std::vector<Pair> MakeSequence(uint32_t slots)
 
 struct GlibcAllocator
 {
+    bool Available() const { return true; }
     void* Allocate(size_t size) { return std::malloc(size); }
     void Free(void* p) { std::free(p); }
 };
@@ -51,6 +52,7 @@ struct GlibcAllocator
 struct TLSFAllocator
 {
     TLSFAllocator() : buffer(memalign(16, kPoolBytes)), heap(tlsf_create(buffer, kPoolBytes)) {}
+    bool Available() const { return heap != nullptr; }
     ~TLSFAllocator() { std::free(buffer); }
     void* Allocate(size_t size) { return tlsf_malloc(heap, size); }
     void Free(void* p) { tlsf_free(heap, p); }
@@ -58,9 +60,15 @@ struct TLSFAllocator
     tlsf_t heap;
 };
 
+struct TLSFAlignedAllocator : TLSFAllocator
+{
+    void* Allocate(size_t size) { return tlsf_memalign(heap, 16, size); }
+};
+
 struct DynamicHeap
 {
     DynamicHeapAllocator heap{kPoolBytes, 1024, false, "BenchmarkHeap"};
+    bool Available() const { return true; }
     void* Allocate(size_t size) { return heap.Allocate(size, 16); }
     void Free(void* p) { heap.Deallocate(p); }
 };
@@ -71,7 +79,8 @@ struct Mimalloc
     using FreeFunction = void (*)(void*);
     Mimalloc()
     {
-        library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+        // Loaded once and kept: the library is never unloaded while its heaps may hold blocks.
+        static void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
         if (library)
         {
             allocate = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
@@ -81,14 +90,19 @@ struct Mimalloc
     bool Available() const { return allocate && free; }
     void* Allocate(size_t size) { return allocate(size); }
     void Free(void* p) { free(p); }
-    void* library = nullptr;
     MallocFunction allocate = nullptr;
     FreeFunction free = nullptr;
 };
 
 template <typename Allocator>
-void RunPairs(benchmark::State& state, Allocator& allocator)
+void BM_Pairs(benchmark::State& state)
 {
+    Allocator allocator;
+    if (!allocator.Available())
+    {
+        state.SkipWithError("the allocator could not be loaded");
+        return;
+    }
     uint32_t slots = uint32_t(state.range(0));
     std::vector<Pair> pairs = MakeSequence(slots);
     std::vector<void*> live(slots, nullptr);
@@ -137,39 +151,11 @@ void RunPairs(benchmark::State& state, Allocator& allocator)
     state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
 }
 
-void BM_Pairs_TLSF(benchmark::State& state)
-{
-    TLSFAllocator allocator;
-    RunPairs(state, allocator);
-}
-
-void BM_Pairs_Glibc(benchmark::State& state)
-{
-    GlibcAllocator allocator;
-    RunPairs(state, allocator);
-}
-
-void BM_Pairs_DynamicHeap(benchmark::State& state)
-{
-    DynamicHeap allocator;
-    RunPairs(state, allocator);
-}
-
-void BM_Pairs_Mimalloc(benchmark::State& state)
-{
-    static Mimalloc allocator;
-    if (!allocator.Available())
-    {
-        state.SkipWithError("libmimalloc.so.2 could not be loaded");
-        return;
-    }
-    RunPairs(state, allocator);
-}
-
 // Live blocks in the window: about 1 %, 20 %, 45 % and 75 % of the pool in use.
 #define PAIR_WINDOWS Arg(32)->Arg(512)->Arg(1200)->Arg(2000)
-BENCHMARK(BM_Pairs_TLSF)->PAIR_WINDOWS;
-BENCHMARK(BM_Pairs_Glibc)->PAIR_WINDOWS;
-BENCHMARK(BM_Pairs_DynamicHeap)->PAIR_WINDOWS;
-BENCHMARK(BM_Pairs_Mimalloc)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_Pairs, TLSFAllocator)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_Pairs, TLSFAlignedAllocator)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_Pairs, GlibcAllocator)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_Pairs, DynamicHeap)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_Pairs, Mimalloc)->PAIR_WINDOWS;
 } // namespace

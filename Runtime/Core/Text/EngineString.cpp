@@ -29,11 +29,19 @@ bool ReportLengthOverflow()
     return false;
 }
 
-char* AllocateBuffer(uint32_t capacity, MemoryLabel label)
-{
-    return static_cast<char*>(MallocWithLabel(size_t(capacity) + 1, 16, label));
-}
 } // namespace
+
+bool EngineString::CopyToNewBuffer(const char* characters, uint32_t count, uint32_t capacity)
+{
+    char* buffer = static_cast<char*>(MallocWithLabel(size_t(capacity) + 1, 16, m_Label));
+    if (buffer == nullptr)
+        return false;
+    std::memcpy(buffer, characters, count);
+    buffer[count] = '\0';
+    m_Heap = buffer;
+    m_Capacity = capacity;
+    return true;
+}
 
 EngineString::EngineString(MemoryLabel label) : m_Heap(nullptr), m_Capacity(0), m_Length(0), m_Label(label) {}
 
@@ -55,15 +63,22 @@ EngineString::EngineString(const EngineString& source, uint32_t position, uint32
     Assign(source.data() + position, count < remaining ? count : remaining);
 }
 
-EngineString::EngineString(const EngineString& source) : EngineString(source.m_Label)
+void EngineString::CopyHeapText(const EngineString& source)
 {
     if (source.IsReference())
     {
         m_Heap = source.m_Heap;
-        m_Length = source.m_Length;
+        m_Capacity = 0;
         return;
     }
-    Assign(source.data(), source.m_Length);
+    // Copies are exact: the buffer holds the length, not the source's capacity.
+    if (m_Length <= kInlineCapacity)
+    {
+        std::memcpy(m_Inline, source.m_Heap, m_Length + 1);
+        return;
+    }
+    if (!CopyToNewBuffer(source.m_Heap, m_Length, m_Length))
+        ResetToEmptyInline();
 }
 
 EngineString::EngineString(EngineString&& source) noexcept
@@ -141,19 +156,23 @@ bool EngineString::AddressInText(const char* p) const
 
 bool EngineString::Assign(const char* characters, uint32_t count)
 {
-    // A tail of the own text moves to the front in place. A reference is never written to, so it
-    // takes the copying path below (its text stays valid while it is copied).
-    if (!IsReference() && AddressInText(characters))
+    if (AddressInText(characters))
     {
-        char* text = Storage();
-        uint32_t available = uint32_t(text + m_Length - characters);
+        // Characters of the own text: only those up to its end exist.
+        uint32_t available = uint32_t(data() + m_Length - characters);
         if (count > available)
             count = available;
-        if (characters != text)
-            std::memmove(text, characters, count);
-        text[count] = '\0';
-        m_Length = count;
-        return true;
+        // They move to the front in place. A reference is never written to: it takes the copying path
+        // below, and its text stays valid while it is copied.
+        if (!IsReference())
+        {
+            char* text = Storage();
+            if (characters != text)
+                std::memmove(text, characters, count);
+            text[count] = '\0';
+            m_Length = count;
+            return true;
+        }
     }
 
     if ((IsInline() && count <= kInlineCapacity) || (IsOwnedHeap() && m_Capacity >= count))
@@ -177,15 +196,9 @@ bool EngineString::Assign(const char* characters, uint32_t count)
         m_Heap = nullptr;
         m_Inline[count] = '\0';
     }
-    else
+    else if (!CopyToNewBuffer(characters, count, count))
     {
-        char* buffer = AllocateBuffer(count, m_Label);
-        if (buffer == nullptr)
-            return false;
-        std::memcpy(buffer, characters, count);
-        buffer[count] = '\0';
-        m_Heap = buffer;
-        m_Capacity = count;
+        return false;
     }
     m_Length = count;
     FreeWithLabel(oldBuffer, m_Label);
@@ -206,36 +219,17 @@ bool EngineString::Reserve(uint32_t n)
     if (n > kMaxCapacity)
         return ReportLengthOverflow();
 
-    if (IsInline())
+    if (!IsOwnedHeap())
     {
-        if (n <= kInlineCapacity)
-            return true;
-        char* buffer = AllocateBuffer(n, m_Label);
-        if (buffer == nullptr)
-            return false;
-        std::memcpy(buffer, m_Inline, m_Length + 1);
-        m_Heap = buffer;
-        m_Capacity = n;
-        return true;
-    }
-
-    if (IsReference())
-    {
-        const char* text = m_Heap;
-        if (n <= kInlineCapacity)
+        // Inline text or a reference: copied into the new storage; a reference's text stays untouched.
+        if (n > kInlineCapacity)
+            return CopyToNewBuffer(data(), m_Length, n);
+        if (IsReference())
         {
-            std::memcpy(m_Inline, text, m_Length);
+            std::memcpy(m_Inline, m_Heap, m_Length);
             m_Inline[m_Length] = '\0';
             m_Heap = nullptr;
-            return true;
         }
-        char* buffer = AllocateBuffer(n, m_Label);
-        if (buffer == nullptr)
-            return false;
-        std::memcpy(buffer, text, m_Length);
-        buffer[m_Length] = '\0';
-        m_Heap = buffer;
-        m_Capacity = n;
         return true;
     }
 
@@ -273,7 +267,7 @@ bool EngineString::append(const char* characters, uint32_t count)
     if (currentCapacity < newLength)
     {
         bool fromOwnText = AddressInText(characters);
-        uint32_t offset = uint32_t(characters - data());
+        uint32_t offset = fromOwnText ? uint32_t(characters - data()) : 0;
         uint64_t grown = uint64_t(currentCapacity) * 2;
         if (grown < newLength)
             grown = newLength;
@@ -356,7 +350,7 @@ void EngineString::clear()
     Storage()[0] = '\0';
 }
 
-char* EngineString::data()
+char* EngineString::MutableData()
 {
     if (IsReference() && !Reserve(m_Length))
         return nullptr;
@@ -423,8 +417,7 @@ void EngineString::ResetToEmptyInline()
     m_Length = 0;
 }
 
-void EngineString::Deallocate()
+void EngineString::FreeHeapBuffer()
 {
-    if (IsOwnedHeap())
-        FreeWithLabel(m_Heap, m_Label);
+    FreeWithLabel(m_Heap, m_Label);
 }
