@@ -75,7 +75,12 @@ void* TempStackAllocator::Allocate(size_t size, int alignment)
     header->previousTop = m_Top;
     header->sizeAndFreed = uint32_t(size) << 1;
     m_Top = p;
-    RegisterAllocationStats(size, sizeof(Header));
+    // The counters by hand: this is the whole cost of an allocation besides the header.
+    ++m_NumAllocations;
+    m_TotalAllocatedBytes += size;
+    m_BookKeepingMemoryUsage += sizeof(Header);
+    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
     return p;
 }
 
@@ -91,7 +96,9 @@ bool TempStackAllocator::TryDeallocate(void* p)
 
     Header* header = HeaderOf(p);
     size_t size = header->sizeAndFreed >> 1;
-    RegisterDeallocationStats(size, sizeof(Header));
+    --m_NumAllocations;
+    m_TotalAllocatedBytes -= size;
+    m_BookKeepingMemoryUsage -= sizeof(Header);
     header->sizeAndFreed |= kFreedBit;
     if (p != m_Top)
     {

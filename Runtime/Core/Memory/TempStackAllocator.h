@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class TempStackAllocator : public MemoryAllocator
+class TempStackAllocator final : public MemoryAllocator
 {
 public:
     // The block is obtained at once; without it every request goes to the fallback label.
