@@ -11,6 +11,8 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Memory/TempStackAllocator.h"
+#include "Runtime/Core/Memory/ThreadLocalAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstddef>
@@ -18,7 +20,6 @@
 
 class AllocationManager;
 class DynamicHeapAllocator;
-class ThreadLocalAllocator;
 
 namespace detail
 {
@@ -158,11 +159,19 @@ inline void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLa
                                          const char* file, int32_t line)
 {
     size_t a = ((alignment - 1) | 15) + 1;
-    // Everything but a plain request under a built-in label other than "TempAlloc" takes the slow path.
+    // Everything but a plain request under a built-in label takes the slow path.
     if (size == 0 || uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX ||
-        (a & (a - 1)) != 0 || !m_Ready || label == kLabelTempAlloc ||
-        uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
+        (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
         return AllocateSlow(size, alignment, label, options, file, line);
+    if (label == kLabelTempAlloc)
+    {
+        if (TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack())
+        {
+            if (void* p = stack->AllocateInBlock(size, a))
+                return p;
+        }
+        return AllocateSlow(size, alignment, label, options, file, line);
+    }
     void* p = m_Routes[label].allocator->Allocate(size, int(a));
     if (p == nullptr && (options & kAllocateOptionCallerHandlesFailure) == 0) [[unlikely]]
         ReportOutOfMemory(size, a, label, line, file);
@@ -173,6 +182,12 @@ inline void AllocationManager::Deallocate(void* p, MemoryLabel label)
 {
     if (p == nullptr)
         return;
+    if (label == kLabelTempAlloc && m_Ready)
+    {
+        TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
+        if (stack != nullptr && stack->DeallocateInBlock(p))
+            return;
+    }
     if (!m_Ready || uint32_t(label) <= uint32_t(kLabelTempOverflow) ||
         uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
     {
