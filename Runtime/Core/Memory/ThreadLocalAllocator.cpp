@@ -12,10 +12,6 @@ namespace
 {
 constexpr uint32_t kErrorMode = 1;
 
-// The link between a thread and its stack. Shared by every instance, so a second instance sees the
-// same stacks.
-thread_local TempStackAllocator* t_ThreadStack = nullptr;
-
 std::atomic<int> g_InstanceCount{0};
 
 // Guards the tables of every instance. Built on first use: the allocator may be constructed while
@@ -28,6 +24,8 @@ Mutex& TableMutex()
 }
 } // namespace
 
+constinit thread_local TempStackAllocator* ThreadLocalAllocator::t_ThreadStack = nullptr;
+
 ThreadLocalAllocator::ThreadLocalAllocator(const char* name) : MemoryAllocator(name)
 {
     if (g_InstanceCount.fetch_add(1, std::memory_order_relaxed) != 0)
@@ -38,11 +36,6 @@ ThreadLocalAllocator::ThreadLocalAllocator(const char* name) : MemoryAllocator(n
 ThreadLocalAllocator::~ThreadLocalAllocator()
 {
     g_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
-}
-
-TempStackAllocator* ThreadLocalAllocator::GetThreadAllocator() const
-{
-    return t_ThreadStack;
 }
 
 void* ThreadLocalAllocator::Allocate(size_t size, int alignment)
