@@ -84,36 +84,40 @@ protected:
 };
 } // namespace
 
-TEST_F(LogMessageTest, ALogLineWritesTheMessageAndListenersGetTwoLineBreaks)
+TEST_F(LogMessageTest, ConsoleAndListenerFormsFollowTheKindAndTheErrorNumber)
 {
-    LogMessage("Loaded 3 scenes", 0, "", 12, kLogModeLog);
-    ASSERT_EQ(g_Console.size(), 1u);
-    EXPECT_EQ(g_Console[0].text, "Loaded 3 scenes\n");
-    EXPECT_EQ(g_Console[0].kind, LogKind::Log);
-    ASSERT_EQ(g_Listened.size(), 1u);
-    EXPECT_EQ(g_Listened[0].text, "Loaded 3 scenes\n\n");
-    EXPECT_EQ(g_Listened[0].kind, LogKind::Log);
-    EXPECT_EQ(g_Handled, std::vector<std::string>({"Loaded 3 scenes\n"}));
-}
-
-TEST_F(LogMessageTest, AnErrorWithoutProviderWritesTheFullForm)
-{
-    LogMessage("Missing asset", 0, "", 34, kLogModeError);
-    ASSERT_EQ(g_Console.size(), 1u);
-    EXPECT_EQ(g_Console[0].text, "Missing asset\n \n(Filename:  Line: 34)\n\n");
-    EXPECT_EQ(g_Console[0].kind, LogKind::Error);
-    ASSERT_EQ(g_Listened.size(), 1u);
-    EXPECT_EQ(g_Listened[0].text, "Missing asset\n\n");
-}
-
-TEST_F(LogMessageTest, AnErrorNumberAppearsBeforeTheFileAndInTheListenerForm)
-{
-    LogMessage("Read failed", 5, "", 34, kLogModeError);
-    ASSERT_EQ(g_Console.size(), 1u);
-    EXPECT_EQ(g_Console[0].text, "Read failed\n \n(Error: 5 Filename:  Line: 34)\n\n");
-    ASSERT_EQ(g_Listened.size(), 1u);
-    EXPECT_EQ(g_Listened[0].text, "Read failed (Error: 5)\n\n");
-    EXPECT_EQ(g_Listened[0].kind, LogKind::Error);
+    struct Case
+    {
+        const char* message;
+        int32_t errorNumber;
+        LogMode mode;
+        LogKind kind;
+        const char* console;
+        const char* listened;
+    };
+    const Case cases[] = {
+        // A log line carries no trace by default: the short form.
+        {"Loaded 3 scenes", 0, kLogModeLog, LogKind::Log, "Loaded 3 scenes\n", "Loaded 3 scenes\n\n"},
+        // An error without a script provider: the full form with an empty trace.
+        {"Missing asset", 0, kLogModeError, LogKind::Error, "Missing asset\n \n(Filename:  Line: 34)\n\n",
+         "Missing asset\n\n"},
+        {"Read failed", 5, kLogModeError, LogKind::Error, "Read failed\n \n(Error: 5 Filename:  Line: 34)\n\n",
+         "Read failed (Error: 5)\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        g_Console.clear();
+        g_Listened.clear();
+        g_Handled.clear();
+        LogMessage(c.message, c.errorNumber, "", 34, c.mode);
+        ASSERT_EQ(g_Console.size(), 1u) << c.message;
+        EXPECT_EQ(g_Console[0].text, c.console);
+        EXPECT_EQ(g_Console[0].kind, c.kind);
+        ASSERT_EQ(g_Listened.size(), 1u) << c.message;
+        EXPECT_EQ(g_Listened[0].text, c.listened);
+        EXPECT_EQ(g_Listened[0].kind, c.kind);
+        EXPECT_EQ(g_Handled, std::vector<std::string>({std::string(c.message) + "\n"}));
+    }
 }
 
 TEST_F(LogMessageTest, AssertsReachListenersAndTheHandlerAsAssertionFailed)
