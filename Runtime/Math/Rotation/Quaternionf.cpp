@@ -117,11 +117,19 @@ Matrix4x4f QuaternionToMatrix(const Quaternionf& q)
 
 Quaternionf MatrixToQuaternion(const Matrix3x3f& m)
 {
+    // The "+ 1" of the textbook form is the scale of a unit rotation; a uniformly scaled rotation
+    // needs its own scale there, or the normalised result leans towards w (or the largest axis).
+    float scale = std::sqrt((SqrMagnitude(m.GetColumn(0)) + SqrMagnitude(m.GetColumn(1)) +
+                             SqrMagnitude(m.GetColumn(2))) *
+                            (1.0f / 3.0f));
+    if (!(scale > 0.0f))
+        scale = 1.0f;
+
     Quaternionf q;
     const float trace = m.Get(0, 0) + m.Get(1, 1) + m.Get(2, 2);
     if (trace > 0.0f)
     {
-        const float r = std::sqrt(trace + 1.0f);
+        const float r = std::sqrt(trace + scale);
         const float k = 0.5f / r;
         q.w = r * 0.5f;
         q.x = (m.Get(2, 1) - m.Get(1, 2)) * k;
@@ -137,7 +145,7 @@ Quaternionf MatrixToQuaternion(const Matrix3x3f& m)
             i = 2;
         const int j = (i + 1) % 3;
         const int k = (j + 1) % 3;
-        const float r = std::sqrt(m.Get(i, i) - m.Get(j, j) - m.Get(k, k) + 1.0f);
+        const float r = std::sqrt(m.Get(i, i) - m.Get(j, j) - m.Get(k, k) + scale);
         const float f = 0.5f / r;
         q[i] = r * 0.5f;
         q.w = (m.Get(k, j) - m.Get(j, k)) * f;

@@ -62,10 +62,14 @@ TEST(Quaternionf, MatrixConversionsMatchReference)
     EXPECT_TRUE(CompareApproximately(MatrixToQuaternion(Matrix3x3f(-1, 0, 0, 0, -1, 0, 0, 0, 1)),
                                      Quaternionf(0, 0, 1, 0), 0.0f));
     EXPECT_TRUE(CompareApproximately(MatrixToQuaternion(Matrix3x3f::zero), Quaternionf(1, 0, 0, 0), 0.0f));
-    // A uniformly scaled rotation gives the unit rotation.
-    Matrix3x3f scaled = RotationMatrixFromQuaternion(kSamples[3]);
-    scaled *= 3.0f;
-    ExpectSameRotation(MatrixToQuaternion(scaled), kSamples[3], 1e-6f);
+    // A uniformly scaled rotation gives the unit rotation, on and off the trace branch.
+    for (const Quaternionf& q : kSamples)
+        for (float s : {3.0f, 0.01f})
+        {
+            Matrix3x3f scaled = RotationMatrixFromQuaternion(q);
+            scaled *= s;
+            ExpectSameRotation(MatrixToQuaternion(scaled), q, 1e-6f);
+        }
 }
 
 TEST(Quaternionf, Slerp)
@@ -87,7 +91,7 @@ TEST(Quaternionf, Slerp)
     // Close rotations take the normalised straight line.
     const Quaternionf near = Normalize(q + Quaternionf(0.01f, 0, 0, 0));
     EXPECT_NEAR(Magnitude(Slerp(q, near, 0.5f)), 1.0f, 1e-6f);
-    EXPECT_TRUE(CompareApproximately(SlerpClamped(q, kSamples[2], 2.0f), kSamples[2], 1e-6f));
+    ExpectSameRotation(SlerpClamped(q, kSamples[2], 2.0f), kSamples[2], 1e-6f);
 }
 
 TEST(Quaternionf, LerpAngleAndAxisAngle)
