@@ -177,8 +177,7 @@ float Matrix3x3f::Determinant() const
     const float m00 = Get(0, 0), m01 = Get(0, 1), m02 = Get(0, 2);
     const float m10 = Get(1, 0), m11 = Get(1, 1), m12 = Get(1, 2);
     const float m20 = Get(2, 0), m21 = Get(2, 1), m22 = Get(2, 2);
-    return m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21 - m02 * m11 * m20 - m01 * m10 * m22 -
-           m00 * m12 * m21;
+    return m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21 - m02 * m11 * m20 - m01 * m10 * m22 - m00 * m12 * m21;
 }
 
 bool Matrix3x3f::Invert()

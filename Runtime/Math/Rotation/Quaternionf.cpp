@@ -119,9 +119,8 @@ Quaternionf MatrixToQuaternion(const Matrix3x3f& m)
 {
     // The "+ 1" of the textbook form is the scale of a unit rotation; a uniformly scaled rotation
     // needs its own scale there, or the normalised result leans towards w (or the largest axis).
-    float scale = std::sqrt((SqrMagnitude(m.GetColumn(0)) + SqrMagnitude(m.GetColumn(1)) +
-                             SqrMagnitude(m.GetColumn(2))) *
-                            (1.0f / 3.0f));
+    float scale = std::sqrt(
+        (SqrMagnitude(m.GetColumn(0)) + SqrMagnitude(m.GetColumn(1)) + SqrMagnitude(m.GetColumn(2))) * (1.0f / 3.0f));
     if (!(scale > 0.0f))
         scale = 1.0f;
 

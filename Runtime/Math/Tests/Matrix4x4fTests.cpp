@@ -263,4 +263,3 @@ TEST(Matrix4x4f, TransformPoints)
         EXPECT_EQ(records[i].tag, float(i) + 10);
     }
 }
-
