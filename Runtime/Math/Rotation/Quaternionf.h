@@ -3,6 +3,7 @@
 // Hamilton quaternions: vector part first, scalar w last. a * b applies b first. The inverse of a unit
 // quaternion is its conjugate; nothing here normalises unless it says so.
 
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Vector/Vector3f.h"
@@ -84,8 +85,7 @@ Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
 
 inline bool CompareApproximately(const Quaternionf& a, const Quaternionf& b, float tolerance)
 {
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-           std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance;
+    return CompareFloatsApproximately(&a.x, &b.x, 4, tolerance);
 }
 
 // Spherical interpolation along the shorter arc; t is not clamped.
