@@ -224,6 +224,26 @@ private:
 
 constexpr int kHandOffsPerThread = 8192;
 
+// One side of a hand-off: allocates a block of each size (divided by the divisor) into the ring.
+template <typename Allocator>
+void AllocateInto(PointerRing& ring, Allocator& allocator, const std::vector<uint32_t>& sizes, uint32_t divisor)
+{
+    for (uint32_t size : sizes)
+    {
+        void* p = allocator.Allocate(size / divisor);
+        *static_cast<volatile uint8_t*>(p) = 1;
+        ring.Push(p);
+    }
+}
+
+// The other side: frees as many blocks as the producer makes.
+template <typename Allocator>
+void FreeFrom(PointerRing& ring, Allocator& allocator, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        allocator.Free(ring.Pop());
+}
+
 // Four producer threads allocate, four consumer threads free what they are handed.
 template <typename Allocator>
 void BM_AllocateHereFreeThere(benchmark::State& state)
@@ -239,22 +259,8 @@ void BM_AllocateHereFreeThere(benchmark::State& state)
         std::vector<std::thread> threads;
         for (int t = 0; t < kPairs; ++t)
         {
-            threads.emplace_back(
-                [&, t]
-                {
-                    for (int i = 0; i < kHandOffsPerThread; ++i)
-                    {
-                        void* p = allocator.Allocate(sizes[size_t(i)] / 4);
-                        *static_cast<volatile uint8_t*>(p) = 1;
-                        rings[t].Push(p);
-                    }
-                });
-            threads.emplace_back(
-                [&, t]
-                {
-                    for (int i = 0; i < kHandOffsPerThread; ++i)
-                        allocator.Free(rings[t].Pop());
-                });
+            threads.emplace_back([&, t] { AllocateInto(rings[t], allocator, sizes, 4); });
+            threads.emplace_back([&, t] { FreeFrom(rings[t], allocator, sizes.size()); });
         }
         for (std::thread& thread : threads)
             thread.join();
@@ -275,18 +281,8 @@ void BM_WorkerAllocatesMainFrees(benchmark::State& state)
     for (auto _ : state)
     {
         PointerRing ring;
-        std::thread worker(
-            [&]
-            {
-                for (int i = 0; i < kHandOffsPerThread; ++i)
-                {
-                    void* p = allocator.Allocate(sizes[size_t(i)]);
-                    *static_cast<volatile uint8_t*>(p) = 1;
-                    ring.Push(p);
-                }
-            });
-        for (int i = 0; i < kHandOffsPerThread; ++i)
-            allocator.Free(ring.Pop());
+        std::thread worker([&] { AllocateInto(ring, allocator, sizes, 1); });
+        FreeFrom(ring, allocator, sizes.size());
         worker.join();
     }
     state.SetItemsProcessed(state.iterations() * kHandOffsPerThread);

@@ -512,26 +512,25 @@ bool AllocationManager::CheckIntegrity(MemoryLabel label) const
     return allocator == nullptr || allocator->CheckIntegrity();
 }
 
-uint32_t AllocationManager::GetTotalAllocatedMemory()
+uint32_t AllocationManager::SumOverAllocators(size_t (MemoryAllocator::*bytes)() const)
 {
     size_t total = 0;
     for (int i = 0; i < m_AllocatorCount; ++i)
-        total += m_Allocators[i].allocator->GetAllocatedMemorySize();
+        total += (m_Allocators[i].allocator->*bytes)();
     MutexLock lock(m_CustomMutex);
     for (uintptr_t value : m_CustomSlots)
-        total += IsCustomSlotUsed(value) ? reinterpret_cast<MemoryAllocator*>(value)->GetAllocatedMemorySize() : 0;
+        total += IsCustomSlotUsed(value) ? (reinterpret_cast<MemoryAllocator*>(value)->*bytes)() : 0;
     return uint32_t(total);
+}
+
+uint32_t AllocationManager::GetTotalAllocatedMemory()
+{
+    return SumOverAllocators(&MemoryAllocator::GetAllocatedMemorySize);
 }
 
 uint32_t AllocationManager::GetTotalReservedMemory()
 {
-    size_t total = 0;
-    for (int i = 0; i < m_AllocatorCount; ++i)
-        total += m_Allocators[i].allocator->GetReservedMemorySize();
-    MutexLock lock(m_CustomMutex);
-    for (uintptr_t value : m_CustomSlots)
-        total += IsCustomSlotUsed(value) ? reinterpret_cast<MemoryAllocator*>(value)->GetReservedMemorySize() : 0;
-    return uint32_t(total);
+    return SumOverAllocators(&MemoryAllocator::GetReservedMemorySize);
 }
 
 uint32_t AllocationManager::GetTotalUnusedReservedMemory()

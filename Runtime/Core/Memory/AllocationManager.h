@@ -124,6 +124,8 @@ private:
                          int32_t line);
     void* Relocate(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                    int32_t line);
+    // The sum over the registered and the custom allocators (the fallback heap is not counted).
+    uint32_t SumOverAllocators(size_t (MemoryAllocator::*bytes)() const);
     bool IsCustomSlotUsed(uintptr_t value) const { return value > uintptr_t(kMaxCustomAllocators); }
 
     RegisteredAllocator m_Allocators[kMaxRegisteredAllocators] = {};

@@ -79,43 +79,48 @@ bool ThreadLocalAllocator::IsAssignedToThread() const
 }
 
 // The sums read other threads' counters without the lock: a figure for reports, not an invariant.
-size_t ThreadLocalAllocator::GetAllocatedMemorySize() const
+size_t ThreadLocalAllocator::SumOverStacks(size_t (MemoryAllocator::*bytes)() const) const
 {
     size_t total = 0;
     for (const TempStackAllocator* stack : m_Stacks)
-        total += stack ? stack->GetAllocatedMemorySize() : 0;
+        total += stack ? (stack->*bytes)() : 0;
     return total;
+}
+
+size_t ThreadLocalAllocator::GetAllocatedMemorySize() const
+{
+    return SumOverStacks(&MemoryAllocator::GetAllocatedMemorySize);
 }
 
 size_t ThreadLocalAllocator::GetReservedMemorySize() const
 {
-    size_t total = 0;
-    for (const TempStackAllocator* stack : m_Stacks)
-        total += stack ? stack->GetReservedMemorySize() : 0;
-    return total;
+    return SumOverStacks(&MemoryAllocator::GetReservedMemorySize);
 }
 
 size_t ThreadLocalAllocator::GetBookKeepingMemorySize() const
 {
-    size_t total = 0;
-    for (const TempStackAllocator* stack : m_Stacks)
-        total += stack ? stack->GetBookKeepingMemorySize() : 0;
-    return total;
+    return SumOverStacks(&MemoryAllocator::GetBookKeepingMemorySize);
+}
+
+// Swaps the first table entry holding from for to (all 128 taken: the stack is bound but not listed).
+void ThreadLocalAllocator::ReplaceTableEntry(TempStackAllocator* from, TempStackAllocator* to)
+{
+    MutexLock lock(TableMutex());
+    for (TempStackAllocator*& entry : m_Stacks)
+    {
+        if (entry == from)
+        {
+            entry = to;
+            return;
+        }
+    }
 }
 
 void ThreadLocalAllocator::ThreadInitialize(MemoryAllocator* allocator)
 {
     TempStackAllocator* stack = static_cast<TempStackAllocator*>(allocator);
     t_ThreadStack = stack;
-    MutexLock lock(TableMutex());
-    for (TempStackAllocator*& entry : m_Stacks)
-    {
-        if (entry == nullptr)
-        {
-            entry = stack;
-            return;
-        }
-    }
+    ReplaceTableEntry(nullptr, stack);
 }
 
 void ThreadLocalAllocator::ThreadCleanup()
@@ -124,20 +129,9 @@ void ThreadLocalAllocator::ThreadCleanup()
     if (stack == nullptr)
         return;
     t_ThreadStack = nullptr;
-    {
-        MutexLock lock(TableMutex());
-        for (TempStackAllocator*& entry : m_Stacks)
-        {
-            if (entry == stack)
-            {
-                entry = nullptr;
-                break;
-            }
-        }
-    }
+    ReplaceTableEntry(stack, nullptr);
     DeleteObjectWithLabel(stack, kLabelManager);
 }
-
 void ThreadLocalAllocator::FrameMaintenance(bool cleanup)
 {
     if (TempStackAllocator* stack = t_ThreadStack)

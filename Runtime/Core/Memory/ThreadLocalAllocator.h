@@ -44,5 +44,8 @@ private:
     // same stacks).
     static constinit thread_local TempStackAllocator* t_ThreadStack;
 
+    size_t SumOverStacks(size_t (MemoryAllocator::*bytes)() const) const;
+    void ReplaceTableEntry(TempStackAllocator* from, TempStackAllocator* to);
+
     TempStackAllocator* m_Stacks[kMaxThreads] = {};
 };

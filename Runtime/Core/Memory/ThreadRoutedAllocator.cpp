@@ -198,22 +198,23 @@ size_t ThreadRoutedAllocator::GetBookKeepingMemorySize() const
     return m_Main->GetBookKeepingMemorySize() + (m_Thread ? m_Thread->GetBookKeepingMemorySize() : 0);
 }
 
-size_t ThreadRoutedAllocator::GetQueuedFreeCount() const
+size_t ThreadRoutedAllocator::ReadQueue(size_t FreeQueue::*field) const
 {
     FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
     if (queue == nullptr)
         return 0;
     MutexLock lock(queue->mutex);
-    return queue->count;
+    return queue->*field;
+}
+
+size_t ThreadRoutedAllocator::GetQueuedFreeCount() const
+{
+    return ReadQueue(&FreeQueue::count);
 }
 
 size_t ThreadRoutedAllocator::GetQueuedFreeCapacity() const
 {
-    FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-    if (queue == nullptr)
-        return 0;
-    MutexLock lock(queue->mutex);
-    return queue->capacity;
+    return ReadQueue(&FreeQueue::capacity);
 }
 
 void ThreadRoutedAllocator::FrameMaintenance(bool cleanup)

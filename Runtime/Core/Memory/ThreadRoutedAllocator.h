@@ -50,6 +50,7 @@ private:
     DynamicHeapAllocator* OtherMember() const;
     FreeQueue* GetOrCreateQueue();
     void Flush(FreeQueue* queue);
+    size_t ReadQueue(size_t FreeQueue::*field) const;
 
     DynamicHeapAllocator* m_Main;
     DynamicHeapAllocator* m_Thread;

@@ -135,13 +135,18 @@ TEST(AllocationManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
     FreeWithLabel(p, kLabelTypeTree);
     EXPECT_EQ(defaultMain->GetNumberOfAllocations(), before);
 
-    // Memory of the C library that comes back through the manager is handed to free().
-    void* foreign = std::malloc(40);
+    // Memory of the C library that comes back through the manager is handed to free(); it cannot be
+    // resized there, since no allocator knows its size.
+    char* foreign = static_cast<char*>(std::malloc(40));
+    std::memcpy(foreign, "C library", 10);
     EXPECT_EQ(GetAllocationManager().FindAllocatorContaining(foreign), nullptr);
     CoreLogCapture capture;
+    EXPECT_EQ(ReallocWithLabel(foreign, 400, 16, kLabelTypeTree), nullptr);
+    EXPECT_EQ(capture.Count("which no allocator holds; the block is left as it is"), 1u);
+    EXPECT_STREQ(foreign, "C library");
     FreeWithLabel(foreign, kLabelDefault);
 #ifndef NDEBUG
-    EXPECT_EQ(capture.Count("which no allocator holds"), 1u);
+    EXPECT_EQ(capture.Count("it is handed to the C library"), 1u);
 #endif
 }
 

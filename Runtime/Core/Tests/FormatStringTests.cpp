@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -175,4 +178,32 @@ TEST(FormatString, PlaceholderExpansionsBeyondThirtyTwoBitsAreRefused)
     EXPECT_TRUE(expanded.empty());
     EXPECT_EQ(scratch.Requests(), 0u);
     EXPECT_TRUE(capture.Contains("Overflow in memory allocator."));
+}
+
+TEST(FormatString, ThreadsFormatAtTheSameTimeWithoutSharingBuffers)
+{
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [t, &mismatches]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    std::string expected =
+                        "thread " + std::to_string(t) + " line " + std::to_string(i) + " of a report";
+                    EngineString formatted = FormatString("thread %d line %d of a report", t, i);
+                    EngineString temporary = FormatTempString("thread %d line %d of a report", t, i);
+                    std::string number = std::to_string(i);
+                    EngineString placed = FormatPlaceholders("thread {0} line {1} of a report",
+                                                             std::to_string(t).c_str(), number.c_str(), nullptr);
+                    if (Text(formatted) != expected || Text(temporary) != expected || Text(placed) != expected)
+                        ++mismatches;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <set>
@@ -226,6 +227,50 @@ TEST(LabelledAllocation, OperatorNewReturnsNullAfterTheReport)
                   std::string::npos);
     }
     EXPECT_EQ(reports, 2u);
+}
+
+namespace
+{
+// A sink that keeps the last report in a fixed buffer: while every system request is refused, a
+// sink that allocates would itself run out of memory.
+char g_LastReport[1024];
+int g_Reports;
+
+void RecordReportWithoutAllocating(CoreLogChannel channel, uint32_t mode, const char* text, const char*, int32_t)
+{
+    if (channel != CoreLogChannel::Report || mode != kReportMode)
+        return;
+    ++g_Reports;
+    std::snprintf(g_LastReport, sizeof(g_LastReport), "%s", text);
+}
+} // namespace
+
+TEST(LabelledAllocation, OperatorNewOfZeroAsksForFourBytesAndReportsFromTheStackBuffer)
+{
+    // A worker's requests go to the default thread heap, which has no pool until a worker allocates.
+    auto* pair = static_cast<ThreadRoutedAllocator*>(GetAllocationManager().GetAllocator(kLabelNewDelete));
+    if (pair->GetThreadMember()->GetReservedMemorySize() != 0)
+        GTEST_SKIP() << "needs a process in which no worker has allocated yet (CTest runs each test alone)";
+
+    void* result = &g_Reports;
+    RunOnWorker(
+        [&]
+        {
+            SystemMemoryHooks hooks;
+            hooks.allocate = [](size_t) -> void* { return nullptr; };
+            ScopedSystemMemoryHooks refuse(hooks);
+            SleepSecondsHook previousSleep = SetSleepSecondsHook([](double) {});
+            CoreLogSinkFunction previousSink = SetCoreLogSink(&RecordReportWithoutAllocating);
+            result = ::operator new(0);
+            SetCoreLogSink(previousSink);
+            SetSleepSecondsHook(previousSleep);
+        });
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(g_Reports, 1);
+    // The report's own buffer could not be had either, so it is the short form without the overview.
+    EXPECT_STREQ(g_LastReport, "Could not allocate memory: System out of memory!\n"
+                               "Trying to allocate: 4B with 16 alignment. MemoryLabel: NewDelete\n"
+                               "Allocation happend at: Line:0 in Overloaded New\n");
 }
 
 TEST(LabelledAllocation, ReportListsEveryRegisteredAllocator)

@@ -2,9 +2,14 @@
 
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
+#include "Runtime/Core/Memory/ThreadLocalAllocator.h"
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
+#include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <cstring>
 
@@ -169,3 +174,35 @@ TEST_F(TempStackAllocatorTest, RequestedBlockSizeWaitsForAnEmptyStack)
     EXPECT_EQ(m_Stack.GetTop(), p);
     m_Stack.Deallocate(p);
 }
+
+TEST(ThreadLocalAllocator, SecondInstanceIsReportedAndSeesTheSameStacks)
+{
+    CoreLogCapture capture;
+    ThreadLocalAllocator second("SECOND_TLS");
+    auto lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Only one instance of the TLS allocator is allowed because of TLS implementation");
+    EXPECT_EQ(lines[0].mode, 1u);
+    ThreadLocalAllocator* first = GetAllocationManager().GetTempThreadAllocator();
+    EXPECT_EQ(second.GetThreadAllocator(), first->GetThreadAllocator());
+    EXPECT_NE(second.GetThreadAllocator(), nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(TempStackAllocatorTest, FreedSpaceIsPoisonedForTheSanitizer)
+{
+    char* a = static_cast<char*>(m_Stack.Allocate(64, 16));
+    char* b = static_cast<char*>(m_Stack.Allocate(64, 16));
+    EXPECT_FALSE(__asan_address_is_poisoned(a + 63));
+    EXPECT_TRUE(__asan_address_is_poisoned(b + 64 + 32));
+    m_Stack.Deallocate(a);
+    EXPECT_TRUE(__asan_address_is_poisoned(a));
+    EXPECT_FALSE(__asan_address_is_poisoned(b));
+    m_Stack.Deallocate(b);
+    EXPECT_TRUE(__asan_address_is_poisoned(b));
+    char* c = static_cast<char*>(m_Stack.Allocate(64, 16));
+    EXPECT_EQ(c, a);
+    EXPECT_FALSE(__asan_address_is_poisoned(c + 63));
+    m_Stack.Deallocate(c);
+}
+#endif

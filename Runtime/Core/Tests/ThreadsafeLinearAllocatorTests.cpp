@@ -7,6 +7,9 @@
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <cstring>
 #include <thread>
@@ -247,3 +250,21 @@ TEST(ThreadsafeLinearAllocator, TempJobAllocLabelIsServedHere)
     FreeWithLabel(p, kLabelTempJobAlloc);
     EXPECT_EQ(capture.Count(kInvalidPointer), 1u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(ThreadsafeLinearAllocator, FreedBlocksArePoisonedUntilTheirBlockIsRecycled)
+{
+    ThreadsafeLinearAllocator allocator(4096, 2, "TEST_TEMP_JOB");
+    char* p = static_cast<char*>(allocator.Allocate(2000, 16));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 1999));
+    allocator.Deallocate(p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p));
+    // Filling the second block brings the first back, whole and addressable.
+    void* q = allocator.Allocate(3000, 16);
+    void* r = allocator.Allocate(3000, 16);
+    EXPECT_EQ(allocator.GetCurrentBlock(), 0);
+    EXPECT_FALSE(__asan_address_is_poisoned(static_cast<char*>(r) + 2999));
+    allocator.Deallocate(q);
+    allocator.Deallocate(r);
+}
+#endif
