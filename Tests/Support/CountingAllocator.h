@@ -18,7 +18,10 @@ class CountingAllocator : public MemoryAllocator
 public:
     static constexpr int kMaxLiveBlocks = 256;
 
-    CountingAllocator() : MemoryAllocator("TEST_COUNTING") { m_Label = GetAllocationManager().RegisterCustomAllocator(this); }
+    CountingAllocator() : MemoryAllocator("TEST_COUNTING")
+    {
+        m_Label = GetAllocationManager().RegisterCustomAllocator(this);
+    }
     ~CountingAllocator() override
     {
         GetAllocationManager().RemoveCustomAllocator(m_Label);
@@ -90,7 +93,10 @@ public:
         block->pointer = nullptr;
     }
 
-    bool Contains(const void* p) const override { return p != nullptr && const_cast<CountingAllocator*>(this)->Find(p); }
+    bool Contains(const void* p) const override
+    {
+        return p != nullptr && const_cast<CountingAllocator*>(this)->Find(p);
+    }
     size_t GetPtrSize(const void* p) const override
     {
         Block* block = const_cast<CountingAllocator*>(this)->Find(p);

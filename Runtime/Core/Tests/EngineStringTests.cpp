@@ -46,7 +46,9 @@ TEST(EngineString, AssignmentAllocatesExactlyBeyondFifteenCharacters)
         EXPECT_EQ(s.capacity(), c.capacity) << c.length;
         EXPECT_EQ(counter.allocations, c.allocations) << c.length;
         if (c.allocations != 0)
+        {
             EXPECT_EQ(counter.lastSize, c.length + 1u);
+        }
         EXPECT_EQ(s.data()[c.length], '\0');
     }
 }
@@ -95,7 +97,8 @@ TEST(EngineString, AppendToAReferenceMakesAnOwnedCopy)
         bool inlineCopy;
     };
     // Capacity max(2L, L + n), inline when that is at most 15.
-    const Case cases[] = {{3, 2, 15, true}, {7, 1, 15, true}, {8, 1, 16, false}, {10, 30, 40, false}, {20, 1, 40, false}};
+    const Case cases[] = {
+        {3, 2, 15, true}, {7, 1, 15, true}, {8, 1, 16, false}, {10, 30, 40, false}, {20, 1, 40, false}};
     for (const Case& c : cases)
     {
         std::string external(kAlphabet, c.length);
@@ -118,7 +121,7 @@ TEST(EngineString, AppendingNothingKeepsAReference)
     s.append("", 0);
     s += "";
     EXPECT_TRUE(s.IsReference());
-    EXPECT_EQ(s.data(), external);
+    EXPECT_EQ(s.c_str(), external);
 }
 
 TEST(EngineString, CopiesOfAReferenceShareItUntilOneChanges)
@@ -132,12 +135,11 @@ TEST(EngineString, CopiesOfAReferenceShareItUntilOneChanges)
     assigned = original;
     EXPECT_TRUE(copy.IsReference());
     EXPECT_TRUE(assigned.IsReference());
-    const EngineString& readCopy = copy;
-    EXPECT_EQ(readCopy.data(), external.c_str());
-    EXPECT_EQ(static_cast<const EngineString&>(assigned).data(), external.c_str());
+    EXPECT_EQ(copy.data(), external.c_str());
+    EXPECT_EQ(assigned.data(), external.c_str());
 
     copy += "!";
-    assigned.data()[0] = 'S';
+    assigned.MutableData()[0] = 'S';
     EXPECT_FALSE(copy.IsReference());
     EXPECT_FALSE(assigned.IsReference());
     EXPECT_TRUE(original.IsReference());
@@ -317,8 +319,8 @@ TEST(EngineString, EqualsCStringStopsAtTheFirstNul)
         const char* text;
         bool equal;
     };
-    const Case cases[] = {{"", 0, "", true},          {"abc", 3, "abcd", false}, {"abcd", 4, "abc", false},
-                          {"abc", 3, "abc", true},    {"abc", 3, "abC", false},  {"ab\0cd", 5, "ab", true},
+    const Case cases[] = {{"", 0, "", true},         {"abc", 3, "abcd", false}, {"abcd", 4, "abc", false},
+                          {"abc", 3, "abc", true},   {"abc", 3, "abC", false},  {"ab\0cd", 5, "ab", true},
                           {"\xe4", 1, "\xc4", false}};
     for (const Case& c : cases)
         EXPECT_EQ(EngineString(c.characters, c.length).EqualsCString(c.text), c.equal) << c.text;
@@ -333,10 +335,14 @@ TEST(EngineString, FindAndEquals)
         uint32_t start;
         uint32_t expected;
     };
-    const FindCase finds[] = {
-        {"abcabc", "bc", 0, 1},        {"abcabc", "bc", 2, 4},   {"abcabc", "c", 6, EngineString::npos},
-        {"abc", "abcd", 0, EngineString::npos}, {"aab", "ab", 0, 1}, {"abc", "c", 2, 2},
-        {"abc", "x", 0, EngineString::npos},     {"abc", "a", 7, EngineString::npos}};
+    const FindCase finds[] = {{"abcabc", "bc", 0, 1},
+                              {"abcabc", "bc", 2, 4},
+                              {"abcabc", "c", 6, EngineString::npos},
+                              {"abc", "abcd", 0, EngineString::npos},
+                              {"aab", "ab", 0, 1},
+                              {"abc", "c", 2, 2},
+                              {"abc", "x", 0, EngineString::npos},
+                              {"abc", "a", 7, EngineString::npos}};
     for (const FindCase& c : finds)
         EXPECT_EQ(EngineString(c.text).Find(c.pattern, c.start), c.expected) << c.text << " / " << c.pattern;
 
@@ -369,7 +375,7 @@ TEST(EngineString, AFailedAllocationKeepsTheText)
 
     const char* external = "an external text of some length";
     EngineString reference = EngineString::Reference(external, uint32_t(std::strlen(external)), counter.Label());
-    EXPECT_EQ(reference.data(), nullptr);
+    EXPECT_EQ(reference.MutableData(), nullptr);
     EXPECT_FALSE(reference.append("!"));
     EXPECT_TRUE(reference.IsReference());
     EXPECT_STREQ(external, "an external text of some length");

@@ -57,11 +57,11 @@ TEST(NumberConversion, ByteSizesForReports)
         int64_t count;
         const char* expected;
     };
-    const Case cases[] = {{-1, "Unknown"},          {0, "0 B"},
-                          {511, "511 B"},           {512, "0.5 KB"},
-                          {1536, "1.5 KB"},         {524287, "512.0 KB"},
-                          {524288, "0.5 MB"},       {1048576, "1.0 MB"},
-                          {536870911, "512.0 MB"},  {536870912, "0.50 GB"},
+    const Case cases[] = {{-1, "Unknown"},         {0, "0 B"},
+                          {511, "511 B"},          {512, "0.5 KB"},
+                          {1536, "1.5 KB"},        {524287, "512.0 KB"},
+                          {524288, "0.5 MB"},      {1048576, "1.0 MB"},
+                          {536870911, "512.0 MB"}, {536870912, "0.50 GB"},
                           {5368709120, "5.00 GB"}};
     for (const Case& c : cases)
     {
@@ -131,8 +131,8 @@ TEST(NumberConversion, ParseFloatReadsSignDigitsAndFraction)
         float value;
         uint32_t used;
     };
-    const Case cases[] = {{"-12.5x", -12.5f, 5}, {"+", 0.0f, 1}, {"3.", 3.0f, 2}, {" 1", 0.0f, 0},
-                          {".25", 0.25f, 3},     {"1e5", 1.0f, 1}, {"", 0.0f, 0}, {"007.5.5", 7.5f, 5}};
+    const Case cases[] = {{"-12.5x", -12.5f, 5}, {"+", 0.0f, 1},   {"3.", 3.0f, 2}, {" 1", 0.0f, 0},
+                          {".25", 0.25f, 3},     {"1e5", 1.0f, 1}, {"", 0.0f, 0},   {"007.5.5", 7.5f, 5}};
     for (const Case& c : cases)
     {
         uint32_t used = 99;
@@ -150,9 +150,9 @@ TEST(NumberConversion, PlainDecimalNumbers)
         const char* text;
         bool number;
     };
-    const Case cases[] = {{"5.", true},     {".5", true},    {"+1,5", true},  {"-0", true},    {"123", true},
-                          {"+", false},     {".", false},    {"1.2.3", false}, {"1-2", false}, {"1e5", false},
-                          {"1/2", false},   {"", false},     {"1.2,3", false}, {"+-1", false}, {" 1", false}};
+    const Case cases[] = {{"5.", true},   {".5", true}, {"+1,5", true},   {"-0", true},   {"123", true},
+                          {"+", false},   {".", false}, {"1.2.3", false}, {"1-2", false}, {"1e5", false},
+                          {"1/2", false}, {"", false},  {"1.2,3", false}, {"+-1", false}, {" 1", false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(IsNumberText(c.text), c.number) << c.text;

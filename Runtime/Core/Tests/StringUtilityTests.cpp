@@ -34,8 +34,8 @@ TEST(StringUtility, PrefixAndSuffixTests)
         bool endsWithFolded;
     };
     const Case cases[] = {
-        {"abc", "abcd", false, false, false, false}, {"abc", "", true, true, true, true},
-        {"file.txt", ".txt", false, false, true, true}, {"txt", "file.txt", false, false, false, false},
+        {"abc", "abcd", false, false, false, false},     {"abc", "", true, true, true, true},
+        {"file.txt", ".txt", false, false, true, true},  {"txt", "file.txt", false, false, false, false},
         {"File.TXT", "file", false, true, false, false}, {"File.TXT", ".txt", false, false, false, true},
         {"abc", "abc", true, true, true, true},          {"\xc4x", "\xe4", false, false, false, false},
     };
@@ -66,8 +66,12 @@ TEST(StringUtility, ComparisonsFoldOnlyASCIILetters)
         int bytes;
     };
     const Case cases[] = {
-        {"Hello", "hELLO", 0, 'H' - 'h'}, {"a", "B", 'a' - 'b', 'a' - 'B'}, {"\xc4", "\xe4", 0xc4 - 0xe4, 0xc4 - 0xe4},
-        {"abc", "ab", 'c', 'c'},         {"", "", 0, 0},                   {"[", "{", '[' - '{', '[' - '{'},
+        {"Hello", "hELLO", 0, 'H' - 'h'},
+        {"a", "B", 'a' - 'b', 'a' - 'B'},
+        {"\xc4", "\xe4", 0xc4 - 0xe4, 0xc4 - 0xe4},
+        {"abc", "ab", 'c', 'c'},
+        {"", "", 0, 0},
+        {"[", "{", '[' - '{', '[' - '{'},
         {"\xff", "a", 0xff - 'a', 0xff - 'a'},
     };
     for (const Case& c : cases)
@@ -132,7 +136,7 @@ TEST(StringUtility, TrimString)
         const char* set;
         const char* expected;
     };
-    const Case cases[] = {{"  x y  ", " ", "x y"}, {"   ", " ", ""},   {"", " ", ""},
+    const Case cases[] = {{"  x y  ", " ", "x y"}, {"   ", " ", ""},         {"", " ", ""},
                           {"--a-b--", "-", "a-b"}, {"\t a\n", " \t\n", "a"}, {"  a  ", "", "  a  "}};
     for (const Case& c : cases)
         EXPECT_EQ(Text(TrimString(EngineString(c.text), EngineString(c.set))), c.expected) << c.text;
@@ -153,9 +157,15 @@ TEST(StringUtility, SplitString)
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"a,b,,c,", 0, {"a", "b", "c"}}, {",a", 0, {"a"}},           {"a,b,c", 2, {"a", "b,c"}},
-        {"a,,b,c", 2, {"a", ",b,c"}},    {"a,b", 1, {"a,b"}},        {"", 0, {}},
-        {",,,", 0, {}},                  {"a,b,c", -1, {"a", "b", "c"}}, {"a,b,c", 3, {"a", "b", "c"}},
+        {"a,b,,c,", 0, {"a", "b", "c"}},
+        {",a", 0, {"a"}},
+        {"a,b,c", 2, {"a", "b,c"}},
+        {"a,,b,c", 2, {"a", ",b,c"}},
+        {"a,b", 1, {"a,b"}},
+        {"", 0, {}},
+        {",,,", 0, {}},
+        {"a,b,c", -1, {"a", "b", "c"}},
+        {"a,b,c", 3, {"a", "b", "c"}},
     };
     for (const Case& c : cases)
     {

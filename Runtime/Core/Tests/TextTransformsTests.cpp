@@ -52,10 +52,10 @@ TEST(TextTransforms, UnescapeString)
         std::string expected;
     };
     const Case cases[] = {
-        {"\\n", "\n"},        {"\\\\", "\\"},         {"\\t", "t"},
-        {"ab\\t", "abt"},     {"x\\", "x\\"},         {"", ""},
-        {"\\\\n", "\\n"},     {"\\a\\n", "a\n"},      {std::string("a\\\0b", 4), std::string("a\\\0b", 4)},
-        {"\\\\\\", "\\\\"},   {"q\\rq", "q\rq"},
+        {"\\n", "\n"},      {"\\\\", "\\"},    {"\\t", "t"},
+        {"ab\\t", "abt"},   {"x\\", "x\\"},    {"", ""},
+        {"\\\\n", "\\n"},   {"\\a\\n", "a\n"}, {std::string("a\\\0b", 4), std::string("a\\\0b", 4)},
+        {"\\\\\\", "\\\\"}, {"q\\rq", "q\rq"},
     };
     for (const Case& c : cases)
     {
@@ -147,8 +147,8 @@ TEST(TextTransforms, ReplaceAll)
         const char* expected;
     };
     const Case cases[] = {
-        {"aXbXc", "X", "--", 0, "a--b--c"}, {"aXbXc", "X", "--", 2, "aXb--c"}, {"aaa", "aa", "b", 0, "ba"},
-        {"abc", "", "x", 0, "abc"},         {"aaaa", "a", "b", 2, "aabb"},     {"abc", "b", "", 0, "ac"},
+        {"aXbXc", "X", "--", 0, "a--b--c"}, {"aXbXc", "X", "--", 2, "aXb--c"},     {"aaa", "aa", "b", 0, "ba"},
+        {"abc", "", "x", 0, "abc"},         {"aaaa", "a", "b", 2, "aabb"},         {"abc", "b", "", 0, "ac"},
         {"abc", "c", "x", 3, "abc"},        {"abab", "ab", "abab", 0, "abababab"}, {"abc", "abcd", "x", 0, "abc"},
     };
     for (const Case& c : cases)
@@ -211,9 +211,10 @@ TEST(TextTransforms, HasURLScheme)
         const char* text;
         bool url;
     };
-    const Case cases[] = {{"file://x", true}, {"a://", true},  {"https://host/path", true}, {"://x", false},
-                          {"1a://x", false},  {"abc:x", false}, {"C:/x", false},            {"", false},
-                          {"abc", false},     {"ab:/", false},  {"a1://x", false}};
+    const Case cases[] = {{"file://x", true}, {"a://", true},    {"https://host/path", true},
+                          {"://x", false},    {"1a://x", false}, {"abc:x", false},
+                          {"C:/x", false},    {"", false},       {"abc", false},
+                          {"ab:/", false},    {"a1://x", false}};
     for (const Case& c : cases)
         EXPECT_EQ(HasURLScheme(EngineString(c.text)), c.url) << c.text;
 }

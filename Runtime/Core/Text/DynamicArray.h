@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -185,6 +186,14 @@ private:
     uint32_t m_Size = 0;
     // Bits 0 to 30: elements the memory holds; bit 31: the memory is not owned.
     uint32_t m_Capacity = 0;
+
+    friend struct DynamicArrayLayout;
 };
 
-static_assert(sizeof(dynamic_array<int>) == 16);
+// Serialized data and the managed runtime see arrays in place.
+struct DynamicArrayLayout
+{
+    static_assert(sizeof(dynamic_array<int>) == 16);
+    static_assert(offsetof(dynamic_array<int>, m_Data) == 0 && offsetof(dynamic_array<int>, m_Label) == 4);
+    static_assert(offsetof(dynamic_array<int>, m_Size) == 8 && offsetof(dynamic_array<int>, m_Capacity) == 12);
+};

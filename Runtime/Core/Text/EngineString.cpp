@@ -55,15 +55,29 @@ EngineString::EngineString(const EngineString& source, uint32_t position, uint32
     Assign(source.data() + position, count < remaining ? count : remaining);
 }
 
-EngineString::EngineString(const EngineString& source) : EngineString(source.m_Label)
+void EngineString::CopyHeapText(const EngineString& source)
 {
     if (source.IsReference())
     {
         m_Heap = source.m_Heap;
-        m_Length = source.m_Length;
+        m_Capacity = 0;
         return;
     }
-    Assign(source.data(), source.m_Length);
+    // Copies are exact: the buffer holds the length, not the source's capacity.
+    if (m_Length <= kInlineCapacity)
+    {
+        std::memcpy(m_Inline, source.m_Heap, m_Length + 1);
+        return;
+    }
+    char* buffer = AllocateBuffer(m_Length, m_Label);
+    if (buffer == nullptr)
+    {
+        ResetToEmptyInline();
+        return;
+    }
+    std::memcpy(buffer, source.m_Heap, m_Length + 1);
+    m_Heap = buffer;
+    m_Capacity = m_Length;
 }
 
 EngineString::EngineString(EngineString&& source) noexcept
@@ -141,19 +155,23 @@ bool EngineString::AddressInText(const char* p) const
 
 bool EngineString::Assign(const char* characters, uint32_t count)
 {
-    // A tail of the own text moves to the front in place. A reference is never written to, so it
-    // takes the copying path below (its text stays valid while it is copied).
-    if (!IsReference() && AddressInText(characters))
+    if (AddressInText(characters))
     {
-        char* text = Storage();
-        uint32_t available = uint32_t(text + m_Length - characters);
+        // Characters of the own text: only those up to its end exist.
+        uint32_t available = uint32_t(data() + m_Length - characters);
         if (count > available)
             count = available;
-        if (characters != text)
-            std::memmove(text, characters, count);
-        text[count] = '\0';
-        m_Length = count;
-        return true;
+        // They move to the front in place. A reference is never written to: it takes the copying path
+        // below, and its text stays valid while it is copied.
+        if (!IsReference())
+        {
+            char* text = Storage();
+            if (characters != text)
+                std::memmove(text, characters, count);
+            text[count] = '\0';
+            m_Length = count;
+            return true;
+        }
     }
 
     if ((IsInline() && count <= kInlineCapacity) || (IsOwnedHeap() && m_Capacity >= count))
@@ -356,7 +374,7 @@ void EngineString::clear()
     Storage()[0] = '\0';
 }
 
-char* EngineString::data()
+char* EngineString::MutableData()
 {
     if (IsReference() && !Reserve(m_Length))
         return nullptr;
@@ -423,8 +441,7 @@ void EngineString::ResetToEmptyInline()
     m_Length = 0;
 }
 
-void EngineString::Deallocate()
+void EngineString::FreeHeapBuffer()
 {
-    if (IsOwnedHeap())
-        FreeWithLabel(m_Heap, m_Label);
+    FreeWithLabel(m_Heap, m_Label);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <cstdint>
+#include <cstring>
 
 class EngineString
 {
@@ -28,7 +29,14 @@ public:
     // Characters from position on, the count limited to what remains; the source's label.
     EngineString(const EngineString& source, uint32_t position, uint32_t count = npos);
     // Takes the source's label; a reference source gives a second reference to the same text.
-    EngineString(const EngineString& source);
+    EngineString(const EngineString& source) : m_Heap(nullptr), m_Length(source.m_Length), m_Label(source.m_Label)
+    {
+        // Short texts, the common case, copy without a call.
+        if (source.m_Heap == nullptr)
+            std::memcpy(m_Inline, source.m_Inline, sizeof(m_Inline));
+        else
+            CopyHeapText(source);
+    }
     EngineString(EngineString&& source) noexcept;
     ~EngineString() { Deallocate(); }
 
@@ -55,7 +63,17 @@ public:
     bool append(const char* characters, uint32_t count);
     bool append(const char* text);
     bool append(const EngineString& text);
-    bool push_back(char c) { return append(&c, 1); }
+    bool push_back(char c)
+    {
+        // A reference's capacity word is 0, so it always takes the growing path and is copied first.
+        uint32_t room = m_Heap != nullptr ? m_Capacity : kInlineCapacity;
+        if (m_Length >= room)
+            return append(&c, 1);
+        char* text = Storage();
+        text[m_Length++] = c;
+        text[m_Length] = '\0';
+        return true;
+    }
     EngineString& operator+=(const EngineString& text);
     EngineString& operator+=(const char* text);
     EngineString& operator+=(char c);
@@ -69,7 +87,8 @@ public:
     const char* data() const { return m_Heap != nullptr ? m_Heap : m_Inline; }
     const char* c_str() const { return data(); }
     // Writable characters; a reference is first copied into owned storage. Null when that copy fails.
-    char* data();
+    // Reading goes through data(), which never copies.
+    char* MutableData();
     char operator[](uint32_t index) const { return data()[index]; }
     const char* begin() const { return data(); }
     const char* end() const { return data() + m_Length; }
@@ -106,8 +125,14 @@ private:
     char* Storage() { return m_Heap != nullptr ? m_Heap : m_Inline; }
     bool AddressInText(const char* p) const;
     void ResetToEmptyInline();
+    void CopyHeapText(const EngineString& source);
     // Frees an owned heap buffer; the fields are left for the caller to reset.
-    void Deallocate();
+    void Deallocate()
+    {
+        if (IsOwnedHeap())
+            FreeHeapBuffer();
+    }
+    void FreeHeapBuffer();
 
     // Null while the text is inline; the heap buffer or the referenced text otherwise.
     char* m_Heap;

@@ -126,7 +126,7 @@ EngineString EncodeHexString(const uint8_t* bytes, uint32_t count)
     EngineString result;
     if (count == 0 || count > EngineString::npos / 2 || !result.resize(2 * count))
         return result;
-    EncodeHex(bytes, count, result.data());
+    EncodeHex(bytes, count, result.MutableData());
     return result;
 }
 

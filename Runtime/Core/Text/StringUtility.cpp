@@ -149,7 +149,7 @@ EngineString ToLower(const EngineString& text)
     EngineString result(characters, length, text.GetLabel());
     if (result.size() != length)
         return EngineString(text.GetLabel());
-    char* folded = result.data();
+    char* folded = result.MutableData();
     for (uint32_t i = first; i < length; ++i)
         folded[i] = ToLowerASCII(folded[i]);
     return result;

@@ -114,7 +114,7 @@ void ReplaceAllWithLabel(EngineString& text, const char* find, uint32_t findLeng
         // Taken before the text is made writable: find and replacement may point into it.
         char from = find[0];
         char to = replacement[0];
-        char* characters = text.data();
+        char* characters = text.MutableData();
         if (characters == nullptr)
             return;
         for (uint32_t i = start; i < length; ++i)
