@@ -34,10 +34,7 @@ struct ColorRGBA32
 
     ColorRGBA32() = default;
     constexpr ColorRGBA32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
-    explicit ColorRGBA32(const ColorRGBA& c)
-        : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a))
-    {
-    }
+    explicit ColorRGBA32(const ColorRGBA& c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
 
     // The four bytes as one word in memory order (r is the low byte on this little-endian target).
     uint32_t AsUInt32() const
@@ -60,8 +57,7 @@ struct ColorRGBA32
 static_assert(sizeof(ColorRGBA32) == 4);
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ColorRGBA32 words assume a little-endian target");
 
-inline ColorRGBA::ColorRGBA(const ColorRGBA32& c)
-    : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f)
+inline ColorRGBA::ColorRGBA(const ColorRGBA32& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f)
 {
 }
 
@@ -92,6 +88,5 @@ inline constexpr ColorRGBA operator*(const ColorRGBA& x, const ColorRGBA& y)
 
 inline bool CompareApproximately(const ColorRGBA& x, const ColorRGBA& y, float tolerance)
 {
-    return std::fabs(x.r - y.r) <= tolerance && std::fabs(x.g - y.g) <= tolerance &&
-           std::fabs(x.b - y.b) <= tolerance && std::fabs(x.a - y.a) <= tolerance;
+    return CompareFloatsApproximately(x.GetPtr(), y.GetPtr(), 4, tolerance);
 }

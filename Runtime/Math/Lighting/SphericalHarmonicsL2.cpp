@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-constinit const float kSphericalHarmonicsBasis[9] = {0.28209478f, -0.32573497f, 0.32573497f,
-                                                      -0.32573497f, 0.2731371f,   -0.2731371f,
-                                                      0.07884789f,  -0.2731371f,  0.13656855f};
+constinit const float kSphericalHarmonicsBasis[9] = {0.28209478f, -0.32573497f, 0.32573497f, -0.32573497f, 0.2731371f,
+                                                     -0.2731371f, 0.07884789f,  -0.2731371f, 0.13656855f};
 
 namespace
 {
@@ -69,9 +68,9 @@ void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& direction, const 
     // The basis in groups of four, four and one, each times its normalisation constant.
     const __m128 b0 = _mm_mul_ps(_mm_setr_ps(0.2820948f, -0.48860252f * y, 0.48860252f * z, -0.48860252f * x),
                                  _mm_loadu_ps(kSphericalHarmonicsBasis));
-    const __m128 b1 = _mm_mul_ps(_mm_setr_ps(1.0925485f * x * y, -1.0925485f * y * z,
-                                             0.9461747f * (z * z - 0.33333334f), -1.0925485f * x * z),
-                                 _mm_loadu_ps(kSphericalHarmonicsBasis + 4));
+    const __m128 b1 = _mm_mul_ps(
+        _mm_setr_ps(1.0925485f * x * y, -1.0925485f * y * z, 0.9461747f * (z * z - 0.33333334f), -1.0925485f * x * z),
+        _mm_loadu_ps(kSphericalHarmonicsBasis + 4));
     const float b8 = 0.54627424f * (x * x - y * y) * kSphericalHarmonicsBasis[8];
 
     for (int ch = 0; ch < 3; ++ch)

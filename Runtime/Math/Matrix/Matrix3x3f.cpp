@@ -1,5 +1,6 @@
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/VectorRotation.h"
 
@@ -177,8 +178,7 @@ float Matrix3x3f::Determinant() const
     const float m00 = Get(0, 0), m01 = Get(0, 1), m02 = Get(0, 2);
     const float m10 = Get(1, 0), m11 = Get(1, 1), m12 = Get(1, 2);
     const float m20 = Get(2, 0), m21 = Get(2, 1), m22 = Get(2, 2);
-    return m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21 - m02 * m11 * m20 - m01 * m10 * m22 -
-           m00 * m12 * m21;
+    return m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21 - m02 * m11 * m20 - m01 * m10 * m22 - m00 * m12 * m21;
 }
 
 bool Matrix3x3f::Invert()
@@ -204,8 +204,5 @@ bool Matrix3x3f::IsIdentity(float tolerance) const
 
 bool CompareApproximately(const Matrix3x3f& a, const Matrix3x3f& b, float tolerance)
 {
-    for (int i = 0; i < 9; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= tolerance))
-            return false;
-    return true;
+    return CompareFloatsApproximately(a.m_Data, b.m_Data, 9, tolerance);
 }

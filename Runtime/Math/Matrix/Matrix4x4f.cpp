@@ -295,8 +295,8 @@ void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f
         MultiplyColumns(a[i].m_Data, b[i].m_Data, out[i].m_Data);
 }
 
-void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* a, const Matrix4x4f* b, const Matrix4x4f* c,
-                                    Matrix4x4f* out, size_t count)
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* a, const Matrix4x4f* b, const Matrix4x4f* c, Matrix4x4f* out,
+                                    size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -323,27 +323,34 @@ void AffineMatrixProduct(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
 
 bool InvertMatrixGeneral(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    // Rows of [M | I], each as two 4-wide halves.
-    __m128 left[4], right[4];
+    // Rows of [M | I]; row operations run on both 4-wide halves at once.
+    alignas(16) float rows[4][8];
+    float* row[4];
     for (int r = 0; r < 4; ++r)
     {
-        left[r] = _mm_setr_ps(in.Get(r, 0), in.Get(r, 1), in.Get(r, 2), in.Get(r, 3));
-        right[r] = _mm_setr_ps(r == 0 ? 1.0f : 0.0f, r == 1 ? 1.0f : 0.0f, r == 2 ? 1.0f : 0.0f,
-                               r == 3 ? 1.0f : 0.0f);
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[r][c] = in.Get(r, c);
+            rows[r][4 + c] = r == c ? 1.0f : 0.0f;
+        }
+        row[r] = rows[r];
     }
-    auto element = [](__m128 v, int i) {
-        alignas(16) float f[4];
-        _mm_store_ps(f, v);
-        return f[i];
+
+    auto subtractScaled = [](float* target, const float* source, float f, int firstHalf)
+    {
+        const __m128 scale = _mm_set1_ps(f);
+        for (int half = firstHalf; half < 2; ++half)
+            _mm_store_ps(target + 4 * half,
+                         _mm_sub_ps(_mm_load_ps(target + 4 * half), _mm_mul_ps(scale, _mm_load_ps(source + 4 * half))));
     };
 
     for (int c = 0; c < 4; ++c)
     {
         int pivot = c;
-        float largest = std::fabs(element(left[c], c));
+        float largest = std::fabs(row[c][c]);
         for (int r = c + 1; r < 4; ++r)
         {
-            const float candidate = std::fabs(element(left[r], c));
+            const float candidate = std::fabs(row[r][c]);
             if (candidate > largest)
             {
                 largest = candidate;
@@ -355,38 +362,26 @@ bool InvertMatrixGeneral(const Matrix4x4f& in, Matrix4x4f& out)
             SetAllZero(out);
             return false;
         }
-        std::swap(left[c], left[pivot]);
-        std::swap(right[c], right[pivot]);
-
-        const float p = element(left[c], c);
+        std::swap(row[c], row[pivot]);
+        const float p = row[c][c];
         for (int r = c + 1; r < 4; ++r)
-        {
-            const __m128 f = _mm_set1_ps(element(left[r], c) / p);
-            left[r] = _mm_sub_ps(left[r], _mm_mul_ps(f, left[c]));
-            right[r] = _mm_sub_ps(right[r], _mm_mul_ps(f, right[c]));
-        }
+            subtractScaled(row[r], row[c], row[r][c] / p, 0);
     }
 
+    // Back substitution. Once row c is scaled, its left half is the unit row c (the entries right of
+    // the diagonal have been cleared by the rows below), so subtracting it changes only column c of
+    // the left half: that column is read before the subtraction and the left half needs no update.
     for (int c = 3; c >= 0; --c)
     {
-        const __m128 s = _mm_set1_ps(1.0f / element(left[c], c));
-        left[c] = _mm_mul_ps(left[c], s);
-        right[c] = _mm_mul_ps(right[c], s);
+        const __m128 s = _mm_set1_ps(1.0f / row[c][c]);
+        _mm_store_ps(row[c] + 4, _mm_mul_ps(_mm_load_ps(row[c] + 4), s));
         for (int r = 0; r < c; ++r)
-        {
-            const __m128 f = _mm_set1_ps(element(left[r], c));
-            left[r] = _mm_sub_ps(left[r], _mm_mul_ps(f, left[c]));
-            right[r] = _mm_sub_ps(right[r], _mm_mul_ps(f, right[c]));
-        }
+            subtractScaled(row[r], row[c], row[r][c], 1);
     }
 
     for (int r = 0; r < 4; ++r)
-    {
-        alignas(16) float row[4];
-        _mm_store_ps(row, right[r]);
         for (int c = 0; c < 4; ++c)
-            out.Get(r, c) = row[c];
-    }
+            out.Get(r, c) = row[r][4 + c];
     return true;
 }
 
@@ -439,44 +434,38 @@ bool InvertAffineMatrix(const Matrix4x4f& in, Matrix4x4f& out)
 
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance)
 {
-    for (int i = 0; i < 16; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= tolerance))
-            return false;
-    return true;
+    return CompareFloatsApproximately(a.m_Data, b.m_Data, 16, tolerance);
 }
 
 namespace
 {
-inline __m128 LoadVector3(const float* p)
-{
-    // x, y in the low half, z in lane 2, 0 in lane 3.
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
-}
-
-inline void StoreVector3(float* p, __m128 v)
-{
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
-    _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
-}
-
 template <bool kWithTranslation>
-void TransformStrided(const Matrix4x4f& m, const char* in, size_t inStride, char* out, size_t outStride,
-                      size_t count)
+[[gnu::always_inline]] inline void TransformStrided(const Matrix4x4f& m, const char* in, size_t inStride, char* out,
+                                                    size_t outStride, size_t count)
 {
-    const __m128 c0 = _mm_loadu_ps(m.m_Data);
-    const __m128 c1 = _mm_loadu_ps(m.m_Data + 4);
-    const __m128 c2 = _mm_loadu_ps(m.m_Data + 8);
-    const __m128 c3 = kWithTranslation ? _mm_loadu_ps(m.m_Data + 12) : _mm_setzero_ps();
+    const float m00 = m.m_Data[0], m10 = m.m_Data[1], m20 = m.m_Data[2];
+    const float m01 = m.m_Data[4], m11 = m.m_Data[5], m21 = m.m_Data[6];
+    const float m02 = m.m_Data[8], m12 = m.m_Data[9], m22 = m.m_Data[10];
+    const float m03 = kWithTranslation ? m.m_Data[12] : 0.0f;
+    const float m13 = kWithTranslation ? m.m_Data[13] : 0.0f;
+    const float m23 = kWithTranslation ? m.m_Data[14] : 0.0f;
     for (size_t i = 0; i < count; ++i)
     {
-        const __m128 p = LoadVector3(reinterpret_cast<const float*>(in + i * inStride));
-        __m128 r = _mm_mul_ps(c0, _mm_shuffle_ps(p, p, 0x00));
-        r = _mm_add_ps(r, _mm_mul_ps(c1, _mm_shuffle_ps(p, p, 0x55)));
-        r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_shuffle_ps(p, p, 0xAA)));
+        const float* p = reinterpret_cast<const float*>(in + i * inStride);
+        const float x = p[0], y = p[1], z = p[2];
+        float* o = reinterpret_cast<float*>(out + i * outStride);
         if (kWithTranslation)
-            r = _mm_add_ps(r, c3);
-        StoreVector3(reinterpret_cast<float*>(out + i * outStride), r);
+        {
+            o[0] = m00 * x + m01 * y + m02 * z + m03;
+            o[1] = m10 * x + m11 * y + m12 * z + m13;
+            o[2] = m20 * x + m21 * y + m22 * z + m23;
+        }
+        else
+        {
+            o[0] = m00 * x + m01 * y + m02 * z;
+            o[1] = m10 * x + m11 * y + m12 * z;
+            o[2] = m20 * x + m21 * y + m22 * z;
+        }
     }
 }
 } // namespace
@@ -493,14 +482,12 @@ void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
                            sizeof(Vector3f), count);
 }
 
-void TransformPoints3x3(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
-                        size_t count)
+void TransformPoints3x3(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride, size_t count)
 {
     TransformStrided<false>(m, static_cast<const char*>(in), inStride, static_cast<char*>(out), outStride, count);
 }
 
-void TransformPoints3x4(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
-                        size_t count)
+void TransformPoints3x4(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride, size_t count)
 {
     TransformStrided<true>(m, static_cast<const char*>(in), inStride, static_cast<char*>(out), outStride, count);
 }

@@ -44,8 +44,7 @@ struct Matrix4x4f
     Matrix4x4f& MakeFromMatrix3x3(const Matrix3x3f& m);
     Matrix4x4f& SetAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z);
     Matrix4x4f& MakeFromRows(const Vector3f& x, const Vector3f& y, const Vector3f& z);
-    Matrix4x4f& SetPositionAndBasis(const Vector3f& position, const Vector3f& x, const Vector3f& y,
-                                    const Vector3f& z);
+    Matrix4x4f& SetPositionAndBasis(const Vector3f& position, const Vector3f& x, const Vector3f& y, const Vector3f& z);
     Matrix4x4f& MakeTranslation(const Vector3f& v);
     Matrix4x4f& MakeScale(const Vector3f& v);
     Matrix4x4f& MakeRotationTranslation(const Vector3f& position, const Quaternionf& q);
@@ -101,8 +100,8 @@ void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
 // out[i] = a[i] * b[i]
 void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
 // out[i] = (a[i] * b[i]) * c[i]
-void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* a, const Matrix4x4f* b, const Matrix4x4f* c,
-                                    Matrix4x4f* out, size_t count);
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* a, const Matrix4x4f* b, const Matrix4x4f* c, Matrix4x4f* out,
+                                    size_t count);
 // out = a * b from the upper 3x4 parts only; out's bottom row becomes (0, 0, 0, 1).
 void AffineMatrixProduct(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 

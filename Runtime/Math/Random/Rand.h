@@ -52,10 +52,7 @@ public:
 
     static constexpr uint32_t NextSeedWord(uint32_t word) { return word * 1812433253u + 1u; }
     // The low 23 bits times the float nearest 1 / 8388607 (bits 0x34000001).
-    static float ToFloat(uint32_t value)
-    {
-        return static_cast<float>(value & 0x7FFFFFu) * 1.192093e-7f;
-    }
+    static float ToFloat(uint32_t value) { return static_cast<float>(value & 0x7FFFFFu) * 1.192093e-7f; }
 
 private:
     RandState m_State;

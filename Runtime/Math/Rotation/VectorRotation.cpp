@@ -72,8 +72,7 @@ Vector3f MoveTowards(const Vector3f& current, const Vector3f& target, float maxD
     return current;
 }
 
-Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta,
-                       float maxMagnitudeDelta)
+Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta)
 {
     const float la = Magnitude(current);
     const float lb = Magnitude(target);
@@ -86,10 +85,9 @@ Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float ma
     if (d > 0.99999f)
         return MoveTowards(current, target, maxMagnitudeDelta);
 
-    const Vector3f direction =
-        TurnDirection(a, b, d, maxRadiansDelta, std::min(std::acos(d), maxRadiansDelta));
-    const float length = lb - la > 0.0f ? la + std::min(maxMagnitudeDelta, lb - la)
-                                         : la - std::min(maxMagnitudeDelta, la - lb);
+    const Vector3f direction = TurnDirection(a, b, d, maxRadiansDelta, std::min(std::acos(d), maxRadiansDelta));
+    const float length =
+        lb - la > 0.0f ? la + std::min(maxMagnitudeDelta, lb - la) : la - std::min(maxMagnitudeDelta, la - lb);
     return direction * length;
 }
 

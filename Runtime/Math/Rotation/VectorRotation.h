@@ -15,8 +15,7 @@ void OrthoNormalize(Vector3f& a, Vector3f& b, Vector3f& c);
 void OrthoNormalizeUnchecked(Vector3f& a, Vector3f& b, Vector3f& c);
 
 Vector3f MoveTowards(const Vector3f& current, const Vector3f& target, float maxDistance);
-Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta,
-                       float maxMagnitudeDelta);
+Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta);
 // Interpolates direction by angle and length linearly; t is not clamped.
 Vector3f Vector3Slerp(const Vector3f& a, const Vector3f& b, float t);
 Vector3f Vector3SlerpClamped(const Vector3f& a, const Vector3f& b, float t);

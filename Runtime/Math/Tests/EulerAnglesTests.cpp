@@ -27,8 +27,7 @@ Quaternionf ComposeActing(const Vector3f& angles, const int (&actingAxes)[3])
     return q;
 }
 
-constexpr int kActingAxes[kRotationOrderCount][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0},
-                                                     {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+constexpr int kActingAxes[kRotationOrderCount][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
 
 void ExpectAngles(const Vector3f& actual, const Vector3f& expected, float tolerance)
 {
@@ -90,14 +89,14 @@ TEST(EulerAngles, OutOfRangeOrderUsesTheDefaultOrder)
     EXPECT_EQ(SanitizeRotationOrder(3), kOrderYXZ);
     const Vector3f angles(0.3f, -0.7f, 1.1f);
     const Quaternionf expected = QuaternionFromEuler(angles, kOrderDefault);
-    for (int32_t bad : {6, -1, 1 << 30})
-    {
-        // Debug builds stop at the assertion; release builds fall back to the default order.
-        EXPECT_DEBUG_DEATH(
+    // Debug builds stop at the assertion on the first bad order; release builds take the default order.
+    EXPECT_DEBUG_DEATH(
+        {
+            for (int32_t bad : {6, -1, 1 << 30})
             {
-                EXPECT_EQ(QuaternionFromEuler(angles, bad), expected);
+                EXPECT_EQ(QuaternionFromEuler(angles, bad), expected) << bad;
                 ExpectAngles(EulerFromQuaternion(expected, bad), angles, 1e-5f);
-            },
-            "rotation order");
-    }
+            }
+        },
+        "rotation order");
 }

@@ -57,9 +57,18 @@ TEST(HalfFloat, FloatToHalfEdgeValues)
         uint16_t half;
     };
     const Case cases[] = {
-        {65504.0f, 0x7BFF},           {65520.0f, 0x7C00},       {1.0f, 0x3C00},     {-2.0f, 0xC000},
-        {std::ldexp(1.0f, -25), 0x0001}, {std::ldexp(1.0f, -26), 0x0000}, {0.0f, 0x0000}, {-0.0f, 0x8000},
-        {INFINITY, 0x7C00},           {-INFINITY, 0xFC00},      {1e10f, 0x7C00},    {std::ldexp(1.0f, -14), 0x0400},
+        {65504.0f, 0x7BFF},
+        {65520.0f, 0x7C00},
+        {1.0f, 0x3C00},
+        {-2.0f, 0xC000},
+        {std::ldexp(1.0f, -25), 0x0001},
+        {std::ldexp(1.0f, -26), 0x0000},
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+        {INFINITY, 0x7C00},
+        {-INFINITY, 0xFC00},
+        {1e10f, 0x7C00},
+        {std::ldexp(1.0f, -14), 0x0400},
         {std::ldexp(1.0f, -24), 0x0001},
     };
     for (const Case& c : cases)

@@ -79,9 +79,8 @@ TEST(Quaternionf, Slerp)
         EXPECT_TRUE(CompareApproximately(Slerp(q, -q, t), q, 1e-6f)) << t;
 
     const Quaternionf quarter = AxisAngleToQuaternion(Vector3f::yAxis, kPI * 0.5f);
-    EXPECT_TRUE(
-        CompareApproximately(Slerp(Quaternionf::identity, quarter, 0.5f),
-                             AxisAngleToQuaternion(Vector3f::yAxis, kPI * 0.25f), 1e-6f));
+    EXPECT_TRUE(CompareApproximately(Slerp(Quaternionf::identity, quarter, 0.5f),
+                                     AxisAngleToQuaternion(Vector3f::yAxis, kPI * 0.25f), 1e-6f));
 
     for (float t : {0.0f, 0.25f, 0.8f})
     {

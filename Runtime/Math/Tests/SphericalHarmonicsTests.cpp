@@ -17,8 +17,8 @@ SphericalHarmonicsL2 Cleared()
 float DirectValue(const float* c, const Vector3f& n)
 {
     const float x = n.x, y = n.y, z = n.z;
-    return c[0] + c[1] * y + c[2] * z + c[3] * x + c[4] * x * y + c[5] * y * z + c[6] * (3 * z * z - 1) +
-           c[7] * x * z + c[8] * (x * x - y * y);
+    return c[0] + c[1] * y + c[2] * z + c[3] * x + c[4] * x * y + c[5] * y * z + c[6] * (3 * z * z - 1) + c[7] * x * z +
+           c[8] * (x * x - y * y);
 }
 } // namespace
 

@@ -22,8 +22,7 @@ static_assert(std::is_trivially_copyable_v<Vector2f> && std::is_trivially_copyab
               std::is_trivially_copyable_v<AABB> && std::is_trivially_copyable_v<BoundsMinMax> &&
               std::is_trivially_copyable_v<Rectf> && std::is_trivially_copyable_v<Plane> &&
               std::is_trivially_copyable_v<ColorRGBA> && std::is_trivially_copyable_v<ColorRGBA32> &&
-              std::is_trivially_copyable_v<SphericalHarmonicsL2> &&
-              std::is_trivially_copyable_v<SphericalHarmonicsL1>);
+              std::is_trivially_copyable_v<SphericalHarmonicsL2> && std::is_trivially_copyable_v<SphericalHarmonicsL1>);
 static_assert(offsetof(AABB, m_Extent) == 12 && offsetof(Plane, distance) == 12);
 
 TEST(Vector3f, NormalizeRobust)
