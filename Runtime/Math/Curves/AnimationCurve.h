@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 #include <type_traits>
 
 // The numbering stored in m_PreInfinity and m_PostInfinity, in memory and in files. Any other stored
@@ -32,6 +33,43 @@ enum CurveWrapMode : int32_t
 // Scripts number the wrap modes differently (2 Repeat, 4 PingPong, 0 Default, anything else Clamp).
 int32_t WrapModeFromScript(int32_t scriptMode);
 int32_t WrapModeToScript(int32_t mode);
+
+namespace detail
+{
+// ((c0 d + c1) d + c2) d + c3 per component. The vector forms run the components side by side in SSE
+// lanes; each lane does the same single-precision operations in the same order, so the results are
+// those of the plain form bit for bit.
+inline float EvaluateCubic(const float* c, float d)
+{
+    return ((c[0] * d + c[1]) * d + c[2]) * d + c[3];
+}
+
+inline Quaternionf EvaluateCubic(const Quaternionf* c, float d)
+{
+    __m128 dd = _mm_set1_ps(d);
+    __m128 r = _mm_loadu_ps(&c[0].x);
+    r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[1].x));
+    r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[2].x));
+    r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[3].x));
+    Quaternionf q;
+    _mm_storeu_ps(&q.x, r);
+    return q;
+}
+
+inline Vector3f EvaluateCubic(const Vector3f* c, float d)
+{
+    // The fourth lane carries the next coefficient's x and is dropped. The last coefficient comes from
+    // the four floats ending with it, shifted down a lane, so nothing past the array is read.
+    __m128 dd = _mm_set1_ps(d);
+    __m128 r = _mm_loadu_ps(&c[0].x);
+    r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[1].x));
+    r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[2].x));
+    r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(&c[2].z)), 4)));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, r);
+    return Vector3f(lanes[0], lanes[1], lanes[2]);
+}
+} // namespace detail
 
 template <typename T>
 struct CurveSegmentCache
@@ -52,11 +90,7 @@ struct CurveSegmentCache
         startTime = INFINITY;
     }
     bool Contains(float t) const { return t >= startTime && t < endTime; }
-    T Evaluate(float t) const
-    {
-        float d = t - startTime;
-        return ((coefficients[0] * d + coefficients[1]) * d + coefficients[2]) * d + coefficients[3];
-    }
+    T Evaluate(float t) const { return detail::EvaluateCubic(coefficients, t - startTime); }
 };
 
 template <typename T>

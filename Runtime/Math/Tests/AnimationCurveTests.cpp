@@ -362,3 +362,27 @@ TEST(AnimationCurve, VectorAndQuaternionCurvesInterpolatePerComponent)
     EXPECT_NEAR(q.y, 0.5f, 1e-6f);
     EXPECT_NEAR(q.w, 0.5f, 1e-6f);
 }
+
+TEST(AnimationCurve, CachedPolynomialIsTheHornerFormOfEachComponent)
+{
+    const float d = 0.37f;
+    auto horner = [d](float c0, float c1, float c2, float c3) { return ((c0 * d + c1) * d + c2) * d + c3; };
+
+    CurveSegmentCache<Vector3f> vector;
+    vector.startTime = 1.0f;
+    const float v[4][3] = {{1.5f, -2.25f, 3.1f}, {0.7f, 11.0f, -0.3f}, {-4.2f, 0.01f, 9.9f}, {2.0f, -6.5f, 0.125f}};
+    for (int i = 0; i < 4; ++i)
+        vector.coefficients[i] = Vector3f(v[i][0], v[i][1], v[i][2]);
+    Vector3f result = vector.Evaluate(1.0f + d);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(result[c], horner(v[0][c], v[1][c], v[2][c], v[3][c])) << c;
+
+    CurveSegmentCache<Quaternionf> rotation;
+    rotation.startTime = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        rotation.coefficients[i] = Quaternionf(v[i][0], v[i][1], v[i][2], float(i) - 1.3f);
+    Quaternionf q = rotation.Evaluate(1.0f + d);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(q[c], horner(v[0][c], v[1][c], v[2][c], v[3][c])) << c;
+    EXPECT_EQ(q.w, horner(-1.3f, 1.0f - 1.3f, 2.0f - 1.3f, 3.0f - 1.3f));
+}
