@@ -50,16 +50,13 @@ template <typename T>
 void ApplySteppedToCache(CurveSegmentCache<T>& cache, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     using Traits = CurveValueTraits<T>;
-    uint32_t mask = SteppedComponentMask(lhs, rhs);
-    for (int c = 0; mask != 0; ++c, mask >>= 1)
-    {
-        if (mask & 1u)
-        {
-            Traits::Component(cache.coefficients[0], c) = 0.0f;
-            Traits::Component(cache.coefficients[1], c) = 0.0f;
-            Traits::Component(cache.coefficients[2], c) = 0.0f;
-        }
-    }
+    ForEachSteppedComponent(lhs, rhs,
+                            [&](int c)
+                            {
+                                Traits::Component(cache.coefficients[0], c) = 0.0f;
+                                Traits::Component(cache.coefficients[1], c) = 0.0f;
+                                Traits::Component(cache.coefficients[2], c) = 0.0f;
+                            });
 }
 
 // Index of the first key whose time is greater than t (a NaN t passes every key).
@@ -204,17 +201,7 @@ T AnimationCurveTpl<T>::SampleWithoutCache(float t) const
     const Key& left = m_Curve[lhs];
     const Key& right = m_Curve[rhs];
 
-    float dx = right.time - left.time;
-    float s = 0.0f;
-    T m0 = CurveValueTraits<T>::Zero();
-    T m1 = CurveValueTraits<T>::Zero();
-    if (dx != 0.0f)
-    {
-        s = (w - left.time) / dx;
-        m0 = left.outSlope * dx;
-        m1 = right.inSlope * dx;
-    }
-    T value = HermiteValue(left.value, m0, m1, right.value, s);
+    T value = HermiteBetweenKeys(left, right, w);
     ApplySteppedToValue(value, left, right);
     return value;
 }

@@ -380,22 +380,6 @@ void EulerCurvesToQuaternionCurve(const AnimationCurve& x, const AnimationCurve&
 }
 
 template <typename T>
-T HermiteBetweenKeys(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, float time)
-{
-    float dt = rhs.time - lhs.time;
-    float s = 0.0f;
-    T m0 = Traits<T>::Zero();
-    T m1 = Traits<T>::Zero();
-    if (dt != 0.0f)
-    {
-        s = (time - lhs.time) / dt;
-        m0 = lhs.outSlope * dt;
-        m1 = rhs.inSlope * dt;
-    }
-    return HermiteValue(lhs.value, m0, m1, rhs.value, s);
-}
-
-template <typename T>
 void FitSegmentSlopes(KeyframeTpl<T>& lhs, KeyframeTpl<T>& rhs, float a, float b, const T& valueA, const T& valueB)
 {
     float dt = rhs.time - lhs.time;
@@ -431,7 +415,6 @@ HermiteBasisValues HermiteBasis(double s)
     template KeyframeTpl<T> SplitKey(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float);                             \
     template int NearestKeyIndex(const AnimationCurveTpl<T>&, float);                                                  \
     template bool CropCurve(const AnimationCurveTpl<T>&, AnimationCurveTpl<T>&, float, float);                         \
-    template T HermiteBetweenKeys(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float);                                \
     template void FitSegmentSlopes(KeyframeTpl<T>&, KeyframeTpl<T>&, float, float, const T&, const T&);
 
 VELTO_CURVE_CONVERSION_INSTANCES(float)

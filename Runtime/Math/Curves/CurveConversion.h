@@ -45,9 +45,7 @@ Quaternionf SampleEulerCurves(const AnimationCurve& x, const AnimationCurve& y, 
 void EulerCurvesToQuaternionCurve(const AnimationCurve& x, const AnimationCurve& y, const AnimationCurve& z,
                                   AnimationCurveQuaternion& destination);
 
-// The Hermite value between two keys at time, without stepping or wrapping.
-template <typename T>
-T HermiteBetweenKeys(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, float time);
+// HermiteBetweenKeys (the value between two keys without stepping or wrapping) is in Keyframe.h.
 
 // Sets lhs.outSlope and rhs.inSlope so that the segment passes through valueA at the normalised position
 // a and valueB at b; zero slopes for a segment shorter than 2^-23.

@@ -103,30 +103,31 @@ uint32_t SteppedComponentMask(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& r
     return mask;
 }
 
+// Calls visit(c) for every stepped component c of the segment lhs..rhs.
+template <typename T, typename Visit>
+void ForEachSteppedComponent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, Visit visit)
+{
+    uint32_t mask = SteppedComponentMask(lhs, rhs);
+    for (int c = 0; mask != 0; ++c, mask >>= 1)
+    {
+        if (mask & 1u)
+            visit(c);
+    }
+}
+
 // The stepped components of an interpolated value become the left value.
 template <typename T>
 void ApplySteppedToValue(T& value, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     using Traits = CurveValueTraits<T>;
-    uint32_t mask = SteppedComponentMask(lhs, rhs);
-    for (int c = 0; mask != 0; ++c, mask >>= 1)
-    {
-        if (mask & 1u)
-            Traits::Component(value, c) = Traits::Component(lhs.value, c);
-    }
+    ForEachSteppedComponent(lhs, rhs, [&](int c) { Traits::Component(value, c) = Traits::Component(lhs.value, c); });
 }
 
 // The stepped components of an interpolated slope become +infinity.
 template <typename T>
 void ApplySteppedToSlope(T& slope, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
-    using Traits = CurveValueTraits<T>;
-    uint32_t mask = SteppedComponentMask(lhs, rhs);
-    for (int c = 0; mask != 0; ++c, mask >>= 1)
-    {
-        if (mask & 1u)
-            Traits::Component(slope, c) = INFINITY;
-    }
+    ForEachSteppedComponent(lhs, rhs, [&](int c) { CurveValueTraits<T>::Component(slope, c) = INFINITY; });
 }
 
 // The cubic Hermite value between two keys at the normalised position s, with the slopes already
@@ -141,4 +142,15 @@ T HermiteValue(const T& lhs, const T& m0, const T& m1, const T& rhs, float s)
     float h11 = s3 - s2;
     float h01 = -2.0f * s3 + 3.0f * s2;
     return ((lhs * h00 + m0 * h10) + m1 * h11) + rhs * h01;
+}
+
+// The Hermite value between two keys at time, without stepping or wrapping; keys at one time give the
+// left value.
+template <typename T>
+T HermiteBetweenKeys(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, float time)
+{
+    float dt = rhs.time - lhs.time;
+    if (dt == 0.0f)
+        return HermiteValue(lhs.value, CurveValueTraits<T>::Zero(), CurveValueTraits<T>::Zero(), rhs.value, 0.0f);
+    return HermiteValue(lhs.value, lhs.outSlope * dt, rhs.inSlope * dt, rhs.value, (time - lhs.time) / dt);
 }

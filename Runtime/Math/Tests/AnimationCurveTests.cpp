@@ -1,5 +1,7 @@
 #include "Runtime/Math/Curves/AnimationCurve.h"
 
+#include "Runtime/Math/Tests/CurveTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,14 +9,6 @@
 
 namespace
 {
-AnimationCurve MakeCurve(std::initializer_list<Keyframe> keys)
-{
-    AnimationCurve curve;
-    for (const Keyframe& key : keys)
-        EXPECT_GE(curve.InsertKey(key), 0);
-    return curve;
-}
-
 // (0, 0) to (1, 10) with slopes 10: a straight line.
 AnimationCurve MakeLine()
 {

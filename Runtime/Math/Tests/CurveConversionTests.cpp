@@ -2,6 +2,8 @@
 
 #include "Runtime/Math/Rotation/EulerAngles.h"
 
+#include "Runtime/Math/Tests/CurveTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,14 +11,6 @@
 
 namespace
 {
-AnimationCurve MakeCurve(std::initializer_list<Keyframe> keys)
-{
-    AnimationCurve curve;
-    for (const Keyframe& key : keys)
-        EXPECT_GE(curve.InsertKey(key), 0);
-    return curve;
-}
-
 void ExpectTimes(const AnimationCurve& curve, std::vector<float> expected)
 {
     ASSERT_EQ(curve.GetKeyCount(), int(expected.size()));

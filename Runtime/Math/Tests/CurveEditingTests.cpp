@@ -1,19 +1,13 @@
 #include "Runtime/Math/Curves/CurveEditing.h"
 
+#include "Runtime/Math/Tests/CurveTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace
 {
-AnimationCurve MakeCurve(std::initializer_list<Keyframe> keys)
-{
-    AnimationCurve curve;
-    for (const Keyframe& key : keys)
-        EXPECT_GE(curve.InsertKey(key), 0);
-    return curve;
-}
-
 void ExpectSlope(const Keyframe& key, float slope)
 {
     EXPECT_FLOAT_EQ(key.inSlope, slope);
