@@ -43,12 +43,19 @@ TEST(AnimationCurve, WrapModesOutsideTheKeys)
         float t, expected;
     };
     const Case cases[] = {
-        {kWrapRepeat, kWrapRepeat, 1.25f, 2.5f},      {kWrapRepeat, kWrapRepeat, 0.25f, 2.5f},
-        {kWrapRepeat, kWrapRepeat, -0.75f, 2.5f},     {kWrapPingPong, kWrapPingPong, 1.25f, 7.5f},
-        {kWrapPingPong, kWrapPingPong, 0.75f, 7.5f},  {kWrapPingPong, kWrapPingPong, 2.5f, 5.0f},
-        {kWrapPingPong, kWrapPingPong, -0.25f, 2.5f}, {kWrapDefault, kWrapDefault, 1.25f, 2.5f},
-        {kWrapDefault, kWrapDefault, -0.75f, 2.5f},   {kWrapClamp, kWrapClamp, 7.0f, 10.0f},
-        {kWrapClamp, kWrapClamp, -7.0f, 0.0f},        {7, 7, 1.25f, 2.5f},
+        {kWrapRepeat, kWrapRepeat, 1.25f, 2.5f},
+        {kWrapRepeat, kWrapRepeat, 0.25f, 2.5f},
+        {kWrapRepeat, kWrapRepeat, -0.75f, 2.5f},
+        {kWrapPingPong, kWrapPingPong, 1.25f, 7.5f},
+        {kWrapPingPong, kWrapPingPong, 0.75f, 7.5f},
+        {kWrapPingPong, kWrapPingPong, 2.5f, 5.0f},
+        {kWrapPingPong, kWrapPingPong, -0.25f, 2.5f},
+        {kWrapDefault, kWrapDefault, 1.25f, 2.5f},
+        {kWrapDefault, kWrapDefault, -0.75f, 2.5f},
+        {kWrapClamp, kWrapClamp, 7.0f, 10.0f},
+        {kWrapClamp, kWrapClamp, -7.0f, 0.0f},
+        {7, 7, 1.25f, 2.5f},
+        {7, 7, -0.75f, 2.5f},
     };
     for (const Case& c : cases)
     {
