@@ -65,9 +65,10 @@ inline Vector3f EvaluateCubic(const Vector3f* c, float d)
     r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[1].x));
     r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_loadu_ps(&c[2].x));
     r = _mm_add_ps(_mm_mul_ps(r, dd), _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(&c[2].z)), 4)));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, r);
-    return Vector3f(lanes[0], lanes[1], lanes[2]);
+    Vector3f v;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), r);
+    _mm_store_ss(&v.z, _mm_movehl_ps(r, r));
+    return v;
 }
 } // namespace detail
 
