@@ -1,0 +1,113 @@
+// Half conversion over 16 M values beside the F16C instructions (skipped where the CPU lacks them).
+
+#include "Runtime/Math/HalfFloat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr size_t kCount = 16 << 20;
+
+struct HalfData
+{
+    std::vector<float> floats;
+    std::vector<uint16_t> halves;
+
+    HalfData() : floats(kCount), halves(kCount)
+    {
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            floats[i] = std::sin(float(i) * 0.01f) * float(1 << (i % 20));
+            halves[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+        }
+    }
+};
+
+HalfData& Data()
+{
+    static HalfData data;
+    return data;
+}
+
+bool HaveF16C()
+{
+    return __builtin_cpu_supports("f16c");
+}
+
+void BM_FloatToHalf(benchmark::State& state)
+{
+    HalfData& d = Data();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kCount; ++i)
+            d.halves[i] = FloatToHalf(d.floats[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_FloatToHalf)->Unit(benchmark::kMillisecond);
+
+__attribute__((target("f16c"))) void FloatToHalfF16C(const float* in, uint16_t* out, size_t count)
+{
+    for (size_t i = 0; i < count; i += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_cvtps_ph(_mm_loadu_ps(in + i), 0));
+}
+
+void BM_F16CFloatToHalf(benchmark::State& state)
+{
+    if (!HaveF16C())
+    {
+        state.SkipWithError("the CPU has no F16C");
+        return;
+    }
+    HalfData& d = Data();
+    for (auto _ : state)
+    {
+        FloatToHalfF16C(d.floats.data(), d.halves.data(), kCount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_F16CFloatToHalf)->Unit(benchmark::kMillisecond);
+
+void BM_HalfToFloat(benchmark::State& state)
+{
+    HalfData& d = Data();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kCount; ++i)
+            d.floats[i] = HalfToFloat(d.halves[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_HalfToFloat)->Unit(benchmark::kMillisecond);
+
+__attribute__((target("f16c"))) void HalfToFloatF16C(const uint16_t* in, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; i += 4)
+        _mm_storeu_ps(out + i, _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i))));
+}
+
+void BM_F16CHalfToFloat(benchmark::State& state)
+{
+    if (!HaveF16C())
+    {
+        state.SkipWithError("the CPU has no F16C");
+        return;
+    }
+    HalfData& d = Data();
+    for (auto _ : state)
+    {
+        HalfToFloatF16C(d.halves.data(), d.floats.data(), kCount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_F16CHalfToFloat)->Unit(benchmark::kMillisecond);
+} // namespace

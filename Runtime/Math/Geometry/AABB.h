@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Runtime/Math/Vector/Vector3f.h"
+
+// A box as center and half size; it contains p when |p - center| <= extent on every axis.
+struct AABB
+{
+    Vector3f m_Center;
+    Vector3f m_Extent;
+
+    AABB() = default;
+    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+
+    Vector3f GetMin() const { return m_Center - m_Extent; }
+    Vector3f GetMax() const { return m_Center + m_Extent; }
+};
+
+static_assert(sizeof(AABB) == 24);

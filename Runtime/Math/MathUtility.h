@@ -1,0 +1,35 @@
+#pragma once
+
+// Scalar helpers shared by the value types and the algebra built on them.
+
+#include <bit>
+#include <cstdint>
+
+inline constexpr float kPI = 3.14159265358979323846f;
+inline constexpr float kTwoPI = 6.28318530717958647692f;
+inline constexpr float kDeg2Rad = kPI / 180.0f;
+
+inline constexpr float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+inline constexpr float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline constexpr float Abs(float v)
+{
+    return v < 0.0f ? -v : v;
+}
+
+inline constexpr uint32_t FloatAsBits(float f)
+{
+    return std::bit_cast<uint32_t>(f);
+}
+
+inline constexpr float BitsAsFloat(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
