@@ -66,30 +66,6 @@ bool IntersectRayAABB(const Ray& ray, const AABB& box)
     return IntersectRayAABB(ray, box, entry, exit);
 }
 
-bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& outDistance)
-{
-    const Vector3f e1 = b - a;
-    const Vector3f e2 = c - a;
-    const Vector3f p = Cross(ray.direction, e2);
-    const float det = Dot(e1, p);
-    if (std::fabs(det) < kParallel)
-        return false;
-    const float inverseDet = 1.0f / det;
-    const Vector3f s = ray.origin - a;
-    const float u = Dot(s, p) * inverseDet;
-    if (u < 0.0f || u > 1.0f)
-        return false;
-    const Vector3f q = Cross(s, e1);
-    const float v = Dot(ray.direction, q) * inverseDet;
-    if (v < 0.0f || u + v > 1.0f)
-        return false;
-    const float t = Dot(e2, q) * inverseDet;
-    if (t < 0.0f)
-        return false;
-    outDistance = t;
-    return true;
-}
-
 bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c)
 {
     float distance;

@@ -2,6 +2,8 @@
 
 // Ray, segment and line tests. Distances along a ray are in units of its direction's length.
 
+#include <cmath>
+
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/Ray.h"
@@ -18,8 +20,37 @@ bool IntersectRayAABB(const Ray& ray, const AABB& box, float& outEntry, float& o
 bool IntersectRayAABB(const Ray& ray, const AABB& box, float& outEntry);
 bool IntersectRayAABB(const Ray& ray, const AABB& box);
 
-// Two-sided: triangles are hit from either side.
-bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& outDistance);
+namespace detail
+{
+inline constexpr float kRayTriangleParallel = 1e-6f;
+}
+
+// Two-sided: triangles are hit from either side. Inline for the loops over a mesh's triangles.
+inline bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                                 float& outDistance)
+{
+    const Vector3f e1 = b - a;
+    const Vector3f e2 = c - a;
+    const Vector3f p = Cross(ray.direction, e2);
+    const float det = Dot(e1, p);
+    if (std::fabs(det) < detail::kRayTriangleParallel)
+        return false;
+    const float inverseDet = 1.0f / det;
+    const Vector3f s = ray.origin - a;
+    const float u = Dot(s, p) * inverseDet;
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    const Vector3f q = Cross(s, e1);
+    const float v = Dot(ray.direction, q) * inverseDet;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    const float t = Dot(e2, q) * inverseDet;
+    if (t < 0.0f)
+        return false;
+    outDistance = t;
+    return true;
+}
+
 bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c);
 
 // The distance is written whenever the ray is not parallel to the plane, also when the plane lies
