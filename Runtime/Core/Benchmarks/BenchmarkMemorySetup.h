@@ -1,0 +1,18 @@
+#pragma once
+
+// Benchmarks measure allocations the way the player makes them: from the named allocators and the
+// main thread's temporary stack, not from the fallback heap that serves the process before start-up.
+// Call at the start of a benchmark; later calls do nothing.
+
+#include "Runtime/Core/Memory/AllocationManager.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+inline void SetUpPlayerMemoryForBenchmarks()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RecordMainThreadId();
+    InitializeMainThreadMemory();
+}

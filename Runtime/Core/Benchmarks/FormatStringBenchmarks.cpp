@@ -1,0 +1,67 @@
+// A typical log line through FormatString, beside snprintf into a stack buffer and a std::string made
+// from it. The counted run reports allocations per result and their size beside the text length.
+
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Core/Text/FormatString.h"
+#include "Tests/Support/CountingAllocator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+#define LOG_LINE_FORMAT "Loading scene '%s' (%d of %d) took %.2f ms, %u objects"
+#define LOG_LINE_ARGUMENTS "Assets/Scenes/Level01.scene", 3, 12, 48.125, 1532u
+
+void BM_FormatStringLogLine(benchmark::State& state)
+{
+    SetUpPlayerMemoryForBenchmarks();
+    for (auto _ : state)
+    {
+        EngineString line = FormatString(LOG_LINE_FORMAT, LOG_LINE_ARGUMENTS);
+        benchmark::DoNotOptimize(line.data());
+    }
+}
+BENCHMARK(BM_FormatStringLogLine);
+
+void BM_SnprintfStdStringLogLine(benchmark::State& state)
+{
+    SetUpPlayerMemoryForBenchmarks();
+    for (auto _ : state)
+    {
+        char buffer[kFormatStringBufferSize];
+        int length = std::snprintf(buffer, sizeof(buffer), LOG_LINE_FORMAT, LOG_LINE_ARGUMENTS);
+        std::string line(buffer, size_t(length));
+        benchmark::DoNotOptimize(line.data());
+    }
+}
+BENCHMARK(BM_SnprintfStdStringLogLine);
+
+EngineString FormatCounted(MemoryLabel label, const char* format, ...) __attribute__((format(printf, 2, 3)));
+EngineString FormatCounted(MemoryLabel label, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    EngineString result = detail::VFormatStringWithLabel(label, format, args);
+    va_end(args);
+    return result;
+}
+
+void BM_FormatStringLogLineCounted(benchmark::State& state)
+{
+    SetUpPlayerMemoryForBenchmarks();
+    CountingAllocator counter;
+    size_t length = 0;
+    for (auto _ : state)
+    {
+        EngineString line = FormatCounted(counter.Label(), LOG_LINE_FORMAT, LOG_LINE_ARGUMENTS);
+        length = line.size();
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.counters["allocations_per_result"] = double(counter.Requests()) / double(state.iterations());
+    state.counters["bytes_allocated_minus_length"] = double(counter.lastSize) - double(length);
+}
+BENCHMARK(BM_FormatStringLogLineCounted);
+} // namespace

@@ -1,0 +1,72 @@
+#pragma once
+
+// The entry points through which all engine code allocates and frees. Each hands the request to the
+// process-wide AllocationManager, which routes it by label. Blocks are freed under the label they
+// were allocated with (or one whose allocator can find them). Nothing here throws: failure is null.
+
+#include "Runtime/Core/Memory/MemoryLabel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// Options word bit 0: the caller handles failure, so a failed allocation returns null without the
+// out-of-memory report and an oversized request is logged as a warning rather than an error.
+constexpr uint32_t kAllocateOptionCallerHandlesFailure = 1;
+
+// Every block is at least this aligned; smaller alignments are rounded up.
+constexpr size_t kMinimumMemoryAlignment = 16;
+
+void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0, const char* file = "",
+                      int32_t line = 0);
+// count * size zero-filled bytes; a product that does not fit in 32 bits is refused as an overflow.
+void* CallocWithLabel(size_t count, size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0,
+                      const char* file = "", int32_t line = 0);
+// Null allocates, size 0 frees and returns null; on failure the old block is left valid.
+void* ReallocWithLabel(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0,
+                       const char* file = "", int32_t line = 0);
+void FreeWithLabel(void* p, MemoryLabel label);
+
+// The allocation behind labelled new-expressions (options 0). The overloads with extra arguments
+// ignore them.
+void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, const char* file, int32_t line);
+void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, int32_t ignored, const char* file, int32_t line);
+void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, int32_t ignored0, int32_t ignored1,
+                   const char* file, int32_t line);
+
+// Logs (and prints) the out-of-memory report with an overview of the allocators; returns normally.
+void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int32_t line, const char* file);
+
+// Labelled new-expressions: new (label, alignment, file, line) T(...). Prefer VELTO_NEW below.
+void* operator new(size_t size, MemoryLabel label, size_t alignment, const char* file, int32_t line) noexcept;
+void* operator new[](size_t size, MemoryLabel label, size_t alignment, const char* file, int32_t line) noexcept;
+// Called only when a constructor of a labelled new-expression throws.
+void operator delete(void* p, MemoryLabel label, size_t alignment, const char* file, int32_t line) noexcept;
+void operator delete[](void* p, MemoryLabel label, size_t alignment, const char* file, int32_t line) noexcept;
+
+// The labelled delete: frees p as FreeWithLabel; the third argument is ignored.
+void DeleteWithLabel(void* p, MemoryLabel label, int32_t ignored);
+
+// Constructs a T in memory of the label: VELTO_NEW(Foo, kLabelDefault)(arguments...). The result is
+// null when the memory could not be had (the constructor is not run then).
+#define VELTO_NEW(T, label) new ((label), alignof(T), "", __LINE__) T
+#define VELTO_NEW_ALIGNED(T, label, alignment) new ((label), (alignment), "", __LINE__) T
+
+// Destroys and frees an object made with VELTO_NEW under the same label; null does nothing.
+template <typename T>
+void DeleteObjectWithLabel(T* object, MemoryLabel label)
+{
+    if (object == nullptr)
+        return;
+    // A base-class pointer may not be the start of the block: free the most derived object's address.
+    void* block;
+    if constexpr (std::is_polymorphic_v<T>)
+        block = const_cast<void*>(dynamic_cast<const volatile void*>(object));
+    else
+        block = const_cast<std::remove_cv_t<T>*>(object);
+    object->~T();
+    FreeWithLabel(block, label);
+}
+#define VELTO_DELETE(object, label) DeleteObjectWithLabel((object), (label))

@@ -1,0 +1,614 @@
+#include "Runtime/Core/Memory/TLSFHeap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kAlignSize = 4;
+constexpr uint32_t kSecondLevelLog2 = 5;
+constexpr uint32_t kSecondLevelCount = 1u << kSecondLevelLog2;
+constexpr uint32_t kFirstLevelCount = 24;
+constexpr uint32_t kSmallBlockSize = 128;
+// Requests of this size or more are rounded up to the precision of their list before the search.
+constexpr uint32_t kSearchRoundingStart = 32;
+constexpr uint32_t kLargestRequest = uint32_t(kTLSFMaximumBlockSize) - 1;
+
+constexpr uint32_t kFreeBit = 1u;
+constexpr uint32_t kPrevFreeBit = 2u;
+
+// The previous-block pointer lies in the last word of the previous block and is valid only while
+// that block is free; the free-list links lie in the block's own usable area.
+struct BlockHeader
+{
+    BlockHeader* prevPhysical;
+    uint32_t size;
+    BlockHeader* nextFree;
+    BlockHeader* prevFree;
+};
+
+// Only the size word is paid by a used block.
+constexpr uint32_t kHeaderOverhead = sizeof(uint32_t);
+// From the block header to the caller's pointer.
+constexpr uint32_t kPointerOffset = offsetof(BlockHeader, size) + sizeof(uint32_t);
+// A free block must hold its two links plus the next block's previous-block pointer.
+constexpr uint32_t kMinimumBlockSize = sizeof(BlockHeader) - sizeof(BlockHeader*);
+// A split leaves a tail of at least a whole header.
+constexpr uint32_t kSplitThreshold = sizeof(BlockHeader);
+
+struct Control
+{
+    // List terminator. Its unused previous-block word records the pool's end sentinel, so that walks
+    // over a damaged pool stay inside the buffer.
+    BlockHeader nullBlock;
+    uint32_t firstLevelBitmap;
+    uint32_t secondLevelBitmap[kFirstLevelCount];
+    BlockHeader* lists[kFirstLevelCount][kSecondLevelCount];
+};
+
+static_assert(sizeof(void*) == 4 && sizeof(uintptr_t) == sizeof(uint32_t), "the heap assumes 32-bit pointers");
+static_assert(sizeof(BlockHeader) == 16 && kPointerOffset == 8 && kMinimumBlockSize == kTLSFMinimumBlockSize);
+static_assert(sizeof(Control) == 3188);
+static_assert(sizeof(Control) + 2 * kHeaderOverhead == kTLSFOverhead);
+// The top class ends just below the largest pool block (see MapInsert).
+static_assert(kSmallBlockSize << (kFirstLevelCount - 2) == kTLSFMaximumBlockSize / 2);
+
+int FindLastSet(uint32_t word)
+{
+    return word ? 31 - __builtin_clz(word) : -1;
+}
+
+int FindFirstSet(uint32_t word)
+{
+    return word ? __builtin_ctz(word) : -1;
+}
+
+uint8_t* Bytes(const void* p)
+{
+    return static_cast<uint8_t*>(const_cast<void*>(p));
+}
+
+uint32_t BlockSize(const BlockHeader* block)
+{
+    return block->size & ~(kFreeBit | kPrevFreeBit);
+}
+
+bool IsFree(const BlockHeader* block)
+{
+    return (block->size & kFreeBit) != 0;
+}
+
+bool IsPrevFree(const BlockHeader* block)
+{
+    return (block->size & kPrevFreeBit) != 0;
+}
+
+bool IsSentinel(const BlockHeader* block)
+{
+    return BlockSize(block) == 0;
+}
+
+void SetSize(BlockHeader* block, uint32_t size)
+{
+    block->size = size | (block->size & (kFreeBit | kPrevFreeBit));
+}
+
+BlockHeader* FromPointer(const void* p)
+{
+    return reinterpret_cast<BlockHeader*>(Bytes(p) - kPointerOffset);
+}
+
+void* ToPointer(const BlockHeader* block)
+{
+    return Bytes(block) + kPointerOffset;
+}
+
+BlockHeader* NextPhysical(const BlockHeader* block)
+{
+    return reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + BlockSize(block) - kHeaderOverhead);
+}
+
+BlockHeader* LinkNext(BlockHeader* block)
+{
+    BlockHeader* next = NextPhysical(block);
+    next->prevPhysical = block;
+    return next;
+}
+
+void MarkFree(BlockHeader* block)
+{
+    BlockHeader* next = LinkNext(block);
+    next->size |= kPrevFreeBit;
+    block->size |= kFreeBit;
+}
+
+void MarkUsed(BlockHeader* block)
+{
+    BlockHeader* next = NextPhysical(block);
+    next->size &= ~kPrevFreeBit;
+    block->size &= ~kFreeBit;
+}
+
+Control* ControlOf(tlsf_t tlsf)
+{
+    return static_cast<Control*>(tlsf);
+}
+
+BlockHeader* FirstBlock(Control* control)
+{
+    // The first block's previous-block word overlaps the end of the control structure; it is never
+    // read because nothing precedes the first block.
+    return reinterpret_cast<BlockHeader*>(Bytes(control) + sizeof(Control) - sizeof(BlockHeader*));
+}
+
+BlockHeader* Sentinel(Control* control)
+{
+    return control->nullBlock.prevPhysical;
+}
+
+// Also serves addresses: uintptr_t is 32 bits wide here.
+uint32_t AlignUp(uint32_t value, uint32_t alignment)
+{
+    return (value + (alignment - 1)) & ~(alignment - 1);
+}
+
+// 0 for requests no block can satisfy.
+uint32_t AdjustRequest(size_t size)
+{
+    if (size == 0 || size > kLargestRequest)
+        return 0;
+    return std::max(AlignUp(uint32_t(size), kAlignSize), kMinimumBlockSize);
+}
+
+void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
+{
+    if (size < kSmallBlockSize)
+    {
+        *firstLevel = 0;
+        *secondLevel = int(size / kAlignSize);
+        return;
+    }
+    int high = FindLastSet(size);
+    int first = high - int(kSecondLevelLog2 + 1);
+    int second = int((size >> (high - int(kSecondLevelLog2))) ^ kSecondLevelCount);
+    // Only a block of exactly 2^30 (the largest pool) lands past the last class; it joins the top
+    // list, whose blocks it outgrows, instead of indexing outside the tables.
+    if (first >= int(kFirstLevelCount))
+    {
+        first = kFirstLevelCount - 1;
+        second = kSecondLevelCount - 1;
+    }
+    *firstLevel = first;
+    *secondLevel = second;
+}
+
+// False when the rounded request lies beyond the last class.
+bool MapSearch(uint32_t size, int* firstLevel, int* secondLevel)
+{
+    if (size >= kSearchRoundingStart)
+        size += (1u << (FindLastSet(size) - int(kSecondLevelLog2))) - 1;
+    if (size >= kTLSFMaximumBlockSize)
+        return false;
+    MapInsert(size, firstLevel, secondLevel);
+    return true;
+}
+
+void RemoveFree(Control* control, BlockHeader* block, int first, int second)
+{
+    BlockHeader* prev = block->prevFree;
+    BlockHeader* next = block->nextFree;
+    next->prevFree = prev;
+    prev->nextFree = next;
+    if (control->lists[first][second] == block)
+    {
+        control->lists[first][second] = next;
+        if (next == &control->nullBlock)
+        {
+            control->secondLevelBitmap[first] &= ~(1u << second);
+            if (control->secondLevelBitmap[first] == 0)
+                control->firstLevelBitmap &= ~(1u << first);
+        }
+    }
+}
+
+void InsertFree(Control* control, BlockHeader* block, int first, int second)
+{
+    BlockHeader* current = control->lists[first][second];
+    block->nextFree = current;
+    block->prevFree = &control->nullBlock;
+    current->prevFree = block;
+    control->lists[first][second] = block;
+    control->firstLevelBitmap |= 1u << first;
+    control->secondLevelBitmap[first] |= 1u << second;
+}
+
+void Remove(Control* control, BlockHeader* block)
+{
+    int first, second;
+    MapInsert(BlockSize(block), &first, &second);
+    RemoveFree(control, block, first, second);
+}
+
+void Insert(Control* control, BlockHeader* block)
+{
+    int first, second;
+    MapInsert(BlockSize(block), &first, &second);
+    InsertFree(control, block, first, second);
+}
+
+bool CanSplit(const BlockHeader* block, uint32_t size)
+{
+    return BlockSize(block) >= kSplitThreshold + size;
+}
+
+// Cuts block to size and returns the tail as a new block marked free; the caller fixes the tail's
+// previous-free bit and files it.
+BlockHeader* Split(BlockHeader* block, uint32_t size)
+{
+    BlockHeader* remaining = reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + size - kHeaderOverhead);
+    uint32_t remainingSize = BlockSize(block) - (size + kHeaderOverhead);
+    remaining->size = remainingSize;
+    SetSize(block, size);
+    MarkFree(remaining);
+    return remaining;
+}
+
+BlockHeader* Absorb(BlockHeader* prev, BlockHeader* block)
+{
+    prev->size += BlockSize(block) + kHeaderOverhead;
+    LinkNext(prev);
+    return prev;
+}
+
+BlockHeader* MergePrev(Control* control, BlockHeader* block)
+{
+    if (IsPrevFree(block))
+    {
+        BlockHeader* prev = block->prevPhysical;
+        Remove(control, prev);
+        block = Absorb(prev, block);
+    }
+    return block;
+}
+
+BlockHeader* MergeNext(Control* control, BlockHeader* block)
+{
+    BlockHeader* next = NextPhysical(block);
+    if (IsFree(next))
+    {
+        Remove(control, next);
+        block = Absorb(block, next);
+    }
+    return block;
+}
+
+// Trims a free block (not yet marked used) to size, filing the tail.
+void TrimFree(Control* control, BlockHeader* block, uint32_t size)
+{
+    if (CanSplit(block, size))
+    {
+        BlockHeader* remaining = Split(block, size);
+        LinkNext(block);
+        remaining->size |= kPrevFreeBit;
+        Insert(control, remaining);
+    }
+}
+
+// Trims a used block to size; the tail merges with a free block after it.
+void TrimUsed(Control* control, BlockHeader* block, uint32_t size)
+{
+    if (CanSplit(block, size))
+    {
+        BlockHeader* remaining = Split(block, size);
+        remaining->size &= ~kPrevFreeBit;
+        remaining = MergeNext(control, remaining);
+        Insert(control, remaining);
+    }
+}
+
+// Splits a leading gap off a free block as a free block of its own; returns the block after the gap.
+BlockHeader* TrimFreeLeading(Control* control, BlockHeader* block, uint32_t gap)
+{
+    BlockHeader* remaining = block;
+    if (CanSplit(block, gap))
+    {
+        remaining = Split(block, gap - kHeaderOverhead);
+        remaining->size |= kPrevFreeBit;
+        LinkNext(block);
+        Insert(control, block);
+    }
+    return remaining;
+}
+
+BlockHeader* LocateFree(Control* control, uint32_t size)
+{
+    if (size == 0)
+        return nullptr;
+    int first, second;
+    if (!MapSearch(size, &first, &second))
+        return nullptr;
+
+    uint32_t secondMap = control->secondLevelBitmap[first] & (~0u << second);
+    if (secondMap == 0)
+    {
+        uint32_t firstMap = control->firstLevelBitmap & (~0u << (first + 1));
+        if (firstMap == 0)
+            return nullptr;
+        first = FindFirstSet(firstMap);
+        secondMap = control->secondLevelBitmap[first];
+    }
+    second = FindFirstSet(secondMap);
+    BlockHeader* block = control->lists[first][second];
+    RemoveFree(control, block, first, second);
+    return block;
+}
+
+void* PrepareUsed(Control* control, BlockHeader* block, uint32_t size)
+{
+    if (!block)
+        return nullptr;
+    TrimFree(control, block, size);
+    MarkUsed(block);
+    return ToPointer(block);
+}
+
+bool IsPowerOfTwo(size_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+// Whether the used block can hold adjusted bytes without moving, merging its free successor if needed.
+bool CanResizeInPlace(const BlockHeader* block, uint32_t adjusted)
+{
+    if (adjusted <= BlockSize(block))
+        return true;
+    const BlockHeader* next = NextPhysical(block);
+    return IsFree(next) && adjusted <= BlockSize(block) + BlockSize(next) + kHeaderOverhead;
+}
+
+void* ResizeInPlace(Control* control, BlockHeader* block, uint32_t adjusted)
+{
+    if (adjusted > BlockSize(block))
+    {
+        MergeNext(control, block);
+        MarkUsed(block);
+    }
+    TrimUsed(control, block, adjusted);
+    return ToPointer(block);
+}
+
+void* MoveBlock(Control* control, void* ptr, void* moved, size_t size)
+{
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, ptr, std::min(size, size_t(BlockSize(FromPointer(ptr)))));
+    tlsf_free(control, ptr);
+    return moved;
+}
+
+void PrintBlock(void* ptr, size_t size, int used, void*)
+{
+    std::printf("\t%p %s size: %x (%p)\n", ptr, used ? "used" : "free", unsigned(size), Bytes(ptr) - kPointerOffset);
+}
+
+bool InPool(Control* control, const BlockHeader* block)
+{
+    return Bytes(block) >= Bytes(FirstBlock(control)) && Bytes(block) <= Bytes(Sentinel(control)) &&
+           (reinterpret_cast<uintptr_t>(block) & (kAlignSize - 1)) == 0;
+}
+} // namespace
+
+tlsf_t tlsf_create(void* memory, size_t bytes)
+{
+    size_t poolBytes = bytes >= kTLSFOverhead ? (bytes - kTLSFOverhead) & ~size_t(kAlignSize - 1) : 0;
+    if (!memory || poolBytes < kTLSFMinimumBlockSize || poolBytes > kTLSFMaximumBlockSize)
+    {
+        std::printf("tlsf_create: Pool size must be between %u and %u bytes.\n",
+                    unsigned(kTLSFOverhead + kTLSFMinimumBlockSize), unsigned(kTLSFOverhead + kTLSFMaximumBlockSize));
+        return nullptr;
+    }
+
+    Control* control = static_cast<Control*>(memory);
+    control->nullBlock.size = 0;
+    control->nullBlock.nextFree = &control->nullBlock;
+    control->nullBlock.prevFree = &control->nullBlock;
+    control->firstLevelBitmap = 0;
+    for (uint32_t i = 0; i < kFirstLevelCount; ++i)
+    {
+        control->secondLevelBitmap[i] = 0;
+        for (uint32_t j = 0; j < kSecondLevelCount; ++j)
+            control->lists[i][j] = &control->nullBlock;
+    }
+
+    BlockHeader* block = FirstBlock(control);
+    block->size = uint32_t(poolBytes) | kFreeBit;
+    Insert(control, block);
+    BlockHeader* sentinel = LinkNext(block);
+    sentinel->size = kPrevFreeBit;
+    control->nullBlock.prevPhysical = sentinel;
+    return control;
+}
+
+void tlsf_destroy(tlsf_t) {}
+
+void* tlsf_malloc(tlsf_t tlsf, size_t size)
+{
+    Control* control = ControlOf(tlsf);
+    uint32_t adjusted = AdjustRequest(size);
+    return PrepareUsed(control, LocateFree(control, adjusted), adjusted);
+}
+
+void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
+{
+    if (align <= kAlignSize)
+        return tlsf_malloc(tlsf, size);
+    if (!IsPowerOfTwo(align))
+        return nullptr;
+    Control* control = ControlOf(tlsf);
+    uint32_t adjusted = AdjustRequest(size);
+    if (adjusted == 0)
+        return nullptr;
+
+    // Room for the worst gap in front; computed wide, as size + align can wrap in 32 bits.
+    uint64_t withGap = (uint64_t(adjusted) + align + kSplitThreshold + (align - 1)) & ~uint64_t(align - 1);
+    if (withGap > kLargestRequest)
+        return nullptr;
+    BlockHeader* block = LocateFree(control, uint32_t(withGap));
+    if (!block)
+        return nullptr;
+
+    uintptr_t ptr = reinterpret_cast<uintptr_t>(ToPointer(block));
+    uintptr_t aligned = AlignUp(ptr, uint32_t(align));
+    uintptr_t gap = aligned - ptr;
+    // A gap too small to become a free block of its own is widened to the next aligned address.
+    if (gap != 0 && gap < kSplitThreshold)
+    {
+        uintptr_t offset = std::max(uintptr_t(kSplitThreshold) - gap, uintptr_t(align));
+        aligned = AlignUp(aligned + offset, uint32_t(align));
+        gap = aligned - ptr;
+    }
+    if (gap != 0)
+        block = TrimFreeLeading(control, block, uint32_t(gap));
+    return PrepareUsed(control, block, adjusted);
+}
+
+void tlsf_free(tlsf_t tlsf, void* ptr)
+{
+    if (!ptr)
+        return;
+    Control* control = ControlOf(tlsf);
+    BlockHeader* block = FromPointer(ptr);
+    MarkFree(block);
+    block = MergePrev(control, block);
+    block = MergeNext(control, block);
+    Insert(control, block);
+}
+
+void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
+{
+    if (!ptr)
+        return tlsf_malloc(tlsf, size);
+    if (size == 0)
+    {
+        tlsf_free(tlsf, ptr);
+        return nullptr;
+    }
+    if (size > kLargestRequest)
+        return nullptr;
+    Control* control = ControlOf(tlsf);
+    BlockHeader* block = FromPointer(ptr);
+    uint32_t adjusted = AdjustRequest(size);
+    if (CanResizeInPlace(block, adjusted))
+        return ResizeInPlace(control, block, adjusted);
+    return MoveBlock(control, ptr, tlsf_malloc(tlsf, size), size);
+}
+
+void* tlsf_aligned_realloc(tlsf_t tlsf, void* ptr, size_t align, size_t size)
+{
+    if (!ptr)
+        return tlsf_memalign(tlsf, align, size);
+    if (size == 0)
+    {
+        tlsf_free(tlsf, ptr);
+        return nullptr;
+    }
+    if (size > kLargestRequest || !IsPowerOfTwo(align))
+        return nullptr;
+    Control* control = ControlOf(tlsf);
+    BlockHeader* block = FromPointer(ptr);
+    uint32_t adjusted = AdjustRequest(size);
+    if ((reinterpret_cast<uintptr_t>(ptr) & (align - 1)) == 0 && CanResizeInPlace(block, adjusted))
+        return ResizeInPlace(control, block, adjusted);
+    return MoveBlock(control, ptr, tlsf_memalign(tlsf, align, size), size);
+}
+
+size_t tlsf_block_size(void* ptr)
+{
+    return ptr ? BlockSize(FromPointer(ptr)) : 0;
+}
+
+size_t tlsf_overhead()
+{
+    return kTLSFOverhead;
+}
+
+int tlsf_check(tlsf_t tlsf)
+{
+    Control* control = ControlOf(tlsf);
+    int faults = 0;
+
+    // Physical walk: each block's previous-free bit must match the block before it, and a free
+    // block must be named by its successor's previous-block word.
+    BlockHeader* sentinel = Sentinel(control);
+    BlockHeader* block = FirstBlock(control);
+    bool prevFree = false;
+    while (block != sentinel)
+    {
+        if (IsPrevFree(block) != prevFree)
+            --faults;
+        BlockHeader* next = NextPhysical(block);
+        if (IsSentinel(block) || !InPool(control, next) || next <= block)
+        {
+            // The recorded size does not lead to a block of this pool: the walk cannot go on.
+            --faults;
+            break;
+        }
+        if (IsFree(block) && next->prevPhysical != block)
+            --faults;
+        prevFree = IsFree(block);
+        block = next;
+    }
+    if (block == sentinel && IsPrevFree(sentinel) != prevFree)
+        --faults;
+
+    uint32_t maxListed = uint32_t(Bytes(sentinel) - Bytes(FirstBlock(control))) / kSplitThreshold + 1;
+    for (int i = 0; i < int(kFirstLevelCount); ++i)
+    {
+        bool classBit = (control->firstLevelBitmap & (1u << i)) != 0;
+        if (classBit != (control->secondLevelBitmap[i] != 0))
+            --faults;
+        for (int j = 0; j < int(kSecondLevelCount); ++j)
+        {
+            bool listBit = (control->secondLevelBitmap[i] & (1u << j)) != 0;
+            BlockHeader* listed = control->lists[i][j];
+            if (listBit != (listed != &control->nullBlock))
+                --faults;
+            for (uint32_t count = 0; listed != &control->nullBlock; listed = listed->nextFree, ++count)
+            {
+                if (count > maxListed || !InPool(control, listed) || listed == sentinel)
+                {
+                    --faults;
+                    break;
+                }
+                if (!IsFree(listed) || IsPrevFree(listed) || BlockSize(listed) < kMinimumBlockSize)
+                    --faults;
+                BlockHeader* next = NextPhysical(listed);
+                if (InPool(control, next) && IsFree(next))
+                    --faults;
+                int first, second;
+                MapInsert(BlockSize(listed), &first, &second);
+                if (first != i || second != j)
+                    --faults;
+            }
+        }
+    }
+    return faults;
+}
+
+void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
+{
+    Control* control = ControlOf(tlsf);
+    if (!walker)
+        walker = &PrintBlock;
+    BlockHeader* sentinel = Sentinel(control);
+    for (BlockHeader* block = FirstBlock(control); block != sentinel && !IsSentinel(block);)
+    {
+        walker(ToPointer(block), BlockSize(block), !IsFree(block), user);
+        BlockHeader* next = NextPhysical(block);
+        if (!InPool(control, next) || next <= block)
+            break;
+        block = next;
+    }
+}

@@ -1,0 +1,190 @@
+#include "Runtime/Core/Memory/TempStackAllocator.h"
+
+#include "Runtime/Core/Memory/AllocationManager.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
+#include "Runtime/Core/Memory/SystemMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kFreedBit = 1;
+
+inline uintptr_t AlignUp(uintptr_t value, uintptr_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+// The alignment the manager would pass on for this request.
+inline int ManagerAlignment(int alignment)
+{
+    return ((alignment - 1) | 15) + 1;
+}
+} // namespace
+
+TempStackAllocator::TempStackAllocator(size_t blockSize, MemoryLabel fallbackLabel, const char* name)
+    : MemoryAllocator(name), m_FallbackLabel(fallbackLabel)
+{
+    m_Block = static_cast<char*>(SystemMemoryAllocate(blockSize));
+    if (m_Block)
+    {
+        m_BlockSize = blockSize;
+        VELTO_POISON_MEMORY(m_Block, m_BlockSize);
+    }
+    m_RequestedBlockSize = m_BlockSize;
+    m_TotalReservedBytes = m_BlockSize;
+}
+
+TempStackAllocator::~TempStackAllocator()
+{
+    VELTO_UNPOISON_MEMORY(m_Block, m_BlockSize);
+    SystemMemoryRelease(m_Block);
+}
+
+bool TempStackAllocator::InBlock(const void* p) const
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    uintptr_t start = reinterpret_cast<uintptr_t>(m_Block);
+    return m_Block != nullptr && address >= start && address - start < m_BlockSize;
+}
+
+char* TempStackAllocator::EndOfTop() const
+{
+    return m_Top ? m_Top + SizeOf(m_Top) : m_Block;
+}
+
+MemoryAllocator* TempStackAllocator::FallbackAllocator() const
+{
+    return GetAllocationManager().GetAllocator(m_FallbackLabel);
+}
+
+void* TempStackAllocator::Allocate(size_t size, int alignment)
+{
+    uintptr_t a = uintptr_t(alignment);
+    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(EndOfTop()), a);
+    uintptr_t headerSpace = AlignUp(sizeof(Header), a);
+    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit.
+    if (start > blockEnd || size > m_BlockSize || AlignUp(size + headerSpace, a) > blockEnd - start)
+        return FallbackAllocator()->Allocate(size, ManagerAlignment(alignment));
+
+    char* p = reinterpret_cast<char*>(start + headerSpace);
+    VELTO_UNPOISON_MEMORY(p - sizeof(Header), sizeof(Header) + size);
+    Header* header = HeaderOf(p);
+    header->previousTop = m_Top;
+    header->sizeAndFreed = uint32_t(size) << 1;
+    m_Top = p;
+    RegisterAllocationStats(size, sizeof(Header));
+    return p;
+}
+
+bool TempStackAllocator::TryDeallocate(void* p)
+{
+    if (p == nullptr)
+        return true;
+    if (!InBlock(p))
+    {
+        FallbackAllocator()->Deallocate(p);
+        return true;
+    }
+
+    Header* header = HeaderOf(p);
+    size_t size = header->sizeAndFreed >> 1;
+    RegisterDeallocationStats(size, sizeof(Header));
+    header->sizeAndFreed |= kFreedBit;
+    if (p != m_Top)
+    {
+        VELTO_POISON_MEMORY(p, size);
+        return true;
+    }
+
+    char* oldEnd = m_Top + size;
+    while (m_Top != nullptr && (HeaderOf(m_Top)->sizeAndFreed & kFreedBit) != 0)
+        m_Top = HeaderOf(m_Top)->previousTop;
+    char* reclaimed = m_Top ? m_Top + SizeOf(m_Top) : m_Block;
+    VELTO_POISON_MEMORY(reclaimed, size_t(oldEnd - reclaimed));
+    return true;
+}
+
+void TempStackAllocator::Deallocate(void* p)
+{
+    TryDeallocate(p);
+}
+
+bool TempStackAllocator::Contains(const void* p) const
+{
+    if (p == m_Top || (m_Top != nullptr && InBlock(p)))
+        return true;
+    return FallbackAllocator()->Contains(p);
+}
+
+size_t TempStackAllocator::GetPtrSize(const void* p) const
+{
+    if (InBlock(p))
+        return SizeOf(p);
+    return FallbackAllocator()->GetPtrSize(p);
+}
+
+void* TempStackAllocator::Reallocate(void* p, size_t size, int alignment)
+{
+    if (p == nullptr)
+        return Allocate(size, alignment);
+    if (!InBlock(p))
+        return FallbackAllocator()->Reallocate(p, size, ManagerAlignment(alignment));
+
+    char* bytes = static_cast<char*>(p);
+    size_t oldSize = SizeOf(p);
+    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    uintptr_t topEnd = AlignUp(reinterpret_cast<uintptr_t>(EndOfTop()), uintptr_t(alignment));
+    size_t available = topEnd < blockEnd ? size_t(blockEnd - topEnd) : 0;
+    bool mustMove = (size > oldSize && bytes != m_Top) ||
+                    (reinterpret_cast<uintptr_t>(p) & (uintptr_t(alignment) - 1)) != 0 ||
+                    uint64_t(available) + oldSize <= size;
+    if (!mustMove)
+    {
+        if (size > oldSize)
+            VELTO_UNPOISON_MEMORY(bytes + oldSize, size - oldSize);
+        else
+            VELTO_POISON_MEMORY(bytes + size, oldSize - size);
+        HeaderOf(p)->sizeAndFreed = uint32_t(size) << 1;
+        m_TotalAllocatedBytes += size - oldSize;
+        m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
+        return p;
+    }
+
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, p, std::min(size, oldSize));
+    Deallocate(p);
+    return moved;
+}
+
+void TempStackAllocator::ResizeBlock(size_t size)
+{
+    VELTO_UNPOISON_MEMORY(m_Block, m_BlockSize);
+    char* resized = static_cast<char*>(SystemMemoryResize(m_Block, size));
+    if (resized != nullptr)
+    {
+        m_Block = resized;
+        m_BlockSize = size;
+        m_TotalReservedBytes = size;
+    }
+    // A refused resize keeps the old block and size, and the request is dropped.
+    m_RequestedBlockSize = m_BlockSize;
+    VELTO_POISON_MEMORY(m_Block, m_BlockSize);
+}
+
+void TempStackAllocator::SetRequestedBlockSize(size_t size)
+{
+    m_RequestedBlockSize = size;
+    if (m_Top == nullptr && size != m_BlockSize)
+        ResizeBlock(size);
+}
+
+void TempStackAllocator::FrameMaintenance(bool)
+{
+    if (m_Top == nullptr && m_RequestedBlockSize != m_BlockSize)
+        ResizeBlock(m_RequestedBlockSize);
+}

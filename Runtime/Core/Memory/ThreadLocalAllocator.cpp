@@ -1,0 +1,152 @@
+#include "Runtime/Core/Memory/ThreadLocalAllocator.h"
+
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Memory/TempStackAllocator.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <new>
+
+namespace
+{
+constexpr uint32_t kErrorMode = 1;
+
+// The link between a thread and its stack. Shared by every instance, so a second instance sees the
+// same stacks.
+thread_local TempStackAllocator* t_ThreadStack = nullptr;
+
+std::atomic<int> g_InstanceCount{0};
+
+// Guards the tables of every instance. Built on first use: the allocator may be constructed while
+// static initialisation is still running.
+Mutex& TableMutex()
+{
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* mutex = new (storage) Mutex();
+    return *mutex;
+}
+} // namespace
+
+ThreadLocalAllocator::ThreadLocalAllocator(const char* name) : MemoryAllocator(name)
+{
+    if (g_InstanceCount.fetch_add(1, std::memory_order_relaxed) != 0)
+        CoreLogReport("Only one instance of the TLS allocator is allowed because of TLS implementation", kErrorMode,
+                      __FILE__, __LINE__);
+}
+
+ThreadLocalAllocator::~ThreadLocalAllocator()
+{
+    g_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+TempStackAllocator* ThreadLocalAllocator::GetThreadAllocator() const
+{
+    return t_ThreadStack;
+}
+
+void* ThreadLocalAllocator::Allocate(size_t size, int alignment)
+{
+    TempStackAllocator* stack = t_ThreadStack;
+    return stack ? stack->Allocate(size, alignment) : nullptr;
+}
+
+void* ThreadLocalAllocator::Reallocate(void* p, size_t size, int alignment)
+{
+    TempStackAllocator* stack = t_ThreadStack;
+    return stack ? stack->Reallocate(p, size, alignment) : nullptr;
+}
+
+void ThreadLocalAllocator::Deallocate(void* p)
+{
+    TryDeallocate(p);
+}
+
+bool ThreadLocalAllocator::TryDeallocate(void* p)
+{
+    TempStackAllocator* stack = t_ThreadStack;
+    return stack ? stack->TryDeallocate(p) : false;
+}
+
+bool ThreadLocalAllocator::Contains(const void* p) const
+{
+    TempStackAllocator* stack = t_ThreadStack;
+    return stack ? stack->Contains(p) : false;
+}
+
+size_t ThreadLocalAllocator::GetPtrSize(const void* p) const
+{
+    TempStackAllocator* stack = t_ThreadStack;
+    return stack ? stack->GetPtrSize(p) : 0;
+}
+
+bool ThreadLocalAllocator::IsAssignedToThread() const
+{
+    return t_ThreadStack != nullptr;
+}
+
+// The sums read other threads' counters without the lock: a figure for reports, not an invariant.
+size_t ThreadLocalAllocator::GetAllocatedMemorySize() const
+{
+    size_t total = 0;
+    for (const TempStackAllocator* stack : m_Stacks)
+        total += stack ? stack->GetAllocatedMemorySize() : 0;
+    return total;
+}
+
+size_t ThreadLocalAllocator::GetReservedMemorySize() const
+{
+    size_t total = 0;
+    for (const TempStackAllocator* stack : m_Stacks)
+        total += stack ? stack->GetReservedMemorySize() : 0;
+    return total;
+}
+
+size_t ThreadLocalAllocator::GetBookKeepingMemorySize() const
+{
+    size_t total = 0;
+    for (const TempStackAllocator* stack : m_Stacks)
+        total += stack ? stack->GetBookKeepingMemorySize() : 0;
+    return total;
+}
+
+void ThreadLocalAllocator::ThreadInitialize(MemoryAllocator* allocator)
+{
+    TempStackAllocator* stack = static_cast<TempStackAllocator*>(allocator);
+    t_ThreadStack = stack;
+    MutexLock lock(TableMutex());
+    for (TempStackAllocator*& entry : m_Stacks)
+    {
+        if (entry == nullptr)
+        {
+            entry = stack;
+            return;
+        }
+    }
+}
+
+void ThreadLocalAllocator::ThreadCleanup()
+{
+    TempStackAllocator* stack = t_ThreadStack;
+    if (stack == nullptr)
+        return;
+    t_ThreadStack = nullptr;
+    {
+        MutexLock lock(TableMutex());
+        for (TempStackAllocator*& entry : m_Stacks)
+        {
+            if (entry == stack)
+            {
+                entry = nullptr;
+                break;
+            }
+        }
+    }
+    DeleteObjectWithLabel(stack, kLabelManager);
+}
+
+void ThreadLocalAllocator::FrameMaintenance(bool cleanup)
+{
+    if (TempStackAllocator* stack = t_ThreadStack)
+        stack->FrameMaintenance(cleanup);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The one process-wide allocator of "TempAlloc": it finds the calling thread's TempStackAllocator
+// through thread-local storage and forwards to it. A thread without a stack gets null (the manager
+// then serves the request elsewhere). Live stacks are listed in a table for the byte-count sums.
+
+#include "Runtime/Core/Memory/MemoryAllocator.h"
+
+class TempStackAllocator;
+
+class ThreadLocalAllocator : public MemoryAllocator
+{
+public:
+    // A second instance is reported and still built; it sees the same per-thread stacks.
+    explicit ThreadLocalAllocator(const char* name);
+    ~ThreadLocalAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* p, size_t size, int alignment) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+    bool IsAssignedToThread() const override;
+
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+
+    // Binds a TempStackAllocator to the calling thread and lists it.
+    void ThreadInitialize(MemoryAllocator* allocator) override;
+    // Unbinds, unlists, destroys the calling thread's stack and frees it under "Manager".
+    void ThreadCleanup() override;
+    void FrameMaintenance(bool cleanup) override;
+
+    // The calling thread's stack, or null.
+    TempStackAllocator* GetThreadAllocator() const;
+
+    static constexpr int kMaxThreads = 128;
+
+private:
+    TempStackAllocator* m_Stacks[kMaxThreads] = {};
+};

@@ -1,0 +1,299 @@
+#include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
+
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/AllocationManager.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
+#include "Runtime/Core/Memory/SystemMemory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr uint32_t kErrorMode = 1;
+constexpr uint32_t kOverflowErrorMode = 0x11;
+constexpr uint32_t kWarningMode = 0x200;
+
+// The header occupies the three words before the caller's pointer:
+//   p - 12  requested size
+//   p - 8   bits 0-7 block index, bit 8 served by "TempOverflow", bits 9-31 p minus the raw start
+//   p - 4   bits 0-27 a marker telling live from freed, bits 28-31 the frame of the allocation
+constexpr size_t kHeaderSize = 12;
+constexpr uint32_t kOverflowBit = 1u << 8;
+constexpr uint32_t kOffsetShift = 9;
+constexpr uint32_t kMarkerMask = 0x0FFFFFFFu;
+constexpr uint32_t kLiveMarker = 0x0A11C0Du;
+constexpr uint32_t kFreedMarker = 0x0F4EE0Du;
+constexpr uint32_t kFrameShift = 28;
+constexpr int kFrameCount = 4;
+
+static_assert(ThreadsafeLinearAllocator::kMaxAlignment + kHeaderSize - 1 < (1u << (32 - kOffsetShift)),
+              "the largest offset of p from the raw start fits its header bits");
+static_assert(ThreadsafeLinearAllocator::kMaxBlocks <= 256, "the block index has eight bits");
+
+inline uint32_t* HeaderWords(const void* p)
+{
+    return reinterpret_cast<uint32_t*>(const_cast<char*>(static_cast<const char*>(p)) - kHeaderSize);
+}
+
+bool MayPoison(const void* p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 7) == 0;
+}
+} // namespace
+
+ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBlocks, const char* name)
+    : MemoryAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(std::clamp(maxBlocks, 0, kMaxBlocks))
+{
+    m_Blocks = static_cast<Block*>(SystemMemoryAllocateZeroed(size_t(m_MaxBlocks), sizeof(Block)));
+    if (m_Blocks == nullptr)
+    {
+        m_MaxBlocks = 0;
+        return;
+    }
+    for (int i = 0; i < m_MaxBlocks; ++i)
+        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+    MutexLock lock(m_Mutex);
+    MakeNewBlockCurrent();
+}
+
+ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
+{
+    MutexLock lock(m_Mutex);
+    int count = m_BlockCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        SystemMemoryRelease(m_Blocks[i].memory);
+    SystemMemoryRelease(m_Blocks);
+}
+
+// Called with the mutex held.
+bool ThreadsafeLinearAllocator::MakeNewBlockCurrent()
+{
+    int current = m_CurrentBlock.load(std::memory_order_acquire);
+    int count = m_BlockCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i != current && m_Blocks[i].live.load(std::memory_order_acquire) == 0)
+        {
+            VELTO_UNPOISON_MEMORY(m_Blocks[i].memory, m_BlockSize);
+            m_Blocks[i].used.store(0, std::memory_order_release);
+            m_CurrentBlock.store(i, std::memory_order_release);
+            return true;
+        }
+    }
+    if (count >= m_MaxBlocks)
+        return false;
+    char* memory = static_cast<char*>(SystemMemoryAllocate(m_BlockSize));
+    if (memory == nullptr)
+        return false;
+    m_Blocks[count].memory = memory;
+    m_Blocks[count].used.store(0, std::memory_order_relaxed);
+    m_Blocks[count].live.store(0, std::memory_order_relaxed);
+    m_BlockCount.store(count + 1, std::memory_order_release);
+    m_CurrentBlock.store(count, std::memory_order_release);
+    return true;
+}
+
+void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
+{
+    if (alignment <= 0 || alignment > kMaxAlignment || size > SIZE_MAX - size_t(alignment) - (kHeaderSize - 1))
+    {
+        CoreLogReport("Overflow in memory allocator.", kOverflowErrorMode, __FILE__, __LINE__);
+        return nullptr;
+    }
+    const size_t total = size + size_t(alignment) + (kHeaderSize - 1);
+
+    char* raw = nullptr;
+    uint32_t blockBits = kOverflowBit;
+    while (total < m_BlockSize)
+    {
+        int d = m_CurrentBlock.load(std::memory_order_acquire);
+        if (d < 0)
+            break;
+        Block& block = m_Blocks[d];
+        block.live.fetch_add(1, std::memory_order_acq_rel);
+        uint32_t offset = block.used.fetch_add(uint32_t(total), std::memory_order_acq_rel);
+        if (uint64_t(offset) + total <= m_BlockSize)
+        {
+            raw = block.memory + offset;
+            blockBits = uint32_t(d);
+            break;
+        }
+        block.live.fetch_sub(1, std::memory_order_acq_rel);
+
+        MutexLock lock(m_Mutex);
+        if (m_CurrentBlock.load(std::memory_order_acquire) != d || MakeNewBlockCurrent())
+            continue;
+        if (!m_CurrentBlock.compare_exchange_strong(d, -1, std::memory_order_acq_rel))
+            continue;
+        break;
+    }
+
+    if (raw == nullptr)
+    {
+        m_OverflowAllocations.fetch_add(1, std::memory_order_acq_rel);
+        raw = static_cast<char*>(MallocWithLabel(total, 16, kLabelTempOverflow, 0));
+        if (raw == nullptr)
+        {
+            m_OverflowAllocations.fetch_sub(1, std::memory_order_acq_rel);
+            return nullptr;
+        }
+    }
+
+    uintptr_t rawAddress = reinterpret_cast<uintptr_t>(raw);
+    char* p =
+        reinterpret_cast<char*>((rawAddress + uintptr_t(alignment) + (kHeaderSize - 1)) & ~uintptr_t(alignment - 1));
+    uint32_t frame = m_CurrentFrame.load(std::memory_order_acquire);
+    uint32_t* header = HeaderWords(p);
+    header[0] = uint32_t(size);
+    header[1] = blockBits | (uint32_t(p - raw) << kOffsetShift);
+    std::atomic_ref<uint32_t>(header[2]).store(kLiveMarker | (frame << kFrameShift), std::memory_order_release);
+    m_FrameCounters[frame].fetch_add(1, std::memory_order_acq_rel);
+    return p;
+}
+
+void ThreadsafeLinearAllocator::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+    uint32_t* header = HeaderWords(p);
+    std::atomic_ref<uint32_t> markerWord(header[2]);
+    uint32_t marker = markerWord.load(std::memory_order_acquire);
+    do
+    {
+        if ((marker & kMarkerMask) != kLiveMarker)
+        {
+            CoreLogReport("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", kErrorMode,
+                          __FILE__, __LINE__);
+            return;
+        }
+    } while (
+        !markerWord.compare_exchange_weak(marker, (marker & ~kMarkerMask) | kFreedMarker, std::memory_order_acq_rel));
+
+    m_FrameCounters[(marker >> kFrameShift) % kFrameCount].fetch_sub(1, std::memory_order_acq_rel);
+    uint32_t bits = header[1];
+    if ((bits & kOverflowBit) != 0)
+    {
+        FreeWithLabel(static_cast<char*>(p) - (bits >> kOffsetShift), kLabelTempOverflow);
+        m_OverflowAllocations.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+
+    if (MayPoison(p))
+        VELTO_POISON_MEMORY(p, header[0]);
+    int index = int(bits & 0xFFu);
+    Block& block = m_Blocks[index];
+    if (block.live.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_CurrentBlock.load(std::memory_order_acquire) < 0)
+    {
+        MutexLock lock(m_Mutex);
+        if (m_CurrentBlock.load(std::memory_order_acquire) < 0)
+        {
+            VELTO_UNPOISON_MEMORY(block.memory, m_BlockSize);
+            block.used.store(0, std::memory_order_release);
+            m_CurrentBlock.store(index, std::memory_order_release);
+        }
+    }
+}
+
+bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
+{
+    Deallocate(p);
+    return true;
+}
+
+void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, int alignment)
+{
+    if (p == nullptr)
+        return Allocate(size, alignment);
+    size_t oldSize = HeaderWords(p)[0];
+    if (oldSize >= size && (reinterpret_cast<uintptr_t>(p) & uintptr_t(alignment - 1)) == 0)
+        return p;
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, p, std::min(oldSize, size));
+    Deallocate(p);
+    return moved;
+}
+
+bool ThreadsafeLinearAllocator::InBlocks(const void* p) const
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    int count = m_BlockCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        uintptr_t start = reinterpret_cast<uintptr_t>(m_Blocks[i].memory);
+        if (address >= start && address - start < m_BlockSize)
+            return true;
+    }
+    return false;
+}
+
+bool ThreadsafeLinearAllocator::Contains(const void* p) const
+{
+    if (InBlocks(p))
+        return true;
+    if (m_OverflowAllocations.load(std::memory_order_acquire) > 0)
+    {
+        MemoryAllocator* overflow = GetAllocationManager().GetAllocator(kLabelTempOverflow);
+        return overflow != nullptr && overflow->Contains(p);
+    }
+    return false;
+}
+
+size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
+{
+    return HeaderWords(p)[0];
+}
+
+size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
+{
+    size_t total = 0;
+    int count = m_BlockCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        // A failed bump leaves the used bytes above the block size until the block is recycled.
+        if (m_Blocks[i].live.load(std::memory_order_acquire) > 0)
+            total += std::min<size_t>(m_Blocks[i].used.load(std::memory_order_acquire), m_BlockSize);
+    }
+    return total;
+}
+
+size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
+{
+    return size_t(m_BlockCount.load(std::memory_order_acquire)) * m_BlockSize;
+}
+
+int ThreadsafeLinearAllocator::GetBlockLiveAllocations(int block) const
+{
+    if (block < 0 || block >= m_BlockCount.load(std::memory_order_acquire))
+        return 0;
+    return m_Blocks[block].live.load(std::memory_order_acquire);
+}
+
+void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
+{
+    uint32_t frame = (m_CurrentFrame.load(std::memory_order_acquire) + 1) % kFrameCount;
+    m_CurrentFrame.store(frame, std::memory_order_release);
+    // Allocations made four frames ago under this index are still alive. An old allocation freed
+    // after its report drives the counter below zero, which is not reported.
+    if (m_FrameCounters[frame].exchange(0, std::memory_order_acq_rel) > 0)
+        CoreLogReport("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
+                      "and likely a leak",
+                      kWarningMode, __FILE__, __LINE__);
+    if (!cleanup)
+        return;
+    int count = m_BlockCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_Blocks[i].live.load(std::memory_order_acquire) > 0)
+        {
+            CoreLogReport("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
+                          "impact performance",
+                          kWarningMode, __FILE__, __LINE__);
+            return;
+        }
+    }
+}

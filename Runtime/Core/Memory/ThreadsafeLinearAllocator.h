@@ -1,0 +1,61 @@
+#pragma once
+
+// "TempJobAlloc": memory one thread allocates for a job and any thread may free, living at most four
+// frames. Allocation bumps a shared offset in the current block with atomic operations; a block goes
+// back into service as a whole once all its allocations are freed. What no block can take goes to
+// label 3 "TempOverflow". Live allocations are counted per frame, and those older than four frames
+// are reported at the frame maintenance.
+
+#include "Runtime/Core/Memory/MemoryAllocator.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <cstdint>
+
+class ThreadsafeLinearAllocator : public MemoryAllocator
+{
+public:
+    ThreadsafeLinearAllocator(size_t blockSize, int maxBlocks, const char* name);
+    ~ThreadsafeLinearAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* p, size_t size, int alignment) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    void FrameMaintenance(bool cleanup) override;
+
+    int GetBlockCount() const { return m_BlockCount.load(std::memory_order_acquire); }
+    int GetCurrentBlock() const { return m_CurrentBlock.load(std::memory_order_acquire); }
+    int GetOverflowAllocationCount() const { return m_OverflowAllocations.load(std::memory_order_acquire); }
+    // Live allocations of the block, for tests and reports.
+    int GetBlockLiveAllocations(int block) const;
+
+    // The offset of p from the raw start is kept in 23 bits: larger alignments are refused.
+    static constexpr int kMaxAlignment = 4 * 1024 * 1024;
+    static constexpr int kMaxBlocks = 256;
+
+private:
+    struct Block
+    {
+        char* memory;
+        std::atomic<uint32_t> used;
+        std::atomic<int32_t> live;
+    };
+
+    bool MakeNewBlockCurrent();
+    bool InBlocks(const void* p) const;
+
+    Block* m_Blocks = nullptr;
+    std::atomic<int32_t> m_CurrentBlock{-1};
+    std::atomic<int32_t> m_BlockCount{0};
+    std::atomic<int32_t> m_OverflowAllocations{0};
+    size_t m_BlockSize;
+    int m_MaxBlocks;
+    Mutex m_Mutex;
+    std::atomic<uint32_t> m_CurrentFrame{0};
+    std::atomic<int32_t> m_FrameCounters[4] = {};
+};

@@ -1,0 +1,284 @@
+#include "Runtime/Core/Memory/TLSFHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct WalkedBlock
+{
+    void* ptr;
+    size_t size;
+    bool used;
+};
+
+std::vector<WalkedBlock> Walk(tlsf_t heap)
+{
+    std::vector<WalkedBlock> blocks;
+    tlsf_walk(
+        heap,
+        [](void* ptr, size_t size, int used, void* user) {
+            static_cast<std::vector<WalkedBlock>*>(user)->push_back({ptr, size, used != 0});
+        },
+        &blocks);
+    return blocks;
+}
+
+// A heap over a 16-aligned buffer of the given size.
+class TLSFHeapTest : public testing::Test
+{
+protected:
+    tlsf_t Make(size_t bytes)
+    {
+        m_Buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(16, (bytes + 15) & ~size_t(15))));
+        return tlsf_create(m_Buffer.get(), bytes);
+    }
+
+    struct Free
+    {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> m_Buffer;
+};
+
+uintptr_t Address(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+bool AllBytesAre(const void* p, size_t size, uint8_t value)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<const uint8_t*>(p)[i] != value)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F(TLSFHeapTest, PoolSizeLimits)
+{
+    EXPECT_EQ(tlsf_overhead(), 3196u);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Make(3207), nullptr);
+    // Just past the largest pool: refused before the buffer is touched.
+    uint8_t small[16];
+    EXPECT_EQ(tlsf_create(small, 1073745020u + 4), nullptr);
+    std::string printed = testing::internal::GetCapturedStdout();
+    const std::string message = "tlsf_create: Pool size must be between 3208 and 1073745020 bytes.\n";
+    EXPECT_EQ(printed, message + message);
+
+    tlsf_t heap = Make(3208);
+    ASSERT_NE(heap, nullptr);
+    auto blocks = Walk(heap);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].size, 12u);
+    EXPECT_FALSE(blocks[0].used);
+    EXPECT_EQ(tlsf_check(heap), 0);
+}
+
+TEST_F(TLSFHeapTest, SmallestAndEmptyRequests)
+{
+    tlsf_t heap = Make(3208);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(tlsf_malloc(heap, 0), nullptr);
+    EXPECT_EQ(tlsf_memalign(heap, 16, 0), nullptr);
+    void* p = tlsf_malloc(heap, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(tlsf_block_size(p), 12u);
+    EXPECT_EQ(tlsf_malloc(heap, 1), nullptr);
+    EXPECT_EQ(tlsf_block_size(nullptr), 0u);
+    tlsf_free(heap, p);
+    tlsf_free(heap, nullptr);
+    EXPECT_EQ(tlsf_check(heap), 0);
+}
+
+TEST_F(TLSFHeapTest, MallocSplitsAFreshPoolAndFreeMergesItBack)
+{
+    tlsf_t heap = Make(1 << 20);
+    ASSERT_NE(heap, nullptr);
+    const size_t poolSize = (1 << 20) - 3196;
+    void* p = tlsf_malloc(heap, 100);
+    ASSERT_NE(p, nullptr);
+    auto blocks = Walk(heap);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].ptr, p);
+    EXPECT_EQ(blocks[0].size, 100u);
+    EXPECT_TRUE(blocks[0].used);
+    EXPECT_EQ(blocks[1].size, poolSize - 100 - 4);
+    EXPECT_FALSE(blocks[1].used);
+
+    tlsf_free(heap, p);
+    EXPECT_EQ(tlsf_check(heap), 0);
+    testing::internal::CaptureStdout();
+    tlsf_walk(heap, nullptr, nullptr);
+    std::string printed = testing::internal::GetCapturedStdout();
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), "\t%p free size: %x (%p)\n", p, unsigned(poolSize),
+                  static_cast<uint8_t*>(p) - 8);
+    EXPECT_EQ(printed, expected);
+}
+
+TEST_F(TLSFHeapTest, MemalignAlignsWhateverGapTheFoundBlockLeaves)
+{
+    // Fillers of every size move the free block's start through all offsets modulo 64, among them
+    // the one 4 bytes past a multiple of 64 and gaps too small to become free blocks.
+    bool sawFourPast = false;
+    for (size_t filler = 12; filler < 12 + 64; filler += 4)
+    {
+        tlsf_t heap = Make(64 * 1024);
+        ASSERT_NE(heap, nullptr);
+        void* first = tlsf_malloc(heap, filler);
+        ASSERT_NE(first, nullptr);
+        uintptr_t freeStart = Address(first) + tlsf_block_size(first) + 4;
+        sawFourPast |= freeStart % 64 == 4;
+
+        void* aligned = tlsf_memalign(heap, 64, 40);
+        ASSERT_NE(aligned, nullptr) << filler;
+        EXPECT_EQ(Address(aligned) % 64, 0u) << filler;
+        EXPECT_GE(tlsf_block_size(aligned), 40u);
+        EXPECT_EQ(tlsf_check(heap), 0) << filler;
+        std::memset(aligned, 0x5A, 40);
+        tlsf_free(heap, aligned);
+        tlsf_free(heap, first);
+        EXPECT_EQ(Walk(heap).size(), 1u);
+    }
+    EXPECT_TRUE(sawFourPast);
+}
+
+TEST_F(TLSFHeapTest, ReallocGrowsInPlaceBesideAFreeNeighbourAndMovesBesideAUsedOne)
+{
+    tlsf_t heap = Make(64 * 1024);
+    ASSERT_NE(heap, nullptr);
+    void* a = tlsf_malloc(heap, 64);
+    void* b = tlsf_malloc(heap, 64);
+    void* c = tlsf_malloc(heap, 64);
+    std::memset(a, 0x11, 64);
+    tlsf_free(heap, b);
+    void* grown = tlsf_realloc(heap, a, 128);
+    EXPECT_EQ(grown, a);
+    EXPECT_GE(tlsf_block_size(grown), 128u);
+    EXPECT_EQ(tlsf_check(heap), 0);
+
+    // c's successor is used: growing c must move it.
+    void* d = tlsf_malloc(heap, 64);
+    std::memset(c, 0x22, 64);
+    void* moved = tlsf_realloc(heap, c, 256);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, c);
+    EXPECT_TRUE(AllBytesAre(moved, 64, 0x22));
+    EXPECT_EQ(tlsf_check(heap), 0);
+
+    // Shrinking trims in place; size 0 frees.
+    EXPECT_EQ(tlsf_realloc(heap, moved, 16), moved);
+    EXPECT_EQ(tlsf_block_size(moved), 16u);
+    EXPECT_EQ(tlsf_realloc(heap, moved, 0), nullptr);
+    void* e = tlsf_aligned_realloc(heap, d, 256, 64);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Address(e) % 256, 0u);
+    EXPECT_EQ(tlsf_check(heap), 0);
+}
+
+TEST_F(TLSFHeapTest, RequestsBeyondTheMaximumFailAndLeaveTheBlock)
+{
+    tlsf_t heap = Make(64 * 1024);
+    ASSERT_NE(heap, nullptr);
+    void* p = tlsf_malloc(heap, 32);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x33, 32);
+    const size_t largest = (size_t(1) << 30) - 1;
+    struct Case
+    {
+        size_t align;
+        size_t size;
+    };
+    // size + align + 16 wraps in 32 bits, or exceeds the largest request, in each case.
+    const Case cases[] = {{4096, largest - 100}, {size_t(1) << 31, 16}, {size_t(1) << 29, size_t(1) << 29}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(tlsf_memalign(heap, c.align, c.size), nullptr) << c.align << " " << c.size;
+        EXPECT_EQ(tlsf_aligned_realloc(heap, p, c.align, c.size), nullptr);
+    }
+    EXPECT_EQ(tlsf_malloc(heap, largest + 1), nullptr);
+    EXPECT_EQ(tlsf_malloc(heap, SIZE_MAX), nullptr);
+    EXPECT_EQ(tlsf_realloc(heap, p, largest + 1), nullptr);
+    EXPECT_EQ(tlsf_memalign(heap, 48, 16), nullptr);
+    EXPECT_TRUE(AllBytesAre(p, 32, 0x33));
+    EXPECT_EQ(tlsf_check(heap), 0);
+}
+
+TEST_F(TLSFHeapTest, RandomMixStaysConsistentAndCheckFindsACorruptedHeader)
+{
+    tlsf_t heap = Make(1 << 20);
+    ASSERT_NE(heap, nullptr);
+    struct Live
+    {
+        uint8_t* ptr;
+        size_t size;
+        uint8_t fill;
+    };
+    std::vector<Live> live;
+    std::mt19937 random(1234);
+    for (int step = 0; step < 4000; ++step)
+    {
+        if (step % 97 == 0)
+        {
+            ASSERT_EQ(tlsf_check(heap), 0) << step;
+        }
+        unsigned op = random() % 5;
+        size_t size = random() % 8 == 0 ? 1 + random() % 20000 : 1 + random() % 300;
+        uint8_t fill = uint8_t(step);
+        if (op <= 1 || live.empty())
+        {
+            void* p = op == 0 ? tlsf_malloc(heap, size) : tlsf_memalign(heap, size_t(8) << (random() % 6), size);
+            if (p)
+            {
+                std::memset(p, fill, size);
+                live.push_back({static_cast<uint8_t*>(p), size, fill});
+            }
+            continue;
+        }
+        size_t index = random() % live.size();
+        Live& block = live[index];
+        ASSERT_TRUE(AllBytesAre(block.ptr, block.size, block.fill)) << step;
+        if (op == 2)
+        {
+            tlsf_free(heap, block.ptr);
+            live.erase(live.begin() + long(index));
+            continue;
+        }
+        size_t align = size_t(16) << (random() % 3);
+        void* p = op == 3 ? tlsf_realloc(heap, block.ptr, size) : tlsf_aligned_realloc(heap, block.ptr, align, size);
+        if (!p)
+            continue;
+        if (op == 4)
+        {
+            EXPECT_EQ(Address(p) % align, 0u);
+        }
+        ASSERT_TRUE(AllBytesAre(p, std::min(size, block.size), block.fill)) << step;
+        std::memset(p, fill, size);
+        block = {static_cast<uint8_t*>(p), size, fill};
+    }
+    ASSERT_EQ(tlsf_check(heap), 0);
+    ASSERT_FALSE(live.empty());
+
+    // Mark a used block free behind the heap's back.
+    uint32_t* sizeWord = reinterpret_cast<uint32_t*>(live[0].ptr) - 1;
+    *sizeWord |= 1u;
+    EXPECT_LT(tlsf_check(heap), 0);
+    *sizeWord &= ~1u;
+    EXPECT_EQ(tlsf_check(heap), 0);
+    // A size that runs past the pool is found without walking out of the buffer.
+    uint32_t saved = *sizeWord;
+    *sizeWord = 0x3FFFFFF0u;
+    EXPECT_LT(tlsf_check(heap), 0);
+    *sizeWord = saved;
+    EXPECT_EQ(tlsf_check(heap), 0);
+}
