@@ -368,3 +368,18 @@ int CalculateFrustumCasterHullPoints(const Vector3f corners[8], const Vector3f& 
     }
     return written;
 }
+
+bool CalculateFrustumCasterHull(const Vector3f corners[8], const Vector3f& lightDirection,
+                                const BoundsMinMax& casterBounds, dynamic_array<Vector3f>& outPoints)
+{
+    Vector3f points[kFrustumCasterHullMaxPoints];
+    const int count =
+        CalculateFrustumCasterHullPoints(corners, lightDirection, casterBounds, points, kFrustumCasterHullMaxPoints);
+    if (count == 0)
+        return true;
+    if (!outPoints.reserve(outPoints.size() + uint32_t(count)))
+        return false;
+    for (int i = 0; i < count; ++i)
+        outPoints.push_back(points[i]);
+    return true;
+}

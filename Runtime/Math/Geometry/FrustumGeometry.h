@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Text/DynamicArray.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/BoundsMinMax.h"
 #include "Runtime/Math/Geometry/Plane.h"
@@ -54,3 +55,7 @@ int CalculateFrustumCasterHullPoints(const Vector3f corners[8], const Vector3f& 
                                      const BoundsMinMax& casterBounds, Vector3f* outPoints, int capacity);
 // The most points CalculateFrustumCasterHullPoints writes.
 constexpr int kFrustumCasterHullMaxPoints = 512;
+// Appends the caster hull points to outPoints; false when the array could not grow (the points that fit
+// stay appended).
+bool CalculateFrustumCasterHull(const Vector3f corners[8], const Vector3f& lightDirection,
+                                const BoundsMinMax& casterBounds, dynamic_array<Vector3f>& outPoints);

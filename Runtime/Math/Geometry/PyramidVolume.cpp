@@ -9,12 +9,6 @@ namespace
 constexpr float kCornerSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 constexpr float kSideDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
-struct CornerList
-{
-    Vector3f points[8];
-    int count = 0;
-};
-
 struct Edge
 {
     Vector3f direction;
@@ -24,22 +18,6 @@ struct Edge
 inline Vector3f LocalToWorld(const PyramidVolume& v, const Vector3f& local)
 {
     return v.position + v.rotation.MultiplyVector3(local);
-}
-
-void BuildCornerList(const PyramidVolume& v, CornerList& out)
-{
-    static constexpr float kBaseOrder[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    const float nearScale = v.near / v.far;
-    out.count = 0;
-    for (const auto& signs : kBaseOrder)
-    {
-        const Vector3f local(signs[0] * v.halfWidth, signs[1] * v.halfHeight, v.far);
-        out.points[out.count++] = LocalToWorld(v, local);
-        if (v.IsTruncated())
-            out.points[out.count++] = LocalToWorld(v, local * nearScale);
-    }
-    if (!v.IsTruncated())
-        out.points[out.count++] = v.position;
 }
 
 int BuildEdgeList(const PyramidVolume& v, Edge (&out)[12])
@@ -72,13 +50,13 @@ int BuildEdgeList(const PyramidVolume& v, Edge (&out)[12])
 }
 
 // true when one of a's faces has all of b's corners on its outer side.
-bool FaceSeparates(const PyramidVolume& a, const CornerList& bCorners)
+bool FaceSeparates(const PyramidVolume& a, const dynamic_array<Vector3f>& bCorners)
 {
     const Vector3f xAxis = a.rotation.GetColumn(0);
     const Vector3f yAxis = a.rotation.GetColumn(1);
     const Vector3f forward = a.rotation.GetColumn(2);
     auto outside = [&](const Vector3f& point, const Vector3f& normal)
-    { return ClassifyPointsAgainstPlane(bCorners.points, bCorners.count, point, normal) >= 1; };
+    { return ClassifyPointsAgainstPlane(bCorners.data(), int(bCorners.size()), point, normal) >= 1; };
     if (outside(a.position + forward * a.far, forward * a.far))
         return true;
     if (a.IsTruncated() && outside(a.position + forward * a.near, -(forward * a.far)))
@@ -112,6 +90,25 @@ float SqrDistancePointConvexPolygon(const Vector3f& p, const Vector3f* vertices,
     return best;
 }
 } // namespace
+
+bool BuildPyramidVolumeCorners(const PyramidVolume& v, dynamic_array<Vector3f>& out)
+{
+    static constexpr float kBaseOrder[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    out.resize_uninitialized(0);
+    if (!out.reserve(v.IsTruncated() ? 8 : 5))
+        return false;
+    const float nearScale = v.near / v.far;
+    for (const auto& signs : kBaseOrder)
+    {
+        const Vector3f local(signs[0] * v.halfWidth, signs[1] * v.halfHeight, v.far);
+        out.push_back(LocalToWorld(v, local));
+        if (v.IsTruncated())
+            out.push_back(LocalToWorld(v, local * nearScale));
+    }
+    if (!v.IsTruncated())
+        out.push_back(v.position);
+    return true;
+}
 
 int ClassifyPointsAgainstPlane(const Vector3f* points, int count, const Vector3f& planePoint, const Vector3f& normal)
 {
@@ -180,9 +177,13 @@ bool PyramidVolumeIntersectsSphere(const PyramidVolume& volume, const Vector4f& 
 
 bool PyramidVolumesOverlap(const PyramidVolume& a, const PyramidVolume& b)
 {
-    CornerList aCorners, bCorners;
-    BuildCornerList(a, aCorners);
-    BuildCornerList(b, bCorners);
+    // The corner lists run over stack memory with room for the largest list, so they never allocate.
+    Vector3f aStorage[8], bStorage[8];
+    dynamic_array<Vector3f> aCorners, bCorners;
+    aCorners.assign_external(aStorage, 8);
+    bCorners.assign_external(bStorage, 8);
+    BuildPyramidVolumeCorners(a, aCorners);
+    BuildPyramidVolumeCorners(b, bCorners);
 
     if (FaceSeparates(a, bCorners) || FaceSeparates(b, aCorners))
         return false;
@@ -196,10 +197,10 @@ bool PyramidVolumesOverlap(const PyramidVolume& a, const PyramidVolume& b)
         {
             // Parallel edges give a zero axis, which puts every point on the plane and never separates.
             const Vector3f axis = Cross(aEdges[i].direction, bEdges[j].direction);
-            const int ca = ClassifyPointsAgainstPlane(aCorners.points, aCorners.count, aEdges[i].point, axis);
+            const int ca = ClassifyPointsAgainstPlane(aCorners.data(), int(aCorners.size()), aEdges[i].point, axis);
             if (ca == 0)
                 continue;
-            const int cb = ClassifyPointsAgainstPlane(bCorners.points, bCorners.count, aEdges[i].point, axis);
+            const int cb = ClassifyPointsAgainstPlane(bCorners.data(), int(bCorners.size()), aEdges[i].point, axis);
             if (cb != 0 && ca * cb < 0)
                 return false;
         }

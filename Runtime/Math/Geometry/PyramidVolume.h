@@ -4,6 +4,7 @@
 // truncated near the apex. In local coordinates it is near <= z <= far (0 <= z <= far when near <= 0)
 // with |x| <= halfWidth * z / far and |y| <= halfHeight * z / far.
 
+#include "Runtime/Core/Text/DynamicArray.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Math/Vector/Vector4f.h"
@@ -32,6 +33,11 @@ struct PyramidVolume
 };
 
 static_assert(sizeof(PyramidVolume) == 16 * sizeof(float));
+
+// Replaces the contents of out with the volume's corners: the four base corners (-w,-h), (-w,+h),
+// (+w,-h), (+w,+h), each followed by its near corner when truncated, then the apex when not truncated.
+// false when the array could not grow.
+bool BuildPyramidVolumeCorners(const PyramidVolume& volume, dynamic_array<Vector3f>& out);
 
 // +1 when no point lies behind the plane through planePoint with this normal (points on it count for
 // neither side; no points gives +1), -1 when some lie behind and none in front, 0 when both occur.

@@ -235,6 +235,25 @@ TEST(FrustumGeometry, CasterHullMissingTheFrustumIsEmpty)
         0);
 }
 
+TEST(FrustumGeometry, CasterHullAppendsToTheArray)
+{
+    dynamic_array<Vector3f> hull;
+    hull.push_back(Vector3f(42, 42, 42));
+    const BoundsMinMax far(Vector3f(50, 50, 50), Vector3f(60, 60, 60));
+    ASSERT_TRUE(CalculateFrustumCasterHull(kDeviceCorners, Vector3f(0, -1, 0), far, hull));
+    EXPECT_EQ(hull.size(), 1u);
+
+    const BoundsMinMax casters(Vector3f(-5, -5, -5), Vector3f(5, 5, 5));
+    ASSERT_TRUE(CalculateFrustumCasterHull(kDeviceCorners, Vector3f(0, -1, 0), casters, hull));
+    Vector3f points[kFrustumCasterHullMaxPoints];
+    const int count = CalculateFrustumCasterHullPoints(kDeviceCorners, Vector3f(0, -1, 0), casters, points,
+                                                       kFrustumCasterHullMaxPoints);
+    ASSERT_EQ(hull.size(), 1u + uint32_t(count));
+    EXPECT_EQ(hull[0], Vector3f(42, 42, 42));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(hull[1 + i], points[i]) << i;
+}
+
 TEST(FrustumGeometry, CasterHullOfAFrustumInsideTheCasters)
 {
     // Light shining down -y: every frustum point is followed by its projection up to the top face.

@@ -11,6 +11,24 @@ PyramidVolume Volume(const Vector3f& position, float halfWidth, float near, floa
 }
 } // namespace
 
+TEST(PyramidVolume, CornerLists)
+{
+    dynamic_array<Vector3f> corners;
+    corners.push_back(Vector3f(9, 9, 9));
+    ASSERT_TRUE(BuildPyramidVolumeCorners(Volume(Vector3f(1, 0, 0), 2.0f, 0.0f, 4.0f), corners));
+    const Vector3f apexList[5] = {{-1, -2, 4}, {-1, 2, 4}, {3, -2, 4}, {3, 2, 4}, {1, 0, 0}};
+    ASSERT_EQ(corners.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(corners[i], apexList[i]) << i;
+
+    ASSERT_TRUE(BuildPyramidVolumeCorners(Volume(Vector3f(0, 0, 0), 2.0f, 1.0f, 4.0f), corners));
+    ASSERT_EQ(corners.size(), 8u);
+    EXPECT_EQ(corners[0], Vector3f(-2, -2, 4));
+    EXPECT_EQ(corners[1], Vector3f(-0.5f, -0.5f, 1));
+    EXPECT_EQ(corners[6], Vector3f(2, 2, 4));
+    EXPECT_EQ(corners[7], Vector3f(0.5f, 0.5f, 1));
+}
+
 TEST(PyramidVolume, ClassifyPointsAgainstPlane)
 {
     const Vector3f onPlane[3] = {{0, 0, 0}, {1, 0, 0}, {0, 5, 0}};
