@@ -184,6 +184,15 @@ TEST(FrustumGeometry, ClipPolygonByPlaneNeverWritesPastItsBuffers)
     EXPECT_EQ(edges[0], sentinel);
     EXPECT_EQ(edges[1], Vector3f(0, -1, 0));
 }
+#else
+TEST(FrustumGeometryDeathTest, ClipPolygonByPlaneAssertsWhenItsBufferIsFull)
+{
+    const Vector3f square[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    Vector3f out[4], edges[2];
+    uint8_t outCount = 0, edgeCount = 0;
+    EXPECT_DEATH(ClipPolygonByPlane(4, square, Plane(Vector3f(1, 0, 0), 100.0f), outCount, out, 2, edgeCount, edges, 2),
+                 "geometry buffer full");
+}
 #endif
 
 TEST(FrustumGeometry, ProjectClippedPolygonsBounds)

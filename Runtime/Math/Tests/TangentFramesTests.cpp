@@ -65,6 +65,14 @@ TEST(TangentFrames, TrianglesWithIndicesOutsideTheVerticesAreSkipped)
     for (int v = 0; v < 3; ++v)
         ExpectColumns(basis[v], Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
 }
+#else
+TEST(TangentFramesDeathTest, IndicesOutsideTheVerticesAssert)
+{
+    const Vector2f uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
+    const uint32_t triangles[3] = {1, 0, 7};
+    Matrix3x3f basis[3];
+    EXPECT_DEATH(ComputeTangentSpaceBasis(kPositions, uvs, kNormals, basis, 3, triangles, 1), "triangle index outside");
+}
 #endif
 
 TEST(TangentFrames, TriangleContributionsAreAngleWeighted)
