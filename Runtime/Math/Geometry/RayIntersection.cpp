@@ -7,27 +7,33 @@ namespace
 constexpr float kParallel = 1e-6f;
 }
 
-bool IntersectRaySphere(const Ray& ray, const Sphere& sphere)
+namespace
+{
+// t: where the centre projects onto the ray; offAxisSqr: the squared distance of the centre from the
+// ray's line. false when the sphere lies behind the origin or beside the ray.
+bool RayReachesSphere(const Ray& ray, const Sphere& sphere, float& t, float& offAxisSqr, float& radiusSqr)
 {
     const Vector3f l = sphere.center - ray.origin;
-    const float t = Dot(ray.direction, l);
+    t = Dot(ray.direction, l);
     const float s = Dot(l, l);
-    const float radiusSqr = sphere.radius * sphere.radius;
+    radiusSqr = sphere.radius * sphere.radius;
     if (t < 0.0f && s > radiusSqr)
         return false;
-    return s - t * t <= radiusSqr;
+    offAxisSqr = s - t * t;
+    return offAxisSqr <= radiusSqr;
+}
+} // namespace
+
+bool IntersectRaySphere(const Ray& ray, const Sphere& sphere)
+{
+    float t, offAxisSqr, radiusSqr;
+    return RayReachesSphere(ray, sphere, t, offAxisSqr, radiusSqr);
 }
 
 bool IntersectRaySphereDistances(const Ray& ray, const Sphere& sphere, float& outNear, float& outFar)
 {
-    const Vector3f l = sphere.center - ray.origin;
-    const float t = Dot(ray.direction, l);
-    const float s = Dot(l, l);
-    const float radiusSqr = sphere.radius * sphere.radius;
-    if (t < 0.0f && s > radiusSqr)
-        return false;
-    const float offAxisSqr = s - t * t;
-    if (offAxisSqr > radiusSqr)
+    float t, offAxisSqr, radiusSqr;
+    if (!RayReachesSphere(ray, sphere, t, offAxisSqr, radiusSqr))
         return false;
     const float halfChord = std::sqrt(radiusSqr - offAxisSqr);
     outNear = t - halfChord;
