@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "Runtime/Core/Logging/CoreLogSink.h"
+
 namespace
 {
 struct Vector3d
@@ -41,6 +43,7 @@ inline double Length(const Vector3d& v)
 }
 
 constexpr double kTinyLength = 1e-10;
+constexpr uint32_t kLogModeError = 1;
 
 inline Vector3d DivideByLength(const Vector3d& v, double length)
 {
@@ -139,12 +142,15 @@ void ComputeTangentSpaceBasis(const Vector3f* positions, const Vector2f* uvs, co
     for (uint32_t v = 0; v < vertexCount; ++v)
         out[v].SetZero();
 
+    // Indices come from mesh data, which may be corrupt: such triangles are left out and reported once.
+    uint32_t skipped = 0;
     for (uint32_t tri = 0; tri < triangleCount; ++tri)
     {
         const uint32_t* corner = indices + 3 * tri;
         if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
         {
             assert(!"triangle index outside the vertex range");
+            ++skipped;
             continue;
         }
         const Vector3f& p0 = positions[corner[0]];
@@ -170,6 +176,11 @@ void ComputeTangentSpaceBasis(const Vector3f* positions, const Vector2f* uvs, co
             }
         }
     }
+
+    if (skipped != 0)
+        CoreLogReportFormat(kLogModeError, "", 0,
+                            "Tangent space generation skipped %u triangles with vertex indices beyond the %u vertices.",
+                            skipped, vertexCount);
 
     for (uint32_t v = 0; v < vertexCount; ++v)
     {

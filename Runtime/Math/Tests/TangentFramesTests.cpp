@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Math/Geometry/TangentFrames.h"
+#include "Tests/Support/CoreLogCapture.h"
 
 namespace
 {
@@ -61,9 +62,14 @@ TEST(TangentFrames, TrianglesWithIndicesOutsideTheVerticesAreSkipped)
     const Vector2f uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
     const uint32_t triangles[6] = {0, 1, 2, 1, 0, 7};
     Matrix3x3f basis[3];
+    CoreLogCapture log;
     ComputeTangentSpaceBasis(kPositions, uvs, kNormals, basis, 3, triangles, 2);
     for (int v = 0; v < 3; ++v)
         ExpectColumns(basis[v], Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].mode, 1u);
+    EXPECT_EQ(log.Lines()[0].text,
+              "Tangent space generation skipped 1 triangles with vertex indices beyond the 3 vertices.");
 }
 #else
 TEST(TangentFramesDeathTest, IndicesOutsideTheVerticesAssert)
