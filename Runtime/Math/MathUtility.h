@@ -3,6 +3,7 @@
 // Scalar helpers shared by the value types and the algebra built on them.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 inline constexpr float kPI = 3.14159265358979323846f;
@@ -32,4 +33,14 @@ inline constexpr uint32_t FloatAsBits(float f)
 inline constexpr float BitsAsFloat(uint32_t bits)
 {
     return std::bit_cast<float>(bits);
+}
+
+// True when every pair of the count floats differs by at most the tolerance (inclusive; NaN never
+// compares equal).
+inline bool CompareFloatsApproximately(const float* a, const float* b, int count, float tolerance)
+{
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(a[i] - b[i]) <= tolerance))
+            return false;
+    return true;
 }

@@ -88,6 +88,5 @@ inline constexpr ColorRGBA operator*(const ColorRGBA& x, const ColorRGBA& y)
 
 inline bool CompareApproximately(const ColorRGBA& x, const ColorRGBA& y, float tolerance)
 {
-    return std::fabs(x.r - y.r) <= tolerance && std::fabs(x.g - y.g) <= tolerance &&
-           std::fabs(x.b - y.b) <= tolerance && std::fabs(x.a - y.a) <= tolerance;
+    return CompareFloatsApproximately(x.GetPtr(), y.GetPtr(), 4, tolerance);
 }

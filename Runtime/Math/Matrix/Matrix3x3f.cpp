@@ -1,5 +1,6 @@
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/VectorRotation.h"
 
@@ -203,8 +204,5 @@ bool Matrix3x3f::IsIdentity(float tolerance) const
 
 bool CompareApproximately(const Matrix3x3f& a, const Matrix3x3f& b, float tolerance)
 {
-    for (int i = 0; i < 9; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= tolerance))
-            return false;
-    return true;
+    return CompareFloatsApproximately(a.m_Data, b.m_Data, 9, tolerance);
 }

@@ -434,10 +434,7 @@ bool InvertAffineMatrix(const Matrix4x4f& in, Matrix4x4f& out)
 
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance)
 {
-    for (int i = 0; i < 16; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= tolerance))
-            return false;
-    return true;
+    return CompareFloatsApproximately(a.m_Data, b.m_Data, 16, tolerance);
 }
 
 namespace

@@ -193,8 +193,11 @@ TEST(Matrix4x4f, AdjustDepthRange)
     adjusted = ortho;
     adjusted.AdjustDepthRange(0.5f, 1, 50);
     for (int i = 0; i < 16; ++i)
-        if (i != 10 && i != 14)
-            EXPECT_EQ(adjusted[i], ortho[i]) << i;
+    {
+        if (i == 10 || i == 14)
+            continue;
+        EXPECT_EQ(adjusted[i], ortho[i]) << i;
+    }
     Matrix4x4f expected;
     ExpectNear(adjusted, expected.MakeOrthographic(-2, 3, -1, 4, 1, 50), 1e-6f);
 

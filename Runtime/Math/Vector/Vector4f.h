@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Math/MathUtility.h"
+
 #include <cmath>
 
 struct Vector4f
@@ -48,6 +50,5 @@ inline constexpr float Dot(const Vector4f& a, const Vector4f& b)
 // True when every component differs by at most the tolerance (inclusive).
 inline bool CompareApproximately(const Vector4f& a, const Vector4f& b, float tolerance)
 {
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-           std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance;
+    return CompareFloatsApproximately(a.GetPtr(), b.GetPtr(), 4, tolerance);
 }
