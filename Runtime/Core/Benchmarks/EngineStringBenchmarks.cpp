@@ -15,31 +15,29 @@ namespace
 constexpr int kBuiltLength = 1024;
 const char kSource[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!?";
 
-void BM_EngineStringAppendCharacters(benchmark::State& state)
+template <typename String>
+void AppendCharacters(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
     for (auto _ : state)
     {
-        EngineString text;
+        String text;
         for (int i = 0; i < kBuiltLength; ++i)
             text.push_back(kSource[i & 63]);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(state.iterations() * kBuiltLength);
 }
+
+void BM_EngineStringAppendCharacters(benchmark::State& state)
+{
+    AppendCharacters<EngineString>(state);
+}
 BENCHMARK(BM_EngineStringAppendCharacters);
 
 void BM_StdStringAppendCharacters(benchmark::State& state)
 {
-    SetUpPlayerMemoryForBenchmarks();
-    for (auto _ : state)
-    {
-        std::string text;
-        for (int i = 0; i < kBuiltLength; ++i)
-            text.push_back(kSource[i & 63]);
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBuiltLength);
+    AppendCharacters<std::string>(state);
 }
 BENCHMARK(BM_StdStringAppendCharacters);
 

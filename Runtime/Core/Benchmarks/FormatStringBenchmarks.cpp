@@ -39,16 +39,6 @@ void BM_SnprintfStdStringLogLine(benchmark::State& state)
 }
 BENCHMARK(BM_SnprintfStdStringLogLine);
 
-EngineString FormatCounted(MemoryLabel label, const char* format, ...) __attribute__((format(printf, 2, 3)));
-EngineString FormatCounted(MemoryLabel label, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    EngineString result = detail::VFormatStringWithLabel(label, format, args);
-    va_end(args);
-    return result;
-}
-
 void BM_FormatStringLogLineCounted(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
@@ -56,7 +46,7 @@ void BM_FormatStringLogLineCounted(benchmark::State& state)
     size_t length = 0;
     for (auto _ : state)
     {
-        EngineString line = FormatCounted(counter.Label(), LOG_LINE_FORMAT, LOG_LINE_ARGUMENTS);
+        EngineString line = detail::FormatStringWithLabel(counter.Label(), LOG_LINE_FORMAT, LOG_LINE_ARGUMENTS);
         length = line.size();
         benchmark::DoNotOptimize(line.data());
     }

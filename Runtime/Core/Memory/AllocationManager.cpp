@@ -21,9 +21,6 @@ constexpr uint32_t kErrorMode = 1;
 constexpr uint32_t kOverflowErrorMode = 0x11;
 constexpr uint32_t kWarningMode = 0x200;
 
-// Room a request must leave below 2^32 on top of its size and alignment.
-constexpr uint64_t kAllocationHeadroom = 65537;
-
 constexpr size_t ArenaSlot(size_t size)
 {
     return (size + 15) & ~size_t(15);
@@ -39,7 +36,6 @@ static_assert(kArenaSize % 16 == 0 && kArenaSize < 16 * 1024, "the early arena h
 
 alignas(16) unsigned char g_Arena[kArenaSize];
 size_t g_ArenaCursor = 0;
-AllocationManager* g_Manager = nullptr;
 
 void* ReserveArena(size_t size)
 {
@@ -72,7 +68,7 @@ inline bool IsBuiltinLabel(MemoryLabel label)
 inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t* rounded)
 {
     size_t a = ((alignment - 1) | 15) + 1;
-    if (uint64_t(size) + uint64_t(a - 1) + kAllocationHeadroom > UINT32_MAX) [[unlikely]]
+    if (uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX) [[unlikely]]
     {
         bool quiet = (options & kAllocateOptionCallerHandlesFailure) != 0;
         CoreLogReport("Overflow in memory allocator.", quiet ? kWarningMode : kOverflowErrorMode, __FILE__, __LINE__);
@@ -89,11 +85,14 @@ inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t
 }
 } // namespace
 
-AllocationManager& GetAllocationManager()
+AllocationManager* detail::g_AllocationManager = nullptr;
+
+AllocationManager& detail::CreateAllocationManager()
 {
-    if (g_Manager == nullptr) [[unlikely]]
-        g_Manager = new (ReserveArena(sizeof(AllocationManager))) AllocationManager();
-    return *g_Manager;
+    // No lock: the first call comes from static initialisation, before any other thread exists.
+    if (g_AllocationManager == nullptr)
+        g_AllocationManager = new (ReserveArena(sizeof(AllocationManager))) AllocationManager();
+    return *g_AllocationManager;
 }
 
 void InitializeMainThreadMemory()
@@ -262,8 +261,8 @@ MemoryAllocator* AllocationManager::RouteLabel(MemoryLabel label) const
     return reinterpret_cast<MemoryAllocator*>(m_CustomSlots[label - kFirstCustomMemoryLabel]);
 }
 
-void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
-                                  int32_t line)
+void* AllocationManager::AllocateSlow(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                      const char* file, int32_t line)
 {
     if (size == 0)
         size = 1;
@@ -280,8 +279,12 @@ void* AllocationManager::AllocateRouted(size_t size, size_t alignment, MemoryLab
 {
     if (label == kLabelTempAlloc)
     {
-        if (void* p = m_TempThreadAllocator->Allocate(size, int(alignment)))
-            return p;
+        // The thread allocator's work, without its forwarding call.
+        if (TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack())
+        {
+            if (void* p = stack->Allocate(size, int(alignment)))
+                return p;
+        }
         label = kLabelTempOverflow;
     }
     void* p = RouteLabel(label)->Allocate(size, int(alignment));
@@ -290,19 +293,20 @@ void* AllocationManager::AllocateRouted(size_t size, size_t alignment, MemoryLab
     return p;
 }
 
-void AllocationManager::Deallocate(void* p, MemoryLabel label)
+void AllocationManager::DeallocateSlow(void* p, MemoryLabel label)
 {
-    if (p == nullptr)
-        return;
-    if (!m_Ready) [[unlikely]]
+    if (!m_Ready)
     {
         DeallocateFromOwner(p);
         return;
     }
     if (label == kLabelTempAlloc)
     {
-        if (m_TempThreadAllocator->TryDeallocate(p))
+        if (TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack())
+        {
+            stack->TryDeallocate(p);
             return;
+        }
         label = kLabelTempOverflow;
     }
     if (uint32_t(label) <= uint32_t(kLabelTempOverflow))
@@ -508,26 +512,25 @@ bool AllocationManager::CheckIntegrity(MemoryLabel label) const
     return allocator == nullptr || allocator->CheckIntegrity();
 }
 
-uint32_t AllocationManager::GetTotalAllocatedMemory()
+uint32_t AllocationManager::SumOverAllocators(size_t (MemoryAllocator::*bytes)() const)
 {
     size_t total = 0;
     for (int i = 0; i < m_AllocatorCount; ++i)
-        total += m_Allocators[i].allocator->GetAllocatedMemorySize();
+        total += (m_Allocators[i].allocator->*bytes)();
     MutexLock lock(m_CustomMutex);
     for (uintptr_t value : m_CustomSlots)
-        total += IsCustomSlotUsed(value) ? reinterpret_cast<MemoryAllocator*>(value)->GetAllocatedMemorySize() : 0;
+        total += IsCustomSlotUsed(value) ? (reinterpret_cast<MemoryAllocator*>(value)->*bytes)() : 0;
     return uint32_t(total);
+}
+
+uint32_t AllocationManager::GetTotalAllocatedMemory()
+{
+    return SumOverAllocators(&MemoryAllocator::GetAllocatedMemorySize);
 }
 
 uint32_t AllocationManager::GetTotalReservedMemory()
 {
-    size_t total = 0;
-    for (int i = 0; i < m_AllocatorCount; ++i)
-        total += m_Allocators[i].allocator->GetReservedMemorySize();
-    MutexLock lock(m_CustomMutex);
-    for (uintptr_t value : m_CustomSlots)
-        total += IsCustomSlotUsed(value) ? reinterpret_cast<MemoryAllocator*>(value)->GetReservedMemorySize() : 0;
-    return uint32_t(total);
+    return SumOverAllocators(&MemoryAllocator::GetReservedMemorySize);
 }
 
 uint32_t AllocationManager::GetTotalUnusedReservedMemory()

@@ -8,15 +8,23 @@
 // Every thread gets its own temporary stack through ThreadInitialize and loses it in ThreadCleanup.
 // Nothing here is torn down before the process ends.
 
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Memory/MemoryAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Memory/TempStackAllocator.h"
+#include "Runtime/Core/Memory/ThreadLocalAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class MemoryAllocator;
+class AllocationManager;
 class DynamicHeapAllocator;
-class ThreadLocalAllocator;
+
+namespace detail
+{
+AllocationManager& CreateAllocationManager();
+}
 
 class AllocationManager
 {
@@ -30,7 +38,8 @@ public:
     AllocationManager(const AllocationManager&) = delete;
     AllocationManager& operator=(const AllocationManager&) = delete;
 
-    // The entry points of LabelledAllocation.h end here.
+    // The entry points of LabelledAllocation.h end here. Allocate and Deallocate are inline below: for a
+    // built-in label they are one table lookup and one virtual call.
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                      int32_t line);
@@ -87,7 +96,7 @@ public:
     ThreadLocalAllocator* GetTempThreadAllocator() const { return m_TempThreadAllocator; }
 
 private:
-    friend AllocationManager& GetAllocationManager();
+    friend AllocationManager& detail::CreateAllocationManager();
     // Built only by GetAllocationManager: the constructor places the fallback heap in the arena.
     AllocationManager();
 
@@ -103,6 +112,9 @@ private:
         MemoryLabel threadLabel; // 0: the label itself
     };
 
+    void* AllocateSlow(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                       int32_t line);
+    void DeallocateSlow(void* p, MemoryLabel label);
     void CreateNamedAllocators();
     void Register(MemoryAllocator* allocator, MemoryAllocator* mainMember, MemoryAllocator* threadMember);
     void CreateThreadStack(size_t size, MemoryLabel fallbackLabel);
@@ -112,6 +124,8 @@ private:
                          int32_t line);
     void* Relocate(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                    int32_t line);
+    // The sum over the registered and the custom allocators (the fallback heap is not counted).
+    uint32_t SumOverAllocators(size_t (MemoryAllocator::*bytes)() const);
     bool IsCustomSlotUsed(uintptr_t value) const { return value > uintptr_t(kMaxCustomAllocators); }
 
     RegisteredAllocator m_Allocators[kMaxRegisteredAllocators] = {};
@@ -128,8 +142,63 @@ private:
     LabelRoute m_Routes[kBuiltinMemoryLabelCount];
 };
 
+namespace detail
+{
+extern AllocationManager* g_AllocationManager;
+// Room a request must leave below 2^32 on top of its size and alignment.
+constexpr uint64_t kAllocationHeadroom = 65537;
+} // namespace detail
+
 // The manager, built in its arena by the first call (made during static initialisation).
-AllocationManager& GetAllocationManager();
+inline AllocationManager& GetAllocationManager()
+{
+    if (AllocationManager* manager = detail::g_AllocationManager) [[likely]]
+        return *manager;
+    return detail::CreateAllocationManager();
+}
+
+inline void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                         const char* file, int32_t line)
+{
+    size_t a = ((alignment - 1) | 15) + 1;
+    // Everything but a plain request under a built-in label takes the slow path.
+    if (size == 0 || uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX ||
+        (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
+        return AllocateSlow(size, alignment, label, options, file, line);
+    if (label == kLabelTempAlloc)
+    {
+        if (TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack())
+        {
+            if (void* p = stack->AllocateInBlock(size, a))
+                return p;
+        }
+        return AllocateSlow(size, alignment, label, options, file, line);
+    }
+    void* p = m_Routes[label].allocator->Allocate(size, int(a));
+    if (p == nullptr && (options & kAllocateOptionCallerHandlesFailure) == 0) [[unlikely]]
+        ReportOutOfMemory(size, a, label, line, file);
+    return p;
+}
+
+inline void AllocationManager::Deallocate(void* p, MemoryLabel label)
+{
+    if (p == nullptr)
+        return;
+    if (label == kLabelTempAlloc && m_Ready)
+    {
+        TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
+        if (stack != nullptr && stack->DeallocateInBlock(p))
+            return;
+    }
+    if (!m_Ready || uint32_t(label) <= uint32_t(kLabelTempOverflow) ||
+        uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
+    {
+        DeallocateSlow(p, label);
+        return;
+    }
+    if (!m_Routes[label].allocator->TryDeallocate(p)) [[unlikely]]
+        DeallocateFromOwner(p);
+}
 
 // Called once by start-up on the main thread, right after its identity is recorded.
 void InitializeMainThreadMemory();

@@ -24,15 +24,18 @@ bool IsPowerOfTwo(size_t value)
 // of the list found fits it exactly; false when that no longer fits in 32 bits.
 bool RoundRequest(size_t size, size_t alignment, size_t* rounded)
 {
-    uint64_t m = (uint64_t(size) + alignment - 1) & ~uint64_t(alignment - 1);
+    size_t m = (size + alignment - 1) & ~(alignment - 1);
+    if (m < size)
+        return false;
     if (m > 32)
     {
-        uint64_t precision = uint64_t(1) << (63 - __builtin_clzll(m) - 5);
-        m = (m + precision - 1) & ~(precision - 1);
+        size_t precision = size_t(1) << (31 - __builtin_clz(m) - 5);
+        size_t up = (m + precision - 1) & ~(precision - 1);
+        if (up < m)
+            return false;
+        m = up;
     }
-    if (m > UINT32_MAX)
-        return false;
-    *rounded = size_t(m);
+    *rounded = m;
     return true;
 }
 
@@ -243,7 +246,7 @@ void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
 
 void DynamicHeapAllocator::Deallocate(void* p)
 {
-    TryDeallocate(p);
+    DynamicHeapAllocator::TryDeallocate(p);
 }
 
 bool DynamicHeapAllocator::TryDeallocate(void* p)
@@ -347,7 +350,7 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
 {
     MutexLock lock(LocksFromThisThread() ? &m_Mutex : nullptr);
     if (FindPool(p))
-        return tlsf_block_size(const_cast<void*>(p));
+        return tlsf_block_size(p);
     return PaddedBlockHeader::GetSize(p);
 }
 
@@ -358,10 +361,12 @@ bool DynamicHeapAllocator::CheckIntegrity()
 
 DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
 {
-    for (const PoolLink* list : {&m_SmallPools, &m_LargePools})
-        for (PoolLink* link = list->next; link != list; link = link->next)
-            if (static_cast<PoolRecord*>(link)->Holds(p))
-                return static_cast<PoolRecord*>(link);
+    for (PoolLink* link = m_SmallPools.next; link != &m_SmallPools; link = link->next)
+        if (static_cast<PoolRecord*>(link)->Holds(p))
+            return static_cast<PoolRecord*>(link);
+    for (PoolLink* link = m_LargePools.next; link != &m_LargePools; link = link->next)
+        if (static_cast<PoolRecord*>(link)->Holds(p))
+            return static_cast<PoolRecord*>(link);
     return nullptr;
 }
 

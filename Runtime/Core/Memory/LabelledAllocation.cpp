@@ -4,8 +4,8 @@
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 #include "Runtime/Core/Memory/OutOfMemoryReport.h"
+#include "Runtime/Core/Text/FormatString.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -88,10 +88,10 @@ void WriteOutOfMemoryReport(char* heapBuffer, size_t heapBufferSize, size_t size
     size_t capacity = heapBuffer ? heapBufferSize : sizeof(stackBuffer);
 
     int length =
-        std::snprintf(buffer, capacity,
-                      "%sTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\n"
-                      "Allocation happend at: Line:%d in %s\n",
-                      kOutOfMemoryHeadline, size, alignment, GetMemoryLabelName(label), int(line), file ? file : "");
+        FormatBuffer(buffer, capacity,
+                     "%sTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\n"
+                     "Allocation happend at: Line:%d in %s\n",
+                     kOutOfMemoryHeadline, size, alignment, GetMemoryLabelName(label), int(line), file ? file : "");
     if (length < 0 || size_t(length) >= capacity)
     {
         PrintAndLog(kOutOfMemoryHeadline);
@@ -106,7 +106,7 @@ void WriteOutOfMemoryReport(char* heapBuffer, size_t heapBufferSize, size_t size
     size_t used = size_t(length);
     const char kOverviewTitle[] = "Memory overview\n\n";
     if (capacity - used > 16)
-        used += size_t(std::snprintf(buffer + used, capacity - used, "%s", kOverviewTitle));
+        used += size_t(FormatBuffer(buffer + used, capacity - used, "%s", kOverviewTitle));
     used = std::min(used, capacity - 1);
 
     AllocationManager& manager = GetAllocationManager();
@@ -115,9 +115,9 @@ void WriteOutOfMemoryReport(char* heapBuffer, size_t heapBufferSize, size_t size
         MemoryAllocator* allocator = manager.GetAllocatorAt(i);
         char lineBuffer[kReportLineSize];
         int lineLength =
-            std::snprintf(lineBuffer, sizeof(lineBuffer), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
-                          allocator->GetName(), allocator->GetAllocatedMemorySize(),
-                          allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+            FormatBuffer(lineBuffer, sizeof(lineBuffer), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                         allocator->GetName(), allocator->GetAllocatedMemorySize(),
+                         allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
         if (lineLength < 0 || size_t(lineLength) >= sizeof(lineBuffer))
             continue;
         if (size_t(lineLength) >= capacity - used)

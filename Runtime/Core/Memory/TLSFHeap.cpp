@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+// The operations run a few dozen instructions each; calls between the helpers would cost as much.
+#define HOT_PATH inline __attribute__((always_inline))
+
 namespace
 {
 constexpr uint32_t kAlignSize = 4;
@@ -52,15 +55,17 @@ static_assert(sizeof(void*) == 4 && sizeof(uintptr_t) == sizeof(uint32_t), "the 
 static_assert(sizeof(BlockHeader) == 16 && kPointerOffset == 8 && kMinimumBlockSize == kTLSFMinimumBlockSize);
 static_assert(sizeof(Control) == 3188);
 static_assert(sizeof(Control) + 2 * kHeaderOverhead == kTLSFOverhead);
+// tlsf_block_size in the header reads the size word just before the pointer.
+static_assert(kPointerOffset - offsetof(BlockHeader, size) == sizeof(uint32_t) && (kFreeBit | kPrevFreeBit) == 3);
 // The top class ends just below the largest pool block (see MapInsert).
 static_assert(kSmallBlockSize << (kFirstLevelCount - 2) == kTLSFMaximumBlockSize / 2);
 
-int FindLastSet(uint32_t word)
+HOT_PATH int FindLastSet(uint32_t word)
 {
     return word ? 31 - __builtin_clz(word) : -1;
 }
 
-int FindFirstSet(uint32_t word)
+HOT_PATH int FindFirstSet(uint32_t word)
 {
     return word ? __builtin_ctz(word) : -1;
 }
@@ -105,26 +110,26 @@ void* ToPointer(const BlockHeader* block)
     return Bytes(block) + kPointerOffset;
 }
 
-BlockHeader* NextPhysical(const BlockHeader* block)
+HOT_PATH BlockHeader* NextPhysical(const BlockHeader* block)
 {
     return reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + BlockSize(block) - kHeaderOverhead);
 }
 
-BlockHeader* LinkNext(BlockHeader* block)
+HOT_PATH BlockHeader* LinkNext(BlockHeader* block)
 {
     BlockHeader* next = NextPhysical(block);
     next->prevPhysical = block;
     return next;
 }
 
-void MarkFree(BlockHeader* block)
+HOT_PATH void MarkFree(BlockHeader* block)
 {
     BlockHeader* next = LinkNext(block);
     next->size |= kPrevFreeBit;
     block->size |= kFreeBit;
 }
 
-void MarkUsed(BlockHeader* block)
+HOT_PATH void MarkUsed(BlockHeader* block)
 {
     BlockHeader* next = NextPhysical(block);
     next->size &= ~kPrevFreeBit;
@@ -155,14 +160,14 @@ uint32_t AlignUp(uint32_t value, uint32_t alignment)
 }
 
 // 0 for requests no block can satisfy.
-uint32_t AdjustRequest(size_t size)
+HOT_PATH uint32_t AdjustRequest(size_t size)
 {
     if (size == 0 || size > kLargestRequest)
         return 0;
     return std::max(AlignUp(uint32_t(size), kAlignSize), kMinimumBlockSize);
 }
 
-void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
+HOT_PATH void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
 {
     if (size < kSmallBlockSize)
     {
@@ -185,7 +190,7 @@ void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
 }
 
 // False when the rounded request lies beyond the last class.
-bool MapSearch(uint32_t size, int* firstLevel, int* secondLevel)
+HOT_PATH bool MapSearch(uint32_t size, int* firstLevel, int* secondLevel)
 {
     if (size >= kSearchRoundingStart)
         size += (1u << (FindLastSet(size) - int(kSecondLevelLog2))) - 1;
@@ -195,7 +200,7 @@ bool MapSearch(uint32_t size, int* firstLevel, int* secondLevel)
     return true;
 }
 
-void RemoveFree(Control* control, BlockHeader* block, int first, int second)
+HOT_PATH void RemoveFree(Control* control, BlockHeader* block, int first, int second)
 {
     BlockHeader* prev = block->prevFree;
     BlockHeader* next = block->nextFree;
@@ -213,7 +218,7 @@ void RemoveFree(Control* control, BlockHeader* block, int first, int second)
     }
 }
 
-void InsertFree(Control* control, BlockHeader* block, int first, int second)
+HOT_PATH void InsertFree(Control* control, BlockHeader* block, int first, int second)
 {
     BlockHeader* current = control->lists[first][second];
     block->nextFree = current;
@@ -224,28 +229,28 @@ void InsertFree(Control* control, BlockHeader* block, int first, int second)
     control->secondLevelBitmap[first] |= 1u << second;
 }
 
-void Remove(Control* control, BlockHeader* block)
+HOT_PATH void Remove(Control* control, BlockHeader* block)
 {
     int first, second;
     MapInsert(BlockSize(block), &first, &second);
     RemoveFree(control, block, first, second);
 }
 
-void Insert(Control* control, BlockHeader* block)
+HOT_PATH void Insert(Control* control, BlockHeader* block)
 {
     int first, second;
     MapInsert(BlockSize(block), &first, &second);
     InsertFree(control, block, first, second);
 }
 
-bool CanSplit(const BlockHeader* block, uint32_t size)
+HOT_PATH bool CanSplit(const BlockHeader* block, uint32_t size)
 {
     return BlockSize(block) >= kSplitThreshold + size;
 }
 
 // Cuts block to size and returns the tail as a new block marked free; the caller fixes the tail's
 // previous-free bit and files it.
-BlockHeader* Split(BlockHeader* block, uint32_t size)
+HOT_PATH BlockHeader* Split(BlockHeader* block, uint32_t size)
 {
     BlockHeader* remaining = reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + size - kHeaderOverhead);
     uint32_t remainingSize = BlockSize(block) - (size + kHeaderOverhead);
@@ -255,14 +260,14 @@ BlockHeader* Split(BlockHeader* block, uint32_t size)
     return remaining;
 }
 
-BlockHeader* Absorb(BlockHeader* prev, BlockHeader* block)
+HOT_PATH BlockHeader* Absorb(BlockHeader* prev, BlockHeader* block)
 {
     prev->size += BlockSize(block) + kHeaderOverhead;
     LinkNext(prev);
     return prev;
 }
 
-BlockHeader* MergePrev(Control* control, BlockHeader* block)
+HOT_PATH BlockHeader* MergePrev(Control* control, BlockHeader* block)
 {
     if (IsPrevFree(block))
     {
@@ -273,7 +278,7 @@ BlockHeader* MergePrev(Control* control, BlockHeader* block)
     return block;
 }
 
-BlockHeader* MergeNext(Control* control, BlockHeader* block)
+HOT_PATH BlockHeader* MergeNext(Control* control, BlockHeader* block)
 {
     BlockHeader* next = NextPhysical(block);
     if (IsFree(next))
@@ -285,7 +290,7 @@ BlockHeader* MergeNext(Control* control, BlockHeader* block)
 }
 
 // Trims a free block (not yet marked used) to size, filing the tail.
-void TrimFree(Control* control, BlockHeader* block, uint32_t size)
+HOT_PATH void TrimFree(Control* control, BlockHeader* block, uint32_t size)
 {
     if (CanSplit(block, size))
     {
@@ -297,7 +302,7 @@ void TrimFree(Control* control, BlockHeader* block, uint32_t size)
 }
 
 // Trims a used block to size; the tail merges with a free block after it.
-void TrimUsed(Control* control, BlockHeader* block, uint32_t size)
+HOT_PATH void TrimUsed(Control* control, BlockHeader* block, uint32_t size)
 {
     if (CanSplit(block, size))
     {
@@ -309,7 +314,7 @@ void TrimUsed(Control* control, BlockHeader* block, uint32_t size)
 }
 
 // Splits a leading gap off a free block as a free block of its own; returns the block after the gap.
-BlockHeader* TrimFreeLeading(Control* control, BlockHeader* block, uint32_t gap)
+HOT_PATH BlockHeader* TrimFreeLeading(Control* control, BlockHeader* block, uint32_t gap)
 {
     BlockHeader* remaining = block;
     if (CanSplit(block, gap))
@@ -322,7 +327,7 @@ BlockHeader* TrimFreeLeading(Control* control, BlockHeader* block, uint32_t gap)
     return remaining;
 }
 
-BlockHeader* LocateFree(Control* control, uint32_t size)
+HOT_PATH BlockHeader* LocateFree(Control* control, uint32_t size)
 {
     if (size == 0)
         return nullptr;
@@ -345,7 +350,7 @@ BlockHeader* LocateFree(Control* control, uint32_t size)
     return block;
 }
 
-void* PrepareUsed(Control* control, BlockHeader* block, uint32_t size)
+HOT_PATH void* PrepareUsed(Control* control, BlockHeader* block, uint32_t size)
 {
     if (!block)
         return nullptr;
@@ -522,11 +527,6 @@ void* tlsf_aligned_realloc(tlsf_t tlsf, void* ptr, size_t align, size_t size)
     if ((reinterpret_cast<uintptr_t>(ptr) & (align - 1)) == 0 && CanResizeInPlace(block, adjusted))
         return ResizeInPlace(control, block, adjusted);
     return MoveBlock(control, ptr, tlsf_memalign(tlsf, align, size), size);
-}
-
-size_t tlsf_block_size(void* ptr)
-{
-    return ptr ? BlockSize(FromPointer(ptr)) : 0;
 }
 
 size_t tlsf_overhead()

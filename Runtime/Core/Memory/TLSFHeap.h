@@ -8,6 +8,7 @@
 // Every failure is a null result (only tlsf_create prints, to standard output).
 
 #include <cstddef>
+#include <cstdint>
 
 using tlsf_t = void*;
 // Called for every block of the pool in address order.
@@ -23,8 +24,12 @@ void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size);
 void* tlsf_aligned_realloc(tlsf_t tlsf, void* ptr, size_t align, size_t size);
 void tlsf_free(tlsf_t tlsf, void* ptr);
 
-// Usable size of a block (0 for null); at least the size asked for.
-size_t tlsf_block_size(void* ptr);
+// Usable size of a block (0 for null); at least the size asked for. Inline because the owner asks for it
+// on every allocation and free: the size word sits just before the pointer, its two low bits flags.
+inline size_t tlsf_block_size(const void* ptr)
+{
+    return ptr ? static_cast<const uint32_t*>(ptr)[-1] & ~uint32_t(3) : 0;
+}
 // Bytes of the buffer taken by the control structure and the pool's end blocks.
 size_t tlsf_overhead();
 // 0 when consistent, otherwise the negative count of inconsistencies found.

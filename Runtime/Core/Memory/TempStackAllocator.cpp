@@ -1,7 +1,6 @@
 #include "Runtime/Core/Memory/TempStackAllocator.h"
 
 #include "Runtime/Core/Memory/AllocationManager.h"
-#include "Runtime/Core/Memory/MemoryPoisoning.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 
 namespace
 {
-constexpr uint32_t kFreedBit = 1;
-
 inline uintptr_t AlignUp(uintptr_t value, uintptr_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
@@ -42,18 +39,6 @@ TempStackAllocator::~TempStackAllocator()
     SystemMemoryRelease(m_Block);
 }
 
-bool TempStackAllocator::InBlock(const void* p) const
-{
-    uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    uintptr_t start = reinterpret_cast<uintptr_t>(m_Block);
-    return m_Block != nullptr && address >= start && address - start < m_BlockSize;
-}
-
-char* TempStackAllocator::EndOfTop() const
-{
-    return m_Top ? m_Top + SizeOf(m_Top) : m_Block;
-}
-
 MemoryAllocator* TempStackAllocator::FallbackAllocator() const
 {
     return GetAllocationManager().GetAllocator(m_FallbackLabel);
@@ -61,49 +46,15 @@ MemoryAllocator* TempStackAllocator::FallbackAllocator() const
 
 void* TempStackAllocator::Allocate(size_t size, int alignment)
 {
-    uintptr_t a = uintptr_t(alignment);
-    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-    uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(EndOfTop()), a);
-    uintptr_t headerSpace = AlignUp(sizeof(Header), a);
-    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit.
-    if (start > blockEnd || size > m_BlockSize || AlignUp(size + headerSpace, a) > blockEnd - start)
-        return FallbackAllocator()->Allocate(size, ManagerAlignment(alignment));
-
-    char* p = reinterpret_cast<char*>(start + headerSpace);
-    VELTO_UNPOISON_MEMORY(p - sizeof(Header), sizeof(Header) + size);
-    Header* header = HeaderOf(p);
-    header->previousTop = m_Top;
-    header->sizeAndFreed = uint32_t(size) << 1;
-    m_Top = p;
-    RegisterAllocationStats(size, sizeof(Header));
-    return p;
+    if (void* p = AllocateInBlock(size, size_t(alignment)))
+        return p;
+    return FallbackAllocator()->Allocate(size, ManagerAlignment(alignment));
 }
 
 bool TempStackAllocator::TryDeallocate(void* p)
 {
-    if (p == nullptr)
-        return true;
-    if (!InBlock(p))
-    {
+    if (p != nullptr && !DeallocateInBlock(p))
         FallbackAllocator()->Deallocate(p);
-        return true;
-    }
-
-    Header* header = HeaderOf(p);
-    size_t size = header->sizeAndFreed >> 1;
-    RegisterDeallocationStats(size, sizeof(Header));
-    header->sizeAndFreed |= kFreedBit;
-    if (p != m_Top)
-    {
-        VELTO_POISON_MEMORY(p, size);
-        return true;
-    }
-
-    char* oldEnd = m_Top + size;
-    while (m_Top != nullptr && (HeaderOf(m_Top)->sizeAndFreed & kFreedBit) != 0)
-        m_Top = HeaderOf(m_Top)->previousTop;
-    char* reclaimed = m_Top ? m_Top + SizeOf(m_Top) : m_Block;
-    VELTO_POISON_MEMORY(reclaimed, size_t(oldEnd - reclaimed));
     return true;
 }
 

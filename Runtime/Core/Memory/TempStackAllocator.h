@@ -7,10 +7,11 @@
 
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 
 #include <cstdint>
 
-class TempStackAllocator : public MemoryAllocator
+class TempStackAllocator final : public MemoryAllocator
 {
 public:
     // The block is obtained at once; without it every request goes to the fallback label.
@@ -25,6 +26,11 @@ public:
     size_t GetPtrSize(const void* p) const override;
     // Applies a requested block size once the stack is empty.
     void FrameMaintenance(bool cleanup) override;
+
+    // The common cases, inline for the allocation manager's fast path: a bump in the block (null when
+    // the block cannot hold the request), and a free of a block inside it (false for any other).
+    void* AllocateInBlock(size_t size, size_t alignment);
+    bool DeallocateInBlock(void* p);
 
     // Resizes the block at once when the stack is empty, else at the first maintenance that finds it
     // empty. A resize the system refuses keeps the old block.
@@ -50,8 +56,9 @@ private:
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
     }
     static size_t SizeOf(const void* p) { return HeaderOf(p)->sizeAndFreed >> 1; }
-    bool InBlock(const void* p) const;
-    char* EndOfTop() const;
+    // One unsigned comparison: addresses below the block wrap to large differences.
+    bool InBlock(const void* p) const { return m_Block != nullptr && uintptr_t(p) - uintptr_t(m_Block) < m_BlockSize; }
+    char* EndOfTop() const { return m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
     MemoryAllocator* FallbackAllocator() const;
     void ResizeBlock(size_t size);
 
@@ -61,3 +68,51 @@ private:
     MemoryLabel m_FallbackLabel;
     char* m_Top = nullptr;
 };
+
+inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
+{
+    uintptr_t a = alignment;
+    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(EndOfTop()) + a - 1) & ~(a - 1);
+    uintptr_t headerSpace = (sizeof(Header) + a - 1) & ~(a - 1);
+    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit.
+    if (start > blockEnd || size > m_BlockSize || ((size + headerSpace + a - 1) & ~(a - 1)) > blockEnd - start)
+        return nullptr;
+
+    char* p = reinterpret_cast<char*>(start + headerSpace);
+    VELTO_UNPOISON_MEMORY(p - sizeof(Header), sizeof(Header) + size);
+    Header* header = HeaderOf(p);
+    header->previousTop = m_Top;
+    header->sizeAndFreed = uint32_t(size) << 1;
+    m_Top = p;
+    ++m_NumAllocations;
+    m_TotalAllocatedBytes += size;
+    m_BookKeepingMemoryUsage += sizeof(Header);
+    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
+    return p;
+}
+
+inline bool TempStackAllocator::DeallocateInBlock(void* p)
+{
+    if (!InBlock(p))
+        return false;
+    Header* header = HeaderOf(p);
+    size_t size = header->sizeAndFreed >> 1;
+    --m_NumAllocations;
+    m_TotalAllocatedBytes -= size;
+    m_BookKeepingMemoryUsage -= sizeof(Header);
+    header->sizeAndFreed |= 1;
+    if (p != m_Top)
+    {
+        // Only marked: its space comes back when everything above it has gone.
+        VELTO_POISON_MEMORY(p, size);
+        return true;
+    }
+    char* oldEnd = m_Top + size;
+    while (m_Top != nullptr && (HeaderOf(m_Top)->sizeAndFreed & 1) != 0)
+        m_Top = HeaderOf(m_Top)->previousTop;
+    char* reclaimed = EndOfTop();
+    VELTO_POISON_MEMORY(reclaimed, size_t(oldEnd - reclaimed));
+    return true;
+}

@@ -12,10 +12,6 @@ namespace
 {
 constexpr uint32_t kErrorMode = 1;
 
-// The link between a thread and its stack. Shared by every instance, so a second instance sees the
-// same stacks.
-thread_local TempStackAllocator* t_ThreadStack = nullptr;
-
 std::atomic<int> g_InstanceCount{0};
 
 // Guards the tables of every instance. Built on first use: the allocator may be constructed while
@@ -28,6 +24,8 @@ Mutex& TableMutex()
 }
 } // namespace
 
+constinit thread_local TempStackAllocator* ThreadLocalAllocator::t_ThreadStack = nullptr;
+
 ThreadLocalAllocator::ThreadLocalAllocator(const char* name) : MemoryAllocator(name)
 {
     if (g_InstanceCount.fetch_add(1, std::memory_order_relaxed) != 0)
@@ -38,11 +36,6 @@ ThreadLocalAllocator::ThreadLocalAllocator(const char* name) : MemoryAllocator(n
 ThreadLocalAllocator::~ThreadLocalAllocator()
 {
     g_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
-}
-
-TempStackAllocator* ThreadLocalAllocator::GetThreadAllocator() const
-{
-    return t_ThreadStack;
 }
 
 void* ThreadLocalAllocator::Allocate(size_t size, int alignment)
@@ -86,43 +79,48 @@ bool ThreadLocalAllocator::IsAssignedToThread() const
 }
 
 // The sums read other threads' counters without the lock: a figure for reports, not an invariant.
-size_t ThreadLocalAllocator::GetAllocatedMemorySize() const
+size_t ThreadLocalAllocator::SumOverStacks(size_t (MemoryAllocator::*bytes)() const) const
 {
     size_t total = 0;
     for (const TempStackAllocator* stack : m_Stacks)
-        total += stack ? stack->GetAllocatedMemorySize() : 0;
+        total += stack ? (stack->*bytes)() : 0;
     return total;
+}
+
+size_t ThreadLocalAllocator::GetAllocatedMemorySize() const
+{
+    return SumOverStacks(&MemoryAllocator::GetAllocatedMemorySize);
 }
 
 size_t ThreadLocalAllocator::GetReservedMemorySize() const
 {
-    size_t total = 0;
-    for (const TempStackAllocator* stack : m_Stacks)
-        total += stack ? stack->GetReservedMemorySize() : 0;
-    return total;
+    return SumOverStacks(&MemoryAllocator::GetReservedMemorySize);
 }
 
 size_t ThreadLocalAllocator::GetBookKeepingMemorySize() const
 {
-    size_t total = 0;
-    for (const TempStackAllocator* stack : m_Stacks)
-        total += stack ? stack->GetBookKeepingMemorySize() : 0;
-    return total;
+    return SumOverStacks(&MemoryAllocator::GetBookKeepingMemorySize);
+}
+
+// Swaps the first table entry holding from for to (all 128 taken: the stack is bound but not listed).
+void ThreadLocalAllocator::ReplaceTableEntry(TempStackAllocator* from, TempStackAllocator* to)
+{
+    MutexLock lock(TableMutex());
+    for (TempStackAllocator*& entry : m_Stacks)
+    {
+        if (entry == from)
+        {
+            entry = to;
+            return;
+        }
+    }
 }
 
 void ThreadLocalAllocator::ThreadInitialize(MemoryAllocator* allocator)
 {
     TempStackAllocator* stack = static_cast<TempStackAllocator*>(allocator);
     t_ThreadStack = stack;
-    MutexLock lock(TableMutex());
-    for (TempStackAllocator*& entry : m_Stacks)
-    {
-        if (entry == nullptr)
-        {
-            entry = stack;
-            return;
-        }
-    }
+    ReplaceTableEntry(nullptr, stack);
 }
 
 void ThreadLocalAllocator::ThreadCleanup()
@@ -131,20 +129,9 @@ void ThreadLocalAllocator::ThreadCleanup()
     if (stack == nullptr)
         return;
     t_ThreadStack = nullptr;
-    {
-        MutexLock lock(TableMutex());
-        for (TempStackAllocator*& entry : m_Stacks)
-        {
-            if (entry == stack)
-            {
-                entry = nullptr;
-                break;
-            }
-        }
-    }
+    ReplaceTableEntry(stack, nullptr);
     DeleteObjectWithLabel(stack, kLabelManager);
 }
-
 void ThreadLocalAllocator::FrameMaintenance(bool cleanup)
 {
     if (TempStackAllocator* stack = t_ThreadStack)

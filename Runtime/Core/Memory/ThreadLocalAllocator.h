@@ -8,7 +8,7 @@
 
 class TempStackAllocator;
 
-class ThreadLocalAllocator : public MemoryAllocator
+class ThreadLocalAllocator final : public MemoryAllocator
 {
 public:
     // A second instance is reported and still built; it sees the same per-thread stacks.
@@ -34,10 +34,18 @@ public:
     void FrameMaintenance(bool cleanup) override;
 
     // The calling thread's stack, or null.
-    TempStackAllocator* GetThreadAllocator() const;
+    TempStackAllocator* GetThreadAllocator() const { return t_ThreadStack; }
+    static TempStackAllocator* GetCurrentThreadStack() { return t_ThreadStack; }
 
     static constexpr int kMaxThreads = 128;
 
 private:
+    // The link between a thread and its stack, shared by every instance (a second instance sees the
+    // same stacks).
+    static constinit thread_local TempStackAllocator* t_ThreadStack;
+
+    size_t SumOverStacks(size_t (MemoryAllocator::*bytes)() const) const;
+    void ReplaceTableEntry(TempStackAllocator* from, TempStackAllocator* to);
+
     TempStackAllocator* m_Stacks[kMaxThreads] = {};
 };

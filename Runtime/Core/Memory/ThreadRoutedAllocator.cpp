@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -19,6 +20,18 @@ Mutex& QueueCreationMutex()
     alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
     static Mutex* mutex = new (storage) Mutex();
     return *mutex;
+}
+
+// Whether the caller is the main thread, asked once per thread: the main thread is recorded before
+// the memory manager makes its pairs and does not change afterwards.
+constinit thread_local int8_t t_CallerIsMainThread = -1;
+
+inline bool CallerIsMainThread()
+{
+    int8_t known = t_CallerIsMainThread;
+    if (known < 0) [[unlikely]]
+        t_CallerIsMainThread = known = IsMainThread() ? 1 : 0;
+    return known != 0;
 }
 } // namespace
 
@@ -39,20 +52,20 @@ struct ThreadRoutedAllocator::FreeQueue
     }
 };
 
-ThreadRoutedAllocator::ThreadRoutedAllocator(const char* name, MemoryAllocator* mainMember,
-                                             MemoryAllocator* threadMember)
+ThreadRoutedAllocator::ThreadRoutedAllocator(const char* name, DynamicHeapAllocator* mainMember,
+                                             DynamicHeapAllocator* threadMember)
     : MemoryAllocator(name), m_Main(mainMember), m_Thread(threadMember)
 {
 }
 
-MemoryAllocator* ThreadRoutedAllocator::CallerMember() const
+DynamicHeapAllocator* ThreadRoutedAllocator::CallerMember() const
 {
-    return IsMainThread() ? m_Main : m_Thread;
+    return CallerIsMainThread() ? m_Main : m_Thread;
 }
 
-MemoryAllocator* ThreadRoutedAllocator::OtherMember() const
+DynamicHeapAllocator* ThreadRoutedAllocator::OtherMember() const
 {
-    return IsMainThread() ? m_Thread : m_Main;
+    return CallerIsMainThread() ? m_Thread : m_Main;
 }
 
 void ThreadRoutedAllocator::Flush(FreeQueue* queue)
@@ -66,12 +79,13 @@ void ThreadRoutedAllocator::Flush(FreeQueue* queue)
 
 void* ThreadRoutedAllocator::Allocate(size_t size, int alignment)
 {
-    if (!IsMainThread())
-        return m_Thread->Allocate(size, alignment);
+    // The members are called directly, not through the allocator table.
+    if (!CallerIsMainThread())
+        return m_Thread->DynamicHeapAllocator::Allocate(size, alignment);
     FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-    if (queue != nullptr && queue->pending.load(std::memory_order_acquire))
+    if (queue != nullptr && queue->pending.load(std::memory_order_acquire)) [[unlikely]]
         Flush(queue);
-    return m_Main->Allocate(size, alignment);
+    return m_Main->DynamicHeapAllocator::Allocate(size, alignment);
 }
 
 ThreadRoutedAllocator::FreeQueue* ThreadRoutedAllocator::GetOrCreateQueue()
@@ -91,9 +105,9 @@ ThreadRoutedAllocator::FreeQueue* ThreadRoutedAllocator::GetOrCreateQueue()
 
 bool ThreadRoutedAllocator::TryDeallocate(void* p)
 {
-    if (IsMainThread())
-        return m_Main->TryDeallocate(p) || m_Thread->TryDeallocate(p);
-    if (m_Thread->TryDeallocate(p))
+    if (CallerIsMainThread())
+        return m_Main->DynamicHeapAllocator::TryDeallocate(p) || m_Thread->DynamicHeapAllocator::TryDeallocate(p);
+    if (m_Thread->DynamicHeapAllocator::TryDeallocate(p))
         return true;
     // Only blocks the main member really holds are queued for it; anything else is left to the
     // manager's owner search, which frees it where it lives.
@@ -134,7 +148,7 @@ void ThreadRoutedAllocator::Deallocate(void* p)
 
 void* ThreadRoutedAllocator::Reallocate(void* p, size_t size, int alignment)
 {
-    MemoryAllocator* member = CallerMember();
+    DynamicHeapAllocator* member = CallerMember();
     if (member->Contains(p))
         return member->Reallocate(p, size, alignment);
 
@@ -155,7 +169,7 @@ bool ThreadRoutedAllocator::Contains(const void* p) const
 
 size_t ThreadRoutedAllocator::GetPtrSize(const void* p) const
 {
-    MemoryAllocator* member = CallerMember();
+    DynamicHeapAllocator* member = CallerMember();
     if (member->Contains(p))
         return member->GetPtrSize(p);
     return OtherMember()->GetPtrSize(p);
@@ -164,7 +178,7 @@ size_t ThreadRoutedAllocator::GetPtrSize(const void* p) const
 bool ThreadRoutedAllocator::CheckIntegrity()
 {
     bool valid = m_Thread->CheckIntegrity();
-    if (IsMainThread())
+    if (CallerIsMainThread())
         valid = m_Main->CheckIntegrity() && valid;
     return valid;
 }
@@ -184,22 +198,23 @@ size_t ThreadRoutedAllocator::GetBookKeepingMemorySize() const
     return m_Main->GetBookKeepingMemorySize() + (m_Thread ? m_Thread->GetBookKeepingMemorySize() : 0);
 }
 
-size_t ThreadRoutedAllocator::GetQueuedFreeCount() const
+size_t ThreadRoutedAllocator::ReadQueue(size_t FreeQueue::*field) const
 {
     FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
     if (queue == nullptr)
         return 0;
     MutexLock lock(queue->mutex);
-    return queue->count;
+    return queue->*field;
+}
+
+size_t ThreadRoutedAllocator::GetQueuedFreeCount() const
+{
+    return ReadQueue(&FreeQueue::count);
 }
 
 size_t ThreadRoutedAllocator::GetQueuedFreeCapacity() const
 {
-    FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-    if (queue == nullptr)
-        return 0;
-    MutexLock lock(queue->mutex);
-    return queue->capacity;
+    return ReadQueue(&FreeQueue::capacity);
 }
 
 void ThreadRoutedAllocator::FrameMaintenance(bool cleanup)
@@ -221,7 +236,7 @@ void ThreadRoutedAllocator::FrameMaintenance(bool cleanup)
 
 void ThreadRoutedAllocator::ThreadCleanup()
 {
-    if (!IsMainThread())
+    if (!CallerIsMainThread())
         return;
     FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
     if (queue == nullptr)

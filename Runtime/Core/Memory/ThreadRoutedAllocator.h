@@ -5,6 +5,7 @@
 // it is queued and freed by the main thread at its next allocation through the pair or at the frame
 // maintenance.
 
+#include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ class ThreadRoutedAllocator : public MemoryAllocator
 {
 public:
     // The members stay owned by the caller. The thread member's Reallocate grows the free queue.
-    ThreadRoutedAllocator(const char* name, MemoryAllocator* mainMember, MemoryAllocator* threadMember);
+    ThreadRoutedAllocator(const char* name, DynamicHeapAllocator* mainMember, DynamicHeapAllocator* threadMember);
 
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* p, size_t size, int alignment) override;
@@ -34,8 +35,8 @@ public:
     // Flushes the queue; with cleanup also releases its array and the queue itself.
     void FrameMaintenance(bool cleanup) override;
 
-    MemoryAllocator* GetMainMember() const { return m_Main; }
-    MemoryAllocator* GetThreadMember() const { return m_Thread; }
+    DynamicHeapAllocator* GetMainMember() const { return m_Main; }
+    DynamicHeapAllocator* GetThreadMember() const { return m_Thread; }
     // Blocks waiting for the main thread, and the room of the queue's array.
     size_t GetQueuedFreeCount() const;
     size_t GetQueuedFreeCapacity() const;
@@ -45,12 +46,13 @@ public:
 private:
     struct FreeQueue;
 
-    MemoryAllocator* CallerMember() const;
-    MemoryAllocator* OtherMember() const;
+    DynamicHeapAllocator* CallerMember() const;
+    DynamicHeapAllocator* OtherMember() const;
     FreeQueue* GetOrCreateQueue();
     void Flush(FreeQueue* queue);
+    size_t ReadQueue(size_t FreeQueue::*field) const;
 
-    MemoryAllocator* m_Main;
-    MemoryAllocator* m_Thread;
+    DynamicHeapAllocator* m_Main;
+    DynamicHeapAllocator* m_Thread;
     std::atomic<FreeQueue*> m_Queue{nullptr};
 };

@@ -382,7 +382,8 @@ TEST(EngineString, AFailedAllocationKeepsTheText)
 
     EngineString copy(grown);
     EXPECT_TRUE(copy.empty());
-    EXPECT_GT(counter.Requests(), 0u);
+    // Each refusal was reported, and the string went on without it.
+    EXPECT_TRUE(capture.Contains("Could not allocate memory: System out of memory!"));
 }
 
 TEST(EngineString, LengthsBeyondThirtyTwoBitsAreRefused)

@@ -4,23 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
 std::string Text(const EngineString& s)
 {
     return std::string(s.data(), s.size());
-}
-
-EngineString FormatWithLabel(MemoryLabel label, const char* format, ...) __attribute__((format(printf, 2, 3)));
-EngineString FormatWithLabel(MemoryLabel label, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    EngineString result = detail::VFormatStringWithLabel(label, format, args);
-    va_end(args);
-    return result;
 }
 
 int MeasureFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -62,9 +55,10 @@ TEST(FormatString, LongResultsAreCutToTheBuffer)
 TEST(FormatString, OneExactAllocationPerResultAndNoneForShortTexts)
 {
     CountingAllocator counter;
-    EngineString shortText = FormatWithLabel(counter.Label(), "%d", 12345);
+    EngineString shortText = detail::FormatStringWithLabel(counter.Label(), "%d", 12345);
     EXPECT_EQ(counter.Requests(), 0u);
-    EngineString longText = FormatWithLabel(counter.Label(), "[%s] frame %d took %.2f ms", "Render", 1200, 16.5);
+    EngineString longText =
+        detail::FormatStringWithLabel(counter.Label(), "[%s] frame %d took %.2f ms", "Render", 1200, 16.5);
     EXPECT_EQ(Text(longText), "[Render] frame 1200 took 16.50 ms");
     EXPECT_EQ(counter.Requests(), 1u);
     EXPECT_EQ(counter.lastSize, longText.size() + 1);
@@ -75,7 +69,7 @@ TEST(FormatString, AFailedAllocationGivesAnEmptyString)
     CoreLogCapture capture;
     CountingAllocator counter;
     counter.refuse = true;
-    EngineString result = FormatWithLabel(counter.Label(), "%s and more text", "a long argument");
+    EngineString result = detail::FormatStringWithLabel(counter.Label(), "%s and more text", "a long argument");
     EXPECT_TRUE(result.empty());
     EXPECT_EQ(result.data()[0], '\0');
 }
@@ -167,4 +161,49 @@ TEST(FormatString, PlaceholdersGiveAnEmptyStringWhenScratchMemoryIsRefused)
         detail::FormatPlaceholdersWithLabels(kLabelString, scratch.Label(), message.c_str(), arguments, 1);
     EXPECT_TRUE(expanded.empty());
     EXPECT_EQ(scratch.allocations, 1u);
+}
+
+TEST(FormatString, PlaceholderExpansionsBeyondThirtyTwoBitsAreRefused)
+{
+    CoreLogCapture capture;
+    CountingAllocator scratch;
+    // 65,537 copies of a 65,536-character argument: just over 2^32 bytes, counted but never written.
+    std::string argument(65536, 'a');
+    const char* arguments[] = {argument.c_str()};
+    std::string message;
+    for (int i = 0; i < 65537; ++i)
+        message += "{0}";
+    EngineString expanded =
+        detail::FormatPlaceholdersWithLabels(kLabelString, scratch.Label(), message.c_str(), arguments, 1);
+    EXPECT_TRUE(expanded.empty());
+    EXPECT_EQ(scratch.Requests(), 0u);
+    EXPECT_TRUE(capture.Contains("Overflow in memory allocator."));
+}
+
+TEST(FormatString, ThreadsFormatAtTheSameTimeWithoutSharingBuffers)
+{
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [t, &mismatches]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    std::string expected =
+                        "thread " + std::to_string(t) + " line " + std::to_string(i) + " of a report";
+                    EngineString formatted = FormatString("thread %d line %d of a report", t, i);
+                    EngineString temporary = FormatTempString("thread %d line %d of a report", t, i);
+                    std::string number = std::to_string(i);
+                    EngineString placed = FormatPlaceholders("thread {0} line {1} of a report",
+                                                             std::to_string(t).c_str(), number.c_str(), nullptr);
+                    if (Text(formatted) != expected || Text(temporary) != expected || Text(placed) != expected)
+                        ++mismatches;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

@@ -28,6 +28,7 @@ struct Arena
     static std::deque<size_t> offsets;
     static size_t refuseSize;
     static bool failResize;
+    static size_t moveResizeTo;
 
     static void* Allocate(size_t size)
     {
@@ -42,7 +43,17 @@ struct Arena
         }
         return memalign(16, size);
     }
-    static void* Resize(void* p, size_t size) { return failResize ? nullptr : std::realloc(p, size); }
+    static void* Resize(void* p, size_t size)
+    {
+        if (failResize)
+            return nullptr;
+        if (moveResizeTo == 0)
+            return std::realloc(p, size);
+        // Moves the buffer into the arena, as a realloc that had to move would.
+        std::memcpy(base + moveResizeTo, p, size);
+        Release(p);
+        return base + moveResizeTo;
+    }
     static void Release(void* p)
     {
         if (p < base || p >= base + kSize)
@@ -53,6 +64,7 @@ uint8_t* Arena::base;
 std::deque<size_t> Arena::offsets;
 size_t Arena::refuseSize;
 bool Arena::failResize;
+size_t Arena::moveResizeTo;
 
 class SystemHeapAllocatorTest : public testing::Test
 {
@@ -64,6 +76,7 @@ protected:
         Arena::offsets.clear();
         Arena::refuseSize = 0;
         Arena::failResize = false;
+        Arena::moveResizeTo = 0;
         SystemMemoryHooks hooks;
         hooks.allocate = &Arena::Allocate;
         hooks.resize = &Arena::Resize;
@@ -179,6 +192,24 @@ TEST_F(SystemHeapAllocatorTest, ATableThatCannotBeMadeFailsTheAllocation)
         EXPECT_EQ(m_Heap.GetBookKeepingMemorySize(), 0u) << refused;
         EXPECT_FALSE(m_Heap.Contains(m_Storage + 16));
     }
+}
+
+TEST_F(SystemHeapAllocatorTest, AResizedBlockThatCannotBeRegisteredFailsTheReallocation)
+{
+    Arena::offsets = {0};
+    void* p = m_Heap.Allocate(32, 16);
+    ASSERT_EQ(p, m_Storage + 16);
+    // The resize moves the buffer to another 8,192-byte region, whose leaf table cannot be made.
+    Arena::moveResizeTo = 3 * 8192;
+    Arena::refuseSize = 68;
+    CoreLogCapture capture;
+    EXPECT_EQ(m_Heap.Reallocate(p, 48, 16), nullptr);
+    EXPECT_EQ(capture.Count("out of memory for the block table"), 1u);
+    EXPECT_FALSE(m_Heap.Contains(p));
+    EXPECT_FALSE(m_Heap.Contains(m_Storage + 3 * 8192 + 16));
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetBookKeepingMemorySize(), 0u);
 }
 
 TEST_F(SystemHeapAllocatorTest, SizesThatWrapAreRefusedAndForeignPointersIgnored)

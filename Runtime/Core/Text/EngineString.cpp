@@ -29,11 +29,19 @@ bool ReportLengthOverflow()
     return false;
 }
 
-char* AllocateBuffer(uint32_t capacity, MemoryLabel label)
-{
-    return static_cast<char*>(MallocWithLabel(size_t(capacity) + 1, 16, label));
-}
 } // namespace
+
+bool EngineString::CopyToNewBuffer(const char* characters, uint32_t count, uint32_t capacity)
+{
+    char* buffer = static_cast<char*>(MallocWithLabel(size_t(capacity) + 1, 16, m_Label));
+    if (buffer == nullptr)
+        return false;
+    std::memcpy(buffer, characters, count);
+    buffer[count] = '\0';
+    m_Heap = buffer;
+    m_Capacity = capacity;
+    return true;
+}
 
 EngineString::EngineString(MemoryLabel label) : m_Heap(nullptr), m_Capacity(0), m_Length(0), m_Label(label) {}
 
@@ -69,15 +77,8 @@ void EngineString::CopyHeapText(const EngineString& source)
         std::memcpy(m_Inline, source.m_Heap, m_Length + 1);
         return;
     }
-    char* buffer = AllocateBuffer(m_Length, m_Label);
-    if (buffer == nullptr)
-    {
+    if (!CopyToNewBuffer(source.m_Heap, m_Length, m_Length))
         ResetToEmptyInline();
-        return;
-    }
-    std::memcpy(buffer, source.m_Heap, m_Length + 1);
-    m_Heap = buffer;
-    m_Capacity = m_Length;
 }
 
 EngineString::EngineString(EngineString&& source) noexcept
@@ -195,15 +196,9 @@ bool EngineString::Assign(const char* characters, uint32_t count)
         m_Heap = nullptr;
         m_Inline[count] = '\0';
     }
-    else
+    else if (!CopyToNewBuffer(characters, count, count))
     {
-        char* buffer = AllocateBuffer(count, m_Label);
-        if (buffer == nullptr)
-            return false;
-        std::memcpy(buffer, characters, count);
-        buffer[count] = '\0';
-        m_Heap = buffer;
-        m_Capacity = count;
+        return false;
     }
     m_Length = count;
     FreeWithLabel(oldBuffer, m_Label);
@@ -224,36 +219,17 @@ bool EngineString::Reserve(uint32_t n)
     if (n > kMaxCapacity)
         return ReportLengthOverflow();
 
-    if (IsInline())
+    if (!IsOwnedHeap())
     {
-        if (n <= kInlineCapacity)
-            return true;
-        char* buffer = AllocateBuffer(n, m_Label);
-        if (buffer == nullptr)
-            return false;
-        std::memcpy(buffer, m_Inline, m_Length + 1);
-        m_Heap = buffer;
-        m_Capacity = n;
-        return true;
-    }
-
-    if (IsReference())
-    {
-        const char* text = m_Heap;
-        if (n <= kInlineCapacity)
+        // Inline text or a reference: copied into the new storage; a reference's text stays untouched.
+        if (n > kInlineCapacity)
+            return CopyToNewBuffer(data(), m_Length, n);
+        if (IsReference())
         {
-            std::memcpy(m_Inline, text, m_Length);
+            std::memcpy(m_Inline, m_Heap, m_Length);
             m_Inline[m_Length] = '\0';
             m_Heap = nullptr;
-            return true;
         }
-        char* buffer = AllocateBuffer(n, m_Label);
-        if (buffer == nullptr)
-            return false;
-        std::memcpy(buffer, text, m_Length);
-        buffer[m_Length] = '\0';
-        m_Heap = buffer;
-        m_Capacity = n;
         return true;
     }
 
@@ -291,7 +267,7 @@ bool EngineString::append(const char* characters, uint32_t count)
     if (currentCapacity < newLength)
     {
         bool fromOwnText = AddressInText(characters);
-        uint32_t offset = uint32_t(characters - data());
+        uint32_t offset = fromOwnText ? uint32_t(characters - data()) : 0;
         uint64_t grown = uint64_t(currentCapacity) * 2;
         if (grown < newLength)
             grown = newLength;

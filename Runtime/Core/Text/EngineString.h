@@ -126,6 +126,9 @@ private:
     bool AddressInText(const char* p) const;
     void ResetToEmptyInline();
     void CopyHeapText(const EngineString& source);
+    // Takes a new heap buffer of the capacity holding the characters; false (nothing changed) when
+    // it cannot be had. The previous storage is left to the caller.
+    bool CopyToNewBuffer(const char* characters, uint32_t count, uint32_t capacity);
     // Frees an owned heap buffer; the fields are left for the caller to reset.
     void Deallocate()
     {

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Text/FormatString.h"
 
+#include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
 #include <cstdio>
@@ -13,7 +14,8 @@ constexpr uint32_t kPlaceholderStackBufferSize = 2000;
 
 struct ExpansionCounter
 {
-    uint32_t count = 0;
+    // 64 bits: repeated long arguments can expand past what a 32-bit size holds.
+    uint64_t count = 0;
     void Put(char) { ++count; }
     void Put(const char*, uint32_t length) { count += length; }
 };
@@ -97,6 +99,15 @@ EngineString VFormatStringWithLabel(MemoryLabel label, const char* format, va_li
     return EngineString(buffer, kept, label);
 }
 
+EngineString FormatStringWithLabel(MemoryLabel label, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    EngineString result = VFormatStringWithLabel(label, format, args);
+    va_end(args);
+    return result;
+}
+
 EngineString FormatPlaceholdersWithLabels(MemoryLabel resultLabel, MemoryLabel scratchLabel, const char* message,
                                           const char* const* arguments, uint32_t argumentCount)
 {
@@ -110,18 +121,24 @@ EngineString FormatPlaceholdersWithLabels(MemoryLabel resultLabel, MemoryLabel s
 
     ExpansionCounter counter;
     ExpandPlaceholders(message, arguments, lengths, argumentCount, counter);
+    if (counter.count > EngineString::npos - 1)
+    {
+        CoreLogReport("Overflow in memory allocator.", 0x11);
+        return EngineString(resultLabel);
+    }
+    uint32_t expandedSize = uint32_t(counter.count);
 
     char stackBuffer[kPlaceholderStackBufferSize];
     char* buffer = stackBuffer;
-    if (counter.count >= kPlaceholderStackBufferSize)
+    if (expandedSize >= kPlaceholderStackBufferSize)
     {
-        buffer = static_cast<char*>(MallocWithLabel(counter.count, 16, scratchLabel));
+        buffer = static_cast<char*>(MallocWithLabel(expandedSize, 16, scratchLabel));
         if (buffer == nullptr)
             return EngineString(resultLabel);
     }
     ExpansionWriter writer{buffer};
     ExpandPlaceholders(message, arguments, lengths, argumentCount, writer);
-    EngineString result(buffer, counter.count - 1, resultLabel);
+    EngineString result(buffer, expandedSize - 1, resultLabel);
     if (buffer != stackBuffer)
         FreeWithLabel(buffer, scratchLabel);
     return result;

@@ -41,6 +41,7 @@ namespace detail
 // scratch buffer as parameters.
 EngineString VFormatStringWithLabel(MemoryLabel label, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
+EngineString FormatStringWithLabel(MemoryLabel label, const char* format, ...) __attribute__((format(printf, 2, 3)));
 EngineString FormatPlaceholdersWithLabels(MemoryLabel resultLabel, MemoryLabel scratchLabel, const char* message,
                                           const char* const* arguments, uint32_t argumentCount);
 } // namespace detail

@@ -32,6 +32,14 @@ bool HasPrefix(const char* text, const char* prefix)
     return true;
 }
 
+template <bool kFoldCase>
+bool HasSuffix(const char* text, uint32_t textLength, const char* suffix, uint32_t suffixLength)
+{
+    if (textLength < suffixLength)
+        return false;
+    return CompareUpTo<kFoldCase>(text + textLength - suffixLength, suffix, suffixLength) == 0;
+}
+
 EngineString Concatenate(const char* first, uint32_t firstLength, const char* second, uint32_t secondLength)
 {
     EngineString result;
@@ -100,26 +108,22 @@ bool StartsWithCaseInsensitive(const EngineString& text, const char* prefix)
 
 bool EndsWith(const char* text, uint32_t textLength, const char* suffix, uint32_t suffixLength)
 {
-    if (textLength < suffixLength)
-        return false;
-    return CompareUpTo<false>(text + textLength - suffixLength, suffix, suffixLength) == 0;
+    return HasSuffix<false>(text, textLength, suffix, suffixLength);
 }
 
 bool EndsWith(const EngineString& text, const char* suffix)
 {
-    return EndsWith(text.data(), text.size(), suffix, uint32_t(std::strlen(suffix)));
+    return HasSuffix<false>(text.data(), text.size(), suffix, uint32_t(std::strlen(suffix)));
 }
 
 bool EndsWithCaseInsensitive(const char* text, uint32_t textLength, const char* suffix, uint32_t suffixLength)
 {
-    if (textLength < suffixLength)
-        return false;
-    return CompareUpTo<true>(text + textLength - suffixLength, suffix, suffixLength) == 0;
+    return HasSuffix<true>(text, textLength, suffix, suffixLength);
 }
 
 bool EndsWithCaseInsensitive(const EngineString& text, const char* suffix)
 {
-    return EndsWithCaseInsensitive(text.data(), text.size(), suffix, uint32_t(std::strlen(suffix)));
+    return HasSuffix<true>(text.data(), text.size(), suffix, uint32_t(std::strlen(suffix)));
 }
 
 int CompareCaseInsensitive(const char* a, const char* b)

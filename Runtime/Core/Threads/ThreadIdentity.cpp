@@ -4,9 +4,23 @@
 
 namespace
 {
-// Written once at static initialisation and again by start-up on the main thread; other threads only
-// read it, so relaxed ordering is enough once thread creation has published the value.
-std::atomic<ThreadId> g_MainThreadId{pthread_self()};
+// Zero until recorded. Static initialisers of other files may ask before this file's initialiser has
+// run; only the main thread runs static initialisation, so the first reader records itself.
+constinit std::atomic<ThreadId> g_MainThreadId{0};
+
+ThreadId LoadOrRecordMainThreadId()
+{
+    ThreadId id = g_MainThreadId.load(std::memory_order_relaxed);
+    if (id == 0)
+    {
+        id = pthread_self();
+        g_MainThreadId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
+// Records the main thread at process start.
+const ThreadId g_RecordedAtStart = LoadOrRecordMainThreadId();
 } // namespace
 
 ThreadId CurrentThreadId()
@@ -16,7 +30,7 @@ ThreadId CurrentThreadId()
 
 ThreadId MainThreadId()
 {
-    return g_MainThreadId.load(std::memory_order_relaxed);
+    return LoadOrRecordMainThreadId();
 }
 
 void RecordMainThreadId()

@@ -1,0 +1,367 @@
+#include "Runtime/Core/Memory/AllocationManager.h"
+
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Memory/TempStackAllocator.h"
+#include "Runtime/Core/Memory/ThreadLocalAllocator.h"
+#include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
+#include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Tests/MemoryTestHelpers.h"
+#include "Tests/Support/CoreLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Made by a static initialiser, before main initialises the main thread's memory.
+struct EarlyAllocation
+{
+    EarlyAllocation()
+    {
+        managerWasReady = GetAllocationManager().IsReady();
+        block = MallocWithLabel(48, 16, kLabelString);
+    }
+    bool managerWasReady;
+    void* block;
+};
+EarlyAllocation g_Early;
+
+ThreadRoutedAllocator* Pair(MemoryLabel label)
+{
+    return static_cast<ThreadRoutedAllocator*>(GetAllocationManager().GetAllocator(label));
+}
+
+TempStackAllocator* ThreadStack()
+{
+    return GetAllocationManager().GetTempThreadAllocator()->GetThreadAllocator();
+}
+} // namespace
+
+TEST(AllocationManager, BlockFromStaticInitialisationIsFreedThroughTheOwnerSearch)
+{
+    AllocationManager& manager = GetAllocationManager();
+    ASSERT_FALSE(g_Early.managerWasReady);
+    ASSERT_NE(g_Early.block, nullptr);
+    MemoryAllocator* fallback = manager.GetFallbackHeap();
+    EXPECT_EQ(manager.FindAllocatorContaining(g_Early.block), fallback);
+    EXPECT_FALSE(manager.GetAllocator(kLabelString)->Contains(g_Early.block));
+
+    uint32_t before = fallback->GetNumberOfAllocations();
+    FreeWithLabel(g_Early.block, kLabelString);
+    EXPECT_EQ(fallback->GetNumberOfAllocations(), before - 1);
+    g_Early.block = nullptr;
+}
+
+TEST(AllocationManager, LabelsRouteToTheirAllocators)
+{
+    struct Case
+    {
+        MemoryLabel label;
+        const char* allocator;
+        MemoryLabel threadLabel;
+    };
+    const Case cases[] = {
+        {0, "ALLOC_DEFAULT", 10},         {1, "ALLOC_TEMP_THREAD", 2},    {2, "ALLOC_TEMP_JOB", 2},
+        {3, "ALLOC_DEFAULT", 10},         {5, "ALLOC_DEFAULT", 10},       {66, "ALLOC_DEFAULT", 10},
+        {10, "ALLOC_DEFAULT_THREAD", 10}, {14, "ALLOC_GFX", 24},          {19, "ALLOC_GFX", 24},
+        {18, "ALLOC_DEFAULT", 10},        {24, "ALLOC_GFX_THREAD", 24},   {22, "ALLOC_CACHEOBJECTS", 22},
+        {37, "ALLOC_CACHEOBJECTS", 37},   {54, "ALLOC_CACHEOBJECTS", 54}, {57, "ALLOC_PROFILER", 57},
+        {59, "ALLOC_PROFILER", 59},       {75, "ALLOC_TYPETREE", 75},     {121, "ALLOC_FALLBACK", 10},
+        {137, "ALLOC_DEFAULT", 10},
+    };
+    AllocationManager& manager = GetAllocationManager();
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(manager.GetAllocator(c.label), nullptr) << c.label;
+        EXPECT_STREQ(manager.GetAllocator(c.label)->GetName(), c.allocator) << c.label;
+        EXPECT_EQ(manager.GetCorrespondingThreadLabel(c.label), c.threadLabel) << c.label;
+    }
+    EXPECT_EQ(manager.GetCorrespondingThreadLabel(200), 200);
+    EXPECT_EQ(manager.GetAllocator(200), nullptr);
+}
+
+TEST(AllocationManager, AllocatorsAreListedInRegistrationOrder)
+{
+    AllocationManager& manager = GetAllocationManager();
+    const char* expected[] = {"ALLOC_DEFAULT",  "ALLOC_TEMP_JOB", "ALLOC_GFX",        "ALLOC_CACHEOBJECTS",
+                              "ALLOC_TYPETREE", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    ASSERT_EQ(manager.GetAllocatorCount(), 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_STREQ(manager.GetAllocatorName(i), expected[i]);
+        EXPECT_EQ(manager.GetAllocatorIndex(manager.GetAllocatorAt(i)), i);
+    }
+    EXPECT_STREQ(manager.GetAllocatorName(7), "Custom");
+    EXPECT_STREQ(manager.GetAllocatorName(-1), "Custom");
+    EXPECT_EQ(manager.GetAllocatorIndex(manager.GetFallbackHeap()), 7);
+}
+
+TEST(AllocationManager, ReallocStaysOnTheSameAllocatorOrMovesToTheLabelsOwn)
+{
+    MemoryAllocator* defaultMain = Pair(kLabelDefault)->GetMainMember();
+    MemoryAllocator* typeTreeMain = Pair(kLabelTypeTree)->GetMainMember();
+
+    char* p = static_cast<char*>(MallocWithLabel(100, 16, kLabelDefault));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 100; ++i)
+        p[i] = char(i);
+    // "String" shares "ALLOC_DEFAULT": the block grows where it is.
+    char* grown = static_cast<char*>(ReallocWithLabel(p, 120, 16, kLabelString));
+    EXPECT_EQ(grown, p);
+
+    uint32_t defaultCount = defaultMain->GetNumberOfAllocations();
+    uint32_t typeTreeCount = typeTreeMain->GetNumberOfAllocations();
+    char* moved = static_cast<char*>(ReallocWithLabel(grown, 200, 16, kLabelTypeTree));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, grown);
+    EXPECT_TRUE(typeTreeMain->Contains(moved));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(moved[i], char(i));
+    EXPECT_EQ(defaultMain->GetNumberOfAllocations(), defaultCount - 1);
+    EXPECT_EQ(typeTreeMain->GetNumberOfAllocations(), typeTreeCount + 1);
+    FreeWithLabel(moved, kLabelTypeTree);
+    EXPECT_EQ(typeTreeMain->GetNumberOfAllocations(), typeTreeCount);
+}
+
+TEST(AllocationManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
+{
+    MemoryAllocator* defaultMain = Pair(kLabelDefault)->GetMainMember();
+    uint32_t before = defaultMain->GetNumberOfAllocations();
+    void* p = MallocWithLabel(64, 16, kLabelDefault);
+    FreeWithLabel(p, kLabelTypeTree);
+    EXPECT_EQ(defaultMain->GetNumberOfAllocations(), before);
+
+    // Memory of the C library that comes back through the manager is handed to free(); it cannot be
+    // resized there, since no allocator knows its size.
+    char* foreign = static_cast<char*>(std::malloc(40));
+    std::memcpy(foreign, "C library", 10);
+    EXPECT_EQ(GetAllocationManager().FindAllocatorContaining(foreign), nullptr);
+    CoreLogCapture capture;
+    EXPECT_EQ(ReallocWithLabel(foreign, 400, 16, kLabelTypeTree), nullptr);
+    EXPECT_EQ(capture.Count("which no allocator holds; the block is left as it is"), 1u);
+    EXPECT_STREQ(foreign, "C library");
+    FreeWithLabel(foreign, kLabelDefault);
+#ifndef NDEBUG
+    EXPECT_EQ(capture.Count("it is handed to the C library"), 1u);
+#endif
+}
+
+TEST(AllocationManager, InvalidLabelsAreServedAsDefault)
+{
+    AllocationManager& manager = GetAllocationManager();
+    RecordingAllocator custom;
+    MemoryLabel used = manager.RegisterCustomAllocator(&custom);
+    MemoryLabel freeSlot = manager.RegisterCustomAllocator(&custom);
+    manager.RemoveCustomAllocator(freeSlot);
+
+    MemoryAllocator* defaultMain = Pair(kLabelDefault)->GetMainMember();
+    for (MemoryLabel label : {MemoryLabel(-1), MemoryLabel(-100000), freeSlot,
+                              MemoryLabel(kFirstCustomMemoryLabel + 512), MemoryLabel(0x7FFFFFFF)})
+    {
+        uint32_t before = defaultMain->GetNumberOfAllocations();
+        {
+            CoreLogCapture capture;
+            void* p = MallocWithLabel(32, 16, label);
+            ASSERT_NE(p, nullptr) << label;
+            EXPECT_TRUE(defaultMain->Contains(p)) << label;
+            p = ReallocWithLabel(p, 64, 16, label);
+            EXPECT_TRUE(defaultMain->Contains(p)) << label;
+            FreeWithLabel(p, label);
+            EXPECT_EQ(capture.Count("has no allocator"), 3u) << label;
+        }
+        EXPECT_EQ(defaultMain->GetNumberOfAllocations(), before) << label;
+    }
+    EXPECT_EQ(custom.GetNumberOfAllocations(), 0u);
+    manager.RemoveCustomAllocator(used);
+}
+
+TEST(AllocationManager, CustomAllocatorSlots)
+{
+    AllocationManager& manager = GetAllocationManager();
+    RecordingAllocator custom;
+    std::vector<MemoryLabel> labels;
+    for (int i = 0; i < AllocationManager::kMaxCustomAllocators; ++i)
+        labels.push_back(manager.RegisterCustomAllocator(&custom));
+    for (int i = 0; i < AllocationManager::kMaxCustomAllocators; ++i)
+        ASSERT_EQ(labels[i], kFirstCustomMemoryLabel + i);
+    {
+        CoreLogCapture capture;
+        EXPECT_EQ(manager.RegisterCustomAllocator(&custom), -1);
+        EXPECT_EQ(capture.Count("No free custom allocator slot"), 1u);
+    }
+
+    // A custom label routes to its allocator, which the owner search and the totals also see.
+    uint32_t totalBefore = manager.GetTotalAllocatedMemory();
+    void* p = MallocWithLabel(1000, 16, labels[3]);
+    ASSERT_TRUE(custom.Contains(p));
+    EXPECT_EQ(manager.FindAllocatorContaining(p), &custom);
+    EXPECT_EQ(manager.GetTotalAllocatedMemory(), totalBefore + 1000u * AllocationManager::kMaxCustomAllocators);
+    FreeWithLabel(p, kLabelDefault);
+    EXPECT_EQ(custom.GetNumberOfAllocations(), 0u);
+
+    // Removed slots are handed out again, the last removed first.
+    manager.RemoveCustomAllocator(labels[10]);
+    manager.RemoveCustomAllocator(labels[7]);
+    EXPECT_EQ(manager.GetCustomAllocator(labels[7]), nullptr);
+    EXPECT_EQ(manager.GetCustomAllocator(labels[8]), &custom);
+    EXPECT_EQ(manager.RegisterCustomAllocator(&custom), labels[7]);
+    EXPECT_EQ(manager.RegisterCustomAllocator(&custom), labels[10]);
+    {
+        CoreLogCapture capture;
+        manager.RemoveCustomAllocator(kLabelDefault);
+        manager.RemoveCustomAllocator(kFirstCustomMemoryLabel + 512);
+        EXPECT_EQ(capture.Count("is not a registered custom allocator"), 2u);
+    }
+    for (MemoryLabel label : labels)
+        manager.RemoveCustomAllocator(label);
+    EXPECT_EQ(manager.GetCustomAllocator(labels[0]), nullptr);
+}
+
+TEST(AllocationManager, TotalsSumTheRegisteredAllocators)
+{
+    AllocationManager& manager = GetAllocationManager();
+    uint32_t allocated = manager.GetTotalAllocatedMemory();
+    uint32_t reserved = manager.GetTotalReservedMemory();
+    EXPECT_GE(reserved, allocated);
+    EXPECT_EQ(manager.GetTotalUnusedReservedMemory(), reserved - allocated);
+
+    void* big = MallocWithLabel(8 * 1024 * 1024, 16, kLabelDefault);
+    EXPECT_GE(manager.GetTotalAllocatedMemory(), allocated + 8u * 1024 * 1024);
+    EXPECT_GE(manager.GetTotalReservedMemory(), reserved + 8u * 1024 * 1024);
+    FreeWithLabel(big, kLabelDefault);
+    EXPECT_EQ(manager.GetTotalAllocatedMemory(), allocated);
+
+    uint32_t profiler = manager.GetProfilerAllocatedMemory();
+    void* sample = MallocWithLabel(256, 16, kLabelMemoryProfiler);
+    EXPECT_GE(manager.GetProfilerAllocatedMemory(), profiler + 256);
+    FreeWithLabel(sample, kLabelMemoryProfiler);
+}
+
+TEST(AllocationManager, TempAllocComesFromTheThreadsStack)
+{
+    AllocationManager& manager = GetAllocationManager();
+    TempStackAllocator* stack = ThreadStack();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetBlockSize(), 1024u * 1024);
+    EXPECT_EQ(stack->GetFallbackLabel(), kLabelTempJobAlloc);
+
+    void* p = MallocWithLabel(64, 16, kLabelTempAlloc);
+    EXPECT_EQ(stack->GetTop(), p);
+    FreeWithLabel(p, kLabelTempAlloc);
+    EXPECT_EQ(stack->GetTop(), nullptr);
+
+    // What the main thread's stack cannot hold goes to "TempJobAlloc" and is freed through the stack.
+    auto* tempJob = static_cast<ThreadsafeLinearAllocator*>(manager.GetAllocator(kLabelTempJobAlloc));
+    void* a = MallocWithLabel(600 * 1024, 16, kLabelTempAlloc);
+    EXPECT_EQ(stack->GetTop(), a);
+    size_t tempJobBefore = tempJob->GetAllocatedMemorySize();
+    void* b = MallocWithLabel(600 * 1024, 16, kLabelTempAlloc);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(stack->GetTop(), a);
+    EXPECT_GT(tempJob->GetAllocatedMemorySize(), tempJobBefore);
+    FreeWithLabel(b, kLabelTempAlloc);
+    FreeWithLabel(a, kLabelTempAlloc);
+    EXPECT_EQ(tempJob->GetAllocatedMemorySize(), tempJobBefore);
+    EXPECT_EQ(stack->GetTop(), nullptr);
+
+    // Reallocating under "TempAlloc" beyond the stack moves the block out of it.
+    char* small = static_cast<char*>(MallocWithLabel(16, 16, kLabelTempAlloc));
+    std::memcpy(small, "temporary", 10);
+    char* large = static_cast<char*>(ReallocWithLabel(small, 2 * 1024 * 1024, 16, kLabelTempAlloc));
+    ASSERT_NE(large, nullptr);
+    EXPECT_STREQ(large, "temporary");
+    EXPECT_EQ(stack->GetTop(), nullptr);
+    FreeWithLabel(large, kLabelTempAlloc);
+}
+
+TEST(AllocationManager, WorkerThreadsGetAndLoseTheirStacks)
+{
+    AllocationManager& manager = GetAllocationManager();
+    MemoryAllocator* threadAllocator = manager.GetTempThreadAllocator();
+    MemoryAllocator* defaultThread = Pair(kLabelDefault)->GetThreadMember();
+    size_t reservedBefore = threadAllocator->GetReservedMemorySize();
+    uint32_t threadHeapCount = defaultThread->GetNumberOfAllocations();
+
+    RunOnWorker(
+        [&]
+        {
+            EXPECT_EQ(manager.GetTempAllocatorSize(), 0u);
+            manager.ThreadInitialize(65536);
+            TempStackAllocator* stack = ThreadStack();
+            ASSERT_NE(stack, nullptr);
+            EXPECT_EQ(stack->GetFallbackLabel(), kLabelTempOverflow);
+            EXPECT_EQ(manager.GetTempAllocatorSize(), 65536u);
+            EXPECT_EQ(threadAllocator->GetReservedMemorySize(), reservedBefore + 65536);
+            // The stack object itself lives under "Manager" on this thread's heap.
+            EXPECT_EQ(defaultThread->GetNumberOfAllocations(), threadHeapCount + 1);
+
+            void* p = MallocWithLabel(100, 16, kLabelTempAlloc);
+            EXPECT_EQ(stack->GetTop(), p);
+            // Oversized for this stack: served by "TempOverflow", the thread's heap.
+            void* big = MallocWithLabel(100000, 16, kLabelTempAlloc);
+            EXPECT_TRUE(defaultThread->Contains(big));
+            FreeWithLabel(big, kLabelTempAlloc);
+            FreeWithLabel(p, kLabelTempAlloc);
+
+            manager.ThreadCleanup();
+            EXPECT_EQ(ThreadStack(), nullptr);
+            EXPECT_EQ(threadAllocator->GetReservedMemorySize(), reservedBefore);
+            EXPECT_EQ(defaultThread->GetNumberOfAllocations(), threadHeapCount);
+        });
+
+    // A thread that never got a stack is served by "TempOverflow", and freeing under "TempAlloc"
+    // reaches it.
+    RunOnWorker(
+        [&]
+        {
+            uint32_t before = defaultThread->GetNumberOfAllocations();
+            void* p = MallocWithLabel(64, 16, kLabelTempAlloc);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(defaultThread->Contains(p));
+            p = ReallocWithLabel(p, 128, 16, kLabelTempAlloc);
+            EXPECT_TRUE(defaultThread->Contains(p));
+            FreeWithLabel(p, kLabelTempAlloc);
+            EXPECT_EQ(defaultThread->GetNumberOfAllocations(), before);
+        });
+}
+
+TEST(AllocationManager, RequestedTempAllocatorSizeAppliesOnceTheStackIsEmpty)
+{
+    AllocationManager& manager = GetAllocationManager();
+    EXPECT_FALSE(manager.SetTempAllocatorRequestedSize(1048575));
+    EXPECT_EQ(manager.GetTempAllocatorSize(), 1048576u);
+
+    void* live = MallocWithLabel(64, 16, kLabelTempAlloc);
+    EXPECT_TRUE(manager.SetTempAllocatorRequestedSize(2097152));
+    manager.TempAllocatorFrameMaintenance();
+    EXPECT_EQ(manager.GetTempAllocatorSize(), 1048576u);
+    FreeWithLabel(live, kLabelTempAlloc);
+    manager.TempAllocatorFrameMaintenance();
+    EXPECT_EQ(manager.GetTempAllocatorSize(), 2097152u);
+
+    // Back to the start-up size; the stack is empty, so at once.
+    EXPECT_TRUE(manager.SetTempAllocatorRequestedSize(1048576));
+    EXPECT_EQ(manager.GetTempAllocatorSize(), 1048576u);
+
+    RunOnWorker([&] { EXPECT_FALSE(manager.SetTempAllocatorRequestedSize(2097152)); });
+}
+
+TEST(AllocationManager, SecondMainThreadInitialisationDoesNothing)
+{
+    AllocationManager& manager = GetAllocationManager();
+    TempStackAllocator* stack = ThreadStack();
+    InitializeMainThreadMemory();
+    manager.ThreadInitialize(65536);
+    EXPECT_EQ(manager.GetAllocatorCount(), 7);
+    EXPECT_EQ(ThreadStack(), stack);
+    RunOnWorker(
+        [&]
+        {
+            InitializeMainThreadMemory();
+            EXPECT_EQ(manager.GetAllocatorCount(), 7);
+        });
+}
