@@ -1,5 +1,7 @@
 #include "Tests/Support/CoreLogCapture.h"
 
+#include "Runtime/Core/Registries/EngineCallbacks.h"
+
 #include <atomic>
 
 namespace
@@ -11,10 +13,12 @@ CoreLogCapture::CoreLogCapture()
 {
     g_Active.store(this);
     m_Previous = SetCoreLogSink(&CoreLogCapture::Sink);
+    GetEngineCallbacks().logCallbacks.Register(&CoreLogCapture::OnLogEntry);
 }
 
 CoreLogCapture::~CoreLogCapture()
 {
+    GetEngineCallbacks().logCallbacks.Unregister(&CoreLogCapture::OnLogEntry);
     SetCoreLogSink(m_Previous);
     g_Active.store(nullptr);
 }
@@ -26,6 +30,11 @@ void CoreLogCapture::Sink(CoreLogChannel channel, uint32_t mode, const char* tex
         return;
     std::lock_guard<std::mutex> lock(self->m_Mutex);
     self->m_Lines.push_back({channel, mode, text});
+}
+
+void CoreLogCapture::OnLogEntry(const LogEntry& entry, LogKind, bool)
+{
+    Sink(CoreLogChannel::Report, entry.mode, entry.message, entry.file, entry.line);
 }
 
 std::vector<CapturedLogLine> CoreLogCapture::Lines() const

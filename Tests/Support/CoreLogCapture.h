@@ -1,9 +1,12 @@
 #pragma once
 
-// Records what the core reports through its log sink while a test runs, so tests can assert on the
-// exact messages and mode bits. One capture at a time; the previous sink is restored on destruction.
+// Records what the core reports while a test runs, so tests can assert on the exact messages and mode
+// bits: reports through the core log sink (the capture's sink replaces the routing into logging) and
+// reports made with LogMessage directly (through the log callbacks). One capture at a time; the
+// previous sink is restored on destruction.
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 
 #include <mutex>
 #include <string>
@@ -32,6 +35,7 @@ public:
 
 private:
     static void Sink(CoreLogChannel channel, uint32_t mode, const char* text, const char* file, int32_t line);
+    static void OnLogEntry(const LogEntry& entry, LogKind kind, bool isMainThread);
 
     CoreLogSinkFunction m_Previous;
     mutable std::mutex m_Mutex;

@@ -1,12 +1,14 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 
+#include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
-std::atomic<CoreLogSinkFunction> g_Sink{&WriteCoreLogToStderr};
+std::atomic<CoreLogSinkFunction> g_Sink{&RouteCoreLogToLogging};
 
 CoreLogSinkFunction CurrentSink()
 {
@@ -14,21 +16,17 @@ CoreLogSinkFunction CurrentSink()
 }
 } // namespace
 
-void WriteCoreLogToStderr(CoreLogChannel channel, uint32_t, const char* text, const char*, int32_t)
+void RouteCoreLogToLogging(CoreLogChannel channel, uint32_t mode, const char* text, const char* file, int32_t line)
 {
-    std::fputs(text, stderr);
     if (channel == CoreLogChannel::Report)
-    {
-        size_t length = std::strlen(text);
-        if (length == 0 || text[length - 1] != '\n')
-            std::fputc('\n', stderr);
-    }
-    std::fflush(stderr);
+        LogMessage(text, 0, file, line, mode);
+    else
+        PrintToConsole("%s", text);
 }
 
 CoreLogSinkFunction SetCoreLogSink(CoreLogSinkFunction sink)
 {
-    return g_Sink.exchange(sink ? sink : &WriteCoreLogToStderr, std::memory_order_acq_rel);
+    return g_Sink.exchange(sink ? sink : &RouteCoreLogToLogging, std::memory_order_acq_rel);
 }
 
 CoreLogSinkFunction GetCoreLogSink()

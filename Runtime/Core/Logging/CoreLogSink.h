@@ -1,9 +1,9 @@
 #pragma once
 
 // The earliest reporting path of the core. Code below the logging layer (the heaps, the allocation
-// manager, the first locks) reports through here; once logging is up it installs a sink that routes
-// reports into LogMessage and console text into PrintToConsole. Until then the default sink writes to
-// stderr. Nothing here allocates: the failure paths that use it may run while memory is exhausted.
+// manager, the first locks) reports through here. The default sink routes reports into LogMessage with
+// their mode bits and console text into PrintToConsole. Nothing here allocates, and logging copes with
+// memory it cannot get: the failure paths that use it may run while memory is exhausted.
 
 #include <cstdarg>
 #include <cstdint>
@@ -29,9 +29,10 @@ void CoreLogReportFormatV(uint32_t mode, const char* file, int32_t line, const c
 void CoreLogConsole(const char* text);
 void CoreLogConsoleFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Installs a sink and returns the previous one; null restores the stderr writer.
+// Installs a sink and returns the previous one; null restores the routing into logging.
 CoreLogSinkFunction SetCoreLogSink(CoreLogSinkFunction sink);
 CoreLogSinkFunction GetCoreLogSink();
 
-// The stderr writer: reports end with a newline, console text is written as given.
-void WriteCoreLogToStderr(CoreLogChannel channel, uint32_t mode, const char* text, const char* file, int32_t line);
+// The default sink: a report becomes LogMessage(text, 0, file, line, mode), console text is printed
+// as given.
+void RouteCoreLogToLogging(CoreLogChannel channel, uint32_t mode, const char* text, const char* file, int32_t line);

@@ -135,6 +135,15 @@ TEST(AllocationManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
     FreeWithLabel(p, kLabelTypeTree);
     EXPECT_EQ(defaultMain->GetNumberOfAllocations(), before);
 
+    // Without any label at all, the owner search alone.
+    MemoryAllocator* gfxMain = Pair(kLabelTexture)->GetMainMember();
+    uint32_t gfxBefore = gfxMain->GetNumberOfAllocations();
+    void* texture = MallocWithLabel(4096, 64, kLabelTexture);
+    EXPECT_EQ(gfxMain->GetNumberOfAllocations(), gfxBefore + 1);
+    FreeMemoryFromOwner(texture);
+    FreeMemoryFromOwner(nullptr);
+    EXPECT_EQ(gfxMain->GetNumberOfAllocations(), gfxBefore);
+
     // Memory of the C library that comes back through the manager is handed to free(); it cannot be
     // resized there, since no allocator knows its size.
     char* foreign = static_cast<char*>(std::malloc(40));

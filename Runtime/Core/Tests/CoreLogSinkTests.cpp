@@ -1,9 +1,13 @@
+#include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 TEST(CoreLogSink, ReportsReachTheInstalledSinkWithTheirModeBits)
 {
@@ -30,7 +34,27 @@ TEST(CoreLogSink, LongMessagesAreCutToTheStackBuffer)
     EXPECT_EQ(lines[0].text.size(), size_t(kCoreLogSinkBufferSize - 1));
 }
 
-TEST(CoreLogSink, NullSinkRestoresTheStderrWriter)
+namespace
+{
+std::vector<std::string> g_RoutedReports;
+std::vector<std::string> g_RoutedConsole;
+
+void RecordReport(const LogEntry& entry, LogKind kind, bool)
+{
+    g_RoutedReports.push_back(std::to_string(entry.mode) + "/" + std::to_string(int(kind)) + " " + entry.message +
+                              " @" + std::to_string(entry.line));
+}
+
+bool RecordConsole(LogKind kind, const char* format, va_list args)
+{
+    char buffer[256];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    g_RoutedConsole.push_back(std::to_string(int(kind)) + " " + buffer);
+    return false;
+}
+} // namespace
+
+TEST(CoreLogSink, NullSinkRestoresTheRoutingIntoLogging)
 {
     CoreLogSinkFunction before = GetCoreLogSink();
     {
@@ -39,11 +63,21 @@ TEST(CoreLogSink, NullSinkRestoresTheStderrWriter)
     }
     EXPECT_EQ(GetCoreLogSink(), before);
     CoreLogSinkFunction previous = SetCoreLogSink(nullptr);
-    EXPECT_EQ(GetCoreLogSink(), &WriteCoreLogToStderr);
+    EXPECT_EQ(GetCoreLogSink(), &RouteCoreLogToLogging);
+
+    // Reports keep their mode bits on the way into LogMessage; console text is printed as kind 5.
+    g_RoutedReports.clear();
+    g_RoutedConsole.clear();
+    GetEngineCallbacks().logCallbacks.Register(&RecordReport);
+    ConsoleHook previousHook = GetConsoleHook();
+    SetConsoleHook(&RecordConsole);
+    CoreLogReportFormat(0x11, "", 12, "Overflow in %s.", "heap");
+    CoreLogConsole("as given");
+    SetConsoleHook(previousHook);
+    GetEngineCallbacks().logCallbacks.Unregister(&RecordReport);
     SetCoreLogSink(previous);
 
-    testing::internal::CaptureStderr();
-    WriteCoreLogToStderr(CoreLogChannel::Report, 1, "no newline", "", 0);
-    WriteCoreLogToStderr(CoreLogChannel::Console, 0, "as given", "", 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no newline\nas given");
+    EXPECT_EQ(g_RoutedReports, std::vector<std::string>({"17/0 Overflow in heap. @12"}));
+    ASSERT_EQ(g_RoutedConsole.size(), 2u);
+    EXPECT_EQ(g_RoutedConsole[1], "5 as given");
 }

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
 #include <thread>
 
 TEST(ThreadIdentity, TheStaticInitialiserRecordedTheMainThread)
@@ -70,4 +73,30 @@ TEST(SleepSeconds, TheHookReceivesDurationsAndNegativeOnesReturnAtOnce)
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(2));
     EXPECT_LT(elapsed, std::chrono::seconds(1));
+}
+
+TEST(SleepSeconds, RequestsAreMicrosecondsAndUnsleepableDurationsReturnAtOnce)
+{
+    struct Case
+    {
+        double seconds;
+        bool sleeps;
+        long wholeSeconds;
+        long nanoseconds;
+    };
+    const Case cases[] = {
+        {1.5, true, 1, 500000000},  {0.0, true, 0, 0},
+        {0.0000015, true, 0, 1000}, {-1.0, false, 0, 0},
+        {-0.0000001, false, 0, 0},  {std::nan(""), false, 0, 0},
+        {1e30, true, INT32_MAX, 0}, {std::numeric_limits<double>::infinity(), true, INT32_MAX, 0},
+    };
+    for (const Case& c : cases)
+    {
+        timespec request = {-7, -7};
+        EXPECT_EQ(ComputeSleepRequest(c.seconds, request), c.sleeps) << c.seconds;
+        if (!c.sleeps)
+            continue;
+        EXPECT_EQ(long(request.tv_sec), c.wholeSeconds) << c.seconds;
+        EXPECT_EQ(request.tv_nsec, c.nanoseconds) << c.seconds;
+    }
 }

@@ -12,8 +12,9 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock();
-    void Unlock();
+    // Inline: an uncontended lock costs what the platform call costs.
+    void Lock() { pthread_mutex_lock(&m_Mutex); }
+    void Unlock() { pthread_mutex_unlock(&m_Mutex); }
     // True when the lock was taken.
     bool TryLock();
     // True while another thread holds the lock; the holder itself gets false (the lock is recursive).

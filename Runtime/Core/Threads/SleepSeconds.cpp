@@ -9,19 +9,30 @@ namespace
 std::atomic<SleepSecondsHook> g_SleepHook{nullptr};
 }
 
-void SleepSecondsWithNanosleep(double seconds)
+bool ComputeSleepRequest(double seconds, timespec& request)
 {
     float value = float(seconds);
-    // A NaN fails the comparison and is pushed below zero with the negative values.
+    // NaN fails the comparison too: converting it (or a negative value) to whole seconds is undefined.
     if (!(value >= 0.0f))
-        value -= 0.99999994f;
-    if (value < 0.0f)
-        return;
+        return false;
+    // 2^31 is the first float beyond the seconds field; longer sleeps are as good as forever.
+    if (value >= 2147483648.0f)
+    {
+        request.tv_sec = INT32_MAX;
+        request.tv_nsec = 0;
+        return true;
+    }
     int32_t whole = int32_t(value);
-    timespec request;
     request.tv_sec = whole;
     request.tv_nsec = long(int32_t((value - float(whole)) * 1000000.0f)) * 1000;
-    nanosleep(&request, nullptr);
+    return true;
+}
+
+void SleepSecondsWithNanosleep(double seconds)
+{
+    timespec request;
+    if (ComputeSleepRequest(seconds, request))
+        nanosleep(&request, nullptr);
 }
 
 void SleepSeconds(double seconds)

@@ -1,0 +1,69 @@
+// Invoking a full engine callback list beside a loop over std::function objects, and an uncontended
+// engine Mutex beside std::recursive_mutex.
+
+#include "Runtime/Core/Registries/CallbackList.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+int g_Counter = 0;
+
+__attribute__((noinline)) void Increment()
+{
+    benchmark::DoNotOptimize(++g_Counter);
+}
+
+void BM_CallbackListInvoke(benchmark::State& state)
+{
+    static CallbackList<> list;
+    list.Clear();
+    for (uint32_t i = 0; i < kMaxCallback; ++i)
+        list.Register(&Increment);
+    for (auto _ : state)
+        list.Invoke();
+    state.SetItemsProcessed(state.iterations() * kMaxCallback);
+}
+BENCHMARK(BM_CallbackListInvoke);
+
+void BM_StdFunctionVector(benchmark::State& state)
+{
+    std::vector<std::function<void()>> functions(kMaxCallback, &Increment);
+    for (auto _ : state)
+    {
+        for (const std::function<void()>& function : functions)
+            function();
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxCallback);
+}
+BENCHMARK(BM_StdFunctionVector);
+
+void BM_MutexUncontended(benchmark::State& state)
+{
+    Mutex mutex;
+    for (auto _ : state)
+    {
+        mutex.Lock();
+        benchmark::DoNotOptimize(++g_Counter);
+        mutex.Unlock();
+    }
+}
+BENCHMARK(BM_MutexUncontended);
+
+void BM_StdRecursiveMutexUncontended(benchmark::State& state)
+{
+    std::recursive_mutex mutex;
+    for (auto _ : state)
+    {
+        mutex.lock();
+        benchmark::DoNotOptimize(++g_Counter);
+        mutex.unlock();
+    }
+}
+BENCHMARK(BM_StdRecursiveMutexUncontended);
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// Ordered start-up and shut-down functions registered by static initialisers. Static initialisers
+// must not create engine objects, so each registers an initialize function, run once after the
+// static modules have registered (smaller orders first), and a cleanup function, run at the very end
+// in reverse. A second initialize pass runs only what was registered since the first.
+
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+
+#include <cstdint>
+#include <new>
+
+class RuntimeInitializeAndCleanupRegistry
+{
+public:
+    using Function = void (*)(void* userData);
+    static constexpr int32_t kMaxEntries = 500;
+
+    // A full table is fatal: the limit is logged and the process exits with status -1.
+    void Register(Function initialize, Function cleanup, int32_t order, void* userData);
+    void ExecuteInitializations();
+    void ExecuteCleanups();
+    int32_t GetCount() const { return m_Count; }
+
+private:
+    struct Entry
+    {
+        int32_t order;
+        void* userData;
+        Function initialize;
+        Function cleanup;
+        bool initialized;
+    };
+
+    Entry m_Entries[kMaxEntries] = {};
+    int32_t m_Count = 0;
+};
+
+// The process-wide registry. A registration object at namespace scope registers in its constructor:
+//   static RegisterRuntimeInitializeAndCleanup s_Registration(&Create, &Destroy, 0);
+class RegisterRuntimeInitializeAndCleanup
+{
+public:
+    using Function = RuntimeInitializeAndCleanupRegistry::Function;
+
+    RegisterRuntimeInitializeAndCleanup(Function initialize, Function cleanup, int32_t order = 0,
+                                        void* userData = nullptr)
+    {
+        Register(initialize, cleanup, order, userData);
+    }
+    static void Register(Function initialize, Function cleanup, int32_t order, void* userData);
+};
+
+void ExecuteRuntimeInitializations();
+void ExecuteRuntimeCleanups();
+
+// A process-wide object created by the initialize pass and destroyed by the cleanup pass; null
+// outside them, which its users must cope with.
+template <typename T>
+struct LazyStaticObject
+{
+    T* object = nullptr;
+    MemoryLabel label = kLabelDefault;
+    uint32_t alignment = 16;
+    char name[64] = {};
+
+    static void Initialize(void* userData)
+    {
+        LazyStaticObject* self = static_cast<LazyStaticObject*>(userData);
+        if (self->object == nullptr)
+            self->object = VELTO_NEW_ALIGNED(T, self->label, self->alignment)();
+    }
+    static void Cleanup(void* userData)
+    {
+        LazyStaticObject* self = static_cast<LazyStaticObject*>(userData);
+        VELTO_DELETE(self->object, self->label);
+        self->object = nullptr;
+    }
+};

@@ -1,0 +1,7 @@
+#include "Runtime/Core/Threads/PlatformThreadHooks.h"
+
+void SetCurrentThreadName(const char*) {}
+
+void OnThreadStart() {}
+
+void OnThreadExit() {}

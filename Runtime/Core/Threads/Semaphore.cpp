@@ -1,0 +1,72 @@
+#include "Runtime/Core/Threads/Semaphore.h"
+
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Text/FormatString.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kOpenLine = 40;
+constexpr int32_t kDestroyLine = 46;
+constexpr int32_t kWaitLine = 56;
+constexpr int32_t kPostLine = 62;
+} // namespace
+
+void ReportSemaphoreFailure(const char* verb, int errorNumber, int32_t line)
+{
+    EngineString text = FormatString("Failed to %s a semaphore (%s)\n", verb, std::strerror(errorNumber));
+    LogMessage(text.c_str(), 0, "", line, kLogModeError);
+}
+
+void Semaphore::Open()
+{
+    if (sem_init(&m_Semaphore, 0, 0) != 0)
+        ReportSemaphoreFailure("open", errno, kOpenLine);
+}
+
+void Semaphore::Destroy()
+{
+    if (sem_destroy(&m_Semaphore) != 0)
+        ReportSemaphoreFailure("destroy", errno, kDestroyLine);
+}
+
+void Semaphore::Wait()
+{
+    while (sem_wait(&m_Semaphore) != 0)
+    {
+        if (errno != EINTR)
+        {
+            ReportSemaphoreFailure("wait on", errno, kWaitLine);
+            break;
+        }
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void Semaphore::Post()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sem_post(&m_Semaphore) != 0)
+        ReportSemaphoreFailure("post to", errno, kPostLine);
+}
+
+void SemaphorePair::WaitN(int32_t n)
+{
+    if (n <= 0)
+        return;
+    for (int32_t i = 0; i < n; ++i)
+        m_WaitOn->Wait();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void SemaphorePair::PostN(int32_t n)
+{
+    if (n <= 0)
+        return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (int32_t i = 0; i < n; ++i)
+        m_PostTo->Post();
+}
