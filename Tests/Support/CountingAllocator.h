@@ -2,8 +2,10 @@
 
 // A custom allocator for tests and benchmarks that counts the requests made under its label and can be
 // told to refuse them, so code can be checked for exact allocation sizes, for allocating nothing, and
-// for keeping its state when memory runs out. It registers a custom label on construction and
-// removes it on destruction. Header-only, so benchmark programs can use it too.
+// for keeping its state when memory runs out. Blocks come from the C library and are kept in the
+// allocator's statistics. It registers a custom label on construction and removes it on destruction,
+// unless made unregistered for a test that registers it itself. Header-only, so benchmark programs can
+// use it too.
 
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/MemoryAllocator.h"
@@ -17,14 +19,20 @@ class CountingAllocator : public MemoryAllocator
 {
 public:
     static constexpr int kMaxLiveBlocks = 256;
+    struct Unregistered
+    {
+    };
 
     CountingAllocator() : MemoryAllocator("TEST_COUNTING")
     {
         m_Label = GetAllocationManager().RegisterCustomAllocator(this);
     }
+    // Registers no label: Label() is 0 and the test decides where, if anywhere, the allocator serves.
+    CountingAllocator(const char* name, Unregistered) : MemoryAllocator(name) {}
     ~CountingAllocator() override
     {
-        GetAllocationManager().RemoveCustomAllocator(m_Label);
+        if (m_Label != 0)
+            GetAllocationManager().RemoveCustomAllocator(m_Label);
         for (Block& block : m_Blocks)
             std::free(block.pointer);
     }
@@ -62,7 +70,10 @@ public:
         if (slot == nullptr)
             return nullptr;
         slot->pointer = memalign(size_t(alignment), size);
+        if (slot->pointer == nullptr)
+            return nullptr;
         slot->size = size;
+        RegisterAllocationStats(size, 0);
         return slot->pointer;
     }
 
@@ -76,8 +87,12 @@ public:
         if (refuse || block == nullptr)
             return nullptr;
         void* moved = memalign(size_t(alignment), size);
+        if (moved == nullptr)
+            return nullptr;
         std::memcpy(moved, p, size < block->size ? size : block->size);
         std::free(p);
+        RegisterDeallocationStats(block->size, 0);
+        RegisterAllocationStats(size, 0);
         block->pointer = moved;
         block->size = size;
         return moved;
@@ -89,6 +104,7 @@ public:
         if (block == nullptr)
             return;
         ++frees;
+        RegisterDeallocationStats(block->size, 0);
         std::free(p);
         block->pointer = nullptr;
     }

@@ -6,19 +6,17 @@
 //     mimalloc or better);
 //   - blocks a worker allocates under "Default" and the main thread frees through the routed pair,
 //     beside glibc's cross-thread free (the ratio is reported).
-// mimalloc is loaded privately with dlopen so that it does not replace glibc's malloc in this process.
 
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Core/Benchmarks/ReferenceAllocators.h"
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
@@ -27,43 +25,6 @@ namespace
 {
 constexpr int kPairsPerIteration = 4096;
 constexpr uint32_t kWindow = 64;
-
-// The player's start-up: the main thread is recorded and its memory initialised (once).
-void StartLikeThePlayer()
-{
-    static bool started = []
-    {
-        RecordMainThreadId();
-        InitializeMainThreadMemory();
-        return true;
-    }();
-    benchmark::DoNotOptimize(started);
-}
-
-struct MimallocFunctions
-{
-    using MallocFunction = void* (*)(size_t);
-    using FreeFunction = void (*)(void*);
-    MallocFunction allocate = nullptr;
-    FreeFunction free = nullptr;
-
-    static const MimallocFunctions& Get()
-    {
-        static const MimallocFunctions functions = []
-        {
-            MimallocFunctions loaded;
-            // Kept loaded for the whole run: its heaps may still hold blocks.
-            if (void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL))
-            {
-                loaded.allocate = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
-                loaded.free = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
-            }
-            return loaded;
-        }();
-        return functions;
-    }
-    bool Available() const { return allocate != nullptr && free != nullptr; }
-};
 
 struct Labelled
 {
@@ -100,21 +61,6 @@ struct TempJobAlloc
     void Free(void* p) { FreeWithLabel(p, kLabelTempJobAlloc); }
 };
 
-struct Glibc
-{
-    bool Available() const { return true; }
-    void* Allocate(size_t size) { return std::malloc(size); }
-    void Free(void* p) { std::free(p); }
-};
-
-struct Mimalloc
-{
-    const MimallocFunctions& functions = MimallocFunctions::Get();
-    bool Available() const { return functions.Available(); }
-    void* Allocate(size_t size) { return functions.allocate(size); }
-    void Free(void* p) { functions.free(p); }
-};
-
 std::vector<uint32_t> MakeSizes(uint32_t count)
 {
     std::mt19937 random(20261216);
@@ -127,7 +73,7 @@ std::vector<uint32_t> MakeSizes(uint32_t count)
 template <typename Allocator>
 bool Prepare(benchmark::State& state, Allocator& allocator)
 {
-    StartLikeThePlayer();
+    SetUpPlayerMemoryForBenchmarks();
     if (!allocator.Available())
     {
         state.SkipWithError("the allocator could not be loaded");

@@ -2,14 +2,13 @@
 // replayed identically on the TLSF heap over one 4 MB pool, the dynamic heap without locking, glibc
 // and mimalloc. The window size sets how full (and so how fragmented) the heap is while it runs.
 // Each pair is timed with the time-stamp counter: p50 and p99 are per pair, and p99 must stay flat as
-// the window grows. mimalloc is loaded privately with dlopen so that it does not replace glibc's
-// malloc in this process.
+// the window grows.
 
+#include "Runtime/Core/Benchmarks/ReferenceAllocators.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/TLSFHeap.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <x86intrin.h>
 
 #include <algorithm>
@@ -42,13 +41,6 @@ std::vector<Pair> MakeSequence(uint32_t slots)
     return pairs;
 }
 
-struct GlibcAllocator
-{
-    bool Available() const { return true; }
-    void* Allocate(size_t size) { return std::malloc(size); }
-    void Free(void* p) { std::free(p); }
-};
-
 struct TLSFAllocator
 {
     TLSFAllocator() : buffer(memalign(16, kPoolBytes)), heap(tlsf_create(buffer, kPoolBytes)) {}
@@ -71,27 +63,6 @@ struct DynamicHeap
     bool Available() const { return true; }
     void* Allocate(size_t size) { return heap.Allocate(size, 16); }
     void Free(void* p) { heap.Deallocate(p); }
-};
-
-struct Mimalloc
-{
-    using MallocFunction = void* (*)(size_t);
-    using FreeFunction = void (*)(void*);
-    Mimalloc()
-    {
-        // Loaded once and kept: the library is never unloaded while its heaps may hold blocks.
-        static void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (library)
-        {
-            allocate = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
-            free = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
-        }
-    }
-    bool Available() const { return allocate && free; }
-    void* Allocate(size_t size) { return allocate(size); }
-    void Free(void* p) { free(p); }
-    MallocFunction allocate = nullptr;
-    FreeFunction free = nullptr;
 };
 
 template <typename Allocator>
@@ -155,7 +126,7 @@ void BM_Pairs(benchmark::State& state)
 #define PAIR_WINDOWS Arg(32)->Arg(512)->Arg(1200)->Arg(2000)
 BENCHMARK_TEMPLATE(BM_Pairs, TLSFAllocator)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, TLSFAlignedAllocator)->PAIR_WINDOWS;
-BENCHMARK_TEMPLATE(BM_Pairs, GlibcAllocator)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_Pairs, Glibc)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, DynamicHeap)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, Mimalloc)->PAIR_WINDOWS;
 } // namespace

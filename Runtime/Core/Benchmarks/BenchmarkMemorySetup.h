@@ -9,10 +9,10 @@
 
 inline void SetUpPlayerMemoryForBenchmarks()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RecordMainThreadId();
-    InitializeMainThreadMemory();
+    [[maybe_unused]] static const bool done = []
+    {
+        RecordMainThreadId();
+        InitializeMainThreadMemory();
+        return true;
+    }();
 }

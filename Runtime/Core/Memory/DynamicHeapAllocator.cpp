@@ -8,7 +8,6 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace
@@ -332,12 +331,7 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
         return nullptr;
     }
 
-    void* q = Allocate(size, alignment);
-    if (!q)
-        return nullptr;
-    std::memcpy(q, p, std::min(size, oldSize));
-    Deallocate(p);
-    return q;
+    return MoveToNewBlock(*this, p, oldSize, size, alignment);
 }
 
 bool DynamicHeapAllocator::Contains(const void* p) const

@@ -1,5 +1,8 @@
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 std::atomic<int32_t> g_NextAllocatorIdentifier{1};
@@ -32,4 +35,14 @@ void MemoryAllocator::RegisterDeallocationStats(size_t size, size_t overhead)
     --m_NumAllocations;
     m_TotalAllocatedBytes -= size;
     m_BookKeepingMemoryUsage -= overhead;
+}
+
+void* MemoryAllocator::MoveToNewBlock(MemoryAllocator& target, void* p, size_t oldSize, size_t size, int alignment)
+{
+    void* moved = target.Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, p, std::min(oldSize, size));
+    Deallocate(p);
+    return moved;
 }

@@ -50,6 +50,10 @@ protected:
     // Statistics helpers for derived allocators; callers serialise them as the allocator requires.
     void RegisterAllocationStats(size_t size, size_t overhead);
     void RegisterDeallocationStats(size_t size, size_t overhead);
+    // A reallocation that cannot stay in place: a new block from target (usually this allocator), the
+    // smaller of the two sizes copied, p freed through this allocator. Null, keeping p, when target
+    // has no memory.
+    void* MoveToNewBlock(MemoryAllocator& target, void* p, size_t oldSize, size_t size, int alignment);
 
     const char* m_Name;
     int32_t m_AllocatorIdentifier;

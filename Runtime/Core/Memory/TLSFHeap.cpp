@@ -1,12 +1,23 @@
 #include "Runtime/Core/Memory/TLSFHeap.h"
 
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+// Under AddressSanitizer the usable bytes of free blocks are poisoned, yet the free-list links and the
+// next block's back pointer lie inside them. The heap's own code is therefore left uninstrumented and
+// keeps the poisoning in step with the blocks: poisoned when filed free, unpoisoned when handed out.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_CODE __attribute__((no_sanitize_address))
+#else
+#define HEAP_CODE
+#endif
+
 // The operations run a few dozen instructions each; calls between the helpers would cost as much.
-#define HOT_PATH inline __attribute__((always_inline))
+#define HOT_PATH inline __attribute__((always_inline)) HEAP_CODE
 
 namespace
 {
@@ -70,42 +81,42 @@ HOT_PATH int FindFirstSet(uint32_t word)
     return word ? __builtin_ctz(word) : -1;
 }
 
-uint8_t* Bytes(const void* p)
+HEAP_CODE uint8_t* Bytes(const void* p)
 {
     return static_cast<uint8_t*>(const_cast<void*>(p));
 }
 
-uint32_t BlockSize(const BlockHeader* block)
+HEAP_CODE uint32_t BlockSize(const BlockHeader* block)
 {
     return block->size & ~(kFreeBit | kPrevFreeBit);
 }
 
-bool IsFree(const BlockHeader* block)
+HEAP_CODE bool IsFree(const BlockHeader* block)
 {
     return (block->size & kFreeBit) != 0;
 }
 
-bool IsPrevFree(const BlockHeader* block)
+HEAP_CODE bool IsPrevFree(const BlockHeader* block)
 {
     return (block->size & kPrevFreeBit) != 0;
 }
 
-bool IsSentinel(const BlockHeader* block)
+HEAP_CODE bool IsSentinel(const BlockHeader* block)
 {
     return BlockSize(block) == 0;
 }
 
-void SetSize(BlockHeader* block, uint32_t size)
+HEAP_CODE void SetSize(BlockHeader* block, uint32_t size)
 {
     block->size = size | (block->size & (kFreeBit | kPrevFreeBit));
 }
 
-BlockHeader* FromPointer(const void* p)
+HEAP_CODE BlockHeader* FromPointer(const void* p)
 {
     return reinterpret_cast<BlockHeader*>(Bytes(p) - kPointerOffset);
 }
 
-void* ToPointer(const BlockHeader* block)
+HEAP_CODE void* ToPointer(const BlockHeader* block)
 {
     return Bytes(block) + kPointerOffset;
 }
@@ -136,25 +147,25 @@ HOT_PATH void MarkUsed(BlockHeader* block)
     block->size &= ~kFreeBit;
 }
 
-Control* ControlOf(tlsf_t tlsf)
+HEAP_CODE Control* ControlOf(tlsf_t tlsf)
 {
     return static_cast<Control*>(tlsf);
 }
 
-BlockHeader* FirstBlock(Control* control)
+HEAP_CODE BlockHeader* FirstBlock(Control* control)
 {
     // The first block's previous-block word overlaps the end of the control structure; it is never
     // read because nothing precedes the first block.
     return reinterpret_cast<BlockHeader*>(Bytes(control) + sizeof(Control) - sizeof(BlockHeader*));
 }
 
-BlockHeader* Sentinel(Control* control)
+HEAP_CODE BlockHeader* Sentinel(Control* control)
 {
     return control->nullBlock.prevPhysical;
 }
 
 // Also serves addresses: uintptr_t is 32 bits wide here.
-uint32_t AlignUp(uint32_t value, uint32_t alignment)
+HEAP_CODE uint32_t AlignUp(uint32_t value, uint32_t alignment)
 {
     return (value + (alignment - 1)) & ~(alignment - 1);
 }
@@ -236,11 +247,26 @@ HOT_PATH void Remove(Control* control, BlockHeader* block)
     RemoveFree(control, block, first, second);
 }
 
+// Size words stay addressable, a free block's own among them: only the bytes a caller could use are
+// poisoned. Where a word shares a shadow granule with its neighbour the granule stays addressable.
+HOT_PATH void PoisonFree(BlockHeader* block)
+{
+    VELTO_UNPOISON_MEMORY(&block->size, sizeof(block->size));
+    VELTO_POISON_MEMORY(ToPointer(block), BlockSize(block));
+}
+
+// Also unpoisons the size word, which a split may have placed inside what was free space.
+HOT_PATH void UnpoisonUsed(BlockHeader* block)
+{
+    VELTO_UNPOISON_MEMORY(&block->size, sizeof(block->size) + BlockSize(block));
+}
+
 HOT_PATH void Insert(Control* control, BlockHeader* block)
 {
     int first, second;
     MapInsert(BlockSize(block), &first, &second);
     InsertFree(control, block, first, second);
+    PoisonFree(block);
 }
 
 HOT_PATH bool CanSplit(const BlockHeader* block, uint32_t size)
@@ -356,16 +382,17 @@ HOT_PATH void* PrepareUsed(Control* control, BlockHeader* block, uint32_t size)
         return nullptr;
     TrimFree(control, block, size);
     MarkUsed(block);
+    UnpoisonUsed(block);
     return ToPointer(block);
 }
 
-bool IsPowerOfTwo(size_t value)
+HEAP_CODE bool IsPowerOfTwo(size_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
 }
 
 // Whether the used block can hold adjusted bytes without moving, merging its free successor if needed.
-bool CanResizeInPlace(const BlockHeader* block, uint32_t adjusted)
+HEAP_CODE bool CanResizeInPlace(const BlockHeader* block, uint32_t adjusted)
 {
     if (adjusted <= BlockSize(block))
         return true;
@@ -373,7 +400,7 @@ bool CanResizeInPlace(const BlockHeader* block, uint32_t adjusted)
     return IsFree(next) && adjusted <= BlockSize(block) + BlockSize(next) + kHeaderOverhead;
 }
 
-void* ResizeInPlace(Control* control, BlockHeader* block, uint32_t adjusted)
+HEAP_CODE void* ResizeInPlace(Control* control, BlockHeader* block, uint32_t adjusted)
 {
     if (adjusted > BlockSize(block))
     {
@@ -381,10 +408,11 @@ void* ResizeInPlace(Control* control, BlockHeader* block, uint32_t adjusted)
         MarkUsed(block);
     }
     TrimUsed(control, block, adjusted);
+    UnpoisonUsed(block);
     return ToPointer(block);
 }
 
-void* MoveBlock(Control* control, void* ptr, void* moved, size_t size)
+HEAP_CODE void* MoveBlock(Control* control, void* ptr, void* moved, size_t size)
 {
     if (!moved)
         return nullptr;
@@ -393,19 +421,19 @@ void* MoveBlock(Control* control, void* ptr, void* moved, size_t size)
     return moved;
 }
 
-void PrintBlock(void* ptr, size_t size, int used, void*)
+HEAP_CODE void PrintBlock(void* ptr, size_t size, int used, void*)
 {
     std::printf("\t%p %s size: %x (%p)\n", ptr, used ? "used" : "free", unsigned(size), Bytes(ptr) - kPointerOffset);
 }
 
-bool InPool(Control* control, const BlockHeader* block)
+HEAP_CODE bool InPool(Control* control, const BlockHeader* block)
 {
     return Bytes(block) >= Bytes(FirstBlock(control)) && Bytes(block) <= Bytes(Sentinel(control)) &&
            (reinterpret_cast<uintptr_t>(block) & (kAlignSize - 1)) == 0;
 }
 } // namespace
 
-tlsf_t tlsf_create(void* memory, size_t bytes)
+HEAP_CODE tlsf_t tlsf_create(void* memory, size_t bytes)
 {
     size_t poolBytes = bytes >= kTLSFOverhead ? (bytes - kTLSFOverhead) & ~size_t(kAlignSize - 1) : 0;
     if (!memory || poolBytes < kTLSFMinimumBlockSize || poolBytes > kTLSFMaximumBlockSize)
@@ -436,16 +464,22 @@ tlsf_t tlsf_create(void* memory, size_t bytes)
     return control;
 }
 
-void tlsf_destroy(tlsf_t) {}
+HEAP_CODE void tlsf_destroy(tlsf_t tlsf)
+{
+    // The owner hands the buffer back whole: no poisoned bytes may outlive the heap.
+    Control* control = ControlOf(tlsf);
+    BlockHeader* sentinel = Sentinel(control);
+    VELTO_UNPOISON_MEMORY(control, size_t(Bytes(ToPointer(sentinel)) - Bytes(control)));
+}
 
-void* tlsf_malloc(tlsf_t tlsf, size_t size)
+HEAP_CODE void* tlsf_malloc(tlsf_t tlsf, size_t size)
 {
     Control* control = ControlOf(tlsf);
     uint32_t adjusted = AdjustRequest(size);
     return PrepareUsed(control, LocateFree(control, adjusted), adjusted);
 }
 
-void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
+HEAP_CODE void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
 {
     if (align <= kAlignSize)
         return tlsf_malloc(tlsf, size);
@@ -479,7 +513,7 @@ void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
     return PrepareUsed(control, block, adjusted);
 }
 
-void tlsf_free(tlsf_t tlsf, void* ptr)
+HEAP_CODE void tlsf_free(tlsf_t tlsf, void* ptr)
 {
     if (!ptr)
         return;
@@ -491,7 +525,7 @@ void tlsf_free(tlsf_t tlsf, void* ptr)
     Insert(control, block);
 }
 
-void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
+HEAP_CODE void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
 {
     if (!ptr)
         return tlsf_malloc(tlsf, size);
@@ -510,7 +544,7 @@ void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
     return MoveBlock(control, ptr, tlsf_malloc(tlsf, size), size);
 }
 
-void* tlsf_aligned_realloc(tlsf_t tlsf, void* ptr, size_t align, size_t size)
+HEAP_CODE void* tlsf_aligned_realloc(tlsf_t tlsf, void* ptr, size_t align, size_t size)
 {
     if (!ptr)
         return tlsf_memalign(tlsf, align, size);
@@ -529,12 +563,12 @@ void* tlsf_aligned_realloc(tlsf_t tlsf, void* ptr, size_t align, size_t size)
     return MoveBlock(control, ptr, tlsf_memalign(tlsf, align, size), size);
 }
 
-size_t tlsf_overhead()
+HEAP_CODE size_t tlsf_overhead()
 {
     return kTLSFOverhead;
 }
 
-int tlsf_check(tlsf_t tlsf)
+HEAP_CODE int tlsf_check(tlsf_t tlsf)
 {
     Control* control = ControlOf(tlsf);
     int faults = 0;
@@ -597,7 +631,7 @@ int tlsf_check(tlsf_t tlsf)
     return faults;
 }
 
-void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
+HEAP_CODE void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
 {
     Control* control = ControlOf(tlsf);
     if (!walker)

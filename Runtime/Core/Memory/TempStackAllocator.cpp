@@ -4,7 +4,6 @@
 #include "Runtime/Core/Memory/SystemMemory.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -104,12 +103,7 @@ void* TempStackAllocator::Reallocate(void* p, size_t size, int alignment)
         return p;
     }
 
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    std::memcpy(moved, p, std::min(size, oldSize));
-    Deallocate(p);
-    return moved;
+    return MoveToNewBlock(*this, p, oldSize, size, alignment);
 }
 
 void TempStackAllocator::ResizeBlock(size_t size)

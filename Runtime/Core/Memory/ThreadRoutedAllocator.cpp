@@ -7,7 +7,6 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace
@@ -152,14 +151,8 @@ void* ThreadRoutedAllocator::Reallocate(void* p, size_t size, int alignment)
     if (member->Contains(p))
         return member->Reallocate(p, size, alignment);
 
-    size_t oldSize = OtherMember()->GetPtrSize(p);
-    void* moved = member->Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    std::memcpy(moved, p, std::min(oldSize, size));
-    // Through the pair, so that a main-member block freed off the main thread is queued.
-    Deallocate(p);
-    return moved;
+    // Freed through the pair, so that a main-member block freed off the main thread is queued.
+    return MoveToNewBlock(*member, p, OtherMember()->GetPtrSize(p), size, alignment);
 }
 
 bool ThreadRoutedAllocator::Contains(const void* p) const

@@ -7,7 +7,6 @@
 #include "Runtime/Core/Memory/SystemMemory.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace
@@ -210,12 +209,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, int alignment)
     size_t oldSize = HeaderWords(p)[0];
     if (oldSize >= size && (reinterpret_cast<uintptr_t>(p) & uintptr_t(alignment - 1)) == 0)
         return p;
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    std::memcpy(moved, p, std::min(oldSize, size));
-    Deallocate(p);
-    return moved;
+    return MoveToNewBlock(*this, p, oldSize, size, alignment);
 }
 
 bool ThreadsafeLinearAllocator::InBlocks(const void* p) const

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Tests/MemoryTestHelpers.h"
 #include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ TEST(AllocationManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
 TEST(AllocationManager, InvalidLabelsAreServedAsDefault)
 {
     AllocationManager& manager = GetAllocationManager();
-    RecordingAllocator custom;
+    CountingAllocator custom("RECORDING", CountingAllocator::Unregistered{});
     MemoryLabel used = manager.RegisterCustomAllocator(&custom);
     MemoryLabel freeSlot = manager.RegisterCustomAllocator(&custom);
     manager.RemoveCustomAllocator(freeSlot);
@@ -191,7 +192,7 @@ TEST(AllocationManager, InvalidLabelsAreServedAsDefault)
 TEST(AllocationManager, CustomAllocatorSlots)
 {
     AllocationManager& manager = GetAllocationManager();
-    RecordingAllocator custom;
+    CountingAllocator custom("RECORDING", CountingAllocator::Unregistered{});
     std::vector<MemoryLabel> labels;
     for (int i = 0; i < AllocationManager::kMaxCustomAllocators; ++i)
         labels.push_back(manager.RegisterCustomAllocator(&custom));

@@ -5,6 +5,9 @@
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -177,6 +180,25 @@ TEST_F(DynamicHeapAllocatorTest, ReallocationMovesLargeBlocksAndGrowsPooledOnesI
     m_Heap.Deallocate(pooled);
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, FreedPooledBlocksArePoisonedForTheSanitizer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    auto* kept = static_cast<uint8_t*>(m_Heap.Allocate(100, 16));
+    auto* freed = static_cast<uint8_t*>(m_Heap.Allocate(200, 16));
+    ASSERT_TRUE(kept && freed);
+    EXPECT_EQ(__asan_region_is_poisoned(freed, 200), nullptr);
+    m_Heap.Deallocate(freed);
+    // The pool lives on for the kept block, so the freed one is still inside it.
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
+    EXPECT_TRUE(__asan_address_is_poisoned(freed));
+    EXPECT_TRUE(__asan_address_is_poisoned(freed + 199));
+    EXPECT_EQ(__asan_region_is_poisoned(kept, 100), nullptr);
+    m_Heap.Deallocate(kept);
+#else
+    GTEST_SKIP() << "free space is only poisoned in the AddressSanitizer build";
+#endif
 }
 
 TEST_F(DynamicHeapAllocatorTest, FiveFailedLargeAttemptsProbeSleepAndGiveUp)

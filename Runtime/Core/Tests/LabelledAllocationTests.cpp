@@ -7,6 +7,7 @@
 #include "Runtime/Core/Tests/MemoryTestHelpers.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -276,8 +277,8 @@ TEST(LabelledAllocation, OperatorNewOfZeroAsksForFourBytesAndReportsFromTheStack
 TEST(LabelledAllocation, ReportListsEveryRegisteredAllocator)
 {
     AllocationManager& manager = GetAllocationManager();
-    RecordingAllocator failing("FAILING");
-    failing.failing = true;
+    CountingAllocator failing("FAILING", CountingAllocator::Unregistered{});
+    failing.refuse = true;
     MemoryLabel label = manager.RegisterCustomAllocator(&failing);
     ASSERT_GE(label, kFirstCustomMemoryLabel);
 

@@ -1,6 +1,9 @@
 #include "Runtime/Core/Memory/TLSFHeap.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -281,4 +284,67 @@ TEST_F(TLSFHeapTest, RandomMixStaysConsistentAndCheckFindsACorruptedHeader)
     EXPECT_LT(tlsf_check(heap), 0);
     *sizeWord = saved;
     EXPECT_EQ(tlsf_check(heap), 0);
+}
+
+TEST_F(TLSFHeapTest, FreeSpaceIsPoisonedForTheSanitizer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t bytes = 64 * 1024;
+    tlsf_t heap = Make(bytes);
+    ASSERT_NE(heap, nullptr);
+    auto Poisoned = [](const void* p) { return __asan_address_is_poisoned(p) != 0; };
+    auto Live = [](const void* p)
+    { return __asan_region_is_poisoned(const_cast<void*>(p), tlsf_block_size(p)) == nullptr; };
+    auto* fresh = static_cast<uint8_t*>(Walk(heap)[0].ptr);
+    EXPECT_TRUE(Poisoned(fresh));
+    EXPECT_TRUE(Poisoned(fresh + 1000));
+
+    auto* a = static_cast<uint8_t*>(tlsf_malloc(heap, 64));
+    auto* b = static_cast<uint8_t*>(tlsf_malloc(heap, 64));
+    auto* c = static_cast<uint8_t*>(tlsf_malloc(heap, 64));
+    auto* d = static_cast<uint8_t*>(tlsf_memalign(heap, 64, 32));
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_TRUE(Live(a) && Live(b) && Live(c) && Live(d));
+    // The tail of the pool, split off by the last request, stays poisoned, and so does the gap the
+    // aligned request left in front of d.
+    EXPECT_TRUE(Poisoned(d + tlsf_block_size(d) + 8));
+    ASSERT_GE(d - (c + tlsf_block_size(c)), 16);
+    EXPECT_TRUE(Poisoned(c + tlsf_block_size(c) + 8));
+
+    tlsf_free(heap, b);
+    EXPECT_TRUE(Poisoned(b));
+    EXPECT_TRUE(Poisoned(b + 32));
+    EXPECT_TRUE(Live(a) && Live(c));
+    EXPECT_EQ(tlsf_check(heap), 0);
+
+    // Growing in place takes b's space back from the poison.
+    auto* grown = static_cast<uint8_t*>(tlsf_realloc(heap, a, 96));
+    ASSERT_EQ(grown, a);
+    EXPECT_TRUE(Live(a));
+    std::memset(a, 0x44, 96);
+    // Only that gap lies between c and d, so c must move: the copy reads only live bytes, and the old
+    // block is poisoned.
+    std::memset(c, 0x55, 64);
+    auto* moved = static_cast<uint8_t*>(tlsf_realloc(heap, c, 4000));
+    ASSERT_NE(moved, c);
+    EXPECT_TRUE(Live(moved));
+    EXPECT_TRUE(AllBytesAre(moved, 64, 0x55));
+    EXPECT_TRUE(Poisoned(c));
+    EXPECT_EQ(tlsf_check(heap), 0);
+
+    // Merged back into one free block, the whole pool is poisoned again.
+    tlsf_free(heap, a);
+    tlsf_free(heap, moved);
+    tlsf_free(heap, d);
+    ASSERT_EQ(Walk(heap).size(), 1u);
+    EXPECT_TRUE(Poisoned(a));
+    EXPECT_TRUE(Poisoned(moved + 2000));
+    EXPECT_EQ(tlsf_check(heap), 0);
+
+    // Destroying the heap hands back a buffer with nothing poisoned.
+    tlsf_destroy(heap);
+    EXPECT_EQ(__asan_region_is_poisoned(m_Buffer.get(), bytes), nullptr);
+#else
+    GTEST_SKIP() << "free space is only poisoned in the AddressSanitizer build";
+#endif
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Tests/MemoryTestHelpers.h"
 #include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST_F(ThreadRoutedAllocatorTest, QueueDoublesFromOneHundredAndTwentyEight)
 
 TEST_F(ThreadRoutedAllocatorTest, WorkerDoesNotQueueBlocksThePairDoesNotHold)
 {
-    RecordingAllocator other;
+    CountingAllocator other("RECORDING", CountingAllocator::Unregistered{});
     void* foreign = other.Allocate(48, 16);
     RunOnWorker([&] { EXPECT_FALSE(m_Pair.TryDeallocate(foreign)); });
     EXPECT_EQ(m_Pair.GetQueuedFreeCount(), 0u);
