@@ -23,13 +23,15 @@ void Velto_StreamBlocks(benchmark::State& state)
     std::vector<uint8_t> source(kBlock, 0x5A);
     std::vector<uint8_t> target(kBlock);
     const int64_t total = int64_t(state.max_iterations) * kBlocksPerIteration;
-    std::thread reader([&] {
-        for (int64_t i = 0; i < total; ++i)
+    std::thread reader(
+        [&]
         {
-            std::memcpy(target.data(), stream.GetReadPointer(kBlock), kBlock);
-            stream.PublishReads();
-        }
-    });
+            for (int64_t i = 0; i < total; ++i)
+            {
+                std::memcpy(target.data(), stream.GetReadPointer(kBlock), kBlock);
+                stream.PublishReads();
+            }
+        });
     for (auto _ : state)
     {
         for (int i = 0; i < kBlocksPerIteration; ++i)

@@ -82,12 +82,13 @@ void Tbb_ParallelFor(benchmark::State& state)
     std::vector<float> data(size_t(state.range(0)), 1.0f);
     for (auto _ : state)
     {
-        arena.execute([&] {
-            tbb::parallel_for(tbb::blocked_range<int32_t>(0, int32_t(data.size()), 1024),
-                              [&](const tbb::blocked_range<int32_t>& range) {
-                                  LightItems(data.data(), range.begin(), range.end() - range.begin());
-                              });
-        });
+        arena.execute(
+            [&]
+            {
+                tbb::parallel_for(tbb::blocked_range<int32_t>(0, int32_t(data.size()), 1024),
+                                  [&](const tbb::blocked_range<int32_t>& range)
+                                  { LightItems(data.data(), range.begin(), range.end() - range.begin()); });
+            });
     }
     benchmark::DoNotOptimize(data.data());
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -117,14 +118,16 @@ BENCHMARK(Velto_EmptyJobSubmitAndWait)->Apply(SubmitCounts)->UseRealTime();
 void Tbb_EmptyTaskGroupRunAndWait(benchmark::State& state)
 {
     tbb::task_arena arena(int(state.range(0)) + 1);
-    arena.execute([&] {
-        tbb::task_group group;
-        for (auto _ : state)
+    arena.execute(
+        [&]
         {
-            group.run([] {});
-            group.wait();
-        }
-    });
+            tbb::task_group group;
+            for (auto _ : state)
+            {
+                group.run([] {});
+                group.wait();
+            }
+        });
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Tbb_EmptyTaskGroupRunAndWait)->Apply(SubmitCounts)->UseRealTime();
