@@ -14,6 +14,7 @@ constexpr uint32_t kQueuedFlag = 0x80000000u;
 constexpr uint32_t kCountMask = 0x7fffffffu;
 constexpr uint32_t kIndexedCall = 1u << 30;
 constexpr uint32_t kIndexMask = kIndexedCall - 1;
+constexpr uint32_t kLastGenerationTag = 0xFFFFFFFEu;
 // Checks an idle worker or a waiting main thread makes before it blocks on its semaphore.
 constexpr int32_t kIdleChecksBeforeBlocking = 2000;
 
@@ -260,8 +261,12 @@ JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_
     set->dependency = dependency;
     set->dependencyTag = dependencyTag;
     set->sentinel = false;
-    if (jobCount > 0)
-        set->head.store(PackTaggedHead(first, TaggedHeadTag(set->head.load())));
+    // Tickets (tag + 2) never carry the tag word 0, which marks a slot that holds a ticket list.
+    uint32_t tag = TaggedHeadTag(set->head.load());
+    if (tag == kLastGenerationTag)
+        tag = 0;
+    if (jobCount > 0 || tag != TaggedHeadTag(set->head.load()))
+        set->head.store(PackTaggedHead(first, tag));
     return set;
 }
 
