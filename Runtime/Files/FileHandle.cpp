@@ -69,7 +69,23 @@ bool FileHandle::Close()
     return m_Entry.operations != nullptr && m_Entry.operations->Close(m_Entry);
 }
 
-bool CopyFileThroughHandles(FileEntry& source, FileEntry& destination)
+uint64_t CopyChunkThroughHandles(FileHandle& input, FileHandle& output, void* buffer, uint64_t wanted,
+                                 bool& writeFailed)
+{
+    uint64_t got = 0;
+    // A read that brings nothing would repeat forever.
+    if (!input.Read(wanted, buffer, &got) || got == 0)
+        return 0;
+    uint64_t written = 0;
+    if (!output.Write(got, buffer, &written) || written != got)
+    {
+        writeFailed = true;
+        return 0;
+    }
+    return written;
+}
+
+bool CopyFileThroughHandles(FileEntry& source, FileEntry& destination, CopyChunkFunction copyChunk)
 {
     FileHandle input;
     FileHandle output;
@@ -86,17 +102,10 @@ bool CopyFileThroughHandles(FileEntry& source, FileEntry& destination)
     while (total < size)
     {
         uint64_t wanted = size - total < chunk ? size - total : chunk;
-        uint64_t got = 0;
-        // A read that brings nothing would repeat forever.
-        if (!input.Read(wanted, buffer, &got) || got == 0)
+        uint64_t moved = copyChunk(input, output, buffer, wanted, writeFailed);
+        if (moved == 0)
             break;
-        uint64_t written = 0;
-        if (!output.Write(got, buffer, &written) || written != got)
-        {
-            writeFailed = true;
-            break;
-        }
-        total += written;
+        total += moved;
     }
     FreeWithLabel(buffer, kLabelTempAlloc);
     bool closed = output.Close();

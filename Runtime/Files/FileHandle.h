@@ -35,6 +35,15 @@ private:
     bool m_Opened = false;
 };
 
+// Moves up to wanted bytes from input to output and returns how many; 0 when the read failed or brought
+// nothing, with writeFailed set when the bytes could not be written.
+using CopyChunkFunction = uint64_t (*)(FileHandle& input, FileHandle& output, void* buffer, uint64_t wanted,
+                                       bool& writeFailed);
+// Through the handles' Read and Write.
+uint64_t CopyChunkThroughHandles(FileHandle& input, FileHandle& output, void* buffer, uint64_t wanted,
+                                 bool& writeFailed);
+
 // Copies the file's bytes through two handles (source read, destination created or truncated). A copy
 // that cannot be finished removes the partial destination.
-bool CopyFileThroughHandles(FileEntry& source, FileEntry& destination);
+bool CopyFileThroughHandles(FileEntry& source, FileEntry& destination,
+                            CopyChunkFunction copyChunk = &CopyChunkThroughHandles);

@@ -134,8 +134,7 @@ bool EnumerateDirectory(const char* path, const char* systemPath, dynamic_array<
             result = false;
             continue;
         }
-        FileInfo info;
-        std::memset(&info, 0, sizeof(info));
+        FileInfo info{};
         std::memcpy(info.path, path, pathLength);
         if (addSlash)
             info.path[pathLength] = '/';
@@ -214,6 +213,33 @@ bool IsLockedBelow(const char* systemPath, const DescentLink* chain)
     closedir(directory);
     return locked;
 }
+
+// Both streams were opened for the copy alone and hold nothing buffered, so their descriptors can carry
+// the bytes: stdio would split every write after the first into a buffer's worth and the rest.
+uint64_t CopyChunkByDescriptors(FileHandle& input, FileHandle& output, void* buffer, uint64_t wanted, bool& writeFailed)
+{
+    int from = fileno(StreamOf(input.Entry()));
+    int to = fileno(StreamOf(output.Entry()));
+    ssize_t got;
+    do
+        got = read(from, buffer, size_t(wanted));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return 0;
+    for (ssize_t done = 0; done < got;)
+    {
+        ssize_t written = write(to, static_cast<char*>(buffer) + done, size_t(got - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            writeFailed = true;
+            return 0;
+        }
+        done += written;
+    }
+    return uint64_t(got);
+}
 } // namespace
 
 EngineString LocalBackendBase::ToAbsolutePath(const char* path)
@@ -284,10 +310,10 @@ bool LocalBackend::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void
             *count = 0;
         return false;
     }
-    size_t got = std::fread(buffer, 1, size_t(size), stream);
+    size_t got = fread_unlocked(buffer, 1, size_t(size), stream);
     if (count != nullptr)
         *count = got;
-    entry.lastError = std::ferror(stream) ? kFileErrorAccessDenied : kFileErrorNone;
+    entry.lastError = ferror_unlocked(stream) ? kFileErrorAccessDenied : kFileErrorNone;
     return entry.lastError == kFileErrorNone;
 }
 
@@ -298,10 +324,10 @@ bool LocalBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t*
         return false;
     if (!FitsTransferSize(size))
         return RefuseRange(entry, count);
-    size_t got = std::fread(buffer, 1, size_t(size), stream);
+    size_t got = fread_unlocked(buffer, 1, size_t(size), stream);
     if (count != nullptr)
         *count = got;
-    entry.lastError = std::ferror(stream) ? kFileErrorAccessDenied : kFileErrorNone;
+    entry.lastError = ferror_unlocked(stream) ? kFileErrorAccessDenied : kFileErrorNone;
     return entry.lastError == kFileErrorNone && got > 0;
 }
 
@@ -329,10 +355,10 @@ bool LocalBackend::Write(FileEntry& entry, uint64_t size, const void* data, uint
         return false;
     if (!FitsTransferSize(size))
         return RefuseRange(entry, count);
-    size_t written = std::fwrite(data, 1, size_t(size), stream);
+    size_t written = fwrite_unlocked(data, 1, size_t(size), stream);
     if (count != nullptr)
         *count = written;
-    entry.lastError = std::ferror(stream) ? kFileErrorAccessDenied : kFileErrorNone;
+    entry.lastError = ferror_unlocked(stream) ? kFileErrorAccessDenied : kFileErrorNone;
     return entry.lastError == kFileErrorNone;
 }
 
@@ -545,7 +571,7 @@ bool LocalBackend::Lock(FileEntry& entry, LockMode mode)
 
 bool LocalBackend::Copy(FileEntry& source, FileEntry& destination)
 {
-    return CopyFileThroughHandles(source, destination);
+    return CopyFileThroughHandles(source, destination, &CopyChunkByDescriptors);
 }
 
 bool LocalBackend::Move(FileEntry& source, FileEntry& destination)

@@ -19,18 +19,19 @@ EngineString FromSource(EngineString (*source)())
     return source != nullptr ? source() : EngineString();
 }
 
-// Runs of '/' become one and a trailing '/' goes; a path of '/' only stays "/".
-EngineString CollapseSlashes(const char* path)
+// Runs of '/' become one and a trailing '/' goes; a path of '/' only stays "/". Works in place: the
+// result is never longer.
+uint32_t CollapseSlashes(char* path)
 {
-    EngineString result;
-    result.reserve(uint32_t(std::strlen(path)));
+    uint32_t out = 0;
     for (const char* c = path; *c != '\0'; ++c)
     {
-        if (*c == '/' && (c[1] == '/' || (c[1] == '\0' && !result.empty())))
+        if (*c == '/' && (c[1] == '/' || (c[1] == '\0' && out != 0)))
             continue;
-        result.push_back(*c);
+        path[out++] = *c;
     }
-    return result;
+    path[out] = '\0';
+    return out;
 }
 
 enum class NameMatch
@@ -66,9 +67,22 @@ NameMatch FindName(const char* directory, const char* component, uint32_t length
 }
 } // namespace
 
+bool PlayerLocalBackend::ExistsAsSpelled(const char* path)
+{
+    EngineString storage;
+    struct stat status;
+    return lstat(SystemPath(path, storage), &status) == 0;
+}
+
 void PlayerLocalBackend::Attach(FileEntry& entry)
 {
     LocalBackend::Attach(entry);
+    // The common case, settled by one status call and without a copy of the path.
+    if (entry.path[0] == '\0' || ExistsAsSpelled(entry.path))
+    {
+        CollapseSlashes(entry.path);
+        return;
+    }
     EngineString corrected = ResolvePathCase(entry.path);
     if (corrected.size() <= kMaxFilePath)
         std::memcpy(entry.path, corrected.c_str(), corrected.size() + 1);
@@ -78,11 +92,12 @@ EngineString PlayerLocalBackend::ResolvePathCase(const char* path)
 {
     if (path[0] == '\0')
         return EngineString();
-    // The common case: the path is spelled as on disk, and one status call settles it.
-    EngineString storage;
-    struct stat status;
-    if (lstat(SystemPath(path, storage), &status) == 0)
-        return CollapseSlashes(path);
+    if (ExistsAsSpelled(path))
+    {
+        EngineString result(path);
+        result.resize(CollapseSlashes(result.MutableData()));
+        return result;
+    }
 
     EngineString result;
     const char* cursor = path;

@@ -19,4 +19,7 @@ public:
     // matches, and a component that is missing or matches several names ends the correction. Runs
     // of '/' shrink to one and a trailing '/' goes.
     EngineString ResolvePathCase(const char* path);
+
+private:
+    bool ExistsAsSpelled(const char* path);
 };
