@@ -94,9 +94,29 @@ bool RefuseRange(FileEntry& entry, uint64_t* count)
     return false;
 }
 
-bool SeekFromStart(FILE* stream, uint64_t offset)
+// Positions the stream for a transfer at offset; offsets beyond what off_t holds are refused.
+bool SeekForTransfer(FileEntry& entry, FILE* stream, uint64_t offset, uint64_t* count)
 {
-    return fseeko(stream, off_t(offset), SEEK_SET) == 0;
+    if (!FitsSignedOffset(offset))
+        return RefuseRange(entry, count);
+    if (fseeko(stream, off_t(offset), SEEK_SET) == 0)
+        return true;
+    entry.lastError = FileErrorFromErrno(errno);
+    if (count != nullptr)
+        *count = 0;
+    return false;
+}
+
+// lastError 9 on a stream error; true when there was none, also for 0 bytes.
+bool ReadFromStream(FileEntry& entry, FILE* stream, uint64_t size, void* buffer, uint64_t* count)
+{
+    if (!FitsTransferSize(size))
+        return RefuseRange(entry, count);
+    size_t got = fread_unlocked(buffer, 1, size_t(size), stream);
+    if (count != nullptr)
+        *count = got;
+    entry.lastError = ferror_unlocked(stream) ? kFileErrorAccessDenied : kFileErrorNone;
+    return entry.lastError == kFileErrorNone;
 }
 
 // The directory walk behind Enumerate. path is the text the records are named after, systemPath the
@@ -299,22 +319,8 @@ bool LocalBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 bool LocalBackend::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count)
 {
     FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
-        return false;
-    if (!FitsSignedOffset(offset) || !FitsTransferSize(size))
-        return RefuseRange(entry, count);
-    if (!SeekFromStart(stream, offset))
-    {
-        entry.lastError = FileErrorFromErrno(errno);
-        if (count != nullptr)
-            *count = 0;
-        return false;
-    }
-    size_t got = fread_unlocked(buffer, 1, size_t(size), stream);
-    if (count != nullptr)
-        *count = got;
-    entry.lastError = ferror_unlocked(stream) ? kFileErrorAccessDenied : kFileErrorNone;
-    return entry.lastError == kFileErrorNone;
+    return stream != nullptr && SeekForTransfer(entry, stream, offset, count) &&
+           ReadFromStream(entry, stream, size, buffer, count);
 }
 
 bool LocalBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count)
@@ -322,30 +328,17 @@ bool LocalBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t*
     FILE* stream = StreamOf(entry);
     if (stream == nullptr)
         return false;
-    if (!FitsTransferSize(size))
-        return RefuseRange(entry, count);
-    size_t got = fread_unlocked(buffer, 1, size_t(size), stream);
+    uint64_t got = 0;
+    bool read = ReadFromStream(entry, stream, size, buffer, &got);
     if (count != nullptr)
         *count = got;
-    entry.lastError = ferror_unlocked(stream) ? kFileErrorAccessDenied : kFileErrorNone;
-    return entry.lastError == kFileErrorNone && got > 0;
+    return read && got > 0;
 }
 
 bool LocalBackend::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* count)
 {
     FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
-        return false;
-    if (!FitsSignedOffset(offset))
-        return RefuseRange(entry, count);
-    if (!SeekFromStart(stream, offset))
-    {
-        entry.lastError = FileErrorFromErrno(errno);
-        if (count != nullptr)
-            *count = 0;
-        return false;
-    }
-    return Write(entry, size, data, count);
+    return stream != nullptr && SeekForTransfer(entry, stream, offset, count) && Write(entry, size, data, count);
 }
 
 bool LocalBackend::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* count)
