@@ -110,6 +110,13 @@ TEST_F(LocalBackendTest, ReadsWritesAndOpenModes)
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(handle.ReadAt(1, 3, buffer, &count));
     EXPECT_EQ(std::string(buffer, 3), "ell");
+    if constexpr (sizeof(size_t) < sizeof(uint64_t))
+    {
+        // A count the platform cannot transfer in one call is refused, not cut.
+        EXPECT_FALSE(handle.Read(uint64_t(SIZE_MAX) + 1, buffer, &count));
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(handle.Entry().lastError, kFileErrorFailed);
+    }
     EXPECT_EQ(handle.Size(), 5u);
     EXPECT_TRUE(handle.Seek(-2, kSeekEnd));
     EXPECT_EQ(handle.Tell(), 3u);
