@@ -13,6 +13,11 @@ struct AABB
 
     Vector3f GetMin() const { return m_Center - m_Extent; }
     Vector3f GetMax() const { return m_Center + m_Extent; }
+
+    // Corner k takes +extent on x, y, z where bits 0, 1, 2 of k are set: corner 0 is the minimum.
+    void GetCorners(Vector3f out[8]) const;
+    // Equal boxes count as inside.
+    bool IsInside(const AABB& other) const;
 };
 
 static_assert(sizeof(AABB) == 24);

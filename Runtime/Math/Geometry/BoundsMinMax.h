@@ -23,6 +23,11 @@ struct BoundsMinMax
         m_Max = Max(m_Max, p);
     }
 
+    // The four corners at min.z counter-clockwise from min, then the same four at max.z.
+    void GetCorners(Vector3f out[8]) const;
+    // The overlap of two boxes, which may be flat where they touch; false (output untouched) when apart.
+    static bool Intersect(const BoundsMinMax& a, const BoundsMinMax& b, BoundsMinMax& output);
+
     static const BoundsMinMax empty;
 };
 
