@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev:i386 libbenchmark-dev:i386 libmimalloc-dev:i386
   libtbb-dev:i386  # reference for the job system and container benchmarks, never used by the runtime
   libglm-dev  # header-only; reference for the math tests and benchmarks, never used by the runtime
+  libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
 )
 
 SUDO=()
