@@ -58,14 +58,7 @@ char s_FillerNames[kFillerClasses][24];
 void Register(TypeRecord& type, const TypeRecord* base, const char* name, int32_t id, ObjectFactory factory,
               int32_t size)
 {
-    TypeRegistration registration;
-    registration.fields.base = base;
-    registration.fields.factory = factory;
-    registration.fields.name = name;
-    registration.fields.persistentTypeID = id;
-    registration.fields.size = size;
-    registration.type = &type;
-    ClassRegistry::RegisterType(registration);
+    ClassRegistry::RegisterType(MakeTypeRegistration(type, base, name, id, factory, size));
 }
 
 struct World

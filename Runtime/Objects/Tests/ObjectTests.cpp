@@ -92,8 +92,8 @@ protected:
     void SetUp() override
     {
         ObjectSystemTest::SetUp();
-        ClassRegistry::RegisterType(MakeRegistration(s_ObservedType, &TestComponent::s_Type, "ObservedComponent", 300,
-                                                     ObservedFactory, sizeof(ObservedComponent)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(s_ObservedType, &TestComponent::s_Type, "ObservedComponent",
+                                                         300, ObservedFactory, sizeof(ObservedComponent)));
         ClassRegistry::BuildRuntimeTypeIndices();
     }
     static Object* ObservedFactory(MemoryLabel label, CreationMode mode)
