@@ -11,15 +11,16 @@ void SendMessageToComponents(const Object& owner, const dynamic_array<ComponentP
         CoreLogReport("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate", kLogModeWarning);
 
     const MessageDispatchTable& table = GetMessageDispatchTable();
+    const MessageClassBits handlers = table.GetMessageClassBits(message.messageID);
     const InstanceID ownerID = owner.GetInstanceID();
     for (uint32_t i = 0; i < components.size(); ++i)
     {
         ComponentPair pair = components[i];
-        if (!table.HasMessageBit(uint32_t(pair.typeIndex), message.messageID))
+        if (!handlers.Has(uint32_t(pair.typeIndex)))
             continue;
         table.Invoke(uint32_t(pair.typeIndex), pair.component, message.messageID, data);
         // The callback may have destroyed the owner, and the list with it.
-        if (IdToObject(ownerID, false) == nullptr)
+        if (ownerID == 0 || GetInstanceIdMap().Find(ownerID) == nullptr)
             return;
     }
 }

@@ -38,6 +38,22 @@ struct ClassMessageTable
     bool GrowTo(uint32_t count);
 };
 
+// The bits of one message over every class; an unknown message has none.
+struct MessageClassBits
+{
+    const uint32_t* words;
+    uint32_t firstBit;
+    uint32_t classCount;
+
+    bool Has(uint32_t classIndex) const
+    {
+        if (classIndex >= classCount)
+            return false;
+        uint32_t bit = firstBit + classIndex;
+        return ((words[bit >> 5] >> (bit & 31)) & 1u) != 0;
+    }
+};
+
 class MessageDispatchTable
 {
 public:
@@ -71,6 +87,12 @@ public:
             return false;
         uint32_t bit = uint32_t(messageID) * m_ClassCount + classIndex;
         return ((m_Bits[bit >> 5] >> (bit & 31)) & 1u) != 0;
+    }
+    MessageClassBits GetMessageClassBits(int32_t messageID) const
+    {
+        if (uint32_t(messageID) >= m_MessageCount)
+            return MessageClassBits{nullptr, 0, 0};
+        return MessageClassBits{m_Bits.data(), uint32_t(messageID) * m_ClassCount, m_ClassCount};
     }
     void Invoke(uint32_t classIndex, Object* receiver, int32_t messageID, MessageData& data) const
     {
