@@ -14,14 +14,8 @@ using namespace objecttest;
 
 namespace
 {
-// Object <- MsgBase <- MsgDerived <- MsgLeaf; Object <- MsgScripted; Object <- MsgOther
-class MsgBase : public Object
-{
-public:
-    MsgBase(MemoryLabel label, CreationMode) : Object(label) {}
-    static inline TypeRecord s_Type{};
-    const TypeRecord* GetType() const override { return &s_Type; }
-};
+// Registered as Object <- MsgBase <- MsgDerived <- MsgLeaf; Object <- MsgScripted; Object <- MsgOther
+OBJECTTEST_CLASS(MsgBase, TestExtension)
 OBJECTTEST_CLASS(MsgDerived, MsgBase)
 OBJECTTEST_CLASS(MsgLeaf, MsgDerived)
 OBJECTTEST_CLASS(MsgScripted, MsgBase)
