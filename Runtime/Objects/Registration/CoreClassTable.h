@@ -52,7 +52,7 @@ const CoreClassRow* FindCoreClassRow(const char* name);
 bool InstallCoreClassRegistration(const char* name, TypeRecord* type, CoreClassRegistrationFunction function);
 // The record of a row: the installed class's record, else the row's own. Null for an unknown name.
 TypeRecord* GetCoreClassType(const char* name);
-// A registration prefilled from the row (base resolved, the attribute when the row carries one,
+// A registration prefilled from one of the table's rows (base resolved, the attribute when the row carries one,
 // record = GetCoreClassType); a class's function adds its factory, size and hooks and registers it.
 TypeRegistration MakeCoreClassRegistration(const CoreClassRow& row);
 // The names of the rows that no library has filled, in row order.
