@@ -381,12 +381,9 @@ void InitializeObjectMap()
     if (detail::g_InstanceIdMap == nullptr)
         ObjectModelFatalError("Out of memory creating the instance-id map.\n");
 
-    TypeRegistration registration;
-    registration.fields.name = "Object";
-    registration.fields.persistentTypeID = 0;
-    registration.fields.size = int32_t(sizeof(Object));
-    registration.fields.isAbstract = 1;
-    registration.type = &Object::s_Type;
+    // The abstract root: no base and no factory.
+    TypeRegistration registration =
+        MakeTypeRegistration(Object::s_Type, nullptr, "Object", 0, nullptr, int32_t(sizeof(Object)), true);
     ClassRegistry::RegisterType(registration);
 }
 

@@ -66,3 +66,19 @@ struct TypeRegistration
     ClassHook postInitializeClass = nullptr;
     ClassHook cleanupClass = nullptr;
 };
+
+// A registration for the common case: a class with a base, a factory and no hooks or attributes.
+inline TypeRegistration MakeTypeRegistration(TypeRecord& type, const TypeRecord* base, const char* name,
+                                             int32_t persistentTypeID, ObjectFactory factory, int32_t size,
+                                             bool isAbstract = false)
+{
+    TypeRegistration registration;
+    registration.fields.base = base;
+    registration.fields.factory = factory;
+    registration.fields.name = name;
+    registration.fields.persistentTypeID = persistentTypeID;
+    registration.fields.size = size;
+    registration.fields.isAbstract = isAbstract ? 1 : 0;
+    registration.type = &type;
+    return registration;
+}

@@ -31,7 +31,7 @@ protected:
 
     void Register(TypeRecord& type, const TypeRecord* base, const char* name, int32_t id, bool isAbstract = false)
     {
-        ClassRegistry::RegisterType(MakeRegistration(type, base, name, id, nullptr, 32, isAbstract));
+        ClassRegistry::RegisterType(MakeTypeRegistration(type, base, name, id, nullptr, 32, isAbstract));
     }
     // Object <- EditorExtension <- {Component, GameObject}, Object <- GameManager, registered out of order.
     void RegisterExample()
@@ -201,10 +201,10 @@ TEST_F(ClassRegistryTest, HooksRunInIdOrderAndCleanupInReverse)
 {
     static std::vector<std::string> calls;
     calls.clear();
-    TypeRegistration late = MakeRegistration(records.component, &Object::s_Type, "Camera", 20, nullptr, 32);
+    TypeRegistration late = MakeTypeRegistration(records.component, &Object::s_Type, "Camera", 20, nullptr, 32);
     late.initializeClass = [] { calls.push_back("init 20"); };
     late.cleanupClass = [] { calls.push_back("cleanup 20"); };
-    TypeRegistration early = MakeRegistration(records.gameObject, &Object::s_Type, "Transform", 4, nullptr, 32);
+    TypeRegistration early = MakeTypeRegistration(records.gameObject, &Object::s_Type, "Transform", 4, nullptr, 32);
     early.initializeClass = [] { calls.push_back("init 4"); };
     early.postInitializeClass = [] { calls.push_back("post 4"); };
     early.cleanupClass = [] { calls.push_back("cleanup 4"); };

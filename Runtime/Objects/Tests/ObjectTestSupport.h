@@ -16,20 +16,6 @@
 
 namespace objecttest
 {
-inline TypeRegistration MakeRegistration(TypeRecord& type, const TypeRecord* base, const char* name, int32_t id,
-                                         ObjectFactory factory, int32_t size, bool isAbstract = false)
-{
-    TypeRegistration registration;
-    registration.fields.base = base;
-    registration.fields.factory = factory;
-    registration.fields.name = name;
-    registration.fields.persistentTypeID = id;
-    registration.fields.size = size;
-    registration.fields.isAbstract = isAbstract ? 1 : 0;
-    registration.type = &type;
-    return registration;
-}
-
 // Declares a test class with its record; the record is filled when the fixture registers it.
 #define OBJECTTEST_CLASS(Name, Base)                                                                                   \
     class Name : public Base                                                                                           \
@@ -72,16 +58,16 @@ inline void StartObjectSystem()
 
 inline void RegisterTestClasses()
 {
-    ClassRegistry::RegisterType(MakeRegistration(TestGameObject::s_Type, &TestExtension::s_Type, "TestGameObject", 1,
-                                                 DefaultObjectFactory<TestGameObject>, sizeof(TestGameObject)));
-    ClassRegistry::RegisterType(MakeRegistration(TestComponent::s_Type, &TestExtension::s_Type, "TestComponent", 2,
-                                                 DefaultObjectFactory<TestComponent>, sizeof(TestComponent)));
-    ClassRegistry::RegisterType(MakeRegistration(TestBehaviour::s_Type, &TestComponent::s_Type, "TestBehaviour", 8,
-                                                 NoInstances, sizeof(TestBehaviour), true));
-    ClassRegistry::RegisterType(MakeRegistration(TestManager::s_Type, &Object::s_Type, "TestManager", 9, NoInstances,
-                                                 sizeof(TestManager), true));
-    ClassRegistry::RegisterType(MakeRegistration(TestExtension::s_Type, &Object::s_Type, "TestExtension", 18,
-                                                 DefaultObjectFactory<TestExtension>, sizeof(TestExtension)));
+    ClassRegistry::RegisterType(MakeTypeRegistration(TestGameObject::s_Type, &TestExtension::s_Type, "TestGameObject",
+                                                     1, DefaultObjectFactory<TestGameObject>, sizeof(TestGameObject)));
+    ClassRegistry::RegisterType(MakeTypeRegistration(TestComponent::s_Type, &TestExtension::s_Type, "TestComponent", 2,
+                                                     DefaultObjectFactory<TestComponent>, sizeof(TestComponent)));
+    ClassRegistry::RegisterType(MakeTypeRegistration(TestBehaviour::s_Type, &TestComponent::s_Type, "TestBehaviour", 8,
+                                                     NoInstances, sizeof(TestBehaviour), true));
+    ClassRegistry::RegisterType(MakeTypeRegistration(TestManager::s_Type, &Object::s_Type, "TestManager", 9,
+                                                     NoInstances, sizeof(TestManager), true));
+    ClassRegistry::RegisterType(MakeTypeRegistration(TestExtension::s_Type, &Object::s_Type, "TestExtension", 18,
+                                                     DefaultObjectFactory<TestExtension>, sizeof(TestExtension)));
 }
 
 // Deletes what a test left alive, then takes the system down.

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,13 +57,22 @@ public:
         unpersistentCalls.push_back({id, destroying});
         stillInMap = GetInstanceIdMap().Find(id) != nullptr;
         // Another thread can take the object lock only when this thread does not hold it.
-        std::future<void> other = std::async(std::launch::async,
-                                             []
-                                             {
-                                                 LockObjectMap();
-                                                 UnlockObjectMap();
-                                             });
-        objectLockFree = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        std::thread other(
+            [taken]
+            {
+                LockObjectMap();
+                UnlockObjectMap();
+                *taken = true;
+            });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!*taken && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        objectLockFree = *taken;
+        if (objectLockFree)
+            other.join();
+        else
+            other.detach();
     }
     void InstanceIDToFileReference(InstanceID, FileReference&) override {}
     void FileReferenceToInstanceID(const FileReference&, InstanceID&) override {}
@@ -83,8 +92,8 @@ protected:
     void SetUp() override
     {
         ObjectSystemTest::SetUp();
-        ClassRegistry::RegisterType(MakeRegistration(s_ObservedType, &TestComponent::s_Type, "ObservedComponent", 300,
-                                                     ObservedFactory, sizeof(ObservedComponent)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(s_ObservedType, &TestComponent::s_Type, "ObservedComponent",
+                                                         300, ObservedFactory, sizeof(ObservedComponent)));
         ClassRegistry::BuildRuntimeTypeIndices();
     }
     static Object* ObservedFactory(MemoryLabel label, CreationMode mode)
