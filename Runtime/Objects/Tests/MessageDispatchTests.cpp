@@ -65,7 +65,7 @@ protected:
     template <typename T>
     static void Register(TypeRecord& type, const TypeRecord& base, const char* name, int32_t id)
     {
-        ClassRegistry::RegisterType(MakeRegistration(type, &base, name, id, DefaultObjectFactory<T>, sizeof(T)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(type, &base, name, id, DefaultObjectFactory<T>, sizeof(T)));
     }
     MessageDescriptor& Declare(const char* name, int32_t options, const TypeRecord* parameter = nullptr)
     {

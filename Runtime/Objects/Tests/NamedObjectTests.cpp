@@ -22,8 +22,8 @@ protected:
         StartObjectSystem();
         SetupObjectsLibrary();
         RegisterAllCoreClasses();
-        ClassRegistry::RegisterType(MakeRegistration(TestAsset::s_Type, &NamedObject::s_Type, "TestAsset", 600,
-                                                     DefaultObjectFactory<TestAsset>, sizeof(TestAsset)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(TestAsset::s_Type, &NamedObject::s_Type, "TestAsset", 600,
+                                                         DefaultObjectFactory<TestAsset>, sizeof(TestAsset)));
         ClassRegistry::BuildRuntimeTypeIndices();
     }
     void TearDown() override { StopObjectSystem(); }

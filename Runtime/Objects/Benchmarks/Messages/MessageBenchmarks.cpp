@@ -38,19 +38,6 @@ void CountMessage(Object*, int32_t, MessageData&)
     ++s_Handled;
 }
 
-TypeRegistration Registration(TypeRecord& type, const TypeRecord& base, const char* name, int32_t id,
-                              ObjectFactory factory, int32_t size)
-{
-    TypeRegistration registration;
-    registration.fields.base = &base;
-    registration.fields.factory = factory;
-    registration.fields.name = name;
-    registration.fields.persistentTypeID = id;
-    registration.fields.size = size;
-    registration.type = &type;
-    return registration;
-}
-
 struct Setup
 {
     MessageList messages{kLabelPermanent};
@@ -65,10 +52,11 @@ struct Setup
         CreateClassRegistry();
         InitializeObjectMap();
         CreateEventManager();
-        ClassRegistry::RegisterType(Registration(BenchComponent::s_Type, Object::s_Type, "BenchComponent", 500,
-                                                 DefaultObjectFactory<BenchComponent>, sizeof(BenchComponent)));
-        ClassRegistry::RegisterType(Registration(BenchHandler::s_Type, BenchComponent::s_Type, "BenchHandler", 501,
-                                                 DefaultObjectFactory<BenchHandler>, sizeof(BenchHandler)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(BenchComponent::s_Type, &Object::s_Type, "BenchComponent", 500,
+                                                         DefaultObjectFactory<BenchComponent>, sizeof(BenchComponent)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(BenchHandler::s_Type, &BenchComponent::s_Type, "BenchHandler",
+                                                         501, DefaultObjectFactory<BenchHandler>,
+                                                         sizeof(BenchHandler)));
         ClassRegistry::BuildRuntimeTypeIndices();
 
         message = new MessageDescriptor(messages, "OnBenchmark", 0);
