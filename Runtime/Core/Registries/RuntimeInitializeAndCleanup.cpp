@@ -33,7 +33,9 @@ void RuntimeInitializeAndCleanupRegistry::Register(Function initialize, Function
 
 void RuntimeInitializeAndCleanupRegistry::ExecuteInitializations()
 {
-    std::sort(m_Entries, m_Entries + m_Count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    // Stable, so pairs of equal order initialise in registration order and clean up in reverse: modules that
+    // register several order-0 pairs may depend on that.
+    std::stable_sort(m_Entries, m_Entries + m_Count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (int32_t i = 0; i < m_Count; ++i)
     {
         Entry& entry = m_Entries[i];
