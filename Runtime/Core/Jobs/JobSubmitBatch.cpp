@@ -52,6 +52,9 @@ void JobSubmitBatch::SubmitIndexedJobsAfter(JobTicket& ticket, IndexedJobFunctio
 
 void JobSubmitBatch::AddSet(JobTicket& ticket, JobSet* set, int32_t jobCount)
 {
+    // A set that could not be built has already run its work on this thread.
+    if (set == nullptr)
+        return;
     if (m_First == nullptr)
         m_First = set;
     m_Last = set;

@@ -23,6 +23,7 @@ public:
     void SubmitIndexedJobsAfter(JobTicket& ticket, IndexedJobFunction function, void* userData, int32_t count,
                                 JobFunction completion, const JobTicket& dependency = JobTicket());
     // Records a set built with JobWorkerPool::CreateChained... (its previous set being this batch's last).
+    // A null set (one that could not be built, whose work has run) records nothing.
     void AddSet(JobTicket& ticket, JobSet* set, int32_t jobCount);
     void Flush();
 

@@ -1,6 +1,8 @@
 #include "Runtime/Core/Jobs/JobWorkerPool.h"
 
 #include "Runtime/Core/Jobs/JobWaitSemaphore.h"
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -49,6 +51,19 @@ namespace
 {
 LockFreeStack* s_JobNodeFreeList = nullptr;
 LockFreeStack* s_SetFreeList = nullptr;
+
+void* AllocateRecordWithLabel(size_t size, size_t alignment)
+{
+    return MallocWithLabel(size, alignment, kLabelThread, 0, __FILE__, __LINE__);
+}
+
+JobRecordAllocateFunction s_AllocateRecord = &AllocateRecordWithLabel;
+
+void ReportNoJobRecords()
+{
+    CoreLogReport("Job system: out of memory for a job set; its work runs on the calling thread", kLogModeError,
+                  __FILE__, __LINE__);
+}
 
 void PostSemaphoreJob(void* semaphore)
 {
@@ -107,6 +122,13 @@ bool JobTicket::IsCompleted() const
     return set == nullptr || IsSetComplete(set, tag);
 }
 
+JobRecordAllocateFunction SetJobRecordAllocateFunction(JobRecordAllocateFunction function)
+{
+    const JobRecordAllocateFunction previous = s_AllocateRecord;
+    s_AllocateRecord = function != nullptr ? function : &AllocateRecordWithLabel;
+    return previous;
+}
+
 bool CreateJobFreeLists()
 {
     if (s_JobNodeFreeList == nullptr)
@@ -132,8 +154,12 @@ JobWorkerPool::JobWorkerPool(int32_t workerCount, uint32_t tempAllocatorSize, in
     m_ReadyStack = CreateLockFreeStack();
     m_SetQueue = CreateLockFreeQueue(kLabelThread);
     m_Sentinel = AllocateSet(0, nullptr, 0);
-    m_Sentinel->sentinel = true;
-    m_SentinelTag = TaggedHeadTag(m_Sentinel->head.load()) + 2;
+    // Without a sentinel the default dependency is simply none.
+    if (m_Sentinel != nullptr)
+    {
+        m_Sentinel->sentinel = true;
+        m_SentinelTag = TaggedHeadTag(m_Sentinel->head.load()) + 2;
+    }
 
     if (workerCount < 0)
         workerCount = 0;
@@ -179,9 +205,12 @@ void JobWorkerPool::RequestQuit(int32_t mode)
     m_Workers = nullptr;
     m_StartedWorkers = 0;
 
-    m_Sentinel->sentinel = false;
-    RecycleSet(m_Sentinel);
-    m_Sentinel = nullptr;
+    if (m_Sentinel != nullptr)
+    {
+        m_Sentinel->sentinel = false;
+        RecycleSet(m_Sentinel);
+        m_Sentinel = nullptr;
+    }
     for (LockFreeLink* link = s_SetFreeList->PopAll(); link != nullptr;)
     {
         LockFreeQueueNode* setNode = reinterpret_cast<LockFreeQueueNode*>(link);
@@ -212,8 +241,7 @@ JobNode* JobWorkerPool::AllocateNode()
 {
     if (LockFreeLink* link = s_JobNodeFreeList->Pop())
         return NodeOf(link);
-    return static_cast<JobNode*>(
-        MallocWithLabel(sizeof(JobNode), alignof(JobNode), kLabelThread, 0, __FILE__, __LINE__));
+    return static_cast<JobNode*>(s_AllocateRecord(sizeof(JobNode), alignof(JobNode)));
 }
 
 void JobWorkerPool::FreeNode(JobNode* node)
@@ -229,9 +257,16 @@ JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_
         set = static_cast<JobSet*>(setNode->payload[0]);
     else
     {
-        setNode = static_cast<LockFreeQueueNode*>(MallocWithLabel(sizeof(LockFreeQueueNode), alignof(LockFreeQueueNode),
-                                                                  kLabelThread, 0, __FILE__, __LINE__));
-        set = VELTO_NEW(JobSet, kLabelThread)();
+        setNode =
+            static_cast<LockFreeQueueNode*>(s_AllocateRecord(sizeof(LockFreeQueueNode), alignof(LockFreeQueueNode)));
+        void* memory = setNode != nullptr ? s_AllocateRecord(sizeof(JobSet), alignof(JobSet)) : nullptr;
+        if (memory == nullptr)
+        {
+            FreeWithLabel(setNode, kLabelThread);
+            ReportNoJobRecords();
+            return nullptr;
+        }
+        set = new (memory) JobSet();
         setNode->payload[1] = nullptr;
         setNode->payload[2] = nullptr;
     }
@@ -244,6 +279,15 @@ JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_
     for (int32_t i = 0; i < jobCount; ++i)
     {
         JobNode* node = AllocateNode();
+        if (node == nullptr)
+        {
+            // Hand back what was taken; the set's tag is untouched, so it goes back idle.
+            if (first != nullptr)
+                s_JobNodeFreeList->PushList(&first->link, &last->link);
+            RecycleSet(set);
+            ReportNoJobRecords();
+            return nullptr;
+        }
         node->set = set;
         node->indexWord = 0;
         StoreLink(&node->link, nullptr);
@@ -275,9 +319,64 @@ JobTicket JobWorkerPool::TicketForPendingSet(JobSet* set)
     return JobTicket{set, TaggedHeadTag(set->head.load()) + 2};
 }
 
+JobNode* JobWorkerPool::GetSetFirstJob(const JobSet* set)
+{
+    return TaggedHeadPointer<JobNode>(set->head.load());
+}
+
+JobNode* JobWorkerPool::GetSetLastJob(const JobSet* set)
+{
+    return set->lastJob;
+}
+
 int32_t JobWorkerPool::GetSetJobCount(const JobSet* set)
 {
-    return set->jobCount;
+    const int32_t count = int32_t(set->count.load() & kCountMask);
+    return set->completion != nullptr ? count - 1 : count;
+}
+
+int32_t JobWorkerPool::CountSetChainJobs(const JobSet* set)
+{
+    int32_t count = set->completion != nullptr ? 1 : 0;
+    for (const JobNode* node = GetSetFirstJob(set); node != nullptr; node = NextNode(node))
+    {
+        ++count;
+        if (node == set->lastJob)
+            break;
+    }
+    return count;
+}
+
+int32_t JobWorkerPool::CountChainedSets(const JobSet* first)
+{
+    int32_t count = 0;
+    for (const LockFreeLink* link = first != nullptr ? &first->setNode->link : nullptr; link != nullptr;
+         link = LoadLink(link))
+        ++count;
+    return count;
+}
+
+void JobWorkerPool::SetSetCompletion(JobSet* set, JobFunction completion, void* userData)
+{
+    // The count holds 1 for a completion that is still due.
+    if (set->completion == nullptr && completion != nullptr)
+        set->count.fetch_add(1);
+    else if (set->completion != nullptr && completion == nullptr)
+        set->count.fetch_sub(1);
+    set->completion = completion;
+    set->completionUserData = userData;
+}
+
+void JobWorkerPool::SetSetDependency(JobSet* set, JobSet* dependency, uint32_t dependencyTag)
+{
+    set->dependency = dependency;
+    set->dependencyTag = dependencyTag;
+}
+
+void JobWorkerPool::WaitForDependency(JobSet* dependency, uint32_t dependencyTag)
+{
+    if (IsRealDependency(dependency))
+        WaitForSet(dependency, dependencyTag);
 }
 
 void JobWorkerPool::PushReady(JobNode* first, JobNode* last)
@@ -292,6 +391,8 @@ JobNode* JobWorkerPool::PopReady()
 
 JobTicket JobWorkerPool::ScheduleSet(JobSet* set, uint32_t mode)
 {
+    if (set == nullptr)
+        return JobTicket();
     const int32_t jobs = set->jobCount;
     if (jobs == 0)
     {
@@ -321,14 +422,25 @@ JobTicket JobWorkerPool::ScheduleSet(JobSet* set, uint32_t mode)
     return ticket;
 }
 
-JobTicket JobWorkerPool::SubmitJob(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
-                                   uint32_t mode)
+JobSet* JobWorkerPool::CreateJobSet(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag)
 {
     JobSet* set = AllocateSet(1, dependency, dependencyTag);
+    if (set == nullptr)
+    {
+        WaitForDependency(dependency, dependencyTag);
+        function(userData);
+        return nullptr;
+    }
     JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
     node->function = reinterpret_cast<void*>(function);
     node->userData = userData;
-    return ScheduleSet(set, mode);
+    return set;
+}
+
+JobTicket JobWorkerPool::SubmitJob(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
+                                   uint32_t mode)
+{
+    return ScheduleSet(CreateJobSet(function, userData, dependency, dependencyTag), mode);
 }
 
 JobTicket JobWorkerPool::SubmitJobList(const JobListEntry* jobs, int32_t count, JobSet* dependency,
@@ -337,6 +449,13 @@ JobTicket JobWorkerPool::SubmitJobList(const JobListEntry* jobs, int32_t count, 
     if (count <= 0)
         return JobTicket();
     JobSet* set = AllocateSet(count, dependency, dependencyTag);
+    if (set == nullptr)
+    {
+        WaitForDependency(dependency, dependencyTag);
+        for (int32_t i = 0; i < count; ++i)
+            jobs[i].function(jobs[i].userData);
+        return JobTicket();
+    }
     JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
     for (int32_t i = 0; i < count; ++i, node = NextNode(node))
     {
@@ -366,24 +485,38 @@ void FillIndexedSet(JobSet* set, IndexedJobFunction function, void* userData, in
 }
 } // namespace
 
+JobSet* JobWorkerPool::CreateIndexedJobSet(IndexedJobFunction function, void* userData, int32_t count,
+                                           JobFunction completion, JobSet* dependency, uint32_t dependencyTag)
+{
+    if (count <= 0)
+        return nullptr;
+    JobSet* set = AllocateSet(count, dependency, dependencyTag);
+    if (set == nullptr)
+    {
+        WaitForDependency(dependency, dependencyTag);
+        for (int32_t i = 0; i < count; ++i)
+            function(userData, uint32_t(i));
+        if (completion != nullptr)
+            completion(userData);
+        return nullptr;
+    }
+    FillIndexedSet(set, function, userData, count, completion);
+    return set;
+}
+
 JobTicket JobWorkerPool::SubmitIndexedJobs(IndexedJobFunction function, void* userData, int32_t count,
                                            JobFunction completion, JobSet* dependency, uint32_t dependencyTag,
                                            uint32_t mode)
 {
-    if (count <= 0)
-        return JobTicket();
-    JobSet* set = AllocateSet(count, dependency, dependencyTag);
-    FillIndexedSet(set, function, userData, count, completion);
-    return ScheduleSet(set, mode);
+    return ScheduleSet(CreateIndexedJobSet(function, userData, count, completion, dependency, dependencyTag), mode);
 }
 
 JobSet* JobWorkerPool::CreateChainedJobSet(JobFunction function, void* userData, JobSet* dependency,
                                            uint32_t dependencyTag, JobSet* previous)
 {
-    JobSet* set = AllocateSet(1, dependency, dependencyTag);
-    JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
-    node->function = reinterpret_cast<void*>(function);
-    node->userData = userData;
+    JobSet* set = CreateJobSet(function, userData, dependency, dependencyTag);
+    if (set == nullptr)
+        return nullptr;
     set->count.fetch_or(kQueuedFlag);
     m_PendingJobs.fetch_add(1);
     if (previous != nullptr)
@@ -395,10 +528,9 @@ JobSet* JobWorkerPool::CreateChainedIndexedJobSet(IndexedJobFunction function, v
                                                   JobFunction completion, JobSet* dependency, uint32_t dependencyTag,
                                                   JobSet* previous)
 {
-    if (count <= 0)
+    JobSet* set = CreateIndexedJobSet(function, userData, count, completion, dependency, dependencyTag);
+    if (set == nullptr)
         return nullptr;
-    JobSet* set = AllocateSet(count, dependency, dependencyTag);
-    FillIndexedSet(set, function, userData, count, completion);
     set->count.fetch_or(kQueuedFlag);
     m_PendingJobs.fetch_add(count);
     if (previous != nullptr)
@@ -417,9 +549,14 @@ void JobWorkerPool::EnqueueSetChain(JobSet* first, JobSet* last)
             break;
         node = reinterpret_cast<LockFreeQueueNode*>(LoadLink(&node->link));
     }
-    m_SetQueue->EnqueueList(first->setNode, last->setNode);
+    EnqueueSetChain(*m_SetQueue, first, last);
     const int32_t workers = m_WorkerCount.load();
     ReleaseWakeUps(jobs < workers ? jobs : workers);
+}
+
+void JobWorkerPool::EnqueueSetChain(LockFreeQueue& queue, JobSet* first, JobSet* last)
+{
+    queue.EnqueueList(first->setNode, last->setNode);
 }
 
 void JobWorkerPool::ChainAfterDependency(JobSet* set, JobNode* first, JobNode* last)
@@ -565,9 +702,9 @@ int32_t JobWorkerPool::TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t d
     return second == nullptr ? 1 : -1;
 }
 
-bool JobWorkerPool::ExecuteQueuedSet()
+bool JobWorkerPool::ExecuteQueuedSet(LockFreeQueue& queue)
 {
-    LockFreeQueueNode* setNode = m_SetQueue->Dequeue();
+    LockFreeQueueNode* setNode = queue.Dequeue();
     if (setNode == nullptr)
         return false;
     JobSet* set = static_cast<JobSet*>(setNode->payload[0]);
@@ -582,7 +719,10 @@ bool JobWorkerPool::ExecuteQueuedSet()
 
 bool JobWorkerPool::AttachWakeUp(JobSet* set, uint32_t ticketTag, Semaphore* semaphore)
 {
+    // Without a node the waiter keeps helping and pausing instead of blocking.
     JobNode* node = AllocateNode();
+    if (node == nullptr)
+        return false;
     node->function = kWakeUpMarker;
     node->userData = semaphore;
     node->indexWord = 0;

@@ -87,7 +87,8 @@ public:
     JobTicket GetDefaultTicket() const { return JobTicket{m_Sentinel, m_SentinelTag}; }
 
     // Builds and schedules a set; mode 1 starts it at once, any other value queues it. A null dependency
-    // set is no dependency.
+    // set is no dependency. When the memory for the set cannot be had the work runs on the caller at
+    // once (after its dependency) and the ticket is empty.
     JobTicket SubmitJob(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
                         uint32_t mode);
     JobTicket SubmitJobList(const JobListEntry* jobs, int32_t count, JobSet* dependency, uint32_t dependencyTag,
@@ -97,8 +98,18 @@ public:
     JobTicket SubmitIndexedJobs(IndexedJobFunction function, void* userData, int32_t count, JobFunction completion,
                                 JobSet* dependency, uint32_t dependencyTag, uint32_t mode);
 
+    // A set built but not yet scheduled, without the queued flag: hand it to ScheduleSet. Null when the
+    // memory cannot be had; the work has then already run on the caller.
+    JobSet* CreateJobSet(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag);
+    JobSet* CreateIndexedJobSet(IndexedJobFunction function, void* userData, int32_t count, JobFunction completion,
+                                JobSet* dependency, uint32_t dependencyTag);
+    // Starts (mode 1) or queues a built set and returns its ticket; empty for a null set or one without
+    // jobs.
+    JobTicket ScheduleSet(JobSet* set, uint32_t mode);
+
     // Sets built for a caller that queues them later, in order, with EnqueueSetChain. They carry the
-    // queued flag; a given previous set's queue node is linked to the new set's node.
+    // queued flag; a given previous set's queue node is linked to the new set's node. Null as for
+    // CreateJobSet (the previous set then stays the chain's last).
     JobSet* CreateChainedJobSet(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
                                 JobSet* previous);
     JobSet* CreateChainedIndexedJobSet(IndexedJobFunction function, void* userData, int32_t count,
@@ -106,10 +117,26 @@ public:
                                        JobSet* previous);
     // Queues the chain first..last in order and wakes up to min(jobs, workers) workers.
     void EnqueueSetChain(JobSet* first, JobSet* last);
+    void EnqueueSetChainAndWake(JobSet* first, JobSet* last) { EnqueueSetChain(first, last); }
+    // Queues the chain on the caller's queue and wakes nobody: the caller starts the sets with
+    // ExecuteQueuedSet (queue), or a thread waiting on one of their tickets runs it.
+    static void EnqueueSetChain(LockFreeQueue& queue, JobSet* first, JobSet* last);
+    // Starts the oldest set of a caller's queue on this thread; false when the queue is empty.
+    bool ExecuteQueuedSet(LockFreeQueue& queue);
     // The ticket of a set that is built but not yet started.
     static JobTicket TicketForPendingSet(JobSet* set);
-    // Job nodes of the set, its completion function not counted.
+    // Accessors of a built set. The first and last job node are those of its own chain while pending.
+    static JobNode* GetSetFirstJob(const JobSet* set);
+    static JobNode* GetSetLastJob(const JobSet* set);
+    // Unfinished job nodes (the count without the queued flag, less 1 while a completion is due).
     static int32_t GetSetJobCount(const JobSet* set);
+    // Job nodes counted along the set's pending chain, plus 1 when it has a completion function.
+    static int32_t CountSetChainJobs(const JobSet* set);
+    // Sets in a chain linked through their queue nodes, from first to the end of the chain.
+    static int32_t CountChainedSets(const JobSet* first);
+    // Only for a set not yet scheduled or queued.
+    static void SetSetCompletion(JobSet* set, JobFunction completion, void* userData);
+    static void SetSetDependency(JobSet* set, JobSet* dependency, uint32_t dependencyTag);
 
     // Waits for the set of a ticket: starts it here when still pending, then runs ready jobs of any set
     // until it completes. Only the main thread blocks (on its own semaphore); other threads pause.
@@ -124,10 +151,10 @@ private:
     JobSet* AllocateSet(int32_t jobCount, JobSet* dependency, uint32_t dependencyTag);
     JobNode* AllocateNode();
     void FreeNode(JobNode* node);
-    JobTicket ScheduleSet(JobSet* set, uint32_t mode);
     void ChainAfterDependency(JobSet* set, JobNode* first, JobNode* last);
     bool ExecuteJob(JobNode* node, uint32_t decrement);
-    bool ExecuteQueuedSet();
+    bool ExecuteQueuedSet() { return ExecuteQueuedSet(*m_SetQueue); }
+    void WaitForDependency(JobSet* dependency, uint32_t dependencyTag);
     int32_t TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t decrement);
     void WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayBlock);
     void DropQueuedFlag(JobSet* set);
@@ -155,6 +182,12 @@ private:
     const char* m_Name;
     const char* m_ThreadName;
 };
+
+// Test seam: every set, set node and job node is allocated through this function (by default
+// MallocWithLabel under the label Thread, to which the records are freed). Null restores the default;
+// the previous function is returned. Set it only while no pool schedules.
+using JobRecordAllocateFunction = void* (*)(size_t size, size_t alignment);
+JobRecordAllocateFunction SetJobRecordAllocateFunction(JobRecordAllocateFunction function);
 
 // The free lists of sets and job nodes that every pool shares. Creating is idempotent; destroying frees
 // only the two heads (pool shutdowns free the records).

@@ -272,3 +272,43 @@ TEST(CrossThreadCommandStream, AWriterAndAReaderPassManyCommandsThroughASmallRin
     reader.join();
     EXPECT_TRUE(inOrder);
 }
+
+TEST(CrossThreadCommandStream, AccessesThatCouldNeverCompleteAreRefused)
+{
+    CoreLogCapture capture;
+    {
+        CrossThreadCommandStream empty;
+        EXPECT_FALSE(empty.Create(CrossThreadCommandStream::kModeRing, 0, kLabelDefault));
+        EXPECT_TRUE(capture.Contains("a ring needs a buffer of at least one byte"));
+    }
+
+    // A chunk larger than the ring would wait forever for room; the stream stays usable.
+    CrossThreadCommandStream ring(CrossThreadCommandStream::kModeRing, 64, kLabelDefault);
+    EXPECT_EQ(ring.GetWritePointer(65), nullptr);
+    EXPECT_TRUE(capture.Contains("a ring write of 65 bytes refused (at most 64)"));
+    EXPECT_EQ(ring.GetWriterView().position, 0u);
+    EXPECT_TRUE(ring.WriteValue<uint32_t>(5));
+    ring.PublishWrites();
+    EXPECT_EQ(ring.GetReadPointer(100), nullptr);
+    EXPECT_TRUE(capture.Contains("a ring read of 100 bytes refused (at most 64)"));
+    EXPECT_EQ(ring.ReadValue<uint32_t>(), 5u);
+
+    // Nothing more will ever be published into a finished buffer or a single-threaded one.
+    const uint32_t words[2] = {7, 8};
+    CrossThreadCommandStream view;
+    view.InitForReading(words, sizeof(words));
+    EXPECT_EQ(view.ReadValue<uint32_t>(), 7u);
+    EXPECT_EQ(view.GetReadPointer(8), nullptr);
+    EXPECT_TRUE(capture.Contains("a read past the written end of 8 bytes refused (at most 4)"));
+    EXPECT_EQ(view.ReadValue<uint32_t>(), 8u);
+    EXPECT_EQ(view.ReadValue<uint32_t>(), 0u);
+
+    CrossThreadCommandStream growable(CrossThreadCommandStream::kModeGrowable, 16, kLabelDefault);
+    growable.WriteValue<uint32_t>(1);
+    EXPECT_EQ(growable.GetReadPointer(4), nullptr);
+    growable.PublishWrites();
+    EXPECT_EQ(growable.ReadValue<uint32_t>(), 1u);
+    uint8_t out[8];
+    EXPECT_FALSE(growable.ReadStreamingData(out, 8, 4, 8));
+    EXPECT_EQ(capture.Count("a read past the written end"), 4u);
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -230,6 +231,128 @@ TEST_F(IdlePoolTest, ATicketOfARecycledSetReadsCompleted)
     {
     }
     EXPECT_EQ(done.load(), 2);
+}
+
+namespace
+{
+// Grants this many more record allocations, then refuses; -1 grants all.
+std::atomic<int> s_RecordsGranted{-1};
+
+void* GrantSomeRecords(size_t size, size_t alignment)
+{
+    if (s_RecordsGranted.load() == 0)
+        return nullptr;
+    if (s_RecordsGranted.load() > 0)
+        s_RecordsGranted.fetch_sub(1);
+    return MallocWithLabel(size, alignment, kLabelThread, 0, __FILE__, __LINE__);
+}
+
+class ScopedRecordGrant
+{
+public:
+    explicit ScopedRecordGrant(int granted) : m_Previous(SetJobRecordAllocateFunction(&GrantSomeRecords))
+    {
+        s_RecordsGranted = granted;
+    }
+    ~ScopedRecordGrant() { SetJobRecordAllocateFunction(m_Previous); }
+
+private:
+    JobRecordAllocateFunction m_Previous;
+};
+} // namespace
+
+TEST_F(IdlePoolTest, WithoutMemoryForItsRecordsASubmissionRunsOnTheCallerAfterItsDependency)
+{
+    Recorder recorder;
+    JobTicket dependency = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartQueued);
+    CoreLogCapture capture;
+    {
+        ScopedRecordGrant refuseAll(0);
+        JobTicket b = pool.SubmitJob(&RecordB, &recorder, dependency.set, dependency.tag, kJobStartAtOnce);
+        EXPECT_EQ(b.set, nullptr);
+        EXPECT_EQ(recorder.a.load(), 0);
+        EXPECT_EQ(recorder.b.load(), 1);
+        EXPECT_TRUE(capture.Contains("Job system: out of memory for a job set"));
+    }
+    // The set runs out of job nodes part way: what it took goes back and the work still runs once.
+    IndexedRecord record;
+    {
+        ScopedRecordGrant grantThree(3);
+        JobTicket indexed =
+            pool.SubmitIndexedJobs(&RecordIndex, &record, 3, &RecordCompletion, nullptr, 0, kJobStartQueued);
+        EXPECT_EQ(indexed.set, nullptr);
+        EXPECT_EQ(record.completions.load(), 1);
+        EXPECT_EQ(record.callsSeenByCompletion.load(), 3);
+    }
+    EXPECT_EQ(capture.Count("Job system: out of memory for a job set"), 2u);
+    while (pool.RunPendingJob())
+    {
+    }
+    // The records handed back serve the next submission.
+    {
+        ScopedRecordGrant grantOne(1);
+        std::atomic<int> done{0};
+        JobTicket again =
+            pool.SubmitIndexedJobs([](void* user, uint32_t) { static_cast<std::atomic<int>*>(user)->fetch_add(1); },
+                                   &done, 2, nullptr, nullptr, 0, kJobStartQueued);
+        ASSERT_NE(again.set, nullptr);
+        EXPECT_EQ(done.load(), 0);
+        pool.WaitForSet(again.set, again.tag);
+        EXPECT_EQ(done.load(), 2);
+    }
+    while (pool.RunPendingJob())
+    {
+    }
+}
+
+TEST_F(IdlePoolTest, BuiltSetsAreScheduledLaterAndTellTheirJobCounts)
+{
+    IndexedRecord record;
+    JobSet* set = pool.CreateIndexedJobSet(&RecordIndex, &record, 3, nullptr, nullptr, 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(JobWorkerPool::GetSetJobCount(set), 3);
+    EXPECT_EQ(JobWorkerPool::CountSetChainJobs(set), 3);
+    EXPECT_NE(JobWorkerPool::GetSetFirstJob(set), JobWorkerPool::GetSetLastJob(set));
+    JobWorkerPool::SetSetCompletion(set, &RecordCompletion, &record);
+    EXPECT_EQ(JobWorkerPool::GetSetJobCount(set), 3);
+    EXPECT_EQ(JobWorkerPool::CountSetChainJobs(set), 4);
+
+    Recorder recorder;
+    JobTicket first = pool.ScheduleSet(pool.CreateJobSet(&RecordA, &recorder, nullptr, 0), kJobStartQueued);
+    JobWorkerPool::SetSetDependency(set, first.set, first.tag);
+    JobTicket indexed = pool.ScheduleSet(set, kJobStartAtOnce);
+    EXPECT_FALSE(indexed.IsCompleted());
+    pool.WaitForSet(indexed.set, indexed.tag);
+    EXPECT_EQ(recorder.a.load(), 0);
+    EXPECT_EQ(record.callsSeenByCompletion.load(), 3);
+    EXPECT_EQ(record.completions.load(), 1);
+    EXPECT_TRUE(record.completionReturned.load());
+    EXPECT_EQ(pool.ScheduleSet(nullptr, kJobStartAtOnce).set, nullptr);
+    while (pool.RunPendingJob())
+    {
+    }
+}
+
+TEST_F(IdlePoolTest, AChainOnTheCallersQueueWaitsThereUntilTheCallerStartsIt)
+{
+    Recorder recorder;
+    JobSet* a = pool.CreateChainedJobSet(&RecordA, &recorder, nullptr, 0, nullptr);
+    JobSet* b = pool.CreateChainedJobSet(&RecordB, &recorder, nullptr, 0, a);
+    EXPECT_EQ(JobWorkerPool::CountChainedSets(a), 2);
+    EXPECT_EQ(JobWorkerPool::CountChainedSets(b), 1);
+    const JobTicket ticketB = JobWorkerPool::TicketForPendingSet(b);
+
+    LockFreeQueue* queue = CreateLockFreeQueue(kLabelThread);
+    ASSERT_NE(queue, nullptr);
+    JobWorkerPool::EnqueueSetChain(*queue, a, b);
+    EXPECT_FALSE(pool.RunPendingJob());
+    EXPECT_TRUE(pool.ExecuteQueuedSet(*queue));
+    EXPECT_EQ(recorder.a.load(), 0);
+    EXPECT_TRUE(pool.ExecuteQueuedSet(*queue));
+    EXPECT_EQ(recorder.b.load(), 1);
+    EXPECT_TRUE(ticketB.IsCompleted());
+    EXPECT_FALSE(pool.ExecuteQueuedSet(*queue));
+    DestroyLockFreeQueue(queue, kLabelThread);
 }
 
 TEST(JobWorkerCount, IsTheProcessorCountLessOneWithinOneTo128)

@@ -65,6 +65,20 @@ TEST(LockFreeStack, EmptyPopsReturnNullAndKeepTheTag)
     EXPECT_EQ(TagOf(stack), tag);
 }
 
+TEST(LockFreeStack, PopThroughAVariableHoldingTheStack)
+{
+    LockFreeStack* variable = nullptr;
+    EXPECT_EQ(LockFreeStack::Pop(&variable), nullptr);
+    variable = CreateLockFreeStack();
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(LockFreeStack::Pop(&variable), nullptr);
+    Item a{{}, 1};
+    variable->Push(&a.link);
+    EXPECT_EQ(LockFreeStack::Pop(&variable), &a.link);
+    EXPECT_TRUE(variable->IsEmpty());
+    DestroyLockFreeStack(variable);
+}
+
 TEST(LockFreeStack, AStaleSnapshotOfAReturnedNodeFailsItsExchange)
 {
     LockFreeStack stack;

@@ -58,6 +58,12 @@ void RestartIfPastTheEnd(CrossThreadCommandStream::View& view, uint32_t& positio
     view.base += view.size;
 }
 
+void ReportStreamRefusal(const char* what, uint32_t size, uint32_t limit)
+{
+    CoreLogReportFormat(kLogModeError, __FILE__, __LINE__, "Command stream: %s of %u bytes refused (at most %u)", what,
+                        size, limit);
+}
+
 void ReportOutOfStep(const char* what, uint32_t value)
 {
     CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
@@ -97,6 +103,11 @@ bool CrossThreadCommandStream::Create(int32_t mode, uint32_t size, MemoryLabel l
 {
     m_Mode = mode;
     m_Label = label;
+    if (mode == kModeRing && size == 0)
+    {
+        CoreLogReport("Command stream: a ring needs a buffer of at least one byte", kLogModeError, __FILE__, __LINE__);
+        return false;
+    }
     if (size != 0)
     {
         m_OwnedBuffer = static_cast<uint8_t*>(MallocWithLabel(size, 64, label, 0, __FILE__, __LINE__));
@@ -244,26 +255,42 @@ void CrossThreadCommandStream::BlockUntilPosted(std::atomic<int32_t>& ownWaiting
         callback(false);
 }
 
-void CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& end)
+bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& end)
 {
     if (m_Mode == kModeChained)
     {
         GetMoreWriteSpace(position, end);
-        return;
+        return true;
     }
     if (m_Mode == kModeGrowable)
     {
         const uint32_t grown = m_Writer.size + uint32_t(m_GrowStep);
         const uint32_t size = grown > end ? grown : end;
+        if (end < position)
+        {
+            ReportStreamRefusal("a write", end - position, UINT32_MAX - position);
+            return false;
+        }
         uint8_t* buffer =
             static_cast<uint8_t*>(ReallocWithLabel(m_OwnedBuffer, size, 64, m_Label, 0, __FILE__, __LINE__));
         if (buffer == nullptr)
-            return;
+            return false;
         m_OwnedBuffer = buffer;
         m_Reader.buffer = m_Writer.buffer = buffer;
         m_Reader.size = m_Writer.size = size;
         m_Writer.end = size;
-        return;
+        return true;
+    }
+    if (m_Mode != kModeRing)
+    {
+        ReportStreamRefusal("a write past the end of a read-only stream", end - position, 0);
+        return false;
+    }
+    // The writer would otherwise wait for room that the reader can never release.
+    if (end - position > m_Writer.size)
+    {
+        ReportStreamRefusal("a ring write", end - position, m_Writer.size);
+        return false;
     }
     RestartIfPastTheEnd(m_Writer, position, end);
     uint32_t checks = 0;
@@ -272,7 +299,7 @@ void CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
         const uint32_t released = m_PublishedRead.value.load();
         m_Writer.end = ClampedOffset(m_Reader.size, released, m_Writer.base, m_Writer.size);
         if (end <= m_Writer.end)
-            return;
+            return true;
         if (++checks < m_SpinCount)
             continue;
         BlockUntilPosted(m_WriterWaiting, m_ReaderWaiting, m_PublishedRead.value, released, m_WriterSemaphore,
@@ -280,8 +307,23 @@ void CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
     }
 }
 
-void CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end)
+bool CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end)
 {
+    if (m_Mode == kModeReadOnly || m_Mode == kModeGrowable)
+    {
+        // One thread writes and reads these, so what is not published now never will be.
+        m_Reader.end = ClampedOffset(0, m_PublishedWrite.value.load(), m_Reader.base, m_Reader.size);
+        if (end >= position && end <= m_Reader.end)
+            return true;
+        ReportStreamRefusal("a read past the written end", end - position,
+                            m_Reader.end > position ? m_Reader.end - position : 0);
+        return false;
+    }
+    if (m_Mode == kModeRing && end - position > m_Reader.size)
+    {
+        ReportStreamRefusal("a ring read", end - position, m_Reader.size);
+        return false;
+    }
     RestartIfPastTheEnd(m_Reader, position, end);
     uint32_t checks = 0;
     for (;;)
@@ -296,7 +338,7 @@ void CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end
             UnlockBlock();
         }
         if (end <= m_Reader.end)
-            return;
+            return true;
         if (m_ReaderIdleCallback != nullptr)
         {
             if (m_ReaderIdleCallback())
@@ -325,27 +367,33 @@ void CrossThreadCommandStream::AlignReader(uint32_t alignment)
         m_Reader.position = RoundUp(m_Reader.position, alignment);
 }
 
-void CrossThreadCommandStream::WriteStreamingData(const void* data, uint32_t size, uint32_t alignment,
+bool CrossThreadCommandStream::WriteStreamingData(const void* data, uint32_t size, uint32_t alignment,
                                                   uint32_t chunkSize)
 {
     if (chunkSize == 0)
     {
         CoreLogReport("Streaming data needs a chunk size of at least one byte", kLogModeError, __FILE__, __LINE__);
-        return;
+        return false;
     }
-    WriteValue<uint32_t>(size);
+    if (!WriteValue<uint32_t>(size))
+        return false;
     const uint8_t* source = static_cast<const uint8_t*>(data);
     for (uint32_t left = size; left > 0;)
     {
         const uint32_t chunk = left < chunkSize ? left : chunkSize;
         AlignWriter(alignment);
-        std::memcpy(GetWritePointer(RoundUp(chunk, ChunkAlignment(alignment))), source, chunk);
-        WriteValue<uint32_t>(kStreamingCheckWord);
+        void* target = GetWritePointer(RoundUp(chunk, ChunkAlignment(alignment)));
+        if (target == nullptr)
+            return false;
+        std::memcpy(target, source, chunk);
+        if (!WriteValue<uint32_t>(kStreamingCheckWord))
+            return false;
         PublishWrites();
         source += chunk;
         left -= chunk;
     }
     PublishWrites();
+    return true;
 }
 
 bool CrossThreadCommandStream::ReadStreamingData(void* destination, uint32_t size, uint32_t alignment,
@@ -368,6 +416,8 @@ bool CrossThreadCommandStream::ReadStreamingData(void* destination, uint32_t siz
         const uint32_t chunk = left < chunkSize ? left : chunkSize;
         AlignReader(alignment);
         const void* source = GetReadPointer(RoundUp(chunk, ChunkAlignment(alignment)));
+        if (source == nullptr)
+            return false;
         if (target != nullptr)
         {
             std::memcpy(target, source, chunk);
@@ -385,7 +435,7 @@ bool CrossThreadCommandStream::ReadStreamingData(void* destination, uint32_t siz
     return true;
 }
 
-void CrossThreadCommandStream::WriteStreamingDataCallback(FillCallback fill, void* userData, uint32_t alignment,
+bool CrossThreadCommandStream::WriteStreamingDataCallback(FillCallback fill, void* userData, uint32_t alignment,
                                                           uint32_t chunkSize)
 {
     bool more = true;
@@ -393,14 +443,19 @@ void CrossThreadCommandStream::WriteStreamingDataCallback(FillCallback fill, voi
     {
         AlignWriter(alignment);
         uint8_t* area = static_cast<uint8_t*>(GetWritePointer(RoundUp(chunkSize + 4, ChunkAlignment(alignment))));
+        if (area == nullptr)
+            return false;
         uint32_t written = 0;
         more = fill(area + 4, chunkSize, written, userData);
+        if (written > chunkSize)
+            written = chunkSize;
         std::memcpy(area, &written, 4);
-        WriteValue<uint32_t>(kStreamingCheckWord);
-        WriteValue<uint32_t>(more ? 1u : 0u);
+        if (!WriteValue<uint32_t>(kStreamingCheckWord) || !WriteValue<uint32_t>(more ? 1u : 0u))
+            return false;
         PublishWrites();
     }
     PublishWrites();
+    return true;
 }
 
 uint32_t CrossThreadCommandStream::ReadStreamingDataCallback(ConsumeCallback consume, void* userData,
@@ -412,6 +467,8 @@ uint32_t CrossThreadCommandStream::ReadStreamingDataCallback(ConsumeCallback con
         AlignReader(alignment);
         const uint8_t* area =
             static_cast<const uint8_t*>(GetReadPointer(RoundUp(chunkSize + 4, ChunkAlignment(alignment))));
+        if (area == nullptr)
+            return total;
         uint32_t size;
         std::memcpy(&size, area, 4);
         if (size > chunkSize)
@@ -422,8 +479,11 @@ uint32_t CrossThreadCommandStream::ReadStreamingDataCallback(ConsumeCallback con
         consume(area + 4, size, userData);
         total += size;
         const uint32_t check = ReadValue<uint32_t>();
-        const uint8_t more = *static_cast<const uint8_t*>(GetReadPointer(4));
+        const uint8_t* moreWord = static_cast<const uint8_t*>(GetReadPointer(4));
         PublishReads();
+        if (moreWord == nullptr)
+            return total;
+        const uint8_t more = *moreWord;
         if (check != kStreamingCheckWord)
         {
             ReportOutOfStep("check word", check);

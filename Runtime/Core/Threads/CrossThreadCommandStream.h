@@ -55,7 +55,8 @@ public:
     // Chained streams install a new block and move position and end into it; others do nothing.
     virtual void GetMoreWriteSpace(uint32_t& position, uint32_t& end);
 
-    // False when the buffer or a semaphore cannot be allocated.
+    // False when the buffer or a semaphore cannot be allocated, and (with an error logged) for a ring of
+    // size 0.
     bool Create(int32_t mode, uint32_t size, MemoryLabel label);
     // Mode 1 over a finished buffer that the stream does not own.
     void InitForReading(const void* buffer, uint32_t size);
@@ -88,20 +89,29 @@ public:
     void SetWriterWaitCallback(WaitCallback callback) { m_WriterWaitCallback = callback; }
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
 
-    // Writer: reserves size bytes and returns where to write them.
+    // Writer: reserves size bytes and returns where to write them; null (with an error logged) when the
+    // space can never be had, and the stream is then left as it was.
     void* GetWritePointer(uint32_t size)
     {
         uint32_t position = m_Writer.position;
         uint32_t end = position + size;
-        if (end > m_Writer.end - m_Reserve)
-            WaitForWriteSpace(position, end);
+        if (end > m_Writer.end - m_Reserve || end < position)
+        {
+            if (!WaitForWriteSpace(position, end))
+                return nullptr;
+        }
         m_Writer.position = end;
         return m_Writer.buffer + position;
     }
+    // False when the space could not be had.
     template <typename T>
-    void WriteValue(const T& value)
+    bool WriteValue(const T& value)
     {
-        std::memcpy(GetWritePointer(sizeof(T)), &value, sizeof(T));
+        void* target = GetWritePointer(sizeof(T));
+        if (target == nullptr)
+            return false;
+        std::memcpy(target, &value, sizeof(T));
+        return true;
     }
     void PublishWrites() { PublishWritePosition(m_Writer.position + m_Writer.base); }
     void PublishWritePosition(uint32_t cumulativePosition);
@@ -109,35 +119,45 @@ public:
     void WakeWriter();
     // Moves position and end: to the buffer start when the write would cross the end of the ring, into
     // a grown buffer in mode 2, into a new block in mode 4; waits until the reader has released the room.
-    void WaitForWriteSpace(uint32_t& position, uint32_t& end);
+    // False (with an error logged) for a ring write larger than the ring or a buffer that cannot grow.
+    bool WaitForWriteSpace(uint32_t& position, uint32_t& end);
 
-    // Reader: waits until size bytes are readable and returns where they are.
+    // Reader: waits until size bytes are readable and returns where they are; null (with an error logged)
+    // when they can never come, and the stream is then left as it was.
     const void* GetReadPointer(uint32_t size)
     {
         uint32_t position = m_Reader.position;
         uint32_t end = position + size;
-        if (end > m_Reader.end)
-            WaitForReadData(position, end);
+        if (end > m_Reader.end || end < position)
+        {
+            if (!WaitForReadData(position, end))
+                return nullptr;
+        }
         m_Reader.position = end;
         return m_Reader.buffer + position;
     }
+    // A value-initialised T when the bytes cannot be read.
     template <typename T>
     T ReadValue()
     {
-        T value;
-        std::memcpy(&value, GetReadPointer(sizeof(T)), sizeof(T));
+        T value{};
+        if (const void* source = GetReadPointer(sizeof(T)))
+            std::memcpy(&value, source, sizeof(T));
         return value;
     }
     void PublishReads();
-    void WaitForReadData(uint32_t& position, uint32_t& end);
+    // False (with an error logged) for a ring read larger than the ring, and for a read past the written
+    // end of a read-only or growable stream, which no other thread will ever extend.
+    bool WaitForReadData(uint32_t& position, uint32_t& end);
 
     // A block of any size, passed in chunks of at most chunkSize bytes, each followed by a check word.
     // alignment > 4 aligns every chunk. A chunk size of 0 is reported and nothing is passed.
-    void WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+    // False (with an error logged) when the stream cannot take a chunk.
+    bool WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
     // destination may be null to skip the data. False (with an error logged) when the stream is out of
     // step: a check word that is not 1234 or a stored size that differs from size.
     bool ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
-    void WriteStreamingDataCallback(FillCallback fill, void* userData, uint32_t alignment, uint32_t chunkSize);
+    bool WriteStreamingDataCallback(FillCallback fill, void* userData, uint32_t alignment, uint32_t chunkSize);
     // The total of the chunk sizes; stops (with an error logged) on a stream out of step.
     uint32_t ReadStreamingDataCallback(ConsumeCallback consume, void* userData, uint32_t alignment, uint32_t chunkSize);
     static uint32_t GetAlignedWriteEnd(uint32_t position, uint32_t size, uint32_t alignment);

@@ -20,6 +20,12 @@ public:
     void PushList(LockFreeLink* first, LockFreeLink* last);
     // The top node, or null when empty (the tag is then left as it was).
     LockFreeLink* Pop();
+    // Pops from the stack held in *stackVariable; null when the variable holds no stack yet.
+    static LockFreeLink* Pop(LockFreeStack* const* stackVariable)
+    {
+        LockFreeStack* stack = __atomic_load_n(stackVariable, __ATOMIC_ACQUIRE);
+        return stack != nullptr ? stack->Pop() : nullptr;
+    }
     // Detaches the whole chain and returns its first node, or null.
     LockFreeLink* PopAll();
 
