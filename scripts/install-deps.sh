@@ -9,6 +9,7 @@ PACKAGES=(
   qemu-user  # runs the i386 tests on hosts whose kernel refuses 32-bit programs
   libgtest-dev:i386 libbenchmark-dev:i386 libmimalloc-dev:i386
   libglm-dev  # header-only; reference for the math tests and benchmarks, never used by the runtime
+  libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
 )
 
 SUDO=()

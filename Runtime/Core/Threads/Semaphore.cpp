@@ -33,24 +33,31 @@ void Semaphore::Destroy()
         ReportSemaphoreFailure("destroy", errno, kDestroyLine);
 }
 
-void Semaphore::Wait()
+bool Semaphore::Wait()
 {
+    bool waited = true;
     while (sem_wait(&m_Semaphore) != 0)
     {
         if (errno != EINTR)
         {
             ReportSemaphoreFailure("wait on", errno, kWaitLine);
+            waited = false;
             break;
         }
     }
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    return waited;
 }
 
-void Semaphore::Post()
+bool Semaphore::Post()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (sem_post(&m_Semaphore) != 0)
+    {
         ReportSemaphoreFailure("post to", errno, kPostLine);
+        return false;
+    }
+    return true;
 }
 
 void SemaphorePair::WaitN(int32_t n)

@@ -15,10 +15,11 @@ public:
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
 
-    // A full fence precedes the post, so what the poster wrote is visible to the woken waiter.
-    void Post();
-    // Retries interrupted waits; a full fence follows.
-    void Wait();
+    // A full fence precedes the post, so what the poster wrote is visible to the woken waiter. False
+    // when the post failed (already reported).
+    bool Post();
+    // Retries interrupted waits; a full fence follows. False when the wait failed (already reported).
+    bool Wait();
 
 private:
     void Open();
