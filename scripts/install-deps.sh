@@ -8,6 +8,7 @@ PACKAGES=(
   gcc-multilib g++-multilib cmake ninja-build ccache pkg-config file
   qemu-user  # runs the i386 tests on hosts whose kernel refuses 32-bit programs
   libgtest-dev:i386 libbenchmark-dev:i386 libmimalloc-dev:i386
+  libtbb-dev:i386  # reference for the job system and container benchmarks, never used by the runtime
   libglm-dev  # header-only; reference for the math tests and benchmarks, never used by the runtime
   libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
 )

@@ -1,0 +1,701 @@
+#include "Runtime/Core/Jobs/JobWorkerPool.h"
+
+#include "Runtime/Core/Jobs/JobWaitSemaphore.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Threads/SleepSeconds.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+#include <climits>
+#include <new>
+
+// Bits 0-30 of a set's count are its unfinished job nodes plus 1 while a completion is due; bit 31 is a
+// reference held by the set queue or a batch.
+constexpr uint32_t kQueuedFlag = 0x80000000u;
+constexpr uint32_t kCountMask = 0x7fffffffu;
+constexpr uint32_t kIndexedCall = 1u << 30;
+constexpr uint32_t kIndexMask = kIndexedCall - 1;
+
+// Tags of a set taken from the free list with tag t: t pending (head = its own job chain), t + 1 started
+// (head = waiting list of other sets' chains and wake-up nodes), t + 2 completed (head null).
+struct alignas(16) JobSet
+{
+    TaggedHeadWord head{0};
+    std::atomic<uint32_t> count{0};
+    JobNode* lastJob = nullptr;
+    JobFunction completion = nullptr;
+    void* completionUserData = nullptr;
+    LockFreeQueueNode* setNode = nullptr;
+    JobSet* dependency = nullptr;
+    uint32_t dependencyTag = 0;
+    int32_t jobCount = 0;
+    // The default dependency of a pool: never started, and counted as no dependency.
+    bool sentinel = false;
+};
+
+struct alignas(16) JobNode
+{
+    LockFreeLink link;
+    void* function;
+    void* userData;
+    uint32_t indexWord;
+    JobSet* set;
+};
+static_assert(sizeof(JobNode) == 32);
+
+namespace
+{
+LockFreeStack* s_JobNodeFreeList = nullptr;
+LockFreeStack* s_SetFreeList = nullptr;
+
+void PostSemaphoreJob(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Post();
+}
+
+void* const kWakeUpMarker = reinterpret_cast<void*>(&PostSemaphoreJob);
+
+void Pause()
+{
+    __builtin_ia32_pause();
+}
+
+bool IsRealDependency(const JobSet* set)
+{
+    return set != nullptr && !set->sentinel;
+}
+
+bool IsSetComplete(const JobSet* set, uint32_t ticketTag)
+{
+    const uint32_t tag = TaggedHeadTag(set->head.load());
+    return tag != ticketTag - 2 && tag != ticketTag - 1;
+}
+
+JobNode* NodeOf(LockFreeLink* link)
+{
+    return reinterpret_cast<JobNode*>(link);
+}
+
+JobNode* NextNode(const JobNode* node)
+{
+    return NodeOf(LoadLink(&node->link));
+}
+
+void RecycleSet(JobSet* set)
+{
+    s_SetFreeList->Push(&set->setNode->link);
+}
+
+// Appends first..last to the waiting list of a started set, retrying only while its tag is unchanged.
+bool AppendToWaitingList(JobSet* set, uint32_t startedTag, JobNode* first, JobNode* last)
+{
+    uint64_t head = set->head.load();
+    while (TaggedHeadTag(head) == startedTag)
+    {
+        StoreLink(&last->link, TaggedHeadPointer<LockFreeLink>(head));
+        if (set->head.compare_exchange_weak(head, PackTaggedHead(first, startedTag)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool JobTicket::IsCompleted() const
+{
+    return set == nullptr || IsSetComplete(set, tag);
+}
+
+bool CreateJobFreeLists()
+{
+    if (s_JobNodeFreeList == nullptr)
+        s_JobNodeFreeList = CreateLockFreeStack();
+    if (s_SetFreeList == nullptr)
+        s_SetFreeList = CreateLockFreeStack();
+    return s_JobNodeFreeList != nullptr && s_SetFreeList != nullptr;
+}
+
+void DestroyJobFreeLists()
+{
+    DestroyLockFreeStack(s_JobNodeFreeList);
+    DestroyLockFreeStack(s_SetFreeList);
+    s_JobNodeFreeList = nullptr;
+    s_SetFreeList = nullptr;
+}
+
+JobWorkerPool::JobWorkerPool(int32_t workerCount, uint32_t tempAllocatorSize, int32_t firstProcessor,
+                             uint32_t /*flags*/, const char* name, const char* threadName, uint32_t stackSize)
+    : m_Name(name), m_ThreadName(threadName)
+{
+    CreateJobFreeLists();
+    m_ReadyStack = CreateLockFreeStack();
+    m_SetQueue = CreateLockFreeQueue(kLabelThread);
+    m_Sentinel = AllocateSet(0, nullptr, 0);
+    m_Sentinel->sentinel = true;
+    m_SentinelTag = TaggedHeadTag(m_Sentinel->head.load()) + 2;
+
+    if (workerCount < 0)
+        workerCount = 0;
+    m_WorkerCount.store(workerCount);
+    m_WakeUpMaximum.store(workerCount);
+    m_Workers = static_cast<Thread*>(MallocWithLabel(sizeof(Thread) * size_t(workerCount > 0 ? workerCount : 1), 16,
+                                                     kLabelThread, 0, __FILE__, __LINE__));
+    for (int32_t i = 0; i < workerCount; ++i)
+    {
+        Thread* worker = new (&m_Workers[m_StartedWorkers]) Thread();
+        worker->SetName(threadName);
+        worker->SetTempAllocatorSize(tempAllocatorSize);
+        const int32_t mask = firstProcessor >= 0 ? int32_t(1u << ((firstProcessor + i) % 32)) : -1;
+        if (worker->Start(&JobWorkerPool::WorkerLoop, this, stackSize, mask))
+        {
+            ++m_StartedWorkers;
+            continue;
+        }
+        worker->~Thread();
+        m_WorkerCount.fetch_sub(1);
+        m_WakeUpMaximum.fetch_sub(1);
+    }
+}
+
+JobWorkerPool::~JobWorkerPool()
+{
+    Shutdown();
+}
+
+void JobWorkerPool::RequestQuit(int32_t mode)
+{
+    bool expected = false;
+    if (!m_QuitRequested.compare_exchange_strong(expected, true))
+        return;
+    m_QuitMode.store(mode);
+    ReleaseWakeUps(m_WorkerCount.load());
+    for (int32_t i = 0; i < m_StartedWorkers; ++i)
+    {
+        m_Workers[i].Join(true);
+        m_Workers[i].~Thread();
+    }
+    FreeWithLabel(m_Workers, kLabelThread);
+    m_Workers = nullptr;
+    m_StartedWorkers = 0;
+
+    m_Sentinel->sentinel = false;
+    RecycleSet(m_Sentinel);
+    m_Sentinel = nullptr;
+    for (LockFreeLink* link = s_SetFreeList->PopAll(); link != nullptr;)
+    {
+        LockFreeQueueNode* setNode = reinterpret_cast<LockFreeQueueNode*>(link);
+        link = LoadLink(link);
+        JobSet* set = static_cast<JobSet*>(setNode->payload[0]);
+        VELTO_DELETE(set, kLabelThread);
+        FreeWithLabel(setNode, kLabelThread);
+    }
+    for (LockFreeLink* link = s_JobNodeFreeList->PopAll(); link != nullptr;)
+    {
+        LockFreeLink* next = LoadLink(link);
+        FreeWithLabel(link, kLabelThread);
+        link = next;
+    }
+    DestroyLockFreeQueue(m_SetQueue, kLabelThread);
+    DestroyLockFreeStack(m_ReadyStack);
+    m_SetQueue = nullptr;
+    m_ReadyStack = nullptr;
+}
+
+void JobWorkerPool::SetPriority(int32_t priority)
+{
+    for (int32_t i = 0; i < m_StartedWorkers; ++i)
+        m_Workers[i].SetPriority(priority);
+}
+
+JobNode* JobWorkerPool::AllocateNode()
+{
+    if (LockFreeLink* link = s_JobNodeFreeList->Pop())
+        return NodeOf(link);
+    return static_cast<JobNode*>(
+        MallocWithLabel(sizeof(JobNode), alignof(JobNode), kLabelThread, 0, __FILE__, __LINE__));
+}
+
+void JobWorkerPool::FreeNode(JobNode* node)
+{
+    s_JobNodeFreeList->Push(&node->link);
+}
+
+JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_t dependencyTag)
+{
+    LockFreeQueueNode* setNode = reinterpret_cast<LockFreeQueueNode*>(s_SetFreeList->Pop());
+    JobSet* set;
+    if (setNode != nullptr)
+        set = static_cast<JobSet*>(setNode->payload[0]);
+    else
+    {
+        setNode = static_cast<LockFreeQueueNode*>(MallocWithLabel(sizeof(LockFreeQueueNode), alignof(LockFreeQueueNode),
+                                                                  kLabelThread, 0, __FILE__, __LINE__));
+        set = VELTO_NEW(JobSet, kLabelThread)();
+        setNode->payload[1] = nullptr;
+        setNode->payload[2] = nullptr;
+    }
+    setNode->payload[0] = set;
+    set->setNode = setNode;
+    StoreLink(&setNode->link, nullptr);
+
+    JobNode* first = nullptr;
+    JobNode* last = nullptr;
+    for (int32_t i = 0; i < jobCount; ++i)
+    {
+        JobNode* node = AllocateNode();
+        node->set = set;
+        node->indexWord = 0;
+        StoreLink(&node->link, nullptr);
+        if (last != nullptr)
+            StoreLink(&last->link, &node->link);
+        else
+            first = node;
+        last = node;
+    }
+    set->lastJob = last;
+    set->count.store(uint32_t(jobCount));
+    set->jobCount = jobCount;
+    set->completion = nullptr;
+    set->completionUserData = nullptr;
+    set->dependency = dependency;
+    set->dependencyTag = dependencyTag;
+    set->sentinel = false;
+    if (jobCount > 0)
+        set->head.store(PackTaggedHead(first, TaggedHeadTag(set->head.load())));
+    return set;
+}
+
+JobTicket JobWorkerPool::TicketForPendingSet(JobSet* set)
+{
+    return JobTicket{set, TaggedHeadTag(set->head.load()) + 2};
+}
+
+int32_t JobWorkerPool::GetSetJobCount(const JobSet* set)
+{
+    return set->jobCount;
+}
+
+void JobWorkerPool::PushReady(JobNode* first, JobNode* last)
+{
+    m_ReadyStack->PushList(&first->link, &last->link);
+}
+
+JobNode* JobWorkerPool::PopReady()
+{
+    return NodeOf(m_ReadyStack->Pop());
+}
+
+JobTicket JobWorkerPool::ScheduleSet(JobSet* set, uint32_t mode)
+{
+    const int32_t jobs = set->jobCount;
+    if (jobs == 0)
+    {
+        RecycleSet(set);
+        return JobTicket();
+    }
+    const uint64_t head = set->head.load();
+    JobNode* first = TaggedHeadPointer<JobNode>(head);
+    const uint32_t tag = TaggedHeadTag(head);
+    const JobTicket ticket{set, tag + 2};
+    m_PendingJobs.fetch_add(jobs);
+    if (mode == kJobStartAtOnce)
+    {
+        set->head.store(PackTaggedHead(nullptr, tag + 1));
+        if (IsRealDependency(set->dependency))
+            ChainAfterDependency(set, first, set->lastJob);
+        else
+            PushReady(first, set->lastJob);
+    }
+    else
+    {
+        set->count.fetch_or(kQueuedFlag);
+        m_SetQueue->Enqueue(set->setNode);
+    }
+    const int32_t workers = m_WorkerCount.load();
+    ReleaseWakeUps(jobs < workers ? jobs : workers);
+    return ticket;
+}
+
+JobTicket JobWorkerPool::SubmitJob(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
+                                   uint32_t mode)
+{
+    JobSet* set = AllocateSet(1, dependency, dependencyTag);
+    JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
+    node->function = reinterpret_cast<void*>(function);
+    node->userData = userData;
+    return ScheduleSet(set, mode);
+}
+
+JobTicket JobWorkerPool::SubmitJobList(const JobListEntry* jobs, int32_t count, JobSet* dependency,
+                                       uint32_t dependencyTag, uint32_t mode)
+{
+    if (count <= 0)
+        return JobTicket();
+    JobSet* set = AllocateSet(count, dependency, dependencyTag);
+    JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
+    for (int32_t i = 0; i < count; ++i, node = NextNode(node))
+    {
+        node->function = reinterpret_cast<void*>(jobs[i].function);
+        node->userData = jobs[i].userData;
+    }
+    return ScheduleSet(set, mode);
+}
+
+namespace
+{
+void FillIndexedSet(JobSet* set, IndexedJobFunction function, void* userData, int32_t count, JobFunction completion)
+{
+    JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
+    for (int32_t i = 0; i < count; ++i, node = NextNode(node))
+    {
+        node->function = reinterpret_cast<void*>(function);
+        node->userData = userData;
+        node->indexWord = (uint32_t(i) & kIndexMask) | kIndexedCall;
+    }
+    set->completionUserData = userData;
+    if (completion != nullptr)
+    {
+        set->completion = completion;
+        set->count.fetch_add(1);
+    }
+}
+} // namespace
+
+JobTicket JobWorkerPool::SubmitIndexedJobs(IndexedJobFunction function, void* userData, int32_t count,
+                                           JobFunction completion, JobSet* dependency, uint32_t dependencyTag,
+                                           uint32_t mode)
+{
+    if (count <= 0)
+        return JobTicket();
+    JobSet* set = AllocateSet(count, dependency, dependencyTag);
+    FillIndexedSet(set, function, userData, count, completion);
+    return ScheduleSet(set, mode);
+}
+
+JobSet* JobWorkerPool::CreateChainedJobSet(JobFunction function, void* userData, JobSet* dependency,
+                                           uint32_t dependencyTag, JobSet* previous)
+{
+    JobSet* set = AllocateSet(1, dependency, dependencyTag);
+    JobNode* node = TaggedHeadPointer<JobNode>(set->head.load());
+    node->function = reinterpret_cast<void*>(function);
+    node->userData = userData;
+    set->count.fetch_or(kQueuedFlag);
+    m_PendingJobs.fetch_add(1);
+    if (previous != nullptr)
+        StoreLink(&previous->setNode->link, &set->setNode->link);
+    return set;
+}
+
+JobSet* JobWorkerPool::CreateChainedIndexedJobSet(IndexedJobFunction function, void* userData, int32_t count,
+                                                  JobFunction completion, JobSet* dependency, uint32_t dependencyTag,
+                                                  JobSet* previous)
+{
+    if (count <= 0)
+        return nullptr;
+    JobSet* set = AllocateSet(count, dependency, dependencyTag);
+    FillIndexedSet(set, function, userData, count, completion);
+    set->count.fetch_or(kQueuedFlag);
+    m_PendingJobs.fetch_add(count);
+    if (previous != nullptr)
+        StoreLink(&previous->setNode->link, &set->setNode->link);
+    return set;
+}
+
+void JobWorkerPool::EnqueueSetChain(JobSet* first, JobSet* last)
+{
+    int32_t jobs = 0;
+    for (LockFreeQueueNode* node = first->setNode;;)
+    {
+        const JobSet* set = static_cast<const JobSet*>(node->payload[0]);
+        jobs += set->jobCount;
+        if (set == last)
+            break;
+        node = reinterpret_cast<LockFreeQueueNode*>(LoadLink(&node->link));
+    }
+    m_SetQueue->EnqueueList(first->setNode, last->setNode);
+    const int32_t workers = m_WorkerCount.load();
+    ReleaseWakeUps(jobs < workers ? jobs : workers);
+}
+
+void JobWorkerPool::ChainAfterDependency(JobSet* set, JobNode* first, JobNode* last)
+{
+    JobSet* dependency = set->dependency;
+    uint32_t ticketTag = set->dependencyTag;
+    for (;;)
+    {
+        uint64_t head = dependency->head.load();
+        const uint32_t tag = TaggedHeadTag(head);
+        if (tag == ticketTag - 2)
+        {
+            // Still pending: claim it so its jobs run first, with ours on its waiting list.
+            JobNode* chain = TaggedHeadPointer<JobNode>(head);
+            if (!dependency->head.compare_exchange_strong(head, PackTaggedHead(nullptr, ticketTag - 1)))
+            {
+                if (AppendToWaitingList(dependency, ticketTag - 1, first, last))
+                    return;
+                break;
+            }
+            AppendToWaitingList(dependency, ticketTag - 1, first, last);
+            if (!IsRealDependency(dependency->dependency))
+            {
+                PushReady(chain, dependency->lastJob);
+                return;
+            }
+            first = chain;
+            last = dependency->lastJob;
+            ticketTag = dependency->dependencyTag;
+            dependency = dependency->dependency;
+        }
+        else if (tag == ticketTag - 1)
+        {
+            if (AppendToWaitingList(dependency, ticketTag - 1, first, last))
+                return;
+            break;
+        }
+        else
+            break;
+    }
+    PushReady(first, last);
+}
+
+bool JobWorkerPool::ExecuteJob(JobNode* node, uint32_t decrement)
+{
+    JobSet* set = node->set;
+    m_PendingJobs.fetch_sub(1);
+    if (IsRealDependency(set->dependency))
+        WaitUntilComplete(set->dependency, set->dependencyTag, false);
+
+    // Stable until the last job of the set has finished, which this one is part of.
+    const uint32_t completionTag = TaggedHeadTag(set->head.load()) + 1;
+    if ((node->indexWord & kIndexedCall) != 0)
+        reinterpret_cast<IndexedJobFunction>(node->function)(node->userData, node->indexWord & kIndexMask);
+    else
+        reinterpret_cast<JobFunction>(node->function)(node->userData);
+
+    uint32_t remaining = set->count.fetch_sub(decrement) - decrement;
+    if ((remaining & kCountMask) == 1 && set->completion != nullptr)
+    {
+        set->completion(set->completionUserData);
+        remaining = set->count.fetch_sub(1) - 1;
+    }
+    if ((remaining & kCountMask) != 0)
+    {
+        FreeNode(node);
+        return false;
+    }
+
+    const uint64_t waiting = set->head.exchange(PackTaggedHead(nullptr, completionTag));
+    JobNode* chainFirst = nullptr;
+    JobNode* chainLast = nullptr;
+    int32_t chainLength = 0;
+    JobNode* wakeFirst = nullptr;
+    JobNode* wakeLast = nullptr;
+    for (JobNode* waiter = TaggedHeadPointer<JobNode>(waiting); waiter != nullptr;)
+    {
+        JobNode* next = NextNode(waiter);
+        if (waiter->function == kWakeUpMarker)
+        {
+            PostSemaphoreJob(waiter->userData);
+            StoreLink(&waiter->link, wakeFirst != nullptr ? &wakeFirst->link : nullptr);
+            if (wakeLast == nullptr)
+                wakeLast = waiter;
+            wakeFirst = waiter;
+        }
+        else
+        {
+            StoreLink(&waiter->link, chainFirst != nullptr ? &chainFirst->link : nullptr);
+            if (chainLast == nullptr)
+                chainLast = waiter;
+            chainFirst = waiter;
+            ++chainLength;
+        }
+        waiter = next;
+    }
+    if (chainFirst != nullptr)
+    {
+        PushReady(chainFirst, chainLast);
+        const int32_t workers = m_WorkerCount.load();
+        ReleaseWakeUps(chainLength < workers ? chainLength : workers);
+    }
+    if (wakeFirst != nullptr)
+        s_JobNodeFreeList->PushList(&wakeFirst->link, &wakeLast->link);
+    if (remaining == 0)
+        RecycleSet(set);
+    FreeNode(node);
+    return true;
+}
+
+void JobWorkerPool::DropQueuedFlag(JobSet* set)
+{
+    if (set->count.fetch_sub(kQueuedFlag) != kQueuedFlag)
+        return;
+    // The last job has finished; wait until its thread has published the completion.
+    while ((TaggedHeadTag(set->head.load()) & 1) != 0)
+        Pause();
+    RecycleSet(set);
+}
+
+int32_t JobWorkerPool::TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t decrement)
+{
+    JobNode* chain = TaggedHeadPointer<JobNode>(pendingHead);
+    const uint32_t tag = TaggedHeadTag(pendingHead);
+    const bool dropsQueuedFlag = (decrement & kQueuedFlag) != 0;
+    if (chain == nullptr || !set->head.compare_exchange_strong(pendingHead, PackTaggedHead(nullptr, tag + 1)))
+    {
+        if (dropsQueuedFlag)
+            DropQueuedFlag(set);
+        return 0;
+    }
+    if (IsRealDependency(set->dependency))
+    {
+        ChainAfterDependency(set, chain, set->lastJob);
+        if (dropsQueuedFlag)
+            DropQueuedFlag(set);
+        return -1;
+    }
+    JobNode* second = NextNode(chain);
+    if (second != nullptr)
+        PushReady(second, set->lastJob);
+    ExecuteJob(chain, decrement);
+    return second == nullptr ? 1 : -1;
+}
+
+bool JobWorkerPool::ExecuteQueuedSet()
+{
+    LockFreeQueueNode* setNode = m_SetQueue->Dequeue();
+    if (setNode == nullptr)
+        return false;
+    JobSet* set = static_cast<JobSet*>(setNode->payload[0]);
+    set->setNode = setNode;
+    const uint64_t head = set->head.load();
+    if (TaggedHeadPointer(head) != nullptr && (TaggedHeadTag(head) & 1) == 0)
+        TryStartSet(set, head, kQueuedFlag | 1);
+    else
+        DropQueuedFlag(set);
+    return true;
+}
+
+bool JobWorkerPool::AttachWakeUp(JobSet* set, uint32_t ticketTag, Semaphore* semaphore)
+{
+    JobNode* node = AllocateNode();
+    node->function = kWakeUpMarker;
+    node->userData = semaphore;
+    node->indexWord = 0;
+    node->set = nullptr;
+    if (AppendToWaitingList(set, ticketTag - 1, node, node))
+        return true;
+    FreeNode(node);
+    return false;
+}
+
+void JobWorkerPool::WaitForSet(JobSet* set, uint32_t ticketTag)
+{
+    WaitUntilComplete(set, ticketTag, true);
+}
+
+void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayBlock)
+{
+    if (set == nullptr || set->sentinel)
+        return;
+    const uint64_t head = set->head.load();
+    if (TaggedHeadTag(head) == ticketTag - 2 && TryStartSet(set, head, 1) == 1)
+        return;
+    // Only the main thread blocks; with no worker to finish the set it keeps helping instead.
+    const bool blocks = mayBlock && IsMainThread() && m_WorkerCount.load() > 0;
+    while (!IsSetComplete(set, ticketTag))
+    {
+        if (JobNode* node = PopReady())
+        {
+            const JobSet* nodeSet = node->set;
+            if (ExecuteJob(node, 1) && nodeSet == set)
+                return;
+            continue;
+        }
+        if (blocks)
+        {
+            Semaphore* semaphore = GetJobWaitSemaphore();
+            if (semaphore != nullptr && AttachWakeUp(set, ticketTag, semaphore))
+            {
+                m_BlockingWaits.fetch_add(1);
+                semaphore->Wait();
+            }
+        }
+        else
+            Pause();
+    }
+}
+
+bool JobWorkerPool::RunPendingJob()
+{
+    if (JobNode* node = PopReady())
+    {
+        ExecuteJob(node, 1);
+        return true;
+    }
+    return ExecuteQueuedSet();
+}
+
+void* JobWorkerPool::WorkerLoop(void* argument)
+{
+    JobWorkerPool* pool = static_cast<JobWorkerPool*>(argument);
+    pool->m_ActiveWorkers.fetch_add(1);
+    for (;;)
+    {
+        const int32_t quit = pool->m_QuitMode.load();
+        if (quit == kJobQuitAfterCurrentJob)
+            break;
+        if (JobNode* node = pool->PopReady())
+        {
+            pool->ExecuteJob(node, 1);
+            continue;
+        }
+        if (pool->ExecuteQueuedSet())
+            continue;
+        if (quit == kJobQuitWhenNoWorkLeft)
+            break;
+        if (pool->m_PendingJobs.load() >= pool->m_ActiveWorkers.load())
+        {
+            SleepSeconds(0);
+            continue;
+        }
+        pool->m_ActiveWorkers.fetch_sub(1);
+        pool->TakeWakeUp();
+        pool->m_ActiveWorkers.fetch_add(1);
+    }
+    pool->m_ActiveWorkers.fetch_sub(1);
+    return nullptr;
+}
+
+void JobWorkerPool::TakeWakeUp()
+{
+    int32_t count = m_WakeUpCount.load();
+    for (;;)
+    {
+        if (count == INT32_MIN + 1)
+            return;
+        if (m_WakeUpCount.compare_exchange_weak(count, count - 1))
+            break;
+    }
+    if (count - 1 < 0)
+        m_WakeUpSemaphore.Wait();
+}
+
+void JobWorkerPool::ReleaseWakeUps(int32_t count)
+{
+    if (count <= 0)
+        return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    int32_t current = m_WakeUpCount.load();
+    int32_t released;
+    for (;;)
+    {
+        // Compared unsigned: a release while the sum is still negative wakes every blocked worker.
+        const uint32_t sum = uint32_t(current) + uint32_t(count);
+        const uint32_t maximum = uint32_t(m_WakeUpMaximum.load());
+        released = int32_t(sum < maximum ? sum : maximum);
+        if (released == current)
+            return;
+        if (m_WakeUpCount.compare_exchange_weak(current, released))
+            break;
+    }
+    for (int32_t value = current; value < released && value < 0; ++value)
+        m_WakeUpSemaphore.Post();
+}

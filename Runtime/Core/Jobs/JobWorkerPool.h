@@ -1,0 +1,161 @@
+#pragma once
+
+// A pool of worker threads that runs job sets. A set holds one job, a list of jobs or one function
+// called for each index of a range, plus an optional completion function that runs once after them. A
+// set may depend on another set; its jobs become runnable only once that set has completed. Runnable
+// jobs sit on a last-in first-out ready stack; queued sets wait in a first-in first-out set queue and
+// are started by the first thread that needs work or waits for them. A JobTicket names a set and the
+// generation it had when submitted, so it stays valid after the set has been recycled.
+//
+// Sets and job nodes are recycled through two free lists shared by every pool in the process. A pool
+// shuts down only while no other pool schedules or runs jobs (the player stops the background pool
+// first, then the engine's pool), and tickets of a pool are not used after its shutdown.
+
+#include "Runtime/Core/Threads/LockFreeQueue.h"
+#include "Runtime/Core/Threads/LockFreeStack.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct JobSet;
+struct JobNode;
+
+using JobFunction = void (*)(void* userData);
+using IndexedJobFunction = void (*)(void* userData, uint32_t index);
+
+// The set and, as a 32-bit word, the set's tag + 2 at submission. Both 0 means no work.
+struct JobTicket
+{
+    JobSet* set = nullptr;
+    uint32_t tag = 0;
+
+    // True for an empty ticket or a completed set; never blocks.
+    bool IsCompleted() const;
+    bool HoldsWork() const { return set != nullptr; }
+    bool operator==(const JobTicket& other) const { return set == other.set && tag == other.tag; }
+};
+static_assert(sizeof(JobTicket) == 8);
+
+inline void ResetJobTicket(JobTicket& ticket)
+{
+    ticket = JobTicket();
+}
+
+// Submission flags: bit 1 drops the pool's default dependency; the rest is the start mode.
+constexpr uint32_t kJobFlagNoDefaultDependency = 2;
+constexpr uint32_t kJobStartAtOnce = 1;
+constexpr uint32_t kJobStartQueued = 0;
+
+// Quit modes of RequestQuit.
+constexpr int32_t kJobQuitAfterCurrentJob = 1;
+constexpr int32_t kJobQuitWhenNoWorkLeft = 2;
+
+struct JobListEntry
+{
+    JobFunction function;
+    void* userData;
+};
+
+class JobWorkerPool
+{
+public:
+    // Starts workerCount threads named threadName on the worker loop. firstProcessor >= 0 gives worker i
+    // the mask 1 << ((firstProcessor + i) mod 32). A worker the system refuses is left out of the worker
+    // count and the wake-up maximum; waiting threads still run the work. A stack size of 0 is the
+    // system default.
+    JobWorkerPool(int32_t workerCount, uint32_t tempAllocatorSize, int32_t firstProcessor, uint32_t flags,
+                  const char* name, const char* threadName, uint32_t stackSize = 0);
+    ~JobWorkerPool();
+    JobWorkerPool(const JobWorkerPool&) = delete;
+    JobWorkerPool& operator=(const JobWorkerPool&) = delete;
+
+    // Only the first call acts: stores the mode, wakes every worker, joins them and frees the pool's
+    // records and the unused records of the shared free lists. Mode 1 drops what is still queued; mode 2
+    // lets the workers drain all queued work first.
+    void RequestQuit(int32_t mode);
+    void Shutdown() { RequestQuit(kJobQuitAfterCurrentJob); }
+    void Destroy() { Shutdown(); }
+
+    void SetPriority(int32_t priority);
+    int32_t GetWorkerCount() const { return m_WorkerCount.load(); }
+    const char* GetName() const { return m_Name; }
+    const char* GetThreadName() const { return m_ThreadName; }
+    // The pool's default dependency: a set that is never started, which counts as no dependency.
+    JobTicket GetDefaultTicket() const { return JobTicket{m_Sentinel, m_SentinelTag}; }
+
+    // Builds and schedules a set; mode 1 starts it at once, any other value queues it. A null dependency
+    // set is no dependency.
+    JobTicket SubmitJob(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
+                        uint32_t mode);
+    JobTicket SubmitJobList(const JobListEntry* jobs, int32_t count, JobSet* dependency, uint32_t dependencyTag,
+                            uint32_t mode);
+    // count nodes called with (userData, 0..count-1); the completion, when not null, runs once after
+    // them with userData. A count of 0 runs nothing and gives an empty ticket.
+    JobTicket SubmitIndexedJobs(IndexedJobFunction function, void* userData, int32_t count, JobFunction completion,
+                                JobSet* dependency, uint32_t dependencyTag, uint32_t mode);
+
+    // Sets built for a caller that queues them later, in order, with EnqueueSetChain. They carry the
+    // queued flag; a given previous set's queue node is linked to the new set's node.
+    JobSet* CreateChainedJobSet(JobFunction function, void* userData, JobSet* dependency, uint32_t dependencyTag,
+                                JobSet* previous);
+    JobSet* CreateChainedIndexedJobSet(IndexedJobFunction function, void* userData, int32_t count,
+                                       JobFunction completion, JobSet* dependency, uint32_t dependencyTag,
+                                       JobSet* previous);
+    // Queues the chain first..last in order and wakes up to min(jobs, workers) workers.
+    void EnqueueSetChain(JobSet* first, JobSet* last);
+    // The ticket of a set that is built but not yet started.
+    static JobTicket TicketForPendingSet(JobSet* set);
+    // Job nodes of the set, its completion function not counted.
+    static int32_t GetSetJobCount(const JobSet* set);
+
+    // Waits for the set of a ticket: starts it here when still pending, then runs ready jobs of any set
+    // until it completes. Only the main thread blocks (on its own semaphore); other threads pause.
+    void WaitForSet(JobSet* set, uint32_t ticketTag);
+    // Runs one job on the caller: a ready one, else the first job of the oldest queued set.
+    bool RunPendingJob();
+    // How many times a waiting thread has blocked on its semaphore.
+    uint32_t GetBlockingWaitCount() const { return m_BlockingWaits.load(); }
+
+private:
+    static void* WorkerLoop(void* pool);
+    JobSet* AllocateSet(int32_t jobCount, JobSet* dependency, uint32_t dependencyTag);
+    JobNode* AllocateNode();
+    void FreeNode(JobNode* node);
+    JobTicket ScheduleSet(JobSet* set, uint32_t mode);
+    void ChainAfterDependency(JobSet* set, JobNode* first, JobNode* last);
+    bool ExecuteJob(JobNode* node, uint32_t decrement);
+    bool ExecuteQueuedSet();
+    int32_t TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t decrement);
+    void WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayBlock);
+    void DropQueuedFlag(JobSet* set);
+    bool AttachWakeUp(JobSet* set, uint32_t ticketTag, Semaphore* semaphore);
+    void PushReady(JobNode* first, JobNode* last);
+    JobNode* PopReady();
+    void TakeWakeUp();
+    void ReleaseWakeUps(int32_t count);
+
+    LockFreeStack* m_ReadyStack = nullptr;
+    LockFreeQueue* m_SetQueue = nullptr;
+    JobSet* m_Sentinel = nullptr;
+    uint32_t m_SentinelTag = 0;
+    std::atomic<int32_t> m_WorkerCount{0};
+    Thread* m_Workers = nullptr;
+    int32_t m_StartedWorkers = 0;
+    std::atomic<int32_t> m_WakeUpCount{0};
+    std::atomic<int32_t> m_WakeUpMaximum{0};
+    Semaphore m_WakeUpSemaphore;
+    std::atomic<int32_t> m_PendingJobs{0};
+    std::atomic<int32_t> m_ActiveWorkers{0};
+    std::atomic<int32_t> m_QuitMode{0};
+    std::atomic<bool> m_QuitRequested{false};
+    std::atomic<uint32_t> m_BlockingWaits{0};
+    const char* m_Name;
+    const char* m_ThreadName;
+};
+
+// The free lists of sets and job nodes that every pool shares. Creating is idempotent; destroying frees
+// only the two heads (pool shutdowns free the records).
+bool CreateJobFreeLists();
+void DestroyJobFreeLists();

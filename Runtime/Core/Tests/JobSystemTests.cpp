@@ -1,0 +1,355 @@
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
+#include "Runtime/Core/Threads/SleepSeconds.h"
+#include "Tests/Support/CoreLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class JobSystemTest : public testing::Test
+{
+protected:
+    void SetUp() override { CreateJobSystem("Test Job System", "Worker Thread", 3); }
+    void TearDown() override { DestroyJobSystem(); }
+};
+
+// A pool without workers: nothing runs unless the test runs it.
+class IdlePoolTest : public testing::Test
+{
+protected:
+    JobWorkerPool pool{0, 65536, -1, 0, "Idle", "Idle Worker"};
+};
+
+void SpinBriefly()
+{
+    for (int i = 0; i < 20; ++i)
+        SleepSeconds(0.001);
+}
+
+struct Recorder
+{
+    std::atomic<int> order{0};
+    std::atomic<int> a{-1};
+    std::atomic<int> b{-1};
+};
+
+void RecordA(void* user)
+{
+    Recorder* r = static_cast<Recorder*>(user);
+    r->a = r->order.fetch_add(1);
+}
+
+void RecordB(void* user)
+{
+    Recorder* r = static_cast<Recorder*>(user);
+    r->b = r->order.fetch_add(1);
+}
+
+void SlowIncrement(void* user)
+{
+    SpinBriefly();
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+void Increment(void* user)
+{
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+struct IndexedRecord
+{
+    std::atomic<int> calls[3] = {};
+    std::atomic<int> completions{0};
+    std::atomic<int> callsSeenByCompletion{-1};
+    std::atomic<bool> completionReturned{false};
+};
+
+void RecordIndex(void* user, uint32_t index)
+{
+    static_cast<IndexedRecord*>(user)->calls[index].fetch_add(1);
+}
+
+void RecordCompletion(void* user)
+{
+    IndexedRecord* record = static_cast<IndexedRecord*>(user);
+    record->callsSeenByCompletion = record->calls[0] + record->calls[1] + record->calls[2];
+    record->completions.fetch_add(1);
+    SpinBriefly();
+    record->completionReturned = true;
+}
+
+int32_t OneProcessor()
+{
+    return 1;
+}
+
+int32_t ManyProcessors()
+{
+    return 300;
+}
+
+struct WaitOnOther
+{
+    JobTicket other;
+    std::atomic<bool> done{false};
+};
+
+void WaitForOtherTicket(void* user)
+{
+    WaitOnOther* wait = static_cast<WaitOnOther*>(user);
+    WaitForJobTicket(wait->other);
+    wait->done = true;
+}
+
+std::atomic<bool> s_Release{false};
+
+void SpinUntilReleased(void*)
+{
+    while (!s_Release.load())
+        SleepSeconds(0.0005);
+}
+} // namespace
+
+TEST_F(JobSystemTest, ASubmissionWaitsForTheWorkItsTicketStillHolds)
+{
+    std::atomic<int> done{0};
+    JobTicket ticket;
+    SubmitJob(ticket, &SlowIncrement, &done);
+    SubmitJob(ticket, &Increment, &done);
+    EXPECT_GE(done.load(), 1);
+    WaitForJobTicket(ticket);
+    EXPECT_EQ(done.load(), 2);
+    EXPECT_FALSE(ticket.HoldsWork());
+}
+
+TEST_F(JobSystemTest, EmptySubmissions)
+{
+    std::atomic<int> done{0};
+    JobTicket ticket;
+    SubmitJob(ticket, &SlowIncrement, &done);
+    const JobTicket held = ticket;
+    SubmitJobList(ticket, nullptr, 0);
+    EXPECT_EQ(ticket, held);
+
+    IndexedRecord record;
+    SubmitIndexedJobs(ticket, &RecordIndex, &record, 0, &RecordCompletion);
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_FALSE(ticket.HoldsWork());
+    EXPECT_EQ(record.completions.load(), 0);
+}
+
+TEST_F(JobSystemTest, IndexedJobsRunOnceEachThenTheCompletionThenTheTicketCompletes)
+{
+    for (uint32_t mode : {kJobStartQueued, kJobStartAtOnce})
+    {
+        IndexedRecord record;
+        JobTicket ticket;
+        SubmitIndexedJobs(ticket, &RecordIndex, &record, 3, &RecordCompletion, mode);
+        WaitForJobTicketKeep(ticket);
+        EXPECT_TRUE(record.completionReturned.load());
+        EXPECT_TRUE(ticket.IsCompleted());
+        for (auto& calls : record.calls)
+            EXPECT_EQ(calls.load(), 1);
+        EXPECT_EQ(record.completions.load(), 1);
+        EXPECT_EQ(record.callsSeenByCompletion.load(), 3);
+    }
+}
+
+TEST_F(JobSystemTest, JobListsCallEveryEntry)
+{
+    std::atomic<int> done{0};
+    std::vector<JobListEntry> entries(10, JobListEntry{&Increment, &done});
+    JobTicket ticket;
+    SubmitJobList(ticket, entries.data(), int32_t(entries.size()));
+    WaitForJobTicket(ticket);
+    EXPECT_EQ(done.load(), 10);
+}
+
+TEST_F(IdlePoolTest, ASetAfterACompletedDependencyIsReadyAtOnce)
+{
+    Recorder recorder;
+    JobTicket a = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartAtOnce);
+    pool.WaitForSet(a.set, a.tag);
+    pool.SubmitJob(&RecordB, &recorder, a.set, a.tag, kJobStartAtOnce);
+    EXPECT_TRUE(pool.RunPendingJob());
+    EXPECT_EQ(recorder.b.load(), 1);
+    EXPECT_FALSE(pool.RunPendingJob());
+}
+
+TEST_F(IdlePoolTest, ASetAfterAQueuedDependencyStartsTheDependencyFirst)
+{
+    Recorder recorder;
+    JobTicket a = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartQueued);
+    JobTicket b = pool.SubmitJob(&RecordB, &recorder, a.set, a.tag, kJobStartAtOnce);
+    EXPECT_TRUE(pool.RunPendingJob());
+    EXPECT_EQ(recorder.a.load(), 0);
+    EXPECT_FALSE(b.IsCompleted());
+    EXPECT_TRUE(pool.RunPendingJob());
+    EXPECT_EQ(recorder.b.load(), 1);
+    EXPECT_TRUE(b.IsCompleted());
+    // The queue entry of the started dependency is only dropped.
+    EXPECT_TRUE(pool.RunPendingJob());
+    EXPECT_FALSE(pool.RunPendingJob());
+}
+
+TEST_F(IdlePoolTest, WaitingOnAQueuedChainRunsItOnTheWaiter)
+{
+    Recorder recorder;
+    JobTicket a = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartQueued);
+    JobTicket b = pool.SubmitJob(&RecordB, &recorder, a.set, a.tag, kJobStartQueued);
+    pool.WaitForSet(b.set, b.tag);
+    EXPECT_EQ(recorder.a.load(), 0);
+    EXPECT_EQ(recorder.b.load(), 1);
+    EXPECT_TRUE(a.IsCompleted());
+    while (pool.RunPendingJob())
+    {
+    }
+}
+
+TEST_F(IdlePoolTest, ATicketOfARecycledSetReadsCompleted)
+{
+    std::atomic<int> done{0};
+    JobTicket old = pool.SubmitJob(&Increment, &done, nullptr, 0, kJobStartQueued);
+    EXPECT_FALSE(old.IsCompleted());
+    pool.WaitForSet(old.set, old.tag);
+    while (pool.RunPendingJob())
+    {
+    }
+    JobTicket reused = pool.SubmitJob(&Increment, &done, nullptr, 0, kJobStartQueued);
+    ASSERT_EQ(reused.set, old.set);
+    EXPECT_NE(reused.tag, old.tag);
+    EXPECT_TRUE(old.IsCompleted());
+    EXPECT_FALSE(reused.IsCompleted());
+    pool.WaitForSet(reused.set, reused.tag);
+    while (pool.RunPendingJob())
+    {
+    }
+    EXPECT_EQ(done.load(), 2);
+}
+
+TEST(JobWorkerCount, IsTheProcessorCountLessOneWithinOneTo128)
+{
+    const ProcessorCountProvider previous = SetProcessorCountProvider(&OneProcessor);
+    EXPECT_EQ(GetProcessorCount(), 1);
+    EXPECT_EQ(ComputeJobWorkerCount(-1), 1);
+    CreateJobSystem("Test Job System", "Worker Thread", -1);
+    EXPECT_EQ(GetJobWorkerCount(), 1);
+    DestroyJobSystem();
+    EXPECT_FALSE(IsJobSystemCreated());
+
+    SetProcessorCountProvider(&ManyProcessors);
+    EXPECT_EQ(ComputeJobWorkerCount(-1), 128);
+    SetProcessorCountProvider(previous);
+    EXPECT_EQ(ComputeJobWorkerCount(0), 1);
+    EXPECT_EQ(ComputeJobWorkerCount(500), 128);
+    EXPECT_GE(GetProcessorCount(), 1);
+}
+
+TEST(JobWorkerPoolStart, WorkersTheSystemRefusesAreLeftOutAndWaitersRunTheWork)
+{
+    CoreLogCapture capture;
+    // No 32-bit process can map a 3 GiB stack.
+    JobWorkerPool pool(2, 65536, -1, 0, "Refused", "Refused Worker", 0xC0000000u);
+    EXPECT_EQ(pool.GetWorkerCount(), 0);
+    EXPECT_TRUE(capture.Contains("Failed to start thread 'Refused Worker'"));
+    IndexedRecord record;
+    JobTicket ticket = pool.SubmitIndexedJobs(&RecordIndex, &record, 3, &RecordCompletion, nullptr, 0, 0);
+    pool.WaitForSet(ticket.set, ticket.tag);
+    EXPECT_EQ(record.completions.load(), 1);
+    EXPECT_EQ(record.callsSeenByCompletion.load(), 3);
+}
+
+TEST_F(JobSystemTest, TheMainThreadBlocksWhileWorkersFinishAndAWaitingWorkerKeepsHelping)
+{
+    JobWorkerPool* pool = GetJobWorkerPool();
+    s_Release = false;
+    JobTicket slow;
+    SubmitJob(slow, &SpinUntilReleased, nullptr);
+    WaitOnOther waiter;
+    waiter.other = slow;
+    JobTicket waiting;
+    SubmitJob(waiting, &WaitForOtherTicket, &waiter);
+    SpinBriefly();
+    const uint32_t blocksBefore = pool->GetBlockingWaitCount();
+    s_Release = true;
+    while (!waiter.done.load())
+        SleepSeconds(0.001);
+    // The worker that waited paused and helped instead of blocking.
+    EXPECT_EQ(pool->GetBlockingWaitCount(), blocksBefore);
+    WaitForJobTicket(waiting);
+
+    s_Release = false;
+    SubmitJob(slow, &SpinUntilReleased, nullptr);
+    std::thread releaser(
+        []
+        {
+            SpinBriefly();
+            s_Release = true;
+        });
+    WaitForJobTicket(slow);
+    releaser.join();
+    EXPECT_GT(pool->GetBlockingWaitCount(), blocksBefore);
+}
+
+namespace
+{
+struct StressState
+{
+    std::atomic<int> runs{0};
+};
+
+void StressJob(void* user)
+{
+    static_cast<StressState*>(user)->runs.fetch_add(1);
+}
+
+void StressIndexed(void* user, uint32_t)
+{
+    static_cast<StressState*>(user)->runs.fetch_add(1);
+}
+
+void NestedSubmitter(void* user)
+{
+    JobTicket inner;
+    SubmitIndexedJobs(inner, &StressIndexed, user, 4, nullptr);
+    WaitForJobTicket(inner);
+}
+} // namespace
+
+TEST_F(JobSystemTest, ManyThreadsSubmitChainAndWaitWithEveryJobRunOnce)
+{
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 150;
+    StressState state;
+    auto submitter = [&](int seed)
+    {
+        JobTicket previous;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            JobTicket ticket;
+            const uint32_t mode = (round + seed) % 2 == 0 ? kJobStartAtOnce : kJobStartQueued;
+            if (round % 3 == 0)
+                SubmitJobAfter(ticket, &StressJob, &state, previous, mode);
+            else if (round % 3 == 1)
+                SubmitIndexedJobsAfter(ticket, &StressIndexed, &state, 5, previous, nullptr, mode);
+            else
+                SubmitJob(ticket, &NestedSubmitter, &state, mode);
+            WaitForJobTicket(previous);
+            previous = ticket;
+        }
+        WaitForJobTicket(previous);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t)
+        threads.emplace_back(submitter, t);
+    submitter(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    // Per thread, rounds cycle through 1, 5 and 4 runs.
+    EXPECT_EQ(state.runs.load(), kThreads * (kRounds / 3) * (1 + 5 + 4));
+}

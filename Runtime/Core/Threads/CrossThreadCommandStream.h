@@ -1,0 +1,214 @@
+#pragma once
+
+// A byte stream from one writer thread to one reader thread without locks. The writer reserves space,
+// writes and publishes its position; the reader waits until enough bytes are published, reads and
+// publishes its own position so the writer may reuse the space. Positions are 32-bit cumulative byte
+// counts that wrap after 4 GiB; every difference between them is taken modulo 2^32 as a signed value.
+// A waiting side checks spinCount times, then blocks on its semaphore; each side wakes the other before
+// blocking, so both never sleep at once. The stream knows nothing of command formats.
+//
+// Modes: 0 threaded ring (a write never straddles the end: it restarts at the buffer start, and the
+// reader, asked for the same sizes, restarts at the same place), 1 read-only view of a finished external
+// buffer, 2 growable single-threaded buffer, 4 threaded chained blocks supplied by the owner.
+
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+class CrossThreadCommandStream
+{
+public:
+    static constexpr int32_t kModeRing = 0;
+    static constexpr int32_t kModeReadOnly = 1;
+    static constexpr int32_t kModeGrowable = 2;
+    static constexpr int32_t kModeChained = 4;
+    static constexpr uint32_t kStreamingCheckWord = 1234;
+
+    using WaitCallback = void (*)(bool beforeWait);
+    // Called on every failed read check; true restarts the check count.
+    using IdleCallback = bool (*)();
+    // Fills at most capacity bytes, stores how many it wrote and answers whether more chunks follow.
+    using FillCallback = bool (*)(void* area, uint32_t capacity, uint32_t& written, void* userData);
+    using ConsumeCallback = void (*)(const void* area, uint32_t size, void* userData);
+
+    struct View
+    {
+        uint32_t position = 0;
+        uint32_t end = 0;
+        // Cumulative bytes before the buffer's start: position + base is a cumulative position.
+        uint32_t base = 0;
+        uint32_t size = 0;
+        uint8_t* buffer = nullptr;
+    };
+
+    CrossThreadCommandStream() = default;
+    CrossThreadCommandStream(int32_t mode, uint32_t size, MemoryLabel label) { Create(mode, size, label); }
+    virtual ~CrossThreadCommandStream() { Destroy(); }
+    CrossThreadCommandStream(const CrossThreadCommandStream&) = delete;
+    CrossThreadCommandStream& operator=(const CrossThreadCommandStream&) = delete;
+
+    // Restores the default field values.
+    virtual void Reset();
+    // Chained streams install a new block and move position and end into it; others do nothing.
+    virtual void GetMoreWriteSpace(uint32_t& position, uint32_t& end);
+
+    // False when the buffer or a semaphore cannot be allocated.
+    bool Create(int32_t mode, uint32_t size, MemoryLabel label);
+    // Mode 1 over a finished buffer that the stream does not own.
+    void InitForReading(const void* buffer, uint32_t size);
+    // Restarts an empty stream.
+    void ResetPositions();
+    // Restarts an empty stream with every cumulative position at origin.
+    void ResetPositionsAt(uint32_t origin);
+    void ResetPublishedPositions();
+    void ResetReaderView();
+    void ResetWriterView();
+    void Destroy();
+
+    int32_t GetMode() const { return m_Mode; }
+    uint8_t* GetBuffer() const { return m_Reader.buffer; }
+    uint32_t GetCurrentSize() const;
+    uint32_t GetMaxContiguousWrite() const { return uint32_t(m_BlockSize) / 2; }
+    bool HasDataToRead() const;
+    const View& GetWriterView() const { return m_Writer; }
+    const View& GetReaderView() const { return m_Reader; }
+    uint32_t GetPublishedReadPosition() const { return m_PublishedRead.value.load(); }
+    uint32_t GetPublishedWritePosition() const { return m_PublishedWrite.value.load(); }
+    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
+    double GetWriterWaitTime() const { return m_WriterWaitTime; }
+
+    void SetSpinCount(uint32_t count) { m_SpinCount = count; }
+    void SetGrowStep(int32_t step) { m_GrowStep = step; }
+    void SetReserve(uint32_t reserve) { m_Reserve = reserve; }
+    void SetBlockSize(int32_t size) { m_BlockSize = size; }
+    void SetReaderWaitCallback(WaitCallback callback) { m_ReaderWaitCallback = callback; }
+    void SetWriterWaitCallback(WaitCallback callback) { m_WriterWaitCallback = callback; }
+    void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
+
+    // Writer: reserves size bytes and returns where to write them.
+    void* GetWritePointer(uint32_t size)
+    {
+        uint32_t position = m_Writer.position;
+        uint32_t end = position + size;
+        if (end > m_Writer.end - m_Reserve)
+            WaitForWriteSpace(position, end);
+        m_Writer.position = end;
+        return m_Writer.buffer + position;
+    }
+    template <typename T>
+    void WriteValue(const T& value)
+    {
+        std::memcpy(GetWritePointer(sizeof(T)), &value, sizeof(T));
+    }
+    void PublishWrites() { PublishWritePosition(m_Writer.position + m_Writer.base); }
+    void PublishWritePosition(uint32_t cumulativePosition);
+    void WakeReader();
+    void WakeWriter();
+    // Moves position and end: to the buffer start when the write would cross the end of the ring, into
+    // a grown buffer in mode 2, into a new block in mode 4; waits until the reader has released the room.
+    void WaitForWriteSpace(uint32_t& position, uint32_t& end);
+
+    // Reader: waits until size bytes are readable and returns where they are.
+    const void* GetReadPointer(uint32_t size)
+    {
+        uint32_t position = m_Reader.position;
+        uint32_t end = position + size;
+        if (end > m_Reader.end)
+            WaitForReadData(position, end);
+        m_Reader.position = end;
+        return m_Reader.buffer + position;
+    }
+    template <typename T>
+    T ReadValue()
+    {
+        T value;
+        std::memcpy(&value, GetReadPointer(sizeof(T)), sizeof(T));
+        return value;
+    }
+    void PublishReads();
+    void WaitForReadData(uint32_t& position, uint32_t& end);
+
+    // A block of any size, passed in chunks of at most chunkSize bytes, each followed by a check word.
+    // alignment > 4 aligns every chunk. A chunk size of 0 is reported and nothing is passed.
+    void WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+    // destination may be null to skip the data. False (with an error logged) when the stream is out of
+    // step: a check word that is not 1234 or a stored size that differs from size.
+    bool ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+    void WriteStreamingDataCallback(FillCallback fill, void* userData, uint32_t alignment, uint32_t chunkSize);
+    // The total of the chunk sizes; stops (with an error logged) on a stream out of step.
+    uint32_t ReadStreamingDataCallback(ConsumeCallback consume, void* userData, uint32_t alignment, uint32_t chunkSize);
+    static uint32_t GetAlignedWriteEnd(uint32_t position, uint32_t size, uint32_t alignment);
+    static uint32_t GetStreamingDataSize(uint32_t position, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+protected:
+    void LockBlock();
+    void UnlockBlock() { m_BlockLock.store(0); }
+
+    int32_t m_Mode = kModeReadOnly;
+    uint8_t* m_OwnedBuffer = nullptr;
+    MemoryLabel m_Label = kLabelDefault;
+    int32_t m_BlockSize = 0;
+    uint32_t m_Reserve = 0;
+    std::atomic<int32_t> m_BlockLock{0};
+    int32_t m_GrowStep = 8192;
+    uint32_t m_SpinCount = 10000;
+    Semaphore* m_WriterSemaphore = nullptr;
+    Semaphore* m_ReaderSemaphore = nullptr;
+    std::atomic<int32_t> m_WriterWaiting{0};
+    std::atomic<int32_t> m_ReaderWaiting{0};
+    double m_ReaderWaitTime = 0.0;
+    double m_WriterWaitTime = 0.0;
+    WaitCallback m_ReaderWaitCallback = nullptr;
+    WaitCallback m_WriterWaitCallback = nullptr;
+    IdleCallback m_ReaderIdleCallback = nullptr;
+
+    // Each on its own cache line, so writer and reader share none in the fast path.
+    struct alignas(64) PublishedPosition
+    {
+        std::atomic<uint32_t> value{0};
+    };
+    PublishedPosition m_PublishedRead;
+    PublishedPosition m_PublishedWrite;
+    alignas(64) View m_Reader;
+    alignas(64) View m_Writer;
+
+private:
+    void BlockUntilPosted(std::atomic<int32_t>& ownWaiting, std::atomic<int32_t>& otherWaiting,
+                          const std::atomic<uint32_t>& watched, uint32_t seen, Semaphore* own, Semaphore* other,
+                          WaitCallback callback, double& waitTime);
+    void AlignWriter(uint32_t alignment);
+    void AlignReader(uint32_t alignment);
+};
+
+// Mode 4: the owner supplies blocks. getBlock installs a new writer block (through SetWriteBlock) when the
+// current one is full; releaseBlock receives each block the reader leaves.
+class ChainedCrossThreadCommandStream : public CrossThreadCommandStream
+{
+public:
+    using GetBlockCallback = void (*)(ChainedCrossThreadCommandStream& stream);
+    using ReleaseBlockCallback = void (*)(uint8_t* buffer, uint32_t size);
+
+    ChainedCrossThreadCommandStream(GetBlockCallback getBlock, ReleaseBlockCallback releaseBlock);
+    ~ChainedCrossThreadCommandStream() override { Destroy(); }
+
+    void Reset() override;
+    void GetMoreWriteSpace(uint32_t& position, uint32_t& end) override;
+
+    // Makes buffer the writer's current block, starting at position 0.
+    void SetWriteBlock(uint8_t* buffer, uint32_t size);
+    void SetReadBlock(uint8_t* buffer, uint32_t readPosition, uint32_t size, uint32_t end);
+    uint8_t* BeginBlockWrite(uint32_t size);
+    void EndBlockWrite() { m_BlockOpen = 1; }
+    uint32_t EnsureBlockSpace(uint32_t size);
+    uint32_t GetRequestedSize() const { return m_RequestedSize; }
+
+private:
+    GetBlockCallback m_GetBlock;
+    ReleaseBlockCallback m_ReleaseBlock;
+    uint32_t m_RequestedSize = 0;
+    uint32_t m_ReservedPosition = 0;
+    int32_t m_BlockOpen = 1;
+};
