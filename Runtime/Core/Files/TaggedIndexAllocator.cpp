@@ -30,8 +30,8 @@ uint32_t TaggedIndexAllocator::AllocateHandle()
     {
         if (count > m_IndexLimit)
         {
-            CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
-                                "TaggedIndexAllocator: all %u indices are in use", unsigned(m_IndexLimit));
+            CoreLogReportFormat(kLogModeError, __FILE__, __LINE__, "TaggedIndexAllocator: all %u indices are in use",
+                                unsigned(m_IndexLimit));
             return 0;
         }
         // The new slot leads to the end of the chain (the next count) with tag 0.

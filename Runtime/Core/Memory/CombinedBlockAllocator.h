@@ -20,8 +20,7 @@ public:
     // earlier entry, counted from 0 in the order of Add), where is taken as a byte offset inside the
     // parent's sub-block. An entry beyond kMaxEntries, or one whose parent is not an earlier entry with
     // room for the pointer at that offset, is refused with an error and makes Commit fail.
-    CombinedBlockAllocator& Add(void* where, int32_t parent, uint32_t elementSize, uint32_t count,
-                                uint32_t alignment);
+    CombinedBlockAllocator& Add(void* where, int32_t parent, uint32_t elementSize, uint32_t count, uint32_t alignment);
     template <typename T>
     CombinedBlockAllocator& Add(T** where, uint32_t count, uint32_t alignment = alignof(T))
     {

@@ -31,8 +31,7 @@ struct FixedBlockPoolList
 
 FixedBlockPoolList* g_PoolList = nullptr;
 
-RegisterRuntimeInitializeAndCleanup s_PoolListRegistration(&InitializeFixedBlockPoolList,
-                                                           &CleanupFixedBlockPoolList);
+RegisterRuntimeInitializeAndCleanup s_PoolListRegistration(&InitializeFixedBlockPoolList, &CleanupFixedBlockPoolList);
 } // namespace
 
 FixedBlockPool::FixedBlockPool(MemoryLabel label, const char*, uint32_t blockSize, uint32_t bubbleSize,
@@ -124,9 +123,8 @@ bool RegisterFixedBlockPool(FixedBlockPool* pool)
         uint32_t count = uint32_t(list.end - list.begin);
         uint32_t capacity = uint32_t(list.capacityEnd - list.begin);
         uint32_t grown = capacity != 0 ? capacity * 2 : 1;
-        void* storage =
-            ReallocWithLabel(list.begin, grown * sizeof(FixedBlockPool*), kPoolListAlignment, kLabelPoolAlloc, 0,
-                             __FILE__, __LINE__);
+        void* storage = ReallocWithLabel(list.begin, grown * sizeof(FixedBlockPool*), kPoolListAlignment,
+                                         kLabelPoolAlloc, 0, __FILE__, __LINE__);
         if (storage == nullptr)
             return false;
         list.begin = static_cast<FixedBlockPool**>(storage);

@@ -16,8 +16,8 @@ GrowableBuffer::GrowableBuffer(MemoryLabel label, uint32_t initialCapacity, uint
 
 GrowableBuffer::GrowableBuffer(const GrowableBuffer& source) : m_Label(source.m_Label), m_GrowStep(source.m_GrowStep)
 {
-    m_Data = static_cast<uint8_t*>(
-        MallocWithLabel(source.m_Capacity, kBufferAlignment, m_Label, 0, __FILE__, __LINE__));
+    m_Data =
+        static_cast<uint8_t*>(MallocWithLabel(source.m_Capacity, kBufferAlignment, m_Label, 0, __FILE__, __LINE__));
     if (m_Data == nullptr)
         return;
     m_Capacity = source.m_Capacity;

@@ -75,8 +75,8 @@ void SlotAllocator::AttachValueArray(uint32_t elementSize, void** data, const vo
     *data = nullptr;
     if (m_Capacity > 0)
     {
-        *data = MallocWithLabel(size_t(m_Capacity) * elementSize, kStorageAlignment, kLabelDefault, 0, __FILE__,
-                                __LINE__);
+        *data =
+            MallocWithLabel(size_t(m_Capacity) * elementSize, kStorageAlignment, kLabelDefault, 0, __FILE__, __LINE__);
         if (*data == nullptr)
             return;
         ResetValueArray(valueArray);
@@ -138,8 +138,8 @@ bool SlotAllocator::Grow(int32_t capacity)
     {
         if (newWords == oldWords)
             break;
-        void* grown = ReallocWithLabel(*bitSet.words, newWords * sizeof(uint32_t), kStorageAlignment, kLabelDefault,
-                                       0, __FILE__, __LINE__);
+        void* grown = ReallocWithLabel(*bitSet.words, newWords * sizeof(uint32_t), kStorageAlignment, kLabelDefault, 0,
+                                       __FILE__, __LINE__);
         if (grown == nullptr)
             return false;
         *bitSet.words = static_cast<uint32_t*>(grown);
@@ -147,8 +147,8 @@ bool SlotAllocator::Grow(int32_t capacity)
     }
     for (const ValueArrayAttachment& valueArray : m_ValueArrays)
     {
-        void* grown = ReallocWithLabel(*valueArray.data, size_t(capacity) * valueArray.elementSize,
-                                       kStorageAlignment, kLabelDefault, 0, __FILE__, __LINE__);
+        void* grown = ReallocWithLabel(*valueArray.data, size_t(capacity) * valueArray.elementSize, kStorageAlignment,
+                                       kLabelDefault, 0, __FILE__, __LINE__);
         if (grown == nullptr)
             return false;
         *valueArray.data = grown;

@@ -99,8 +99,17 @@ protected:
     uint32_t* m_Words = nullptr;
 };
 
+namespace detail
+{
+// Constructed before the bit set attaches, so the attachment may reset the count.
+struct SlotBitCounter
+{
+    int32_t m_SetCount = 0;
+};
+} // namespace detail
+
 // A per-slot bit with a count of the slots whose bit is set.
-class CountedSlotBitSet : public SlotBitSet
+class CountedSlotBitSet : private detail::SlotBitCounter, public SlotBitSet
 {
 public:
     CountedSlotBitSet(SlotAllocator& allocator, bool defaultBit) : SlotBitSet(allocator, &m_SetCount, defaultBit) {}
@@ -118,9 +127,6 @@ public:
         SlotBitSet::Clear(slot);
     }
     int32_t GetSetCount() const { return m_SetCount; }
-
-private:
-    int32_t m_SetCount = 0;
 };
 
 // A per-slot value of a plain type, set to newSlotValue when a slot is allocated and to freedSlotValue
