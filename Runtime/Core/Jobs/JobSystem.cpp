@@ -170,7 +170,8 @@ void WaitForJobTicket(JobTicket& ticket)
 
 void WaitForJobTicketKeep(const JobTicket& ticket)
 {
-    if (ticket.set == nullptr || s_EnginePool == nullptr)
+    // A tag word of 0 is a slot holding an unsubmitted ticket list, not a set.
+    if (ticket.set == nullptr || ticket.tag == 0 || s_EnginePool == nullptr)
         return;
     s_EnginePool->WaitForSet(ticket.set, ticket.tag);
 }

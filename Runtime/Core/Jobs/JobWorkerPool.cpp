@@ -14,6 +14,9 @@ constexpr uint32_t kQueuedFlag = 0x80000000u;
 constexpr uint32_t kCountMask = 0x7fffffffu;
 constexpr uint32_t kIndexedCall = 1u << 30;
 constexpr uint32_t kIndexMask = kIndexedCall - 1;
+constexpr uint32_t kLastGenerationTag = 0xFFFFFFFEu;
+// Checks an idle worker or a waiting main thread makes before it blocks on its semaphore.
+constexpr int32_t kIdleChecksBeforeBlocking = 2000;
 
 // Tags of a set taken from the free list with tag t: t pending (head = its own job chain), t + 1 started
 // (head = waiting list of other sets' chains and wake-up nodes), t + 2 completed (head null).
@@ -258,8 +261,12 @@ JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_
     set->dependency = dependency;
     set->dependencyTag = dependencyTag;
     set->sentinel = false;
-    if (jobCount > 0)
-        set->head.store(PackTaggedHead(first, TaggedHeadTag(set->head.load())));
+    // Tickets (tag + 2) never carry the tag word 0, which marks a slot that holds a ticket list.
+    uint32_t tag = TaggedHeadTag(set->head.load());
+    if (tag == kLastGenerationTag)
+        tag = 0;
+    if (jobCount > 0 || tag != TaggedHeadTag(set->head.load()))
+        set->head.store(PackTaggedHead(first, tag));
     return set;
 }
 
@@ -600,6 +607,7 @@ void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayB
         return;
     // Only the main thread blocks; with no worker to finish the set it keeps helping instead.
     const bool blocks = mayBlock && IsMainThread() && m_WorkerCount.load() > 0;
+    int32_t idleChecks = 0;
     while (!IsSetComplete(set, ticketTag))
     {
         if (JobNode* node = PopReady())
@@ -609,8 +617,9 @@ void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayB
                 return;
             continue;
         }
-        if (blocks)
+        if (blocks && ++idleChecks >= kIdleChecksBeforeBlocking)
         {
+            idleChecks = 0;
             Semaphore* semaphore = GetJobWaitSemaphore();
             if (semaphore != nullptr && AttachWakeUp(set, ticketTag, semaphore))
             {
@@ -637,6 +646,7 @@ void* JobWorkerPool::WorkerLoop(void* argument)
 {
     JobWorkerPool* pool = static_cast<JobWorkerPool*>(argument);
     pool->m_ActiveWorkers.fetch_add(1);
+    int32_t idleChecks = 0;
     for (;;)
     {
         const int32_t quit = pool->m_QuitMode.load();
@@ -645,10 +655,14 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         if (JobNode* node = pool->PopReady())
         {
             pool->ExecuteJob(node, 1);
+            idleChecks = 0;
             continue;
         }
         if (pool->ExecuteQueuedSet())
+        {
+            idleChecks = 0;
             continue;
+        }
         if (quit == kJobQuitWhenNoWorkLeft)
             break;
         if (pool->m_PendingJobs.load() >= pool->m_ActiveWorkers.load())
@@ -656,6 +670,14 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             SleepSeconds(0);
             continue;
         }
+        // Work often follows work closely: look again for a moment before paying for a sleep and a
+        // wake-up.
+        if (++idleChecks < kIdleChecksBeforeBlocking)
+        {
+            Pause();
+            continue;
+        }
+        idleChecks = 0;
         pool->m_ActiveWorkers.fetch_sub(1);
         pool->TakeWakeUp();
         pool->m_ActiveWorkers.fetch_add(1);

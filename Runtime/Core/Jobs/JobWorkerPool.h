@@ -25,7 +25,8 @@ struct JobNode;
 using JobFunction = void (*)(void* userData);
 using IndexedJobFunction = void (*)(void* userData, uint32_t index);
 
-// The set and, as a 32-bit word, the set's tag + 2 at submission. Both 0 means no work.
+// The set and, as a 32-bit word, the set's tag + 2 at submission. Both 0 means no work. The tag word of a
+// set's ticket is never 0 (generations skip it), so 0 can mark a slot that holds something else.
 struct JobTicket
 {
     JobSet* set = nullptr;

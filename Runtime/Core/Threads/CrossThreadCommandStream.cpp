@@ -46,6 +46,18 @@ bool TakeWaitingFlag(std::atomic<int32_t>& flag)
     return flag.compare_exchange_strong(expected, 0);
 }
 
+// A ring access never straddles the end: one that would cross it restarts at the buffer start, and the
+// other side, asked for the same sizes, restarts at the same place.
+void RestartIfPastTheEnd(CrossThreadCommandStream::View& view, uint32_t& position, uint32_t& end)
+{
+    if (end <= view.size)
+        return;
+    end -= position;
+    position = 0;
+    view.position = 0;
+    view.base += view.size;
+}
+
 void ReportOutOfStep(const char* what, uint32_t value)
 {
     CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
@@ -253,13 +265,7 @@ void CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
         m_Writer.end = size;
         return;
     }
-    if (end > m_Writer.size)
-    {
-        end -= position;
-        position = 0;
-        m_Writer.position = 0;
-        m_Writer.base += m_Writer.size;
-    }
+    RestartIfPastTheEnd(m_Writer, position, end);
     uint32_t checks = 0;
     for (;;)
     {
@@ -276,13 +282,7 @@ void CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
 
 void CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end)
 {
-    if (end > m_Reader.size)
-    {
-        end -= position;
-        position = 0;
-        m_Reader.position = 0;
-        m_Reader.base += m_Reader.size;
-    }
+    RestartIfPastTheEnd(m_Reader, position, end);
     uint32_t checks = 0;
     for (;;)
     {
