@@ -58,14 +58,11 @@ void PageAllocator::NewPage(uint32_t size)
     m_PageSize = m_Page != nullptr ? size : 0;
 }
 
-void* PageAllocator::Allocate(uint32_t n)
+void* PageAllocator::AllocateFromNewPage(uint32_t n)
 {
-    if (m_Page == nullptr || n > m_PageSize - m_Used)
-    {
-        NewPage(n > PagePool::kDefaultPageSize ? n : PagePool::kDefaultPageSize);
-        if (m_Page == nullptr)
-            return nullptr;
-    }
+    NewPage(n > PagePool::kDefaultPageSize ? n : PagePool::kDefaultPageSize);
+    if (m_Page == nullptr)
+        return nullptr;
     void* result = m_Page + m_Used;
     m_Used += n;
     return result;

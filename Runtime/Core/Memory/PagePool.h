@@ -53,12 +53,21 @@ public:
     void NewPage(uint32_t size);
     // n bytes from the current page, after a new page of at least the default size when n does not
     // fit; null when the pool gives no page.
-    void* Allocate(uint32_t n);
+    void* Allocate(uint32_t n)
+    {
+        if (m_Page == nullptr || n > m_PageSize - m_Used)
+            return AllocateFromNewPage(n);
+        void* result = m_Page + m_Used;
+        m_Used += n;
+        return result;
+    }
 
     uint32_t GetPageSize() const { return m_PageSize; }
     uint32_t GetUsed() const { return m_Used; }
 
 private:
+    void* AllocateFromNewPage(uint32_t n);
+
     char* m_Page = nullptr;
     uint32_t m_Used = 0;
     uint32_t m_PageSize = 0;
