@@ -77,6 +77,18 @@ void RaiseDeallocated()
     snprintf(message, sizeof(message), "%s", "The Buffer has been deallocated.");
     RaiseInvalidOperationException("%s", message);
 }
+
+// A handle copy that carries the access flag passes; any other must match the word, whose other
+// access bit does not count.
+void CheckAccess(AtomicSafetyHandle handle, uint32_t accessFlag, uint32_t otherFlag)
+{
+    if (handle.versionNode == nullptr)
+        return RaiseDeallocated();
+    if ((handle.version & accessFlag) != 0)
+        return;
+    if (handle.version != (handle.versionNode->load(std::memory_order_relaxed) & ~otherFlag))
+        RaiseDeallocated();
+}
 } // namespace
 
 AtomicSafetyHandle AtomicSafetyHandle::Create()
@@ -143,22 +155,12 @@ void AtomicSafetyHandle::BumpSecondaryVersion(AtomicSafetyHandle handle)
 
 void AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut(AtomicSafetyHandle handle)
 {
-    if (handle.versionNode == nullptr)
-        return RaiseDeallocated();
-    if ((handle.version & kReadFlag) != 0)
-        return;
-    if (handle.version != (handle.versionNode->load(std::memory_order_relaxed) & ~kWriteFlag))
-        RaiseDeallocated();
+    CheckAccess(handle, kReadFlag, kWriteFlag);
 }
 
 void AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut(AtomicSafetyHandle handle)
 {
-    if (handle.versionNode == nullptr)
-        return RaiseDeallocated();
-    if ((handle.version & kWriteFlag) != 0)
-        return;
-    if (handle.version != (handle.versionNode->load(std::memory_order_relaxed) & ~kReadFlag))
-        RaiseDeallocated();
+    CheckAccess(handle, kWriteFlag, kReadFlag);
 }
 
 void AtomicSafetyHandle::CheckDeallocateAndThrow(AtomicSafetyHandle handle)
