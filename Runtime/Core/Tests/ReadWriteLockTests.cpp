@@ -1,13 +1,12 @@
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 
-#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Tests/Support/StderrLogSink.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <functional>
 #include <pthread.h>
 #include <thread>
@@ -212,15 +211,6 @@ TEST(ReadWriteLock, WritersAreAloneUnderMixedContention)
     EXPECT_EQ(counter, 2000);
     EXPECT_EQ(lock.GetActiveReaders() + lock.GetWaitingReaders() + lock.GetWriters(), 0u);
 }
-
-namespace
-{
-// Death tests match what the dying process writes to stderr.
-void ReportToStderr(CoreLogChannel, uint32_t, const char* text, const char*, int32_t)
-{
-    std::fputs(text, stderr);
-}
-} // namespace
 
 TEST(ReadWriteLockDeathTest, AReleaseWithoutAHoldEndsTheProcess)
 {
