@@ -12,6 +12,8 @@ namespace
 constexpr uint32_t kMinimumSize = 8;
 constexpr uint32_t kMaximumSize = 0x40000000;
 constexpr double kCommitWaitSeconds = 0.000001;
+// A predecessor is usually mid-copy on another processor: a short spin spares the sleep's system call.
+constexpr int kCommitSpinsBeforeSleep = 1000;
 } // namespace
 
 bool MessageRing::Init(uint32_t size)
@@ -86,12 +88,21 @@ void MessageRing::Commit(uint32_t* header, const void* data, uint32_t offset, ui
         Write(header, data, offset, length);
     uint32_t position = uint32_t(reinterpret_cast<uint8_t*>(header) - m_Buffer);
     uint32_t next = (position + MessageBytes(*header)) & (m_Size - 1);
+    int spins = 0;
     for (;;)
     {
         uint32_t committed = m_CommittedPosition.load(std::memory_order_acquire);
         if (committed != position)
         {
-            SleepSeconds(kCommitWaitSeconds);
+            if (spins < kCommitSpinsBeforeSleep)
+            {
+                ++spins;
+                __builtin_ia32_pause();
+            }
+            else
+            {
+                SleepSeconds(kCommitWaitSeconds);
+            }
             continue;
         }
         if (m_CommittedPosition.compare_exchange_weak(committed, next, std::memory_order_release,
