@@ -1,6 +1,7 @@
 // Four producers and one consumer passing 64-byte messages, through a MessageRing of 64 KB and
 // through tbb::concurrent_bounded_queue with room for as many messages. Each iteration starts the
-// producers, drains every message on the benchmark thread and joins them.
+// producers, drains every message on the benchmark thread and joins them; one untimed round first
+// takes the one-time costs of the first threads and pages out of the figures.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Jobs/MessageRing.h"

@@ -6,14 +6,17 @@
 #include "Runtime/Core/Threads/SleepSeconds.h"
 
 #include <cstring>
+#include <sched.h>
 
 namespace
 {
 constexpr uint32_t kMinimumSize = 8;
 constexpr uint32_t kMaximumSize = 0x40000000;
 constexpr double kCommitWaitSeconds = 0.000001;
-// A predecessor is usually mid-copy on another processor: a short spin spares the sleep's system call.
-constexpr int kCommitSpinsBeforeSleep = 1000;
+// A predecessor is usually mid-copy on another processor: spinning, then yielding, spares the wait
+// the timer's slack that a sleep costs every later producer.
+constexpr int kCommitSpinsBeforeYield = 1000;
+constexpr int kCommitYieldsBeforeSleep = 1000;
 } // namespace
 
 bool MessageRing::Init(uint32_t size)
@@ -94,15 +97,13 @@ void MessageRing::Commit(uint32_t* header, const void* data, uint32_t offset, ui
         uint32_t committed = m_CommittedPosition.load(std::memory_order_acquire);
         if (committed != position)
         {
-            if (spins < kCommitSpinsBeforeSleep)
-            {
-                ++spins;
+            if (spins < kCommitSpinsBeforeYield)
                 __builtin_ia32_pause();
-            }
+            else if (spins < kCommitSpinsBeforeYield + kCommitYieldsBeforeSleep)
+                sched_yield();
             else
-            {
                 SleepSeconds(kCommitWaitSeconds);
-            }
+            ++spins;
             continue;
         }
         if (m_CommittedPosition.compare_exchange_weak(committed, next, std::memory_order_release,

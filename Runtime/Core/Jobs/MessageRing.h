@@ -5,7 +5,7 @@
 // holding its length n, then n bytes of data padded to a multiple of 4; the header never straddles the
 // end of the ring, the data may wrap to its start. Producers reserve with a compare-exchange, write
 // their data in place and commit in reservation order: a producer whose predecessors have not
-// committed yet spins a moment, then waits for them in steps of one microsecond.
+// committed yet spins and yields a moment, then waits for them in steps of one microsecond.
 
 #include <atomic>
 #include <cstdint>
