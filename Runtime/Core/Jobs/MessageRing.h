@@ -47,7 +47,8 @@ private:
     uint8_t* m_Buffer = nullptr;
     uint8_t* m_BufferEnd = nullptr;
     uint32_t m_Size = 0;
-    std::atomic<uint32_t> m_ReadPosition{0};
-    std::atomic<uint32_t> m_CommittedPosition{0};
-    std::atomic<uint32_t> m_ReservedPosition{0};
+    // One cache line each: the consumer writes the first, the producers the other two.
+    alignas(64) std::atomic<uint32_t> m_ReadPosition{0};
+    alignas(64) std::atomic<uint32_t> m_CommittedPosition{0};
+    alignas(64) std::atomic<uint32_t> m_ReservedPosition{0};
 };
