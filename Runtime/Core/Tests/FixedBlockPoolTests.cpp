@@ -1,4 +1,5 @@
 #include "Runtime/Core/Memory/FixedBlockPool.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/CountingAllocator.h"
 
@@ -17,6 +18,8 @@ TEST(FixedBlockPool, SizesAreRaisedAndRounded)
         {20, 32768, 20, 32768, 1638},
         {2, 4096, 4, 4096, 1024},
         {16, 5000, 16, 8192, 512},
+        // A block larger than the bubble raises the bubble to hold one.
+        {20000, 4096, 20000, 20480, 1},
     };
     for (const Case& c : cases)
     {
@@ -73,4 +76,50 @@ TEST(FixedBlockPool, OversizedRequestsAndMissingMemoryGiveNull)
     EXPECT_EQ(pool.GetBubbleCount(), 0u);
     counter.refuse = false;
     EXPECT_NE(pool.Allocate(), nullptr);
+}
+
+TEST(FixedBlockPool, ReserveAddsBubblesWhateverTheGrowFlag)
+{
+    CountingAllocator counter;
+    FixedBlockPool pool(counter.Label(), "Test", 20, 32768, 16);
+    // One bubble's blocks hold 1,638 x 20 = 32,760 bytes.
+    EXPECT_TRUE(pool.Reserve(0));
+    EXPECT_EQ(pool.GetBubbleCount(), 1u);
+    EXPECT_TRUE(pool.Reserve(32760));
+    EXPECT_EQ(pool.GetBubbleCount(), 3u);
+
+    pool.SetGrowAllowed(false);
+    EXPECT_FALSE(pool.Reserve(100));
+    EXPECT_EQ(pool.GetBubbleCount(), 4u);
+    EXPECT_FALSE(pool.IsGrowAllowed());
+    pool.GrowIfAllowed();
+    EXPECT_EQ(pool.GetBubbleCount(), 4u);
+
+    // Without growth the pool gives out what it holds, then null.
+    for (int i = 0; i < 4 * 1638; ++i)
+        ASSERT_NE(pool.Allocate(), nullptr);
+    EXPECT_EQ(pool.Allocate(), nullptr);
+    pool.SetGrowAllowed(true);
+    pool.GrowIfAllowed();
+    EXPECT_EQ(pool.GetBubbleCount(), 5u);
+    EXPECT_NE(pool.Allocate(), nullptr);
+}
+
+TEST(FixedBlockPool, TheProcessWideListFreesRegisteredPoolsAtCleanup)
+{
+    CountingAllocator counter;
+    InitializeFixedBlockPoolList(nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        FixedBlockPool* pool = VELTO_NEW(FixedBlockPool, kLabelPoolAlloc)(counter.Label(), "Test", 32, 4096, 16);
+        ASSERT_NE(pool, nullptr);
+        ASSERT_NE(pool->Allocate(), nullptr);
+        ASSERT_TRUE(RegisterFixedBlockPool(pool));
+    }
+    EXPECT_EQ(GetRegisteredFixedBlockPoolCount(), 3u);
+    // Each pool holds a bubble and its bubble array.
+    EXPECT_EQ(counter.LiveBlocks(), 6u);
+    CleanupFixedBlockPoolList(nullptr);
+    EXPECT_EQ(counter.LiveBlocks(), 0u);
+    EXPECT_EQ(GetRegisteredFixedBlockPoolCount(), 0u);
 }
