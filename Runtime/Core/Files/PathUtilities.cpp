@@ -36,10 +36,12 @@ EngineString PathJoin(const EngineString& first, const EngineString& second)
     return PathJoin(first.c_str(), second.c_str());
 }
 
-EngineString PathParent(const EngineString& path, const char* separators)
+namespace
+{
+template <typename IsSeparator>
+EngineString ParentWith(const EngineString& path, IsSeparator isSeparator)
 {
     const char* text = path.c_str();
-    auto isSeparator = [separators](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; };
     int32_t i = int32_t(path.size()) - 1;
     while (i >= 0 && isSeparator(text[i]))
         --i;
@@ -52,6 +54,19 @@ EngineString PathParent(const EngineString& path, const char* separators)
     if (i < 0)
         return EngineString("/", 1, kLabelString);
     return EngineString(text, uint32_t(i + 1), path.GetLabel());
+}
+} // namespace
+
+EngineString PathParent(const EngineString& path, const char* separators)
+{
+    // A set of one repeated character ("/", "//") is the common case: compare directly.
+    char first = separators[0];
+    bool single = first != '\0';
+    for (const char* c = separators; *c != '\0'; ++c)
+        single = single && *c == first;
+    if (single)
+        return ParentWith(path, [first](char c) { return c == first; });
+    return ParentWith(path, [separators](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; });
 }
 
 const char* PathLastComponent(const char* characters, uint32_t length)
