@@ -71,7 +71,8 @@ uint64_t NextOffset(uint64_t& offset)
     return current;
 }
 
-void BM_QueueReadAndWait(benchmark::State& state)
+// Serves 64 KiB requests at successive offsets of the range file, one per iteration.
+void RunRangeReads(benchmark::State& state, void (*serve)(FileReadRequest& request))
 {
     ReadWorld& world = World();
     std::vector<char> buffer(kRequestBytes);
@@ -83,34 +84,28 @@ void BM_QueueReadAndWait(benchmark::State& state)
     for (auto _ : state)
     {
         request.offset = NextOffset(offset);
-        QueueRead(request);
-        request.WaitUntilDone();
+        serve(request);
         benchmark::DoNotOptimize(buffer.data());
     }
     if (request.state.load() != kFileReadDone)
         state.SkipWithError("read failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
 }
+
+void BM_QueueReadAndWait(benchmark::State& state)
+{
+    RunRangeReads(state,
+                  [](FileReadRequest& request)
+                  {
+                      QueueRead(request);
+                      request.WaitUntilDone();
+                  });
+}
 BENCHMARK(BM_QueueReadAndWait);
 
 void BM_ReadSync(benchmark::State& state)
 {
-    ReadWorld& world = World();
-    std::vector<char> buffer(kRequestBytes);
-    FileReadRequest request;
-    request.path = world.rangePath.c_str();
-    request.buffer = buffer.data();
-    request.size = kRequestBytes;
-    uint64_t offset = 0;
-    for (auto _ : state)
-    {
-        request.offset = NextOffset(offset);
-        ReadSync(request);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    if (request.state.load() != kFileReadDone)
-        state.SkipWithError("read failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
+    RunRangeReads(state, [](FileReadRequest& request) { ReadSync(request); });
 }
 BENCHMARK(BM_ReadSync);
 
