@@ -50,6 +50,8 @@ void BlockCacheReader::ReportCorrupted()
                         "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
                         path.c_str());
     m_Error = true;
+    // Every later read takes the checked slow path, which delivers zeros.
+    m_BlockEnd = m_BlockBegin;
 }
 
 bool BlockCacheReader::CheckBounds(uint64_t position, uint64_t n)
@@ -92,7 +94,7 @@ void BlockCacheReader::LockBlock(int32_t blockIndex)
     int64_t inRange = int64_t(m_RangeEnd) - int64_t(blockStart);
     if (inRange < end - begin)
         end = begin + std::max<int64_t>(0, inRange);
-    m_BlockEnd = end;
+    m_BlockEnd = m_Error ? begin : end;
 }
 
 void BlockCacheReader::SeekTo(uint32_t position)
