@@ -1,0 +1,179 @@
+#include "Runtime/Files/AsyncReadManager.h"
+
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+
+namespace
+{
+constexpr uint32_t kInitialQueueCapacity = 16;
+AsyncReadManager* g_AsyncReadManager = nullptr;
+} // namespace
+
+AsyncReadManager::AsyncReadManager(MemoryLabel label) : m_Queue(label), m_Cache(label)
+{
+    m_Queue.reserve(kInitialQueueCapacity);
+    m_Thread.SetName("AsyncReadManager");
+    m_Thread.Start(&ReaderThread, this);
+}
+
+AsyncReadManager::~AsyncReadManager()
+{
+    m_Thread.RequestStop();
+    m_WakeUp.Post();
+    m_Thread.Join();
+    // Nobody will read these any more: fail them so that their waiters return.
+    m_QueueMutex.Lock();
+    for (FileReadRequest* request : m_Queue)
+        Complete(*request, kFileReadFailed);
+    m_Queue.clear();
+    m_QueueMutex.Unlock();
+}
+
+void* AsyncReadManager::ReaderThread(void* userData)
+{
+    static_cast<AsyncReadManager*>(userData)->RunReader();
+    return nullptr;
+}
+
+void AsyncReadManager::RunReader()
+{
+    dynamic_array<FileReadRequest*> taken(kLabelFile);
+    taken.reserve(kInitialQueueCapacity);
+    while (!m_Thread.IsQuitRequested())
+    {
+        m_WakeUp.Wait();
+        m_QueueMutex.Lock();
+        for (FileReadRequest* request : m_Queue)
+            taken.push_back(request);
+        m_Queue.resize_uninitialized(0);
+        m_QueueMutex.Unlock();
+
+        for (FileReadRequest* request : taken)
+        {
+            int32_t state = request->cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(*request);
+            m_QueueMutex.Lock();
+            Complete(*request, state);
+            m_QueueMutex.Unlock();
+        }
+        taken.resize_uninitialized(0);
+    }
+}
+
+int32_t AsyncReadManager::ReadThroughCache(FileReadRequest& request)
+{
+    MutexLock lock(m_CacheMutex);
+    File* file = m_Cache.Get(request.path);
+    if (file == nullptr)
+        return kFileReadFailed;
+    uint64_t bytesRead = file->ReadAt(request.offset, request.buffer, request.size);
+    return bytesRead == request.size ? kFileReadDone : kFileReadFailed;
+}
+
+// Call with the queue mutex held.
+void AsyncReadManager::Complete(FileReadRequest& request, int32_t state)
+{
+    // Read the flag first: once the state is final, an owner that did not wait may destroy the request.
+    bool waiting = request.waiting.load();
+    request.state.store(state);
+    if (waiting)
+        request.semaphore.Post();
+}
+
+void AsyncReadManager::QueueRead(FileReadRequest& request)
+{
+    m_QueueMutex.Lock();
+    request.state.store(kFileReadQueued);
+    m_Queue.push_back(&request);
+    m_QueueMutex.Unlock();
+    m_WakeUp.Post();
+}
+
+void AsyncReadManager::ReadSync(FileReadRequest& request)
+{
+    request.state.store(ReadThroughCache(request));
+}
+
+void AsyncReadManager::SetRequestState(FileReadRequest& request, int32_t state)
+{
+    MutexLock lock(m_QueueMutex);
+    Complete(request, state);
+}
+
+void AsyncReadManager::CloseCachedFile(const EngineString& path)
+{
+    MutexLock lock(m_CacheMutex);
+    m_Cache.Close(path);
+}
+
+void AsyncReadManager::CloseAllCachedFiles()
+{
+    MutexLock lock(m_CacheMutex);
+    m_Cache.CloseAll();
+}
+
+void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
+{
+    if (state.load() != kFileReadQueued)
+        return;
+    manager.m_QueueMutex.Lock();
+    if (state.load() != kFileReadQueued)
+    {
+        manager.m_QueueMutex.Unlock();
+        return;
+    }
+    waiting.store(true);
+    manager.m_QueueMutex.Unlock();
+    semaphore.Wait();
+    // The completer has posted and will not look at the flag again.
+    waiting.store(false);
+}
+
+void FileReadRequest::WaitUntilDone()
+{
+    if (state.load() == kFileReadQueued && g_AsyncReadManager != nullptr)
+        WaitUntilDone(*g_AsyncReadManager);
+}
+
+void CreateAsyncReadManager()
+{
+    if (g_AsyncReadManager == nullptr)
+        g_AsyncReadManager = VELTO_NEW_ALIGNED(AsyncReadManager, kLabelFile, 16)(kLabelFile);
+}
+
+void DestroyAsyncReadManager()
+{
+    VELTO_DELETE(g_AsyncReadManager, kLabelFile);
+    g_AsyncReadManager = nullptr;
+}
+
+AsyncReadManager* GetAsyncReadManager()
+{
+    return g_AsyncReadManager;
+}
+
+void QueueRead(FileReadRequest& request)
+{
+    if (g_AsyncReadManager != nullptr)
+        g_AsyncReadManager->QueueRead(request);
+    else
+        request.state.store(kFileReadFailed);
+}
+
+void ReadSync(FileReadRequest& request)
+{
+    if (g_AsyncReadManager != nullptr)
+        g_AsyncReadManager->ReadSync(request);
+    else
+        request.state.store(kFileReadFailed);
+}
+
+void CloseCachedFile(const EngineString& path)
+{
+    if (g_AsyncReadManager != nullptr)
+        g_AsyncReadManager->CloseCachedFile(path);
+}
+
+void CloseAllCachedFiles()
+{
+    if (g_AsyncReadManager != nullptr)
+        g_AsyncReadManager->CloseAllCachedFiles();
+}

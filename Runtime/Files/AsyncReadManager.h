@@ -1,0 +1,101 @@
+#pragma once
+
+// Reads byte ranges of files on the "AsyncReadManager" thread, or synchronously on the caller's
+// thread, through one cache of ten open files. A caller fills a request, queues it, and polls its state
+// or waits for it. A request must not be queued again or destroyed while its state is queued.
+//
+// Lock order: the cache mutex is never held while the queue mutex is taken, nor the other way round.
+
+#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/OpenFileCache.h"
+
+#include <atomic>
+#include <cstdint>
+
+enum FileReadState : int32_t
+{
+    kFileReadDone = 0,
+    kFileReadQueued = 1,
+    kFileReadFailed = 2,
+    kFileReadIdle = 3,
+};
+
+class AsyncReadManager;
+
+struct FileReadRequest
+{
+    EngineString path;
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    uint64_t offset = 0;
+    // Read unlocked by waiters; changed under the manager's queue mutex.
+    std::atomic<int32_t> state{kFileReadIdle};
+    // Non-zero when the reader takes the request: it fails without a read.
+    std::atomic<uint32_t> cancelled{0};
+    void* userData = nullptr;
+    // Set while a thread waits; changed under the queue mutex.
+    std::atomic<bool> waiting{false};
+    Semaphore semaphore;
+
+    FileReadRequest() = default;
+    FileReadRequest(const FileReadRequest&) = delete;
+    FileReadRequest& operator=(const FileReadRequest&) = delete;
+
+    // Returns once the state is no longer queued; at once for an idle, done or failed request.
+    void WaitUntilDone(AsyncReadManager& manager);
+    void WaitUntilDone();
+};
+
+class AsyncReadManager
+{
+public:
+    // Starts the reader thread.
+    explicit AsyncReadManager(MemoryLabel label = kLabelFile);
+    // Stops and joins the thread; requests still queued then fail.
+    ~AsyncReadManager();
+    AsyncReadManager(const AsyncReadManager&) = delete;
+    AsyncReadManager& operator=(const AsyncReadManager&) = delete;
+
+    void QueueRead(FileReadRequest& request);
+    // Serves the request on the calling thread; its state is done or failed on return.
+    void ReadSync(FileReadRequest& request);
+    void SetRequestState(FileReadRequest& request, int32_t state);
+    // Forget the cached file opened with exactly this path text (call before deleting, moving or
+    // replacing it).
+    void CloseCachedFile(const EngineString& path);
+    void CloseAllCachedFiles();
+
+    // Test access to the cache; lock with the cache mutex while reading it from another thread.
+    const OpenFileCache& GetCache() const { return m_Cache; }
+    Mutex& GetCacheMutex() { return m_CacheMutex; }
+    bool IsStopRequested() const { return m_Thread.IsQuitRequested(); }
+
+private:
+    friend struct FileReadRequest;
+    static void* ReaderThread(void* userData);
+    void RunReader();
+    // The read itself, under the cache mutex; the resulting state.
+    int32_t ReadThroughCache(FileReadRequest& request);
+    void Complete(FileReadRequest& request, int32_t state);
+
+    dynamic_array<FileReadRequest*> m_Queue;
+    Mutex m_QueueMutex;
+    Thread m_Thread;
+    Semaphore m_WakeUp;
+    OpenFileCache m_Cache;
+    Mutex m_CacheMutex;
+};
+
+void CreateAsyncReadManager();
+void DestroyAsyncReadManager();
+AsyncReadManager* GetAsyncReadManager();
+
+// The same operations through the process-wide manager.
+void QueueRead(FileReadRequest& request);
+void ReadSync(FileReadRequest& request);
+void CloseCachedFile(const EngineString& path);
+void CloseAllCachedFiles();

@@ -1,0 +1,162 @@
+// Queued and synchronous 64 KiB reads of a cached file beside pread on an open descriptor, and a whole
+// 1 MB file read into an engine string beside fread into a std::string.
+
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/VirtualFileSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kRequestBytes = 65536;
+constexpr uint32_t kRangeFileBytes = 4u << 20;
+constexpr uint32_t kWholeFileBytes = 1000000;
+
+struct ReadWorld
+{
+    ReadWorld()
+    {
+        SetUpPlayerMemoryForBenchmarks();
+        CreateVirtualFileSystem();
+        CreateAsyncReadManager();
+        char pattern[] = "/tmp/velto-read-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        rangePath = folder + "/ranges.bin";
+        wholePath = folder + "/whole.bin";
+        Write(rangePath, kRangeFileBytes);
+        Write(wholePath, kWholeFileBytes);
+    }
+    ~ReadWorld()
+    {
+        DestroyAsyncReadManager();
+        DestroyVirtualFileSystem();
+        unlink(rangePath.c_str());
+        unlink(wholePath.c_str());
+        rmdir(folder.c_str());
+    }
+    static void Write(const std::string& path, uint32_t size)
+    {
+        std::vector<char> bytes(size);
+        for (uint32_t i = 0; i < size; ++i)
+            bytes[i] = char(i * 7);
+        FILE* stream = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, size, stream);
+        std::fclose(stream);
+    }
+    std::string folder;
+    std::string rangePath;
+    std::string wholePath;
+};
+
+ReadWorld& World()
+{
+    static ReadWorld world;
+    return world;
+}
+
+uint64_t NextOffset(uint64_t& offset)
+{
+    uint64_t current = offset;
+    offset = (offset + kRequestBytes) % kRangeFileBytes;
+    return current;
+}
+
+// Serves 64 KiB requests at successive offsets of the range file, one per iteration.
+void RunRangeReads(benchmark::State& state, void (*serve)(FileReadRequest& request))
+{
+    ReadWorld& world = World();
+    std::vector<char> buffer(kRequestBytes);
+    FileReadRequest request;
+    request.path = world.rangePath.c_str();
+    request.buffer = buffer.data();
+    request.size = kRequestBytes;
+    uint64_t offset = 0;
+    for (auto _ : state)
+    {
+        request.offset = NextOffset(offset);
+        serve(request);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    if (request.state.load() != kFileReadDone)
+        state.SkipWithError("read failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
+}
+
+void BM_QueueReadAndWait(benchmark::State& state)
+{
+    RunRangeReads(state,
+                  [](FileReadRequest& request)
+                  {
+                      QueueRead(request);
+                      request.WaitUntilDone();
+                  });
+}
+BENCHMARK(BM_QueueReadAndWait);
+
+void BM_ReadSync(benchmark::State& state)
+{
+    RunRangeReads(state, [](FileReadRequest& request) { ReadSync(request); });
+}
+BENCHMARK(BM_ReadSync);
+
+void BM_PreadOnOpenDescriptor(benchmark::State& state)
+{
+    ReadWorld& world = World();
+    std::vector<char> buffer(kRequestBytes);
+    int descriptor = open(world.rangePath.c_str(), O_RDONLY);
+    uint64_t offset = 0;
+    for (auto _ : state)
+    {
+        ssize_t got = pread(descriptor, buffer.data(), kRequestBytes, off_t(NextOffset(offset)));
+        benchmark::DoNotOptimize(got);
+    }
+    close(descriptor);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
+}
+BENCHMARK(BM_PreadOnOpenDescriptor);
+
+void BM_ReadWholeFile(benchmark::State& state)
+{
+    ReadWorld& world = World();
+    EngineString path(world.wholePath.c_str());
+    for (auto _ : state)
+    {
+        EngineString text;
+        bool read = ReadWholeFile(text, path);
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWholeFileBytes);
+}
+BENCHMARK(BM_ReadWholeFile);
+
+void BM_FreadIntoStdString(benchmark::State& state)
+{
+    ReadWorld& world = World();
+    for (auto _ : state)
+    {
+        FILE* stream = std::fopen(world.wholePath.c_str(), "rb");
+        std::fseek(stream, 0, SEEK_END);
+        long size = std::ftell(stream);
+        std::fseek(stream, 0, SEEK_SET);
+        std::string text;
+        text.resize(size_t(size));
+        size_t got = std::fread(text.data(), 1, size_t(size), stream);
+        std::fclose(stream);
+        benchmark::DoNotOptimize(got);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWholeFileBytes);
+}
+BENCHMARK(BM_FreadIntoStdString);
+} // namespace

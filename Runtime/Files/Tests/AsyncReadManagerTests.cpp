@@ -1,0 +1,283 @@
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/Tests/FilesTestSupport.h"
+#include "Tests/Support/CoreLogCapture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+class AsyncReadTest : public VirtualFileSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        VirtualFileSystemTest::SetUp();
+        CreateAsyncReadManager();
+    }
+    void TearDown() override
+    {
+        DestroyAsyncReadManager();
+        VirtualFileSystemTest::TearDown();
+    }
+
+    std::string MakeFile(const std::string& name, const std::string& bytes)
+    {
+        EXPECT_TRUE(WriteFileBytes(Path(name), bytes.data(), bytes.size()));
+        return Path(name);
+    }
+    void Fill(FileReadRequest& request, const std::string& path, void* buffer, uint32_t size, uint64_t offset)
+    {
+        request.path = path.c_str();
+        request.buffer = buffer;
+        request.size = size;
+        request.offset = offset;
+    }
+    void QueueAndWait(FileReadRequest& request)
+    {
+        QueueRead(request);
+        request.WaitUntilDone();
+    }
+    // Which slots hold which paths, read under the cache mutex.
+    std::vector<std::string> CachedPaths()
+    {
+        AsyncReadManager& manager = *GetAsyncReadManager();
+        MutexLock lock(manager.GetCacheMutex());
+        std::vector<std::string> paths;
+        for (int32_t slot = 0; slot < OpenFileCache::kSlotCount; ++slot)
+        {
+            if (manager.GetCache().IsSlotOpen(slot))
+                paths.emplace_back(manager.GetCache().SlotPath(slot).c_str());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+};
+
+TEST_F(AsyncReadTest, TheTenMostRecentFilesStayOpen)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(MakeFile("file" + std::to_string(i + 10), "contents" + std::to_string(i + 10)));
+    for (const std::string& path : paths)
+    {
+        char buffer[10] = {};
+        FileReadRequest request;
+        Fill(request, path, buffer, 10, 0);
+        QueueAndWait(request);
+        EXPECT_EQ(request.state.load(), kFileReadDone);
+        EXPECT_EQ(std::string(buffer, 10), "contents" + path.substr(path.size() - 2));
+    }
+    std::vector<std::string> expected(paths.begin() + 2, paths.end());
+    EXPECT_EQ(CachedPaths(), expected);
+}
+
+TEST_F(AsyncReadTest, RequestsForOneFileShareItsSlot)
+{
+    std::string path = MakeFile("shared", "0123456789");
+    char first[4] = {};
+    char second[4] = {};
+    FileReadRequest a;
+    FileReadRequest b;
+    Fill(a, path, first, 4, 0);
+    Fill(b, path, second, 4, 6);
+    QueueAndWait(a);
+    // Still served once gone from its folder: the cached descriptor is reused, not reopened.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ReadSync(b);
+    EXPECT_EQ(b.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(second, 4), "6789");
+    EXPECT_EQ(CachedPaths(), std::vector<std::string>{path});
+    // Another spelling of the path is not the cached one, and closing it changes nothing.
+    CloseCachedFile(EngineString((Path(".") + "/shared").c_str()));
+    EXPECT_EQ(CachedPaths(), std::vector<std::string>{path});
+    CloseCachedFile(EngineString(path.c_str()));
+    EXPECT_TRUE(CachedPaths().empty());
+    ReadSync(b);
+    EXPECT_EQ(b.state.load(), kFileReadFailed);
+}
+
+TEST_F(AsyncReadTest, ShortReadsAndFailures)
+{
+    std::string bytes(200, 'a');
+    for (size_t i = 150; i < 200; ++i)
+        bytes[i] = char('0' + i % 10);
+    std::string path = MakeFile("short", bytes);
+    std::string buffer(100, '-');
+    FileReadRequest request;
+    Fill(request, path, buffer.data(), 100, 150);
+    QueueAndWait(request);
+    EXPECT_EQ(request.state.load(), kFileReadFailed);
+    EXPECT_EQ(buffer.substr(0, 50), bytes.substr(150));
+    EXPECT_EQ(buffer[50], '-');
+
+    // Offsets beyond 32 bits reach the file as they are.
+    std::string big = Path("big");
+    ASSERT_TRUE(WriteFileBytes(big, "", 0));
+    int descriptor = open(big.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(pwrite(descriptor, "far", 3, (5ll << 30) + 7), 3);
+    close(descriptor);
+    char far[3] = {};
+    Fill(request, big, far, 3, (5ull << 30) + 7);
+    QueueAndWait(request);
+    EXPECT_EQ(request.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(far, 3), "far");
+
+    // Fill every slot, then ask for a missing file: the least recently used slot is closed and left
+    // free.
+    for (int i = 0; i < 9; ++i)
+    {
+        char one = 0;
+        FileReadRequest fill;
+        Fill(fill, MakeFile("fill" + std::to_string(i), "x"), &one, 1, 0);
+        ReadSync(fill);
+        ASSERT_EQ(fill.state.load(), kFileReadDone);
+    }
+    ASSERT_EQ(CachedPaths().size(), 10u);
+    CoreLogCapture capture;
+    char unused[4];
+    std::string missing = Path("missing");
+    Fill(request, missing, unused, 4, 0);
+    QueueAndWait(request);
+    EXPECT_EQ(request.state.load(), kFileReadFailed);
+    EXPECT_EQ(capture.Count("Could not open file " + missing + " for read"), 1u);
+    std::vector<std::string> cached = CachedPaths();
+    EXPECT_EQ(cached.size(), 9u);
+    EXPECT_EQ(std::count(cached.begin(), cached.end(), path), 0);
+
+    // An empty path fails without a report and without reading through a free slot.
+    capture.Clear();
+    FileReadRequest empty;
+    empty.buffer = unused;
+    empty.size = 1;
+    QueueAndWait(empty);
+    EXPECT_EQ(empty.state.load(), kFileReadFailed);
+    ReadSync(empty);
+    EXPECT_EQ(empty.state.load(), kFileReadFailed);
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST_F(AsyncReadTest, CancelledRequestsFailWithoutOpening)
+{
+    std::string path = MakeFile("cancel", "abcd");
+    char buffer[4] = {};
+    FileReadRequest request;
+    Fill(request, path, buffer, 4, 0);
+    request.cancelled.store(1);
+    QueueAndWait(request);
+    EXPECT_EQ(request.state.load(), kFileReadFailed);
+    EXPECT_TRUE(CachedPaths().empty());
+    EXPECT_EQ(buffer[0], 0);
+}
+
+TEST_F(AsyncReadTest, WaitingOnARequestThatIsNotQueuedReturnsAtOnce)
+{
+    FileReadRequest request;
+    EXPECT_EQ(request.state.load(), kFileReadIdle);
+    request.WaitUntilDone();
+    GetAsyncReadManager()->SetRequestState(request, kFileReadDone);
+    request.WaitUntilDone();
+    GetAsyncReadManager()->SetRequestState(request, kFileReadFailed);
+    request.WaitUntilDone();
+    EXPECT_EQ(request.state.load(), kFileReadFailed);
+    EXPECT_FALSE(request.waiting.load());
+}
+
+TEST_F(AsyncReadTest, ManyThreadsQueueAtOnce)
+{
+    std::string path = MakeFile("many", std::string(4096, 'm'));
+    constexpr int kThreads = 4;
+    constexpr int kRequests = 40;
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < kRequests; ++i)
+                {
+                    char buffer[64];
+                    FileReadRequest request;
+                    Fill(request, path, buffer, 64, uint64_t((t * kRequests + i) * 16));
+                    QueueAndWait(request);
+                    if (request.state.load() == kFileReadDone && buffer[63] == 'm')
+                        ++done;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(done.load(), kThreads * kRequests);
+}
+
+// Its open waits until the test releases it.
+class GateBackend : public MinimalBackend
+{
+public:
+    GateBackend() : MinimalBackend("gate:") { bytesPerRead = 4; }
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override
+    {
+        entered.store(true);
+        while (!released.load())
+            std::this_thread::yield();
+        return MinimalBackend::Open(entry, mode, flags);
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+};
+
+TEST_F(VirtualFileSystemTest, ShutdownFailsTheRequestsStillQueued)
+{
+    // An empty queue: the one wake-up at shutdown is enough.
+    {
+        auto start = std::chrono::steady_clock::now();
+        AsyncReadManager idle;
+        (void)idle;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+
+    // The reader blocks in the gate's open until the test lets it go, so the later requests stay queued.
+    GateBackend gate;
+    ASSERT_TRUE(Vfs().AddBackend(&gate));
+    ASSERT_TRUE(WriteFileBytes(Path("plain"), "abcd", 4));
+    auto* manager = new AsyncReadManager();
+    char blockedBuffer[4] = {};
+    FileReadRequest blocked;
+    blocked.path = "gate:file";
+    blocked.buffer = blockedBuffer;
+    blocked.size = 4;
+    manager->QueueRead(blocked);
+    while (!gate.entered.load())
+        std::this_thread::yield();
+
+    char buffers[2][4];
+    FileReadRequest queued[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        queued[i].path = Path("plain").c_str();
+        queued[i].buffer = buffers[i];
+        queued[i].size = 4;
+        manager->QueueRead(queued[i]);
+    }
+    std::thread waiter([&] { queued[0].WaitUntilDone(*manager); });
+    while (!queued[0].waiting.load())
+        std::this_thread::yield();
+    std::thread destroyer([&] { delete manager; });
+    while (!manager->IsStopRequested())
+        std::this_thread::yield();
+    gate.released.store(true);
+    destroyer.join();
+    waiter.join();
+    EXPECT_EQ(blocked.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(blockedBuffer, 4), "mmmm");
+    EXPECT_EQ(queued[0].state.load(), kFileReadFailed);
+    EXPECT_EQ(queued[1].state.load(), kFileReadFailed);
+    EXPECT_TRUE(Vfs().RemoveBackend(&gate));
+}
+} // namespace
