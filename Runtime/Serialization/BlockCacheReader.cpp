@@ -36,11 +36,10 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
     m_RangeStart = position;
     m_RangeEnd = uint64_t(position) + size;
     LockBlock(int32_t(position / m_BlockSize));
-    if (m_Error)
-        return;
-    if (!CheckBounds(position, 0))
-        return;
+    // The cursor is placed even when the checks fail: a failed reader keeps its position.
     m_Current = m_BlockBegin + (position - uint32_t(m_BlockIndex) * m_BlockSize);
+    if (!m_Error)
+        CheckBounds(position, 0);
 }
 
 void BlockCacheReader::ReportCorrupted()
