@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -167,4 +170,25 @@ TEST_F(FileBlockSourceTest, ReaderOverAFile)
         ASSERT_EQ(bytes[i], ByteAt(i + 3));
     EXPECT_EQ(reader.End(), kFileSize);
     EXPECT_FALSE(reader.HasError());
+}
+
+TEST_F(FileBlockSourceTest, FilesOf4GiBOrMoreAreRefused)
+{
+    // A sparse file: its size costs no disk space.
+    std::string huge = m_Scratch.Join("huge.res");
+    int fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate64(fd, (int64_t(1) << 32) + 16), 0);
+    close(fd);
+
+    CoreLogCapture capture;
+    FileBlockSource source(kLabelFile, huge.c_str(), kBlock, false);
+    EXPECT_EQ(source.GetFileSize(), 0u);
+    EXPECT_TRUE(capture.Contains("files of 4 GiB or more cannot be read"));
+    EXPECT_TRUE(capture.Contains(huge));
+
+    ResourceImage image(huge.c_str());
+    EXPECT_FALSE(image.IsLoaded());
+    EXPECT_EQ(image.GetSize(), 0u);
+    EXPECT_TRUE(capture.Contains("files of 4 GiB or more are not supported"));
 }
