@@ -107,20 +107,24 @@ void BlockCacheReader::SeekTo(uint32_t position)
     m_Current = m_BlockBegin + (position - uint32_t(m_BlockIndex) * m_BlockSize);
 }
 
+bool BlockCacheReader::StartCheckedRead(uint8_t* destination, uint32_t n, uint32_t& position)
+{
+    if (!m_Error)
+    {
+        position = GetPosition();
+        if (CheckBounds(position, n))
+            return true;
+    }
+    std::memset(destination, 0, n);
+    return false;
+}
+
 void BlockCacheReader::Read(void* destination, uint32_t n)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
-    if (m_Error)
-    {
-        std::memset(out, 0, n);
+    uint32_t position = 0;
+    if (!StartCheckedRead(out, n, position))
         return;
-    }
-    uint32_t position = GetPosition();
-    if (!CheckBounds(position, n))
-    {
-        std::memset(out, 0, n);
-        return;
-    }
     SeekTo(position);
     if (m_Error)
     {
@@ -160,17 +164,9 @@ void BlockCacheReader::ReadDirect(void* destination, uint32_t n)
         m_Current += n;
         return;
     }
-    if (m_Error)
-    {
-        std::memset(out, 0, n);
+    uint32_t position = 0;
+    if (!StartCheckedRead(out, n, position))
         return;
-    }
-    uint32_t position = GetPosition();
-    if (!CheckBounds(position, n))
-    {
-        std::memset(out, 0, n);
-        return;
-    }
     if (position % m_BlockSize != 0)
     {
         uint32_t k = std::min(n, m_BlockSize * (position / m_BlockSize + 1) - position);

@@ -62,6 +62,8 @@ public:
     CacheReaderBase* GetSource() const { return m_Source; }
 
 private:
+    // The checks every slow read starts with: false, with destination zero-filled, when it is refused.
+    bool StartCheckedRead(uint8_t* destination, uint32_t n, uint32_t& position);
     void SeekTo(uint32_t position);
     void LockBlock(int32_t blockIndex);
     void ReportCorrupted();

@@ -39,6 +39,12 @@ bool IsEqualTypeTreeImpl(TypeTreeIterator a, TypeTreeIterator b, bool withIndex)
     return ca.IsNull() && cb.IsNull();
 }
 
+// A name that resolves to nothing prints as empty.
+void AppendName(EngineString& text, const char* name)
+{
+    text.append(name != nullptr ? name : "");
+}
+
 void AppendNumber(EngineString& text, long long value)
 {
     char buffer[24];
@@ -281,11 +287,9 @@ void TypeTree::AppendDebugText(TypeTreeIterator it, EngineString& text, int inde
     for (int i = 0; i < indent; ++i)
         text.append("\t");
     const TypeTreeNode& node = it.GetNode();
-    const char* name = it.Name();
-    const char* typeName = it.TypeName();
-    text.append(name != nullptr ? name : "");
+    AppendName(text, it.Name());
     text.append(" Type:");
-    text.append(typeName != nullptr ? typeName : "");
+    AppendName(text, it.TypeName());
     text.append(" ByteSize:");
     AppendNumber(text, node.byteSize);
     text.append(" MetaFlag:");
@@ -306,11 +310,9 @@ void TypeTree::AppendPathText(TypeTreeIterator it, EngineString& text)
         AppendPathText(parent, text);
         text.append(" -> ");
     }
-    const char* name = it.Name();
-    const char* typeName = it.TypeName();
-    text.append(name != nullptr ? name : "");
+    AppendName(text, it.Name());
     text.append("(");
-    text.append(typeName != nullptr ? typeName : "");
+    AppendName(text, it.TypeName());
     text.append(") ");
 }
 
