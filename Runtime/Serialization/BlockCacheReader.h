@@ -30,8 +30,11 @@ public:
     {
         if (m_BlockEnd - m_Current >= ptrdiff_t(sizeof(T)))
         {
-            std::memcpy(&value, m_Current, sizeof(T));
+            // Through a local: a byte copy into value could alias the cursor and force reloads of it.
+            T read;
+            std::memcpy(&read, m_Current, sizeof(T));
             m_Current += sizeof(T);
+            value = read;
             return;
         }
         Read(&value, sizeof(T));
