@@ -75,6 +75,7 @@ void FileBlockSource::Discard(int slot)
 void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
 {
     int chosen = -1;
+    bool readNow = false;
     if (m_Slots[0].blockIndex == int32_t(blockIndex))
         chosen = 0;
     else if (m_Slots[1].blockIndex == int32_t(blockIndex))
@@ -94,11 +95,12 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
             return;
         }
         ReadBlock(blockIndex, chosen, true);
+        readNow = true;
     }
     FileReadRequest& request = m_Requests[chosen];
     request.WaitUntilDone();
     // A failed prefetch gets one synchronous attempt of its own.
-    if (request.state.load() != kFileReadDone && !ReadBlock(blockIndex, chosen, true))
+    if (request.state.load() != kFileReadDone && (readNow || !ReadBlock(blockIndex, chosen, true)))
     {
         Discard(chosen);
         *begin = *end = m_Slots[chosen].buffer;

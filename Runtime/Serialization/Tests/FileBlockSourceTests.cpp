@@ -146,6 +146,8 @@ TEST_F(FileBlockSourceTest, AShortReadIsReportedAsDamageByTheReader)
     source.LockCacheBlock(2, &begin, &end);
     EXPECT_EQ(begin, end);
     source.UnlockCacheBlock(2);
+    EXPECT_EQ(source.GetBlockReadCount(), 1u);
+    EXPECT_EQ(source.GetSlotBlock(1), -1); // the failed slot is read again when next asked for
 
     CoreLogCapture capture;
     BlockCacheReader reader;
