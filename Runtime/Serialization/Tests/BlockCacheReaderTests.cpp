@@ -1,0 +1,404 @@
+#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Serialization/BlockCacheReader.h"
+#include "Runtime/Serialization/BlockCacheWriter.h"
+#include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+const char kCorrupted[] =
+    "The file 'Generated' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]";
+
+uint8_t ByteAt(uint32_t position)
+{
+    return uint8_t(position * 7 + (position >> 8));
+}
+
+// A stream whose bytes are computed from their position, so that it can be as large as 32 bits allow.
+// It records the block traffic and can refuse chosen blocks.
+class GeneratedSource : public CacheReaderBase
+{
+public:
+    GeneratedSource(uint32_t size, uint32_t blockSize) : m_Size(size), m_BlockSize(blockSize), m_Block(blockSize) {}
+
+    bool DirectRead(void* destination, uint32_t position, uint32_t size) override
+    {
+        directReads.push_back({position, size});
+        for (uint32_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(destination)[i] = ByteAt(position + i);
+        return true;
+    }
+    void LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end) override
+    {
+        locks.push_back(blockIndex);
+        uint64_t start = uint64_t(blockIndex) * m_BlockSize;
+        uint64_t length = start < m_Size ? std::min<uint64_t>(m_Size - start, m_BlockSize) : 0;
+        if (blockIndex == failingBlock)
+            length = 0;
+        for (uint32_t i = 0; i < length; ++i)
+            m_Block[i] = ByteAt(uint32_t(start + i));
+        *begin = m_Block.data();
+        *end = m_Block.data() + length;
+    }
+    void UnlockCacheBlock(uint32_t) override { ++unlocks; }
+    uint32_t GetCacheSize() const override { return m_BlockSize; }
+    EngineString GetPathName() const override { return EngineString("Generated"); }
+    uint32_t GetFileSize() const override { return m_Size; }
+
+    struct Range
+    {
+        uint32_t position, size;
+    };
+    std::vector<Range> directReads;
+    std::vector<uint32_t> locks;
+    int unlocks = 0;
+    uint32_t failingBlock = UINT32_MAX;
+
+private:
+    uint32_t m_Size;
+    uint32_t m_BlockSize;
+    std::vector<uint8_t> m_Block;
+};
+
+void ExpectGenerated(const uint8_t* bytes, uint32_t position, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; ++i)
+        ASSERT_EQ(bytes[i], ByteAt(position + i)) << "at " << position + i;
+}
+
+void ExpectZeros(const uint8_t* bytes, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; ++i)
+        ASSERT_EQ(bytes[i], 0) << "at " << i;
+}
+} // namespace
+
+TEST(BlockCacheReader, ReadsAcrossBlockEndsAndStopsAtBlockEnd)
+{
+    GeneratedSource source(1000, 256);
+    BlockCacheReader reader;
+    reader.Init(&source, 0, 1000);
+    reader.SetPosition(253);
+    uint32_t value = 0;
+    reader.ReadValue(value); // bytes 253..256: the last one lies in block 1
+    uint32_t expected = ByteAt(253) | ByteAt(254) << 8 | ByteAt(255) << 16 | uint32_t(ByteAt(256)) << 24;
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(reader.GetPosition(), 257u);
+    EXPECT_EQ(source.locks.back(), 1u);
+
+    // Up to the block end on the fast path, then the next read moves on.
+    reader.SetPosition(508);
+    reader.ReadValue(value);
+    EXPECT_EQ(source.locks.back(), 1u);
+    EXPECT_EQ(reader.GetPosition(), 512u);
+    uint8_t byte = 0;
+    reader.ReadValue(byte);
+    EXPECT_EQ(byte, ByteAt(512));
+    EXPECT_EQ(source.locks.back(), 2u);
+    EXPECT_EQ(reader.End(), 513u);
+    EXPECT_FALSE(reader.HasError());
+    EXPECT_EQ(source.unlocks, int(source.locks.size()));
+}
+
+TEST(BlockCacheReader, ReadCrossingTheRangeEndGivesZerosAndStaysFailed)
+{
+    struct Case
+    {
+        uint32_t streamSize;
+        size_t messages;
+    };
+    for (Case c : {Case{1000, 1}, Case{100, 2}})
+    {
+        SCOPED_TRACE(c.streamSize);
+        GeneratedSource source(c.streamSize, 256);
+        CoreLogCapture capture;
+        BlockCacheReader reader;
+        reader.Init(&source, 0, 100);
+        EXPECT_EQ(capture.Count(kCorrupted), 0u);
+        reader.SetPosition(96);
+        uint64_t value = 0xFFFF;
+        reader.ReadValue(value);
+        EXPECT_EQ(value, 0u);
+        EXPECT_TRUE(reader.HasError());
+        EXPECT_EQ(capture.Count(kCorrupted), c.messages);
+        ASSERT_EQ(capture.Lines().front().mode, 0x8011u);
+
+        // Bytes inside the range are refused too once the reader failed.
+        reader.SetPosition(0);
+        uint32_t later = 0xFFFF;
+        reader.ReadValue(later);
+        EXPECT_EQ(later, 0u);
+        uint8_t bytes[300];
+        reader.ReadDirect(bytes, sizeof(bytes));
+        ExpectZeros(bytes, sizeof(bytes));
+        EXPECT_EQ(capture.Count(kCorrupted), c.messages);
+        reader.End();
+        EXPECT_EQ(source.unlocks, int(source.locks.size()));
+    }
+}
+
+TEST(BlockCacheReader, SkipAndAlignPastTheRangeEnd)
+{
+    GeneratedSource source(5000, 256);
+    CoreLogCapture capture;
+    BlockCacheReader reader;
+    reader.Init(&source, 10, 500);
+    reader.Skip(300);
+    EXPECT_EQ(reader.GetPosition(), 310u);
+    reader.Skip(250); // 560 lies past the range end 510
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(reader.GetPosition(), 310u);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+
+    GeneratedSource big(5000, 7168);
+    BlockCacheReader aligned;
+    aligned.Init(&big, 0, 1001);
+    aligned.SetPosition(1001);
+    EXPECT_FALSE(aligned.HasError());
+    aligned.Align4();
+    EXPECT_EQ(aligned.GetPosition(), 1004u);
+    uint8_t byte = 0xFF;
+    aligned.ReadValue(byte);
+    EXPECT_EQ(byte, 0);
+    EXPECT_TRUE(aligned.HasError());
+}
+
+TEST(BlockCacheReader, InitChecksOnlyTheStartingPosition)
+{
+    GeneratedSource source(1000, 256);
+    CoreLogCapture capture;
+    BlockCacheReader reader;
+    reader.Init(&source, 900, 500);
+    EXPECT_FALSE(reader.HasError());
+    uint8_t bytes[100];
+    reader.ReadDirect(bytes, sizeof(bytes));
+    ExpectGenerated(bytes, 900, sizeof(bytes));
+    EXPECT_FALSE(reader.HasError());
+    uint8_t byte = 0xFF;
+    reader.ReadValue(byte);
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+
+    BlockCacheReader outside;
+    outside.Init(&source, 1001, 0);
+    EXPECT_TRUE(outside.HasError());
+    outside.End();
+}
+
+TEST(BlockCacheReader, ReadDirectSendsWholeBlocksStraightToTheSource)
+{
+    GeneratedSource source(40000, 7168);
+    BlockCacheReader reader;
+    reader.Init(&source, 0, 40000);
+    reader.Skip(100);
+    std::vector<uint8_t> bytes(20000);
+    reader.ReadDirect(bytes.data(), 20000);
+    ExpectGenerated(bytes.data(), 100, 20000);
+    ASSERT_EQ(source.directReads.size(), 1u);
+    EXPECT_EQ(source.directReads[0].position, 7168u);
+    EXPECT_EQ(source.directReads[0].size, 7168u);
+    // The remaining 5764 bytes come from block 2 alone, through one lock.
+    EXPECT_EQ(source.locks, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(reader.GetPosition(), 20100u);
+    EXPECT_EQ(reader.End(), 20100u);
+    EXPECT_FALSE(reader.HasError());
+}
+
+TEST(BlockCacheReader, RangesNearTheTopOfThe32BitStreamDoNotWrap)
+{
+    GeneratedSource source(0xFFFFFFFFu, 7168);
+    CoreLogCapture capture;
+    BlockCacheReader reader;
+    uint32_t start = 0xFFFFFFFFu - 0x1000;
+    reader.Init(&source, start, 0x2000); // the 32-bit range end would wrap to 0xFFF
+    uint32_t value = 0;
+    reader.ReadValue(value);
+    ExpectGenerated(reinterpret_cast<uint8_t*>(&value), start, 4);
+    EXPECT_FALSE(reader.HasError());
+    reader.SetPosition(0xFFFFFFFCu);
+    uint64_t wide = 1;
+    reader.ReadValue(wide);
+    EXPECT_EQ(wide, 0u);
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+}
+
+TEST(BlockCacheReader, ReadsInsideLaterBlocksStopAtTheRangeEnd)
+{
+    GeneratedSource source(1000, 256);
+    CoreLogCapture capture;
+    BlockCacheReader reader;
+    reader.Init(&source, 0, 300);
+    reader.SetPosition(296);
+    uint32_t value = 0;
+    reader.ReadValue(value);
+    ExpectGenerated(reinterpret_cast<uint8_t*>(&value), 296, 4);
+    reader.SetPosition(298);
+    reader.ReadValue(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+}
+
+TEST(BlockCacheReader, AnUnreadableBlockInsideTheStreamIsDamage)
+{
+    GeneratedSource source(1000, 256);
+    source.failingBlock = 1;
+    CoreLogCapture capture;
+    BlockCacheReader reader;
+    reader.Init(&source, 0, 1000);
+    reader.SetPosition(254);
+    uint32_t value = 1;
+    reader.ReadValue(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+
+    // The empty block past the end of a stream of whole blocks is no damage.
+    GeneratedSource whole(512, 256);
+    BlockCacheReader atEnd;
+    atEnd.Init(&whole, 0, 512);
+    atEnd.SetPosition(512);
+    EXPECT_FALSE(atEnd.HasError());
+    EXPECT_EQ(atEnd.End(), 512u);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+}
+
+TEST(BlockCacheReader, ResourceImageAddressesStayInsideTheImage)
+{
+    GeneratedSource source(100, 256);
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ResourceImage image(bytes, sizeof(bytes));
+    ResourceImage* images[kResourceImageGroupCount] = {&image, nullptr, nullptr};
+    BlockCacheReader reader;
+    reader.Init(&source, 0, 100);
+    reader.SetResourceImages(images);
+    CoreLogCapture capture;
+    const uint8_t* address = reader.GetResourceImageAddress(0, 12, 4);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address[3], 16);
+    EXPECT_EQ(reader.GetResourceImageAddress(0, 12, 5), nullptr);
+    EXPECT_EQ(reader.GetResourceImageAddress(0, 0xFFFFFFF0u, 0x20), nullptr);
+    EXPECT_EQ(reader.GetResourceImageAddress(1, 0, 1), nullptr);
+    EXPECT_EQ(capture.Count("Resource image for 'Generated' couldn't be loaded!"), 3u);
+}
+
+TEST(ResourceImage, ReadsAWholeFileAndDropsAnUnreadableOne)
+{
+    CreateVirtualFileSystem();
+    ScratchDirectory scratch;
+    std::vector<uint8_t> bytes(3000);
+    for (uint32_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = ByteAt(i);
+    std::string path = scratch.Join("data.resS");
+    ASSERT_TRUE(WriteFileBytes(path, bytes.data(), bytes.size()));
+    {
+        ResourceImage image(path.c_str());
+        ASSERT_TRUE(image.IsLoaded());
+        ASSERT_EQ(image.GetSize(), 3000u);
+        EXPECT_EQ(std::memcmp(image.GetData(), bytes.data(), bytes.size()), 0);
+    }
+    {
+        CoreLogCapture capture;
+        ResourceImage missing(scratch.Join("missing.res").c_str());
+        EXPECT_FALSE(missing.IsLoaded());
+        EXPECT_EQ(missing.GetSize(), 0u);
+        EXPECT_TRUE(capture.Contains("Resource image couldn't be loaded completely"));
+    }
+    DestroyVirtualFileSystem();
+}
+
+TEST(BlockCacheWriter, FillingABlockExactlyLocksTheNext)
+{
+    dynamic_array<uint8_t> buffer;
+    MemoryBlockSink sink(&buffer);
+    BlockCacheWriter writer;
+    writer.Init(&sink);
+    for (uint32_t i = 0; i < 64; ++i)
+        writer.WriteValue(i);
+    EXPECT_EQ(writer.GetPosition(), 256u);
+    EXPECT_EQ(buffer.size(), 512u); // block 1 is locked
+    EXPECT_EQ(sink.GetLockCount(), 1);
+    EXPECT_TRUE(writer.Complete());
+    EXPECT_EQ(sink.GetLockCount(), 0);
+    EXPECT_EQ(buffer.size(), 256u);
+    EXPECT_EQ(buffer.capacity(), 256u);
+    for (uint32_t i = 0; i < 64; ++i)
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, buffer.data() + 4 * i, 4);
+        ASSERT_EQ(value, i);
+    }
+}
+
+TEST(BlockCacheWriter, RoundTripsThroughMemoryStreams)
+{
+    dynamic_array<uint8_t> buffer;
+    std::vector<uint8_t> blob(1000);
+    for (uint32_t i = 0; i < blob.size(); ++i)
+        blob[i] = ByteAt(i);
+    {
+        MemoryBlockSink sink(&buffer);
+        BlockCacheWriter writer;
+        writer.Init(&sink);
+        for (uint32_t i = 0; i < 100; ++i)
+        {
+            writer.WriteValue(uint8_t(i));
+            writer.WriteValue(uint64_t(i) * 0x0101010101ull);
+            writer.Align4();
+        }
+        writer.WriteBytes(blob.data(), uint32_t(blob.size()));
+        writer.WriteValue(uint16_t(0xBEEF));
+        ASSERT_TRUE(writer.Complete());
+    }
+    ASSERT_EQ(buffer.size(), 100u * 12 + 1000 + 2);
+
+    MemoryBlockSource source(&buffer);
+    BlockCacheReader reader;
+    reader.Init(&source, 0, buffer.size());
+    for (uint32_t i = 0; i < 100; ++i)
+    {
+        uint8_t small = 0;
+        uint64_t wide = 0;
+        reader.ReadValue(small);
+        reader.ReadValue(wide);
+        reader.Align4();
+        ASSERT_EQ(small, uint8_t(i));
+        ASSERT_EQ(wide, uint64_t(i) * 0x0101010101ull);
+    }
+    std::vector<uint8_t> readBack(blob.size());
+    reader.ReadDirect(readBack.data(), uint32_t(readBack.size()));
+    EXPECT_EQ(readBack, blob);
+    uint16_t tail = 0;
+    reader.ReadValue(tail);
+    EXPECT_EQ(tail, 0xBEEF);
+    EXPECT_EQ(reader.End(), buffer.size());
+    EXPECT_FALSE(reader.HasError());
+    EXPECT_EQ(source.GetLockCount(), 0);
+}
+
+TEST(MemoryBlockStreams, BlocksAndAddresses)
+{
+    dynamic_array<uint8_t> buffer;
+    buffer.resize(300, 7);
+    MemoryBlockSource source(&buffer);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    source.LockCacheBlock(1, &begin, &end);
+    EXPECT_EQ(begin, buffer.data() + 256);
+    EXPECT_EQ(end - begin, 44);
+    source.LockCacheBlock(2, &begin, &end);
+    EXPECT_EQ(begin, end);
+    EXPECT_EQ(source.GetAddressOfMemory(), buffer.data());
+    EXPECT_STREQ(source.GetPathName().c_str(), "MemoryStream");
+
+    MemoryBlockSink sink(&buffer);
+    CoreLogCapture capture;
+    EXPECT_EQ(sink.GetAddressOfMemory(), nullptr);
+    EXPECT_TRUE(capture.Contains("GetAddressOfMemory called on CacheWriterBase which does not support it"));
+}

@@ -1,0 +1,196 @@
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Serialization/BlockCacheReader.h"
+#include "Runtime/Serialization/FileBlockSource.h"
+#include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kBlock = 7168;
+constexpr uint32_t kFileSize = kBlock * 3 + 10;
+
+uint8_t ByteAt(uint32_t position)
+{
+    return uint8_t(position * 13 + (position >> 9));
+}
+
+class FileBlockSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateVirtualFileSystem();
+        CreateAsyncReadManager();
+        std::vector<uint8_t> bytes(kFileSize);
+        for (uint32_t i = 0; i < kFileSize; ++i)
+            bytes[i] = ByteAt(i);
+        m_Path = m_Scratch.Join("level0");
+        ASSERT_TRUE(WriteFileBytes(m_Path, bytes.data(), bytes.size()));
+    }
+    void TearDown() override
+    {
+        DestroyAsyncReadManager();
+        DestroyVirtualFileSystem();
+    }
+
+    static void ExpectBlock(const uint8_t* begin, const uint8_t* end, uint32_t blockIndex, uint32_t length)
+    {
+        ASSERT_EQ(uint32_t(end - begin), length);
+        for (uint32_t i = 0; i < length; ++i)
+            ASSERT_EQ(begin[i], ByteAt(blockIndex * kBlock + i)) << "at " << i;
+    }
+
+    ScratchDirectory m_Scratch;
+    std::string m_Path;
+};
+} // namespace
+
+TEST_F(FileBlockSourceTest, BlocksOfAFileWithoutPrefetch)
+{
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, false);
+    EXPECT_EQ(source.GetFileSize(), kFileSize);
+    EXPECT_EQ(source.GetCacheSize(), kBlock);
+    EXPECT_STREQ(source.GetPathName().c_str(), m_Path.c_str());
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    for (uint32_t block = 0; block < 4; ++block)
+    {
+        source.LockCacheBlock(block, &begin, &end);
+        ExpectBlock(begin, end, block, block == 3 ? 10 : kBlock);
+        source.UnlockCacheBlock(block);
+    }
+    EXPECT_EQ(source.GetBlockReadCount(), 4u);
+
+    source.LockCacheBlock(2, &begin, &end);
+    source.UnlockCacheBlock(2);
+    source.LockCacheBlock(2, &begin, &end);
+    source.UnlockCacheBlock(2);
+    EXPECT_EQ(source.GetBlockReadCount(), 5u); // the relock read nothing
+
+    // Every miss lands in slot 1: alternating blocks read once per lock.
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        source.LockCacheBlock(i % 2, &begin, &end);
+        ExpectBlock(begin, end, i % 2, kBlock);
+        source.UnlockCacheBlock(i % 2);
+    }
+    EXPECT_EQ(source.GetBlockReadCount(), 9u);
+    EXPECT_EQ(source.GetSlotBlock(0), -1);
+
+    // Past the end of the file a block is empty.
+    source.LockCacheBlock(4, &begin, &end);
+    EXPECT_EQ(begin, end);
+    EXPECT_EQ(source.GetBlockReadCount(), 9u);
+}
+
+TEST_F(FileBlockSourceTest, PrefetchQueuesTheNextBlockIntoTheOtherSlot)
+{
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, true);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    source.LockCacheBlock(0, &begin, &end);
+    ExpectBlock(begin, end, 0, kBlock);
+    EXPECT_EQ(source.GetSlotBlock(1), 0);
+    EXPECT_EQ(source.GetSlotBlock(0), 1);
+    EXPECT_EQ(source.GetBlockReadCount(), 2u);
+    source.UnlockCacheBlock(0);
+
+    source.LockCacheBlock(1, &begin, &end);
+    ExpectBlock(begin, end, 1, kBlock);
+    EXPECT_EQ(source.GetSlotBlock(1), 2); // block 2 went into block 0's slot
+    EXPECT_EQ(source.GetBlockReadCount(), 3u);
+    source.UnlockCacheBlock(1);
+
+    source.LockCacheBlock(2, &begin, &end);
+    ExpectBlock(begin, end, 2, kBlock);
+    source.UnlockCacheBlock(2);
+    source.LockCacheBlock(3, &begin, &end);
+    ExpectBlock(begin, end, 3, 10);
+    source.UnlockCacheBlock(3);
+    EXPECT_EQ(source.GetBlockReadCount(), 4u);
+}
+
+TEST_F(FileBlockSourceTest, DirectReadPastTheEndReadsWhatTheFileHolds)
+{
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, false);
+    std::vector<uint8_t> bytes(100, 0xFF);
+    CoreLogCapture capture;
+    EXPECT_TRUE(source.DirectRead(bytes.data(), 1000, 100));
+    EXPECT_EQ(capture.Count("m_FileSize - position < size"), 0u);
+    EXPECT_FALSE(source.DirectRead(bytes.data(), kFileSize - 40, 100));
+    EXPECT_EQ(capture.Count("m_FileSize - position < size"), 1u);
+    EXPECT_EQ(capture.Lines().back().mode, 0x8011u);
+    for (uint32_t i = 0; i < 40; ++i)
+        ASSERT_EQ(bytes[i], ByteAt(kFileSize - 40 + i));
+    for (uint32_t i = 40; i < 100; ++i)
+        ASSERT_EQ(bytes[i], 0);
+}
+
+TEST_F(FileBlockSourceTest, AShortReadIsReportedAsDamageByTheReader)
+{
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, false);
+    // The file shrinks after the source took its size.
+    std::vector<uint8_t> shorter(kBlock + 100, 1);
+    ASSERT_TRUE(WriteFileBytes(m_Path, shorter.data(), shorter.size()));
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    source.LockCacheBlock(2, &begin, &end);
+    EXPECT_EQ(begin, end);
+    source.UnlockCacheBlock(2);
+    EXPECT_EQ(source.GetBlockReadCount(), 1u);
+    EXPECT_EQ(source.GetSlotBlock(1), -1); // the failed slot is read again when next asked for
+
+    CoreLogCapture capture;
+    BlockCacheReader reader;
+    reader.Init(&source, kBlock * 2, 100);
+    EXPECT_TRUE(reader.HasError());
+    uint32_t value = 5;
+    reader.ReadValue(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(capture.Contains("' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]"));
+    reader.End();
+}
+
+TEST_F(FileBlockSourceTest, ReaderOverAFile)
+{
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, true);
+    BlockCacheReader reader;
+    reader.Init(&source, 0, kFileSize);
+    std::vector<uint8_t> bytes(kFileSize);
+    reader.Skip(3);
+    reader.ReadDirect(bytes.data(), kFileSize - 3);
+    for (uint32_t i = 0; i + 3 < kFileSize; ++i)
+        ASSERT_EQ(bytes[i], ByteAt(i + 3));
+    EXPECT_EQ(reader.End(), kFileSize);
+    EXPECT_FALSE(reader.HasError());
+}
+
+TEST_F(FileBlockSourceTest, FilesOf4GiBOrMoreAreRefused)
+{
+    // A sparse file: its size costs no disk space.
+    std::string huge = m_Scratch.Join("huge.res");
+    int fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate64(fd, (int64_t(1) << 32) + 16), 0);
+    close(fd);
+
+    CoreLogCapture capture;
+    FileBlockSource source(kLabelFile, huge.c_str(), kBlock, false);
+    EXPECT_EQ(source.GetFileSize(), 0u);
+    EXPECT_TRUE(capture.Contains("files of 4 GiB or more cannot be read"));
+    EXPECT_TRUE(capture.Contains(huge));
+
+    ResourceImage image(huge.c_str());
+    EXPECT_FALSE(image.IsLoaded());
+    EXPECT_EQ(image.GetSize(), 0u);
+    EXPECT_TRUE(capture.Contains("files of 4 GiB or more are not supported"));
+}
