@@ -148,6 +148,25 @@ ConversionResult Encode16(const uint16_t** sourceStart, const uint16_t* sourceEn
 }
 } // namespace
 
+namespace
+{
+// A cut-off last sequence is not an error for the wrappers: the units before it stand.
+template <typename Unit>
+bool DecodeWhole(ConversionResult (*decode)(const uint8_t**, const uint8_t*, Unit**), const char* text,
+                 uint32_t byteCount, Unit* units, uint32_t& unitCount)
+{
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+    Unit* t = units;
+    if (decode(&s, s + byteCount, &t) == kSourceIllegal)
+    {
+        unitCount = 0;
+        return false;
+    }
+    unitCount = static_cast<uint32_t>(t - units);
+    return true;
+}
+} // namespace
+
 bool IsLegalUTF8Sequence(const uint8_t* source, int length)
 {
     if (length < 1 || length > 4)
@@ -283,15 +302,7 @@ bool IsValidUTF8(const char* text, uint32_t length)
 
 bool ConvertUTF8ToUTF16(const char* text, uint32_t byteCount, uint16_t* units, uint32_t& unitCount)
 {
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-    uint16_t* t = units;
-    if (DecodeUTF8ToUTF16(&s, s + byteCount, &t) == kSourceIllegal)
-    {
-        unitCount = 0;
-        return false;
-    }
-    unitCount = static_cast<uint32_t>(t - units);
-    return true;
+    return DecodeWhole(&DecodeUTF8ToUTF16, text, byteCount, units, unitCount);
 }
 
 bool ConvertUTF8ToUTF16(const char* text, uint32_t byteCount, dynamic_array<uint16_t>& units)
@@ -338,15 +349,7 @@ bool ConvertUTF16ToUTF8(const dynamic_array<uint16_t>& units, EngineString& text
 
 bool ConvertUTF8ToUTF32(const char* text, uint32_t byteCount, uint32_t* units, uint32_t& unitCount)
 {
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-    uint32_t* t = units;
-    if (DecodeUTF8To32(&s, s + byteCount, &t) == kSourceIllegal)
-    {
-        unitCount = 0;
-        return false;
-    }
-    unitCount = static_cast<uint32_t>(t - units);
-    return true;
+    return DecodeWhole(&DecodeUTF8To32, text, byteCount, units, unitCount);
 }
 
 bool ConvertUTF8ToUTF32(const EngineString& text, dynamic_array<uint32_t>& units)

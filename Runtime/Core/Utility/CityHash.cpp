@@ -37,6 +37,13 @@ uint32_t Mur(uint32_t a, uint32_t h)
     return h * 5 + 0xe6546b64u;
 }
 
+uint32_t XorRotateMix(uint32_t h, uint32_t a)
+{
+    h ^= a;
+    h = Rotate32(h, 19);
+    return h * 5 + 0xe6546b64u;
+}
+
 uint32_t Hash32Len0to4(const uint8_t* s, uint32_t len)
 {
     uint32_t b = 0;
@@ -231,18 +238,8 @@ uint32_t CityHash32(const void* data, uint32_t len)
     uint32_t a2 = Rotate32(Fetch32(s + len - 16) * c1, 17) * c2;
     uint32_t a3 = Rotate32(Fetch32(s + len - 12) * c1, 17) * c2;
     uint32_t a4 = Rotate32(Fetch32(s + len - 20) * c1, 17) * c2;
-    h ^= a0;
-    h = Rotate32(h, 19);
-    h = h * 5 + 0xe6546b64u;
-    h ^= a2;
-    h = Rotate32(h, 19);
-    h = h * 5 + 0xe6546b64u;
-    g ^= a1;
-    g = Rotate32(g, 19);
-    g = g * 5 + 0xe6546b64u;
-    g ^= a3;
-    g = Rotate32(g, 19);
-    g = g * 5 + 0xe6546b64u;
+    h = XorRotateMix(XorRotateMix(h, a0), a2);
+    g = XorRotateMix(XorRotateMix(g, a1), a3);
     f += a4;
     f = Rotate32(f, 19);
     f = f * 5 + 0xe6546b64u;
