@@ -46,6 +46,18 @@ ConversionResult DecodeLoop(const uint8_t** sourceStart, const uint8_t* sourceEn
     ConversionResult result = kConversionOK;
     while (s < sourceEnd)
     {
+        // Runs of ASCII, the common case, skip the table and the legality test.
+        if (*s < 0x80)
+        {
+            uint32_t value = *s;
+            if (!store(value, t))
+            {
+                result = kSourceIllegal;
+                break;
+            }
+            ++s;
+            continue;
+        }
         const uint8_t* at = s;
         uint32_t value;
         result = DecodeOne(s, sourceEnd, value);
