@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ TEST_F(SharedStringTest, BuiltInTextsShareTheTableCopy)
 
 TEST_F(SharedStringTest, OtherTextsAreCountedAndFreedOnce)
 {
-    const MemoryLabel label = kLabelUTF16String;
+    CountingAllocator counting;
+    const MemoryLabel label = counting.Label();
     SharedString a;
     a.Assign("my own name", label);
     ASSERT_FALSE(a.IsStatic());
@@ -65,6 +67,14 @@ TEST_F(SharedStringTest, OtherTextsAreCountedAndFreedOnce)
     }
     EXPECT_EQ(header[0], 1);
     EXPECT_STREQ(a.c_str(), "my own name");
+    EXPECT_EQ(counting.frees, 0u);
+    a.Reset();
+    EXPECT_EQ(counting.allocations, 1u);
+    EXPECT_EQ(counting.frees, 1u);
+    // Nothing built in is ever allocated or freed.
+    SharedString builtIn("Transform");
+    builtIn.Reset();
+    EXPECT_EQ(counting.allocations, 1u);
 }
 
 TEST_F(SharedStringTest, ClearAndReset)
