@@ -1,0 +1,256 @@
+#include "Runtime/Files/StandardFolders.h"
+
+#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/VirtualFileSystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+UserFolderFunction g_ConfigFolder = nullptr;
+UserFolderFunction g_CacheFolder = nullptr;
+CompanyProductNamesFunction g_Names = nullptr;
+
+bool IsAlnumOrSpace(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           (c >= 9 && c <= 13);
+}
+
+void Clean(EngineString& name, int rule)
+{
+    if (name.empty())
+        return;
+    char* text = name.MutableData();
+    if (text == nullptr)
+        return;
+    for (uint32_t i = name.size(); i-- > 0;)
+    {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (rule == 0)
+        {
+            // From the last byte down, so text[i] is still unchanged when it is tested.
+            if (i + 1 < name.size() && !IsAlnumOrSpace(c))
+                text[i + 1] = '_';
+        }
+        else if (rule == 1)
+        {
+            if (!IsAlnumOrSpace(c))
+                text[i] = '_';
+        }
+        else if (c == 0 || std::strchr("\"%*./:<>?\\|", c) != nullptr)
+            text[i] = '_';
+    }
+}
+
+bool CleanedNames(FolderNameVariant variant, EngineString& company, EngineString& product)
+{
+    if (g_Names == nullptr || !g_Names(company, product))
+        return false;
+    switch (variant)
+    {
+    case 0:
+        Clean(company, 0);
+        Clean(product, 0);
+        break;
+    case 1:
+        Clean(company, 1);
+        Clean(product, 1);
+        break;
+    case 2:
+        Clean(company, 2);
+        break;
+    default:
+        Clean(company, 2);
+        Clean(product, 2);
+        break;
+    }
+    return !(company.empty() && product.empty());
+}
+
+EngineString PerUserPath(UserFolderFunction baseFolder)
+{
+    if (baseFolder == nullptr)
+        return EngineString();
+    EngineString base = baseFolder();
+    EngineString names = GetCompanyProductFolder(0);
+    if (base.empty() || names.empty())
+        return EngineString();
+    EngineString candidate = PathJoin(base, names);
+    if (DirectoryExists(candidate))
+        return candidate;
+    if (FindExistingVariantFolder(base, candidate))
+        return candidate;
+    return CreateDirectoryWithParents(candidate) ? candidate : EngineString();
+}
+
+EngineString GuidDigits()
+{
+    return FormatGUID(CreateGUID());
+}
+} // namespace
+
+void SetUserFolderProviders(UserFolderFunction config, UserFolderFunction cache)
+{
+    g_ConfigFolder = config;
+    g_CacheFolder = cache;
+}
+
+void SetCompanyProductNamesProvider(CompanyProductNamesFunction provider)
+{
+    g_Names = provider;
+}
+
+void ReplaceUnsafeFileNameChars(EngineString& name)
+{
+    Clean(name, 2);
+}
+
+void ReplaceNonAlnumChars(EngineString& name)
+{
+    Clean(name, 1);
+}
+
+void ReplaceNonAlnumCharsShifted(EngineString& name)
+{
+    Clean(name, 0);
+}
+
+EngineString GetCompanyProductFolder(FolderNameVariant variant)
+{
+    EngineString company, product;
+    if (!CleanedNames(variant, company, product))
+        return EngineString();
+    return PathJoin(company, product);
+}
+
+EngineString GetCompanyProductName(FolderNameVariant variant)
+{
+    EngineString company, product;
+    if (!CleanedNames(variant, company, product))
+        return EngineString();
+    company += "_";
+    company += product;
+    return company;
+}
+
+bool FindExistingVariantFolder(const EngineString& base, EngineString& path)
+{
+    for (FolderNameVariant variant = 1; variant <= 3; ++variant)
+    {
+        path = PathJoin(base, GetCompanyProductFolder(variant));
+        if (DirectoryExists(path))
+            return true;
+    }
+    return false;
+}
+
+EngineString GetApplicationCacheName()
+{
+    for (FolderNameVariant variant = 0; variant <= 1; ++variant)
+    {
+        EngineString name = GetCompanyProductName(variant);
+        if (!name.empty() && DirectoryExists(name))
+            return name;
+    }
+    return GetCompanyProductName(3);
+}
+
+EngineString GetPersistentDataPath()
+{
+    return PerUserPath(g_ConfigFolder);
+}
+
+EngineString GetTemporaryCachePath()
+{
+    return PerUserPath(g_CacheFolder);
+}
+
+EngineString GetHomeConfigFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return EngineString();
+    return PathJoin(home, ".config/velto3d");
+}
+
+EngineString GetHomeCachesFolder()
+{
+    EngineString config = GetHomeConfigFolder();
+    return config.empty() ? config : PathJoin(config, EngineString("Caches"));
+}
+
+EngineString CreateTemporaryCacheDirectory(const EngineString& base, int attempts)
+{
+    for (int i = 0; i < attempts; ++i)
+    {
+        EngineString name(base);
+        name += GuidDigits();
+        if (PathExists(name))
+        {
+            CoreLogReportFormat(kLogModeWarning, __FILE__, __LINE__, "Temporary cache directory '%s' exists",
+                                name.c_str());
+            continue;
+        }
+        if (CreateDirectory(name))
+            return name;
+        CoreLogReportFormat(kLogModeWarning, __FILE__, __LINE__, "Failed to create temporary cache directory '%s'",
+                            name.c_str());
+    }
+    return EngineString(base.GetLabel());
+}
+
+EngineString MakeUniquePath(const EngineString& base)
+{
+    for (;;)
+    {
+        EngineString path(base);
+        path += GuidDigits();
+        if (!FileExists(path))
+            return path;
+    }
+}
+
+EngineString MakeUniquePathInFolder(const EngineString& folder)
+{
+    for (;;)
+    {
+        EngineString path = PathJoin(folder, GuidDigits());
+        if (!FileExists(path))
+            return path;
+    }
+}
+
+EngineString MakeTemporaryFilePath()
+{
+    return MakeUniquePath(EngineString("Temp/VeltoTempFile-"));
+}
+
+bool IsDirectoryWritable(const EngineString& folder)
+{
+    EngineString name = MakeUniquePath(PathJoin(folder, EngineString("VeltoTempFile-")));
+    EngineString absolute = GetAbsolutePath(name);
+    // An exclusive create that never follows a planted link nor truncates an existing file.
+    int fd = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(absolute.c_str());
+    return true;
+}
+
+EngineString PathRelativeToCurrentDirectory(const EngineString& path)
+{
+    EngineString prefix = VirtualFileSystem::GetCurrentDirectory();
+    prefix += "/";
+    if (path.Find(prefix) != 0)
+        return EngineString();
+    return StripLeadingSlash(EngineString(path, prefix.size()));
+}

@@ -1,0 +1,65 @@
+#include "Runtime/Platform/Linux/UserFolders.h"
+
+#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Files/StandardFolders.h"
+
+#include <cstdlib>
+
+namespace
+{
+constexpr const char* kProductFolder = "velto3d";
+
+EngineString g_ConfigFolder;
+EngineString g_CacheFolder;
+
+EngineString Kept(EngineString& kept, const char* variable, const char* fallback)
+{
+    if (kept.empty())
+        kept = GetXdgUserFolder(variable, fallback);
+    return kept;
+}
+} // namespace
+
+EngineString GetXdgUserFolder(const char* variable, const char* fallbackBelowHome)
+{
+    // An empty or relative value is treated as unset, so per-user files never land in the current
+    // directory.
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/')
+        return AppendPathName(value, kProductFolder);
+    const char* home = std::getenv("HOME");
+    if (home == nullptr)
+    {
+        CoreLogReport("Can't get home directory!", kLogModeError, __FILE__, __LINE__);
+        return EngineString();
+    }
+    return AppendPathName(AppendPathName(home, fallbackBelowHome), EngineString(kProductFolder));
+}
+
+EngineString GetUserConfigFolder()
+{
+    return Kept(g_ConfigFolder, "XDG_CONFIG_HOME", ".config");
+}
+
+EngineString GetCacheFolder()
+{
+    return Kept(g_CacheFolder, "XDG_CACHE_HOME", ".cache");
+}
+
+EngineString GetUserDataFolder()
+{
+    return GetXdgUserFolder("XDG_DATA_HOME", ".local/share");
+}
+
+void ResetUserFolders()
+{
+    g_ConfigFolder.clear();
+    g_CacheFolder.clear();
+}
+
+void InstallUserFolderServices()
+{
+    SetUserFolderProviders(&GetUserConfigFolder, &GetCacheFolder);
+}
