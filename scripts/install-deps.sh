@@ -13,6 +13,7 @@ PACKAGES=(
   libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
   zlib1g-dev:i386  # CRC-32
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
+  libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime
 )
 
 SUDO=()
