@@ -232,18 +232,24 @@ TEST(LockFreeQueue, ManyProducersAndConsumersPassEveryPayloadOnceInPerProducerOr
     for (auto& count : seen)
         ASSERT_EQ(count.load(), 1);
     EXPECT_TRUE(queue->IsEmpty());
-    // The queue's dummy is now one of ours and its own dummy circulates among ours: put it back before
-    // the queue frees its dummy.
+    // The dummy left in the queue is the last node enqueued. When that is one of ours, the queue's own
+    // node circulates among ours: put it back before the queue frees its dummy. When the queue's own
+    // node happened to go in last, it is the dummy already and is missing from the free list.
     LockFreeQueueNode* own = nullptr;
+    int freeCount = 0;
     while (LockFreeLink* link = freeNodes.Pop())
     {
         LockFreeQueueNode* node = reinterpret_cast<LockFreeQueueNode*>(link);
+        ++freeCount;
         if (node < nodes.data() || node >= nodes.data() + nodes.size())
             own = node;
     }
-    ASSERT_NE(own, nullptr);
-    queue->Enqueue(own);
-    LockFreeQueueNode* ours = queue->Dequeue();
-    EXPECT_TRUE(ours >= nodes.data() && ours < nodes.data() + nodes.size());
+    EXPECT_EQ(freeCount, int(nodes.size()));
+    if (own != nullptr)
+    {
+        queue->Enqueue(own);
+        LockFreeQueueNode* ours = queue->Dequeue();
+        EXPECT_TRUE(ours >= nodes.data() && ours < nodes.data() + nodes.size());
+    }
     DestroyLockFreeQueue(queue, kLabelThread);
 }
