@@ -70,14 +70,14 @@ const dynamic_array<uint8_t>& Stream()
     return stream;
 }
 
-template <class Value>
-void ReadLoop(benchmark::State& state, Value& value, uint32_t offset)
+template <class Reader = DirectReader, class Value>
+void ReadLoop(benchmark::State& state, Value& value, uint32_t offset, uint32_t flags = 0)
 {
     const dynamic_array<uint8_t>& stream = Stream();
     MemoryBlockSource source(&stream);
     for (auto _ : state)
     {
-        DirectReader reader(0, kLabelDefault);
+        Reader reader(flags, kLabelDefault);
         reader.Init(&source, offset, kPayloadSize + 4 - offset);
         value.Serialize(reader);
         benchmark::DoNotOptimize(reader.End());
@@ -173,17 +173,7 @@ void BM_SwappingDirectReaderIntFields16M(benchmark::State& state)
 {
     IntFields value;
     value.values.resize(kIntCount, 0);
-    const dynamic_array<uint8_t>& stream = Stream();
-    MemoryBlockSource source(&stream);
-    for (auto _ : state)
-    {
-        SwappingDirectReader reader(kSerializeSwapByteOrder, kLabelDefault);
-        reader.Init(&source, 4, kPayloadSize);
-        value.Serialize(reader);
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
+    ReadLoop<SwappingDirectReader>(state, value, 4, kSerializeSwapByteOrder);
 }
 BENCHMARK(BM_SwappingDirectReaderIntFields16M)->Unit(benchmark::kMillisecond);
 

@@ -1,3 +1,4 @@
+#include "Runtime/Objects/ScriptBridge.h"
 #include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
@@ -205,6 +206,41 @@ TEST_F(ObjectMemoryStreamsTest, GenerateTypeTreeDescribesTheLiveObject)
     ASSERT_TRUE(hierarchy);
     EXPECT_EQ(hierarchy.GetNode().metaFlag & 0x41u, 0x41u);
     EXPECT_EQ(hierarchy.ByteOffset(), OffsetIn(thing, &thing->links.hierarchy));
+}
+
+namespace
+{
+class SizedBridge : public IScriptBridge
+{
+public:
+    int32_t NewGCHandle(void*, bool) override { return 1; }
+    void FreeGCHandle(int32_t) override {}
+    void* GetGCHandleTarget(int32_t) override { return nullptr; }
+    void SetManagedObjectNativePointer(void*, Object*) override {}
+    int32_t GetManagedInstanceSize(void*) override { return int32_t(sizeof(ScriptInstance)); }
+};
+} // namespace
+
+TEST_F(ObjectMemoryStreamsTest, AScriptBehavioursInstanceFieldsGetOffsetsInTheSecondRange)
+{
+    SerialScriptBehaviour* behaviour = Make<SerialScriptBehaviour>();
+    ScriptInstance instance;
+    behaviour->GetManagedHandle().kind = kManagedHandleStrongCached;
+    behaviour->GetManagedHandle().cachedObject = &instance;
+
+    // Without a runtime that knows the instance size the range stays empty.
+    TypeTree tree;
+    GenerateTypeTree(*behaviour, tree);
+    ASSERT_TRUE(tree.Root().FindByPath("health"));
+    EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), kNoByteOffset);
+
+    SizedBridge bridge;
+    SetScriptBridge(&bridge);
+    GenerateTypeTree(*behaviour, tree);
+    EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), 8u | 0x80000000u);
+    EXPECT_EQ(tree.Root().FindByPath("m_Enabled").ByteOffset(), OffsetIn(behaviour, &behaviour->enabled));
+    SetScriptBridge(nullptr);
+    behaviour->GetManagedHandle() = ManagedObjectHandle();
 }
 
 namespace
