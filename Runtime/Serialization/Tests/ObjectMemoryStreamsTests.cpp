@@ -245,26 +245,25 @@ TEST_F(ObjectMemoryStreamsTest, AScriptBehavioursInstanceFieldsGetOffsetsInTheSe
 
 namespace
 {
-struct WithoutB
+constexpr char kWithoutB[] = "WithoutB";
+constexpr char kWithB[] = "WithB";
+constexpr char kC[] = "c";
+constexpr char kB[] = "b";
+
+template <const char* kTypeName, const char* kFieldName>
+struct OneInt
 {
-    int32_t c = 0;
-    static const char* GetSerializedTypeName() { return "WithoutB"; }
+    int32_t value = 0;
+    static const char* GetSerializedTypeName() { return kTypeName; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {
-        transfer.Transfer(c, "c");
+        transfer.Transfer(value, kFieldName);
     }
 };
-struct WithB
-{
-    int32_t b = 0;
-    static const char* GetSerializedTypeName() { return "WithB"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(b, "b");
-    }
-};
+using WithoutB = OneInt<kWithoutB, kC>;
+using WithB = OneInt<kWithB, kB>;
+
 struct TwoNamedA
 {
     WithoutB first;
