@@ -38,6 +38,7 @@ struct ColorRGBA32
     // Version 2 of "ColorRGBA": the four bytes as one little-endian word, byte-swapped with the stream.
     static const char* GetSerializedTypeName() { return "ColorRGBA"; }
     static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {
