@@ -3,11 +3,14 @@
 #include "Runtime/Math/Tests/CurveTestSupport.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -44,6 +47,26 @@ void ExpectSameKeys(const AnimationCurveTpl<T>& actual, const AnimationCurveTpl<
     EXPECT_EQ(actual.m_RotationOrder, expected.m_RotationOrder);
 }
 
+// One line per node: indentation by level, name, type, size, version, meta flags in hex, "[]" for arrays.
+template <typename T>
+std::vector<std::string> DescribeTypeTree(T& value)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0, &value, int32_t(sizeof(T)));
+    builder.Transfer(value, "Base");
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < tree.Nodes().size(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        const TypeTreeNode& node = it.GetNode();
+        char text[160];
+        std::snprintf(text, sizeof(text), "%*s%s:%s %d v%d %x%s", node.level * 2, "", it.Name(), it.TypeName(),
+                      int(node.byteSize), int(node.version), unsigned(node.metaFlag), node.isArray ? " []" : "");
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 AnimationCurve MakeStoredCurve()
 {
     AnimationCurve curve = MakeCurve({Keyframe(0, 0, 10, 10), Keyframe(1, 10, 10, INFINITY)});
@@ -67,6 +90,18 @@ TEST(AnimationCurveSerialization, FloatCurveBinaryLayout)
     EXPECT_EQ(WordAt<int32_t>(bytes, 36), kWrapRepeat);
     EXPECT_EQ(WordAt<int32_t>(bytes, 40), kWrapPingPong);
     EXPECT_EQ(WordAt<int32_t>(bytes, 44), 1);
+}
+
+TEST(AnimationCurveSerialization, FloatCurveTypeTree)
+{
+    AnimationCurve curve;
+    const std::vector<std::string> expected = {
+        "Base:AnimationCurve -1 v2 8000", "  m_Curve:vector -1 v1 8001",  "    Array:Array -1 v1 4001 []",
+        "      size:int 4 v1 1",          "      data:Keyframe 16 v2 1",  "        time:float 4 v1 1",
+        "        value:float 4 v1 1",     "        inSlope:float 4 v1 1", "        outSlope:float 4 v1 1",
+        "  m_PreInfinity:int 4 v1 1",     "  m_PostInfinity:int 4 v1 1",  "  m_RotationOrder:int 4 v1 1",
+    };
+    EXPECT_EQ(DescribeTypeTree(curve), expected);
 }
 
 TEST(AnimationCurveSerialization, DirectAndSwappedReadsReproduceTheCurve)
