@@ -1,6 +1,7 @@
 #include "Runtime/Math/Curves/AnimationCurve.h"
 
 #include "Runtime/Math/Tests/CurveTestSupport.h"
+#include "Runtime/Math/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -15,14 +16,6 @@
 
 namespace
 {
-template <typename T>
-T WordAt(const std::vector<uint8_t>& bytes, size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
 // Every scalar of a curve's stream is four bytes wide, so reversing each word gives the same stream as
 // written on a machine of the other byte order.
 std::vector<uint8_t> ReverseEveryWord(std::vector<uint8_t> bytes)
@@ -83,48 +76,104 @@ TEST(AnimationCurveSerialization, FloatCurveBinaryLayout)
     std::vector<uint8_t> bytes = transfertest::WriteBytes(curve);
 
     ASSERT_EQ(bytes.size(), 4u + 2 * 16 + 3 * 4);
-    EXPECT_EQ(WordAt<uint32_t>(bytes, 0), 2u);
+    EXPECT_EQ(StoredValueAt<uint32_t>(bytes, 0), 2u);
     const float expectedKeys[8] = {0, 0, 10, 10, 1, 10, 10, INFINITY};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(WordAt<float>(bytes, 4 + 4 * i), expectedKeys[i]) << "float " << i;
-    EXPECT_EQ(WordAt<int32_t>(bytes, 36), kWrapRepeat);
-    EXPECT_EQ(WordAt<int32_t>(bytes, 40), kWrapPingPong);
-    EXPECT_EQ(WordAt<int32_t>(bytes, 44), 1);
+        EXPECT_EQ(StoredValueAt<float>(bytes, 4 + 4 * i), expectedKeys[i]) << "float " << i;
+    EXPECT_EQ(StoredValueAt<int32_t>(bytes, 36), kWrapRepeat);
+    EXPECT_EQ(StoredValueAt<int32_t>(bytes, 40), kWrapPingPong);
+    EXPECT_EQ(StoredValueAt<int32_t>(bytes, 44), 1);
 }
 
-TEST(AnimationCurveSerialization, FloatCurveTypeTree)
+template <typename T>
+class AnimationCurveKindSerialization : public testing::Test
 {
-    AnimationCurve curve;
-    const std::vector<std::string> expected = {
-        "Base:AnimationCurve -1 v2 8000", "  m_Curve:vector -1 v1 8001",  "    Array:Array -1 v1 4001 []",
-        "      size:int 4 v1 1",          "      data:Keyframe 16 v2 1",  "        time:float 4 v1 1",
-        "        value:float 4 v1 1",     "        inSlope:float 4 v1 1", "        outSlope:float 4 v1 1",
-        "  m_PreInfinity:int 4 v1 1",     "  m_PostInfinity:int 4 v1 1",  "  m_RotationOrder:int 4 v1 1",
-    };
-    EXPECT_EQ(DescribeTypeTree(curve), expected);
+};
+using CurveValueTypes = testing::Types<float, Vector3f, Quaternionf>;
+TYPED_TEST_SUITE(AnimationCurveKindSerialization, CurveValueTypes);
+
+// Every float of every key differs, so a field read into the wrong place shows.
+template <typename T>
+AnimationCurveTpl<T> MakeDistinctCurve(int keyCount)
+{
+    using Traits = CurveValueTraits<T>;
+    AnimationCurveTpl<T> curve;
+    float next = 1.0f;
+    for (int k = 0; k < keyCount; ++k)
+    {
+        KeyframeTpl<T> key(float(k), Traits::Zero());
+        for (T* part : {&key.value, &key.inSlope, &key.outSlope})
+        {
+            for (int c = 0; c < Traits::kComponents; ++c)
+                Traits::Component(*part, c) = next++;
+        }
+        EXPECT_EQ(curve.InsertKey(key), k);
+    }
+    curve.m_PreInfinity = kWrapRepeat;
+    curve.m_PostInfinity = kWrapPingPong;
+    curve.m_RotationOrder = 1;
+    return curve;
 }
 
-TEST(AnimationCurveSerialization, DirectAndSwappedReadsReproduceTheCurve)
+TYPED_TEST(AnimationCurveKindSerialization, DirectAndSwappedReadsReproduceTheCurve)
 {
-    AnimationCurve written = MakeStoredCurve();
+    using Curve = AnimationCurveTpl<TypeParam>;
+    const uint32_t keySize = sizeof(KeyframeTpl<TypeParam>);
+    Curve written = MakeDistinctCurve<TypeParam>(3);
     std::vector<uint8_t> bytes = transfertest::WriteBytes(written);
+    ASSERT_EQ(bytes.size(), 4 + 3 * keySize + 12);
+    EXPECT_EQ(StoredValueAt<uint32_t>(bytes, 0), 3u);
+    EXPECT_EQ(std::memcmp(bytes.data() + 4, written.m_Curve.data(), 3 * keySize), 0);
 
-    AnimationCurve direct;
+    Curve direct;
     EXPECT_EQ(transfertest::ReadBytes(bytes, direct), int64_t(bytes.size()));
     ExpectSameKeys(direct, written);
 
-    AnimationCurve swapped;
+    Curve swapped;
     EXPECT_EQ(
         transfertest::ReadBytesWith<SwappingDirectReader>(ReverseEveryWord(bytes), swapped, kSerializeSwapByteOrder),
         int64_t(bytes.size()));
     ExpectSameKeys(swapped, written);
 
-    AnimationCurve empty;
+    Curve empty;
     std::vector<uint8_t> emptyBytes = transfertest::WriteBytes(empty);
     EXPECT_EQ(emptyBytes.size(), 16u);
-    AnimationCurve readEmpty = MakeStoredCurve();
+    Curve readEmpty = MakeDistinctCurve<TypeParam>(2);
     EXPECT_EQ(transfertest::ReadBytes(emptyBytes, readEmpty), 16);
     ExpectSameKeys(readEmpty, empty);
+}
+
+TYPED_TEST(AnimationCurveKindSerialization, TypeTreeShape)
+{
+    using Traits = CurveValueTraits<TypeParam>;
+    AnimationCurveTpl<TypeParam> curve;
+    const int keySize = int(sizeof(KeyframeTpl<TypeParam>));
+    std::vector<std::string> expected = {
+        "Base:AnimationCurve -1 v2 8000",
+        "  m_Curve:vector -1 v1 8001",
+        "    Array:Array -1 v1 4001 []",
+        "      size:int 4 v1 1",
+        "      data:Keyframe " + std::to_string(keySize) + " v2 1",
+        "        time:float 4 v1 1",
+    };
+    static const char* const kComponentNames[] = {"x", "y", "z", "w"};
+    for (const char* part : {"value", "inSlope", "outSlope"})
+    {
+        if (Traits::kComponents == 1)
+        {
+            expected.push_back(std::string("        ") + part + ":float 4 v1 1");
+            continue;
+        }
+        // Vector and quaternion nodes are marked as compact values, and their components inherit it.
+        const char* typeName = Traits::kComponents == 3 ? "Vector3f" : "Quaternionf";
+        expected.push_back(std::string("        ") + part + ":" + typeName + " " +
+                           std::to_string(4 * Traits::kComponents) + " v1 200001");
+        for (int c = 0; c < Traits::kComponents; ++c)
+            expected.push_back(std::string("          ") + kComponentNames[c] + ":float 4 v1 200001");
+    }
+    for (const char* mode : {"m_PreInfinity", "m_PostInfinity", "m_RotationOrder"})
+        expected.push_back(std::string("  ") + mode + ":int 4 v1 1");
+    EXPECT_EQ(DescribeTypeTree(curve), expected);
 }
 
 TEST(AnimationCurveSerialization, EveryReadResetsBothCaches)
