@@ -32,9 +32,12 @@ template <typename T>
 void ExpectSameKeys(const AnimationCurveTpl<T>& actual, const AnimationCurveTpl<T>& expected)
 {
     ASSERT_EQ(actual.GetKeyCount(), expected.GetKeyCount());
-    EXPECT_EQ(
-        std::memcmp(actual.m_Curve.data(), expected.m_Curve.data(), expected.m_Curve.size() * sizeof(KeyframeTpl<T>)),
-        0);
+    if (!expected.m_Curve.empty())
+    {
+        EXPECT_EQ(std::memcmp(actual.m_Curve.data(), expected.m_Curve.data(),
+                              expected.m_Curve.size() * sizeof(KeyframeTpl<T>)),
+                  0);
+    }
     EXPECT_EQ(actual.m_PreInfinity, expected.m_PreInfinity);
     EXPECT_EQ(actual.m_PostInfinity, expected.m_PostInfinity);
     EXPECT_EQ(actual.m_RotationOrder, expected.m_RotationOrder);
