@@ -87,6 +87,36 @@ public:
     ColorRGBA Evaluate(float time) const;
     void BuildPacked(PackedGradient& packed) const;
 
+    // 168 bytes: the keys, the colour times, the alpha times, the mode, the two counts and two padding
+    // bytes. Every read validates the counts, which other code uses to index the key arrays.
+    static const char* GetSerializedTypeName() { return "Gradient"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                              "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                              "atime4", "atime5", "atime6", "atime7"};
+        transfer.SetVersion(2);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(keys[i], kKeyNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(colorTimes[i], kColorTimeNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(alphaTimes[i], kAlphaTimeNames[i]);
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Align();
+        if constexpr (TransferFunction::kIsReading)
+        {
+            ValidateColorKeys();
+            ValidateAlphaKeys();
+        }
+    }
+
 private:
     // Colour and alpha at x, a time already scaled to the stored range.
     ColorRGBA EvaluateScaled(float x) const;

@@ -188,10 +188,64 @@ public:
     int GetKeyCount() const { return int(m_Curve.size()); }
     const Key& GetKey(int index) const { return m_Curve[index]; }
 
+    // All three kinds are stored as "AnimationCurve"; every read resets both caches, since they may
+    // describe the keys that were replaced.
+    static const char* GetSerializedTypeName() { return "AnimationCurve"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer);
+
 private:
+    template <class TransferFunction>
+    void ReadKeysAsBlock(TransferFunction& reader);
+
     T SampleMiss(float t, Cache& cache) const;
     T SampleClampedMiss(float t, Cache& cache) const;
 };
+
+// The meta flag the stored form puts on each of the curve's fields.
+constexpr uint32_t kCurveFieldMetaFlags = 0x1;
+
+template <typename T>
+template <class TransferFunction>
+void AnimationCurveTpl<T>::Serialize(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    if constexpr (TransferFunction::kIsReading && !TransferFunction::kIsSwapping && !TransferFunction::kIsConverting)
+        ReadKeysAsBlock(transfer);
+    else
+        transfer.Transfer(m_Curve, "m_Curve", kCurveFieldMetaFlags);
+    transfer.Transfer(m_PreInfinity, "m_PreInfinity", kCurveFieldMetaFlags);
+    transfer.Transfer(m_PostInfinity, "m_PostInfinity", kCurveFieldMetaFlags);
+    transfer.Transfer(m_RotationOrder, "m_RotationOrder", kCurveFieldMetaFlags);
+    if constexpr (TransferFunction::kIsReading)
+        ResetCache();
+}
+
+// Keys are raw records in the stream (the floats in field order, no padding), so a reader in this byte
+// order takes them in one block: count, keys, padding to four bytes.
+template <typename T>
+template <class TransferFunction>
+void AnimationCurveTpl<T>::ReadKeysAsBlock(TransferFunction& reader)
+{
+    uint32_t count = reader.ReadArraySize();
+    if (!reader.AcceptCount(count, sizeof(Key)))
+    {
+        m_Curve.clear();
+        return;
+    }
+    if (m_Curve.capacity() == 0)
+        m_Curve.SetLabel(reader.GetMemoryLabel());
+    if (!m_Curve.resize(count))
+    {
+        m_Curve.clear();
+        reader.GetCache().ReportCorrupted();
+        return;
+    }
+    if (count != 0)
+        reader.ReadBytes(m_Curve.data(), count * uint32_t(sizeof(Key)));
+    reader.Align();
+}
 
 using AnimationCurve = AnimationCurveTpl<float>;
 using AnimationCurveVector3 = AnimationCurveTpl<Vector3f>;

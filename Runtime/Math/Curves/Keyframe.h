@@ -30,6 +30,19 @@ struct KeyframeTpl
         : time(time_), value(value_), inSlope(inSlope_), outSlope(outSlope_)
     {
     }
+
+    // Keys of all three value types are stored under one type name; only the value nodes differ.
+    static const char* GetSerializedTypeName() { return "Keyframe"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
 };
 
 using Keyframe = KeyframeTpl<float>;
