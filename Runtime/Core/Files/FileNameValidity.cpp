@@ -1,5 +1,6 @@
 #include "Runtime/Core/Files/FileNameValidity.h"
 
+#include "Runtime/Core/Text/HexDigits.h"
 #include "Runtime/Core/Text/StringUtility.h"
 
 #include <cstdio>
@@ -9,8 +10,6 @@ namespace
 const char kInvalidFileNameChars[] = "/?<>\\:*|\"";
 constexpr uint32_t kInvalidFileNameCharCount = sizeof(kInvalidFileNameChars) - 1;
 static_assert(kInvalidFileNameCharCount == 9);
-
-const char kHexDigits[] = "0123456789abcdef";
 
 bool IsInvalidFileNameChar(char c)
 {
@@ -32,20 +31,9 @@ constexpr bool IsUrlSafe(char c)
     return IsLowerLetter(c) || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == ' ';
 }
 
-uint8_t HexDigitValue(char c)
-{
-    if (IsDigit(c))
-        return uint8_t(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return uint8_t(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return uint8_t(c - 'A' + 10);
-    return 0;
-}
-
 void AppendEscapedByte(EngineString& result, uint8_t byte)
 {
-    char escaped[3] = {'_', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+    char escaped[3] = {'_', kLowerHexDigits[byte >> 4], kLowerHexDigits[byte & 15]};
     result.append(escaped, 3);
 }
 
@@ -147,8 +135,8 @@ EngineString UrlToFileName(const EngineString& text)
         char c = characters[special];
         if (c == '%' && length - special > 2)
         {
-            char decoded = ToLowerASCII(
-                char((HexDigitValue(characters[special + 1]) << 4) | HexDigitValue(characters[special + 2])));
+            char decoded = ToLowerASCII(char((HexDigitValueOrZero(characters[special + 1]) << 4) |
+                                             HexDigitValueOrZero(characters[special + 2])));
             if (decoded == ' ' || IsDigit(decoded) || IsLowerLetter(decoded))
                 result.push_back(decoded);
             else if (decoded == '/')
