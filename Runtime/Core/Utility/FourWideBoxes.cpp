@@ -22,10 +22,13 @@ std::pair<bool, uint32_t> FindFirstOverlappingBox(const FourWideVector3& centers
     for (uint32_t i = 0; i < count; ++i)
     {
         const BoxListEntry& box = boxes[i];
+        // Most listed boxes miss on the first axis: the other two are tested only when it passes.
         __m128 dx = _mm_and_ps(_mm_sub_ps(cx, _mm_set1_ps(box.centerX)), signless);
+        __m128 inX = _mm_cmple_ps(dx, _mm_add_ps(ex, _mm_set1_ps(box.extentX)));
+        if (_mm_movemask_ps(inX) == 0)
+            continue;
         __m128 dy = _mm_and_ps(_mm_sub_ps(cy, _mm_set1_ps(box.centerY)), signless);
         __m128 dz = _mm_and_ps(_mm_sub_ps(cz, _mm_set1_ps(box.centerZ)), signless);
-        __m128 inX = _mm_cmple_ps(dx, _mm_add_ps(ex, _mm_set1_ps(box.extentX)));
         __m128 inY = _mm_cmple_ps(dy, _mm_add_ps(ey, _mm_set1_ps(box.extentY)));
         __m128 inZ = _mm_cmple_ps(dz, _mm_add_ps(ez, _mm_set1_ps(box.extentZ)));
         if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(inX, inY), inZ)) != 0)

@@ -24,16 +24,18 @@ uint64_t HashCell(VoxelPlaneCache::Cell cell)
 
 int32_t FloorToCell(float value)
 {
-    float floored = std::floor(value);
-    if (!(floored == floored))
+    if (!(value == value))
         return 0;
     // 2^31 is the first float beyond the range; every float below it converts exactly.
-    if (floored >= 2147483648.0f)
+    if (value >= 2147483648.0f)
         return 0x7FFFFFFF;
-    if (floored <= -2147483648.0f)
+    if (value <= -2147483648.0f)
         return int32_t(0x80000000u);
-    return int32_t(floored);
+    // Truncation and a step down for negative fractions: no call into the maths library.
+    int32_t truncated = int32_t(value);
+    return float(truncated) > value ? truncated - 1 : truncated;
 }
+
 } // namespace
 
 VoxelPlaneCache::VoxelPlaneCache()
