@@ -145,6 +145,10 @@ bool FileEntry::CreateFile()
 {
     return backend != nullptr && backend->CreateFile(*this);
 }
+bool FileEntry::CreateFileExclusive()
+{
+    return backend != nullptr && backend->CreateFileExclusive(*this);
+}
 bool FileEntry::CreateDirectory()
 {
     return backend != nullptr && backend->CreateDirectory(*this);

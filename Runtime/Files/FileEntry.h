@@ -45,6 +45,7 @@ struct FileEntry
     bool Touch();
     uint64_t Size();
     bool CreateFile();
+    bool CreateFileExclusive();
     bool CreateDirectory();
     bool Delete(bool recursive);
     bool DeleteTree();

@@ -82,6 +82,10 @@ bool FileSystemBackend::CreateFile(FileEntry&)
 {
     return false;
 }
+bool FileSystemBackend::CreateFileExclusive(FileEntry&)
+{
+    return false;
+}
 bool FileSystemBackend::DeleteTree(FileEntry& entry)
 {
     return Delete(entry, true);

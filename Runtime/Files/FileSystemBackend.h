@@ -113,6 +113,9 @@ public:
     virtual bool QueryExtendedInfo(FileEntry& entry, FileExtendedInfo& info);
     virtual bool SetAttributes(FileEntry& entry, uint32_t mask, uint32_t value);
     virtual bool CreateFile(FileEntry& entry);
+    // Creates an empty file only where no file, folder or link of that name exists, and never through
+    // a link: probes and fresh temporary files must not be redirected by a planted name.
+    virtual bool CreateFileExclusive(FileEntry& entry);
     virtual bool CreateDirectory(FileEntry& entry) = 0;
     virtual bool Delete(FileEntry& entry, bool recursive) = 0;
     virtual bool DeleteTree(FileEntry& entry);

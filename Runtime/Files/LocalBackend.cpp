@@ -505,6 +505,18 @@ bool LocalBackend::CreateFile(FileEntry& entry)
     return true;
 }
 
+bool LocalBackend::CreateFileExclusive(FileEntry& entry)
+{
+    EngineString storage;
+    // O_EXCL fails on any existing name, a dangling link included; O_NOFOLLOW keeps that true for the
+    // last component on every kernel.
+    int fd = open(SystemPath(entry.path, storage), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 bool LocalBackend::CreateDirectory(FileEntry& entry)
 {
     EngineString storage;

@@ -55,6 +55,7 @@ public:
     bool IsLocked(FileEntry& entry) override;
     bool SetAttributes(FileEntry&, uint32_t, uint32_t) override { return true; }
     bool CreateFile(FileEntry& entry) override;
+    bool CreateFileExclusive(FileEntry& entry) override;
     bool CreateDirectory(FileEntry& entry) override;
     bool Delete(FileEntry& entry, bool recursive) override;
     bool DeleteTree(FileEntry& entry) override { return Delete(entry, true); }

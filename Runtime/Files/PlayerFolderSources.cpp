@@ -13,3 +13,18 @@ const PlayerFolderSources& GetPlayerFolderSources()
 {
     return g_Sources;
 }
+
+void SetDataFolderSource(EngineString (*dataFolder)())
+{
+    g_Sources.dataFolder = dataFolder;
+}
+
+EngineString GetDataFolder()
+{
+    return FolderFromSource(g_Sources.dataFolder);
+}
+
+EngineString FolderFromSource(EngineString (*source)())
+{
+    return source != nullptr ? source() : EngineString();
+}

@@ -22,3 +22,10 @@ struct PlayerFolderSources
 // Installed at set-up, before any folder is asked for.
 void SetPlayerFolderSources(const PlayerFolderSources& sources);
 const PlayerFolderSources& GetPlayerFolderSources();
+
+// Start-up finds the data folder; this replaces only that source and keeps the others.
+void SetDataFolderSource(EngineString (*dataFolder)());
+// The player data folder, empty while start-up has installed no source.
+EngineString GetDataFolder();
+// The source's folder, or the empty text for a source not installed.
+EngineString FolderFromSource(EngineString (*source)());

@@ -14,11 +14,6 @@ namespace
 {
 EngineString g_PersistentDataFolder;
 
-EngineString FromSource(EngineString (*source)())
-{
-    return source != nullptr ? source() : EngineString();
-}
-
 // Runs of '/' become one and a trailing '/' goes; a path of '/' only stays "/". Works in place: the
 // result is never longer.
 uint32_t CollapseSlashes(char* path)
@@ -143,15 +138,15 @@ EngineString PlayerLocalBackend::ResolvePathCase(const char* path)
 
 EngineString PlayerLocalBackend::DataFolder()
 {
-    return FromSource(GetPlayerFolderSources().dataFolder);
+    return GetDataFolder();
 }
 EngineString PlayerLocalBackend::CacheFolder()
 {
-    return FromSource(GetPlayerFolderSources().cacheFolder);
+    return FolderFromSource(GetPlayerFolderSources().cacheFolder);
 }
 EngineString PlayerLocalBackend::UserConfigFolder()
 {
-    return FromSource(GetPlayerFolderSources().userConfigFolder);
+    return FolderFromSource(GetPlayerFolderSources().userConfigFolder);
 }
 
 EngineString PlayerLocalBackend::PersistentDataFolder()

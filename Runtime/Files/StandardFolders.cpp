@@ -4,18 +4,16 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PlayerFolderSources.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-UserFolderFunction g_ConfigFolder = nullptr;
-UserFolderFunction g_CacheFolder = nullptr;
 CompanyProductNamesFunction g_Names = nullptr;
 
 bool IsAlnumOrSpace(unsigned char c)
@@ -75,19 +73,16 @@ bool CleanedNames(FolderNameVariant variant, EngineString& company, EngineString
     return !(company.empty() && product.empty());
 }
 
-EngineString PerUserPath(UserFolderFunction baseFolder)
+EngineString PerUserPath(EngineString (*baseFolder)())
 {
-    if (baseFolder == nullptr)
-        return EngineString();
-    EngineString base = baseFolder();
+    EngineString base = FolderFromSource(baseFolder);
     EngineString names = GetCompanyProductFolder(0);
     if (base.empty() || names.empty())
         return EngineString();
     EngineString candidate = PathJoin(base, names);
-    if (DirectoryExists(candidate))
+    if (DirectoryExists(candidate) || FindExistingVariantFolder(base, candidate))
         return candidate;
-    if (FindExistingVariantFolder(base, candidate))
-        return candidate;
+    candidate = PathJoin(base, GetCompanyProductFolder(3));
     return CreateDirectoryWithParents(candidate) ? candidate : EngineString();
 }
 
@@ -97,15 +92,59 @@ EngineString GuidDigits()
 }
 } // namespace
 
-void SetUserFolderProviders(UserFolderFunction config, UserFolderFunction cache)
-{
-    g_ConfigFolder = config;
-    g_CacheFolder = cache;
-}
-
 void SetCompanyProductNamesProvider(CompanyProductNamesFunction provider)
 {
     g_Names = provider;
+}
+
+EngineString GetCurrentDirectory()
+{
+    return VirtualFileSystem::GetCurrentDirectory();
+}
+
+void SetCurrentDirectory(const EngineString& path)
+{
+    VirtualFileSystem::SetCurrentDirectory(path.c_str());
+}
+
+void ClearCurrentDirectory()
+{
+    VirtualFileSystem::SetCurrentDirectory("");
+}
+
+void SetApplicationPath(const EngineString& path)
+{
+    VirtualFileSystem::SetApplicationPath(path.c_str());
+}
+
+EngineString GetApplicationPath()
+{
+    return VirtualFileSystem::GetApplicationPath();
+}
+
+EngineString GetApplicationFolder()
+{
+    return PathParent(GetApplicationPath());
+}
+
+EngineString GetApplicationDataFolder()
+{
+    return PathJoin(GetApplicationFolder(), EngineString("Data"));
+}
+
+EngineString GetApplicationManagedFolder()
+{
+    return PathJoin(GetApplicationDataFolder(), EngineString("Managed"));
+}
+
+EngineString GetDataPath()
+{
+    return GetDataFolder();
+}
+
+EngineString GetStreamingAssetsPath()
+{
+    return PathJoin(GetDataFolder(), EngineString("StreamingAssets"));
 }
 
 void ReplaceUnsafeFileNameChars(EngineString& name)
@@ -145,9 +184,12 @@ bool FindExistingVariantFolder(const EngineString& base, EngineString& path)
 {
     for (FolderNameVariant variant = 1; variant <= 3; ++variant)
     {
-        path = PathJoin(base, GetCompanyProductFolder(variant));
-        if (DirectoryExists(path))
+        EngineString candidate = PathJoin(base, GetCompanyProductFolder(variant));
+        if (DirectoryExists(candidate))
+        {
+            path = candidate;
             return true;
+        }
     }
     return false;
 }
@@ -165,12 +207,12 @@ EngineString GetApplicationCacheName()
 
 EngineString GetPersistentDataPath()
 {
-    return PerUserPath(g_ConfigFolder);
+    return PerUserPath(GetPlayerFolderSources().userConfigFolder);
 }
 
 EngineString GetTemporaryCachePath()
 {
-    return PerUserPath(g_CacheFolder);
+    return PerUserPath(GetPlayerFolderSources().cacheFolder);
 }
 
 EngineString GetHomeConfigFolder()
@@ -236,13 +278,12 @@ EngineString MakeTemporaryFilePath()
 bool IsDirectoryWritable(const EngineString& folder)
 {
     EngineString name = MakeUniquePath(PathJoin(folder, EngineString("VeltoTempFile-")));
-    EngineString absolute = GetAbsolutePath(name);
-    // An exclusive create that never follows a planted link nor truncates an existing file.
-    int fd = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileEntry probe(name.c_str());
+    // Exclusive, so a name planted between the check and the create is neither followed nor
+    // truncated; and only our own probe is deleted.
+    if (!probe.CreateFileExclusive())
         return false;
-    close(fd);
-    unlink(absolute.c_str());
+    probe.Delete(false);
     return true;
 }
 

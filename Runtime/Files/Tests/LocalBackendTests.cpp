@@ -345,6 +345,32 @@ TEST_F(LocalBackendTest, PathQueriesOfTheDisk)
     EXPECT_FALSE(created.Exists());
 }
 
+TEST_F(LocalBackendTest, ExclusiveCreateNeverFollowsOrTruncates)
+{
+    MakeFile("target", "keep");
+    ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(symlink(Path("absent").c_str(), Path("dangling").c_str()), 0);
+    MakeFile("existing", "old");
+    for (const char* name : {"link", "dangling", "existing", "target"})
+    {
+        FileEntry entry(Path(name).c_str());
+        EXPECT_FALSE(entry.CreateFileExclusive()) << name;
+    }
+    EXPECT_EQ(ReadFileBytes(Path("target")), "keep");
+    EXPECT_EQ(ReadFileBytes(Path("existing")), "old");
+    struct stat status;
+    EXPECT_NE(lstat(Path("absent").c_str(), &status), 0) << "the dangling link's target was created";
+    ASSERT_EQ(lstat(Path("link").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+    FileEntry fresh(Path("fresh").c_str());
+    EXPECT_TRUE(fresh.CreateFileExclusive());
+    ASSERT_EQ(lstat(Path("fresh").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_size, 0);
+    EXPECT_FALSE(fresh.CreateFileExclusive());
+}
+
 TEST_F(LocalBackendTest, OffsetsPastFourGibibytesRoundTrip)
 {
     constexpr uint64_t kFiveGiB = 5ull << 30;

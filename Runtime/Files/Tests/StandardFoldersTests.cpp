@@ -1,8 +1,10 @@
 #include "Runtime/Files/StandardFolders.h"
 
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PlayerFolderSources.h"
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,25 @@ EngineString FakeBase()
     return EngineString(g_Base.c_str());
 }
 
+void InstallBase(bool installed)
+{
+    PlayerFolderSources sources;
+    sources.userConfigFolder = installed ? &FakeBase : nullptr;
+    sources.cacheFolder = installed ? &FakeBase : nullptr;
+    SetPlayerFolderSources(sources);
+}
+
+size_t EntryCount(const std::string& folder)
+{
+    size_t count = 0;
+    DIR* listing = opendir(folder.c_str());
+    while (listing != nullptr && readdir(listing) != nullptr)
+        ++count;
+    if (listing != nullptr)
+        closedir(listing);
+    return count - 2;
+}
+
 class StandardFoldersTest : public VirtualFileSystemTest
 {
 protected:
@@ -32,12 +53,12 @@ protected:
         VirtualFileSystemTest::SetUp();
         g_Base = m_Scratch.Path();
         SetCompanyProductNamesProvider(&FakeNames);
-        SetUserFolderProviders(&FakeBase, &FakeBase);
+        InstallBase(true);
     }
     void TearDown() override
     {
         SetCompanyProductNamesProvider(nullptr);
-        SetUserFolderProviders(nullptr, nullptr);
+        SetPlayerFolderSources(PlayerFolderSources());
         VirtualFileSystemTest::TearDown();
     }
     void Names(const char* company, const char* product)
@@ -89,12 +110,32 @@ TEST_F(StandardFoldersTest, PersistentPathCreatesVariantThreeOrUsesAnExistingOne
     EXPECT_FALSE(DirectoryExists(EngineString(Path("Acme/X-Y").c_str())));
 }
 
+TEST_F(StandardFoldersTest, VariantSearchLeavesThePathAloneWhenNothingExists)
+{
+    Names("Acme", "X-Y");
+    const EngineString base(m_Scratch.Path().c_str());
+    EngineString path("untouched");
+    EXPECT_FALSE(FindExistingVariantFolder(base, path));
+    EXPECT_EQ(S(path), "untouched");
+
+    // Variant 0's folder is not one the search looks for; variant 2's is.
+    ASSERT_EQ(mkdir(Path("Acme").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(Path("Acme/X-_").c_str(), 0700), 0);
+    EXPECT_FALSE(FindExistingVariantFolder(base, path));
+    EXPECT_EQ(S(path), "untouched");
+    Names("A.B", "C.D");
+    ASSERT_EQ(mkdir(Path("A_B").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(Path("A_B/C.D").c_str(), 0700), 0);
+    EXPECT_TRUE(FindExistingVariantFolder(base, path));
+    EXPECT_EQ(S(path), Path("A_B/C.D"));
+}
+
 TEST_F(StandardFoldersTest, NoBaseOrNoNamesGiveEmptyPaths)
 {
     Names("Acme", "Game");
-    SetUserFolderProviders(nullptr, nullptr);
+    InstallBase(false);
     EXPECT_TRUE(GetPersistentDataPath().empty());
-    SetUserFolderProviders(&FakeBase, &FakeBase);
+    InstallBase(true);
     Names("", "");
     EXPECT_TRUE(GetPersistentDataPath().empty());
     SetCompanyProductNamesProvider(nullptr);
@@ -120,6 +161,32 @@ TEST_F(StandardFoldersTest, TemporaryNamesAreFreshAndProbesLeaveNothing)
     EngineString unique = MakeUniquePathInFolder(EngineString(m_Scratch.Path().c_str()));
     EXPECT_FALSE(FileExists(unique));
 
+    const size_t before = EntryCount(m_Scratch.Path());
     EXPECT_TRUE(IsDirectoryWritable(EngineString(m_Scratch.Path().c_str())));
+    EXPECT_EQ(EntryCount(m_Scratch.Path()), before) << "the probe file was left behind";
     EXPECT_FALSE(IsDirectoryWritable(EngineString(Path("missing").c_str())));
+}
+
+TEST_F(StandardFoldersTest, GameFoldersFollowTheApplicationPathAndTheDataSource)
+{
+    SetApplicationPath(EngineString("/opt/game/Game.x86"));
+    EXPECT_EQ(S(GetApplicationPath()), "/opt/game/Game.x86");
+    EXPECT_EQ(S(GetApplicationFolder()), "/opt/game");
+    EXPECT_EQ(S(GetApplicationDataFolder()), "/opt/game/Data");
+    EXPECT_EQ(S(GetApplicationManagedFolder()), "/opt/game/Data/Managed");
+
+    EXPECT_TRUE(GetDataPath().empty());
+    SetDataFolderSource([] { return EngineString("/opt/game/Game_Data/"); });
+    EXPECT_EQ(S(GetDataPath()), "/opt/game/Game_Data/");
+    EXPECT_EQ(S(GetStreamingAssetsPath()), "/opt/game/Game_Data/StreamingAssets");
+    // One table serves the local backend too, and installing the data source kept the others.
+    EXPECT_EQ(S(Vfs().DataFolder()), "/opt/game/Game_Data/");
+    EXPECT_EQ(S(GetPlayerFolderSources().userConfigFolder()), m_Scratch.Path());
+    // The application data folder is not the player data folder.
+    EXPECT_EQ(S(GetApplicationDataFolder()), "/opt/game/Data");
+
+    SetCurrentDirectory(EngineString("/opt/game"));
+    EXPECT_EQ(S(GetCurrentDirectory()), "/opt/game");
+    ClearCurrentDirectory();
+    EXPECT_TRUE(GetCurrentDirectory().empty());
 }

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
-#include "Runtime/Files/StandardFolders.h"
+#include "Runtime/Files/PlayerFolderSources.h"
 
 #include <cstdlib>
 
@@ -17,12 +17,12 @@ EngineString g_CacheFolder;
 EngineString Kept(EngineString& kept, const char* variable, const char* fallback)
 {
     if (kept.empty())
-        kept = GetXdgUserFolder(variable, fallback);
+        kept = GetPersistentDataRoot(variable, fallback, true);
     return kept;
 }
 } // namespace
 
-EngineString GetXdgUserFolder(const char* variable, const char* fallbackBelowHome)
+EngineString GetPersistentDataRoot(const char* variable, const char* fallbackBelowHome, bool appendProductFolder)
 {
     // An empty or relative value is treated as unset, so per-user files never land in the current
     // directory.
@@ -35,7 +35,8 @@ EngineString GetXdgUserFolder(const char* variable, const char* fallbackBelowHom
         CoreLogReport("Can't get home directory!", kLogModeError, __FILE__, __LINE__);
         return EngineString();
     }
-    return AppendPathName(AppendPathName(home, fallbackBelowHome), EngineString(kProductFolder));
+    EngineString folder = AppendPathName(home, fallbackBelowHome);
+    return appendProductFolder ? AppendPathName(folder, EngineString(kProductFolder)) : folder;
 }
 
 EngineString GetUserConfigFolder()
@@ -50,7 +51,7 @@ EngineString GetCacheFolder()
 
 EngineString GetUserDataFolder()
 {
-    return GetXdgUserFolder("XDG_DATA_HOME", ".local/share");
+    return GetPersistentDataRoot("XDG_DATA_HOME", ".local/share", true);
 }
 
 void ResetUserFolders()
@@ -61,5 +62,9 @@ void ResetUserFolders()
 
 void InstallUserFolderServices()
 {
-    SetUserFolderProviders(&GetUserConfigFolder, &GetCacheFolder);
+    PlayerFolderSources sources = GetPlayerFolderSources();
+    sources.userConfigFolder = &GetUserConfigFolder;
+    sources.cacheFolder = &GetCacheFolder;
+    sources.persistentDataRoot = &GetPersistentDataRoot;
+    SetPlayerFolderSources(sources);
 }

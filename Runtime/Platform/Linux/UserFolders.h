@@ -5,9 +5,9 @@
 
 #include "Runtime/Core/Text/EngineString.h"
 
-// The variable's folder when it holds an absolute path, else home joined with the fallback; both
-// joined with "velto3d". Empty (with an error) when neither can be had.
-EngineString GetXdgUserFolder(const char* variable, const char* fallbackBelowHome);
+// The variable's folder joined with "velto3d" when it holds an absolute path; else home joined with
+// the fallback and, when asked, "velto3d". Empty (with an error) when neither can be had.
+EngineString GetPersistentDataRoot(const char* variable, const char* fallbackBelowHome, bool appendProductFolder);
 
 // Computed on first use and kept once not empty.
 EngineString GetUserConfigFolder();
@@ -17,5 +17,6 @@ EngineString GetUserDataFolder();
 // Forgets the kept folders so the next calls read the environment again.
 void ResetUserFolders();
 
-// Lets Core's folder functions reach these folders.
+// Installs the configuration, cache and persistent-data sources into the player's folder sources,
+// keeping the data folder source.
 void InstallUserFolderServices();

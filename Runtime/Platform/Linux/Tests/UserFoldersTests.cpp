@@ -1,5 +1,7 @@
 #include "Runtime/Platform/Linux/UserFolders.h"
 
+#include "Runtime/Files/PlayerFolderSources.h"
+
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -77,4 +79,25 @@ TEST_F(UserFoldersTest, WithoutHomeEveryCallReportsAndGivesEmpty)
     EXPECT_TRUE(GetUserConfigFolder().empty());
     EXPECT_TRUE(GetCacheFolder().empty());
     EXPECT_EQ(capture.Count("Can't get home directory!"), 3u);
+}
+
+TEST_F(UserFoldersTest, InstalledSourcesServeTheFilesLayerAndKeepTheDataFolder)
+{
+    setenv("HOME", "/home/ann", 1);
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    SetDataFolderSource([] { return EngineString("/opt/game/Game_Data"); });
+    InstallUserFolderServices();
+    const PlayerFolderSources& sources = GetPlayerFolderSources();
+    ASSERT_NE(sources.userConfigFolder, nullptr);
+    ASSERT_NE(sources.cacheFolder, nullptr);
+    ASSERT_NE(sources.persistentDataRoot, nullptr);
+    EXPECT_EQ(S(sources.userConfigFolder()), "/home/ann/.config/velto3d");
+    EXPECT_EQ(S(sources.cacheFolder()), "/home/ann/.cache/velto3d");
+    EXPECT_EQ(S(sources.persistentDataRoot("XDG_DATA_HOME", ".local/share", true)), "/srv/data/velto3d");
+    // Below home the product folder is added only when asked; a variable's folder always has it.
+    EXPECT_EQ(S(sources.persistentDataRoot("VELTO_TEST_UNSET_FOLDER", ".local/state", false)),
+              "/home/ann/.local/state");
+    EXPECT_EQ(S(sources.persistentDataRoot("XDG_DATA_HOME", ".local/share", false)), "/srv/data/velto3d");
+    EXPECT_EQ(S(GetDataFolder()), "/opt/game/Game_Data");
+    SetPlayerFolderSources(PlayerFolderSources());
 }
