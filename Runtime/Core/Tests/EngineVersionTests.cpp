@@ -1,5 +1,6 @@
 #include "Runtime/Core/Utility/EngineVersion.h"
 
+#include "Runtime/Core/Text/VersionTexts.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,16 @@ TEST(EngineVersion, OrdersFieldByField)
     EXPECT_FALSE(plain < final0);
     EXPECT_FALSE(plain > final0);
     EXPECT_TRUE(EngineVersion("4.9.9f9") < EngineVersion("5.0.0a1"));
+}
+
+TEST(EngineVersion, CurrentEngineVersionIsThisBuildsVersionText)
+{
+    std::string text = GetVersionWithRevision();
+    std::string version = text.substr(0, text.find(' '));
+    CoreLogCapture capture;
+    EXPECT_TRUE(CurrentEngineVersion == EngineVersion(version.c_str())) << text;
+    EXPECT_TRUE(capture.Lines().empty()) << text;
+    EXPECT_TRUE(CurrentEngineVersion > EngineVersion("0.0.0a0"));
 }
 
 TEST(EngineVersion, UnknownValueToString)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Core/Text/VersionTexts.h"
 
 namespace
 {
@@ -112,6 +113,9 @@ bool EngineVersion::operator<(const EngineVersion& other) const
     }
     return false;
 }
+
+// The text after the build number (the source revision) is ignored by the parser.
+const EngineVersion CurrentEngineVersion(GetVersionWithRevision());
 
 EngineString UnknownValueToString(int32_t value)
 {

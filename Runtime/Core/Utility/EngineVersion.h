@@ -38,5 +38,8 @@ struct EngineVersion
     bool operator>(const EngineVersion& other) const { return other < *this; }
 };
 
+// This build's version, parsed from GetVersionWithRevision once during static initialisation.
+extern const EngineVersion CurrentEngineVersion;
+
 // "UNKNOWN:%i" of the value: the text of an enumeration value that has no name.
 EngineString UnknownValueToString(int32_t value);

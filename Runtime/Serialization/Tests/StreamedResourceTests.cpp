@@ -1,11 +1,16 @@
 #include "Runtime/Core/Files/StreamedResource.h"
 
+#include "Runtime/Serialization/ReferenceRemapper.h"
+#include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace transfertest;
@@ -108,5 +113,98 @@ TEST(StreamedResource, EqualityComparesTextOffsetAndSize)
     b.m_Source = "clip.resourcf";
     EXPECT_FALSE(a == b);
     EXPECT_TRUE(StreamedResource() == MakeResource("", 0, 0));
+}
+
+// One line per node: indentation by level, name, type, size, meta flags in hex, "[]" for arrays.
+std::vector<std::string> Describe(const TypeTree& tree)
+{
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < tree.Nodes().size(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        const TypeTreeNode& node = it.GetNode();
+        char line[160];
+        std::snprintf(line, sizeof(line), "%*s%s:%s %d %x%s", int(node.level * 2), "", it.Name(), it.TypeName(),
+                      int(node.byteSize), unsigned(node.metaFlag), node.isArray ? " []" : "");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(StreamedResource, TypeTreeDeclaresAnAlignedStringAndTwoUInt64)
+{
+    StreamedResource resource;
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0, &resource, int32_t(sizeof(resource)));
+    builder.Transfer(resource, "m_Resource");
+    EXPECT_EQ(Describe(tree), (std::vector<std::string>{
+                                  "m_Resource:StreamedResource -1 8000",
+                                  "  m_Source:string -1 8001",
+                                  "    Array:Array -1 4001 []",
+                                  "      size:int 4 1",
+                                  "      data:char 1 1",
+                                  "  m_Offset:UInt64 8 1",
+                                  "  m_Size:UInt64 8 1",
+                              }));
+}
+
+struct CountingRemap : RemapFunctor
+{
+    InstanceID Remap(InstanceID id, uint32_t) override
+    {
+        ++calls;
+        return id;
+    }
+    int calls = 0;
+};
+
+TEST(StreamedResource, RemapperIsNeverAskedAboutIt)
+{
+    static_assert(SerializedPlainValue<StreamedResource>);
+    StreamedResource resource = MakeResource("a.resS", 1, 2);
+    CountingRemap functor;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&functor);
+    remapper.Transfer(resource, "m_Resource");
+    EXPECT_EQ(functor.calls, 0);
+    EXPECT_TRUE(resource == MakeResource("a.resS", 1, 2));
+}
+
+class StreamedResourceConversion : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateTypeConversionRegistry();
+        RegisterStandardConverters();
+    }
+    void TearDown() override { DestroyTypeConversionRegistry(); }
+};
+
+// An older layout: the offset stored as a 32-bit value and no size at all.
+convertingtest::StoredObject OlderLayout(bool bigEndian)
+{
+    convertingtest::StoredObject stored("Base", "StreamedResource");
+    stored.AddString(0, "m_Source");
+    stored.Add(0, "m_Offset", "unsigned int");
+    std::vector<uint8_t> bytes;
+    AppendBytes(bytes, 3, 4, bigEndian);
+    bytes.insert(bytes.end(), {'c', 'l', 'p', 0});
+    AppendBytes(bytes, 0x01020304u, 4, bigEndian);
+    stored.PutBytes(bytes.data(), uint32_t(bytes.size()));
+    return stored;
+}
+
+TEST_F(StreamedResourceConversion, FieldsAreReadByNameAndAMissingSizeKeepsItsValue)
+{
+    for (bool bigEndian : {false, true})
+    {
+        convertingtest::StoredObject stored = OlderLayout(bigEndian);
+        convertingtest::OpenedReader opened(stored, bigEndian ? uint32_t(kSerializeSwapByteOrder) : 0u);
+        StreamedResource resource = MakeResource("previous path", 77, 1234);
+        opened.reader.Transfer(resource, "Base");
+        EXPECT_FALSE(opened.reader.HasError());
+        EXPECT_TRUE(resource == MakeResource("clp", 0x01020304u, 1234)) << bigEndian;
+    }
 }
 } // namespace
