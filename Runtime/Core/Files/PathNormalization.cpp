@@ -43,8 +43,9 @@ EngineString NormalizePath(const EngineString& path, bool relative)
     const char* input = path.data();
     uint32_t length = path.size();
     EngineString result(path.GetLabel());
-    // The result is never longer than the input: each kept component was followed by a separator.
-    if (length == 0 || !result.resize(length))
+    // Each kept component is written with a '/' after it, which the input had for all but its last
+    // component: one character more than the input is the most the walk can write.
+    if (length == 0 || !result.resize(length + 1))
         return result;
     char* output = result.MutableData();
     if (output == nullptr)
