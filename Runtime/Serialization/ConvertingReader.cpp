@@ -52,7 +52,8 @@ bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
 }
 } // namespace
 
-ConvertingReader::ConvertingReader() : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
+ConvertingReader::ConvertingReader()
+    : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
 {
     m_FieldStack.reserve(kInitialStackCapacity);
     m_ArrayStack.reserve(kInitialStackCapacity);
@@ -182,8 +183,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
     return true;
 }
 
-bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child,
-                                 uint64_t& position)
+bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child, uint64_t& position)
 {
     // Forward from the last match: fields asked for in stored order cost one comparison each.
     child = parent.childCursor;
@@ -197,7 +197,8 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
         child = child.NextSibling();
     }
 
-    const FieldRenameRegistry::OldNameSet* ownNames = FieldRenameRegistry::Find(m_Renames, parent.expectedTypeName, name);
+    const FieldRenameRegistry::OldNameSet* ownNames =
+        FieldRenameRegistry::Find(m_Renames, parent.expectedTypeName, name);
     const FieldRenameRegistry::OldNameSet* globalNames =
         FieldRenameRegistry::Find(GetFieldRenameRegistry(), parent.expectedTypeName, name);
     child = parent.storedNode.FirstChild();
@@ -318,7 +319,7 @@ bool ConvertingReader::BeginArray(const char* name, const char* typeName, int32_
 void ConvertingReader::ReadArraySize(int32_t* count)
 {
     TypeConverter converter = nullptr;
-    int32_t result = BeginField(FindCommonString("size"), FindCommonString("int"), &converter, false);
+    int32_t result = BeginField(convertingnames::kSize, convertingnames::kInt, &converter, false);
     if (result == kFieldTypeMismatch)
     {
         if (converter != nullptr)
@@ -369,7 +370,7 @@ bool ConvertingReader::IsOldVersion(int32_t version) const
 
 void ConvertingReader::TypelessData(uint32_t* count, const char* name, uint32_t)
 {
-    if (BeginField(name, FindCommonString("TypelessData"), nullptr, false) == kFieldNotFound)
+    if (BeginField(name, convertingnames::kTypelessData, nullptr, false) == kFieldNotFound)
     {
         *count = 0;
         return;
@@ -420,7 +421,7 @@ bool ConvertingReader::AcceptStoredCount(int64_t count)
 void ConvertingReader::TransferString(EngineString& data)
 {
     int32_t count = int32_t(data.size());
-    if (!BeginArray(FindCommonString("Array"), FindCommonString("Array"), &count))
+    if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
         return;
     if (!AcceptStoredCount(count))
     {
@@ -444,7 +445,7 @@ void ConvertingReader::TransferString(EngineString& data)
 
 void ConvertingReader::Transfer(EngineString& data, const char* name, uint32_t)
 {
-    if (BeginField(name, FindCommonString("string"), nullptr, true) == kFieldNotFound)
+    if (BeginField(name, convertingnames::kString, nullptr, true) == kFieldNotFound)
         return;
     TransferString(data);
     EndField();
@@ -452,7 +453,7 @@ void ConvertingReader::Transfer(EngineString& data, const char* name, uint32_t)
 
 void ConvertingReader::Transfer(SharedString& data, const char* name, uint32_t)
 {
-    if (BeginField(name, FindCommonString("string"), nullptr, true) == kFieldNotFound)
+    if (BeginField(name, convertingnames::kString, nullptr, true) == kFieldNotFound)
         return;
     // Starts from the current text so that an absent "Array" keeps it.
     EngineString text(data.c_str(), uint32_t(std::strlen(data.c_str())), kLabelTempAlloc);
@@ -482,7 +483,7 @@ void ConvertingReader::TransferStreamingInfo(uint32_t, const char* name, Streami
     TransferScalar(record.offset, "offset");
     TransferScalar(record.size, "size");
     TypeConverter converter = nullptr;
-    int32_t result = BeginField("path", FindCommonString("string"), &converter, false);
+    int32_t result = BeginField("path", convertingnames::kString, &converter, false);
     if (result == kFieldTypeMismatch && converter != nullptr)
         converter(&record.path, *this);
     else if (result != kFieldNotFound && result != kFieldTypeMismatch)

@@ -60,6 +60,18 @@ enum ConvertingFieldResult : int32_t
     kFieldFoundFixed = 2,
 };
 
+// The names the reader itself asks for, as the common table's own copies: they compare by pointer.
+namespace convertingnames
+{
+inline const char* const kArray = FindCommonString("Array");
+inline const char* const kData = FindCommonString("data");
+inline const char* const kSize = FindCommonString("size");
+inline const char* const kInt = FindCommonString("int");
+inline const char* const kVector = FindCommonString("vector");
+inline const char* const kString = FindCommonString("string");
+inline const char* const kTypelessData = FindCommonString("TypelessData");
+} // namespace convertingnames
+
 // The type name of a scalar as the common table's own copy, so that it compares with stored names by
 // pointer.
 template <typename T>
@@ -150,7 +162,7 @@ public:
     template <typename T>
     void Transfer(dynamic_array<T>& data, const char* name, uint32_t = 0)
     {
-        if (BeginField(name, FindCommonString("vector"), nullptr, true) == kFieldNotFound)
+        if (BeginField(name, convertingnames::kVector, nullptr, true) == kFieldNotFound)
             return;
         TransferArray(data);
         EndField();
@@ -200,7 +212,7 @@ public:
     void TransferArray(dynamic_array<T>& data)
     {
         int32_t count = int32_t(data.size());
-        if (!BeginArray(FindCommonString("Array"), FindCommonString("Array"), &count))
+        if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
             return;
         if (!AcceptStoredCount(count))
         {
@@ -250,11 +262,22 @@ private:
         constexpr bool kScalar = SerializedScalar<T>;
         const char* elementType;
         if constexpr (kScalar)
+        {
             elementType = CommonScalarTypeName<T>();
-        else
+        }
+        else if constexpr (SerializedClass<T>)
+        {
             elementType = T::GetSerializedTypeName();
+        }
+        else
+        {
+            // References and the like: each element is found and read as a field of its own.
+            for (uint32_t i = 0; i < count && !m_Failed; ++i)
+                Transfer(elements[i], convertingnames::kData);
+            return;
+        }
         TypeConverter converter = nullptr;
-        int32_t result = BeginField(FindCommonString("data"), elementType, &converter, !kScalar);
+        int32_t result = BeginField(convertingnames::kData, elementType, &converter, !kScalar);
         if (result == kFieldNotFound)
             return; // every element keeps what the resize gave it
         m_CurrentArray->elementIndex = 0;
@@ -288,7 +311,8 @@ private:
         if constexpr (kScalar)
         {
             // Stored elements of another fixed-size type: one converter lookup, positions by multiplication.
-            bool fixedStride = stored.byteSize >= 0 && (stored.metaFlag & (kTypeTreeAlignBytes | kTypeTreeAnyChildAligns)) == 0;
+            bool fixedStride =
+                stored.byteSize >= 0 && (stored.metaFlag & (kTypeTreeAlignBytes | kTypeTreeAnyChildAligns)) == 0;
             if (result == kFieldTypeMismatch && (converter == nullptr || fixedStride))
             {
                 for (uint32_t i = 0; converter != nullptr && i < count; ++i)
@@ -302,7 +326,7 @@ private:
         }
         EndField();
         for (uint32_t i = 0; i < count && !m_Failed; ++i)
-            Transfer(elements[i], "data");
+            Transfer(elements[i], convertingnames::kData);
     }
 
     void TransferString(EngineString& data);

@@ -17,9 +17,8 @@ inline int32_t PrimitiveSize(const char* type)
     {
         const char* name;
         int32_t size;
-    } kSizes[] = {{"bool", 1},   {"char", 1},         {"UInt8", 1},  {"SInt8", 1}, {"UInt16", 2},
-                  {"SInt16", 2}, {"int", 4},          {"float", 4},  {"unsigned int", 4},
-                  {"SInt64", 8}, {"UInt64", 8},       {"double", 8}};
+    } kSizes[] = {{"bool", 1}, {"char", 1},  {"UInt8", 1},        {"SInt8", 1},  {"UInt16", 2}, {"SInt16", 2},
+                  {"int", 4},  {"float", 4}, {"unsigned int", 4}, {"SInt64", 8}, {"UInt64", 8}, {"double", 8}};
     for (const auto& entry : kSizes)
     {
         if (std::strcmp(entry.name, type) == 0)
