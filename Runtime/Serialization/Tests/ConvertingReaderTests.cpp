@@ -508,3 +508,92 @@ TEST(ConvertingReaderTest, ContainerCountsBeyondTheObjectLeaveTheContainerEmpty)
     ASSERT_EQ(full.weights.size(), 1000u);
     EXPECT_EQ(full.weights[999], 999.0f);
 }
+
+namespace
+{
+// Fields of most kinds, with a short run aligned in the middle; the renamed twin stores "oldWidth".
+template <bool kOldNames>
+struct Mixed
+{
+    int32_t id = 0;
+    uint8_t flag = 0;
+    bool on = false;
+    EngineString name;
+    dynamic_array<float> weights{kLabelTempAlloc};
+    dynamic_array<Vector3> points{kLabelTempAlloc};
+    Vector3 centre;
+    int16_t small = 0;
+    uint64_t big = 0;
+    int32_t width = 0;
+    dynamic_array<uint8_t> bytes{kLabelTempAlloc};
+    double ratio = 0;
+    static const char* GetSerializedTypeName() { return "MixedClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(on, "on");
+        transfer.Align();
+        transfer.Transfer(name, "name");
+        transfer.Transfer(weights, "weights");
+        transfer.Transfer(points, "points");
+        transfer.Transfer(centre, "centre");
+        transfer.Transfer(small, "small");
+        transfer.Align();
+        transfer.Transfer(big, "big");
+        transfer.Transfer(width, kOldNames ? "oldWidth" : "width");
+        transfer.Transfer(bytes, "bytes");
+        transfer.Transfer(ratio, "ratio");
+    }
+};
+} // namespace
+
+TEST(ConvertingReaderTest, ObjectsWrittenByThisBuildReadBackThroughTheirBuiltTreeAndARename)
+{
+    Mixed<true> written;
+    written.id = 7;
+    written.flag = 200;
+    written.on = true;
+    written.name = EngineString("seven");
+    for (float f : {1.5f, 2.5f})
+        written.weights.push_back(f);
+    written.points.push_back(Vector3{1, 2, 3});
+    written.points.push_back(Vector3{4, 5, 6});
+    written.centre = Vector3{7, 8, 9};
+    written.small = -3;
+    written.big = 0x123456789ull;
+    written.width = 640;
+    for (uint8_t b : {1, 2, 3})
+        written.bytes.push_back(b);
+    written.ratio = 0.75;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+
+    CreateFieldRenameRegistry();
+    RegisterFieldRename("MixedClass", "oldWidth", "width");
+    Mixed<false> read;
+    {
+        OpenedReader opened(stored);
+        opened.reader.Transfer(read, "Base");
+        EXPECT_FALSE(opened.reader.HasError());
+    }
+    DestroyFieldRenameRegistry();
+
+    EXPECT_EQ(read.id, 7);
+    EXPECT_EQ(read.flag, 200);
+    EXPECT_TRUE(read.on);
+    EXPECT_STREQ(read.name.c_str(), "seven");
+    ASSERT_EQ(read.weights.size(), 2u);
+    EXPECT_EQ(read.weights[1], 2.5f);
+    ASSERT_EQ(read.points.size(), 2u);
+    EXPECT_EQ(read.points[1].x, 4.0f);
+    EXPECT_EQ(read.points[1].z, 6.0f);
+    EXPECT_EQ(read.centre.y, 8.0f);
+    EXPECT_EQ(read.small, -3);
+    EXPECT_EQ(read.big, 0x123456789ull);
+    EXPECT_EQ(read.width, 640);
+    ASSERT_EQ(read.bytes.size(), 3u);
+    EXPECT_EQ(read.bytes[2], 3);
+    EXPECT_EQ(read.ratio, 0.75);
+}

@@ -4,8 +4,10 @@
 // the bytes laid out by it, with a reader opened over them.
 
 #include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cstring>
 
@@ -90,6 +92,23 @@ public:
     {
         while (bytes.size() % 4 != 0)
             bytes.push_back(0);
+    }
+
+    // The tree and bytes a build whose Serialize is value's would have stored.
+    template <typename T>
+    static void Store(StoredObject& stored, T& value)
+    {
+        stored.tree.Reset();
+        TypeTreeBuilder builder(stored.tree, 0, &value, int32_t(sizeof(T)));
+        builder.BeginField("Base", T::GetSerializedTypeName(), &value, 0);
+        value.Serialize(builder);
+        builder.EndField();
+        stored.bytes.resize_uninitialized(0);
+        MemoryBlockSink sink(&stored.bytes);
+        DirectWriter writer;
+        writer.Init(&sink);
+        value.Serialize(writer);
+        writer.Complete();
     }
 
     TypeTree tree;
