@@ -46,6 +46,14 @@ void ReverseBytes(uint8_t* bytes, uint32_t count)
     }
 }
 
+template <typename Word>
+inline void ReadThroughLocal(BlockCacheReader& cache, void* destination)
+{
+    Word word;
+    cache.ReadValue(word);
+    std::memcpy(destination, &word, sizeof(Word));
+}
+
 bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
 {
     return names != nullptr && name != nullptr && names->find(name) != names->end();
@@ -97,8 +105,26 @@ void ConvertingReader::SeekTo(uint64_t position)
 void ConvertingReader::ReadCurrentValue(void* destination, uint32_t count)
 {
     SeekTo(m_Current->position);
-    m_Cache.Read(destination, count);
-    if (IsSwapping() && count > 1)
+    // The cache's inline reads for the scalar widths; anything else through its checked path.
+    switch (count)
+    {
+    case 1:
+        ReadThroughLocal<uint8_t>(m_Cache, destination);
+        return;
+    case 2:
+        ReadThroughLocal<uint16_t>(m_Cache, destination);
+        break;
+    case 4:
+        ReadThroughLocal<uint32_t>(m_Cache, destination);
+        break;
+    case 8:
+        ReadThroughLocal<uint64_t>(m_Cache, destination);
+        break;
+    default:
+        m_Cache.Read(destination, count);
+        break;
+    }
+    if (IsSwapping())
         ReverseBytes(static_cast<uint8_t*>(destination), count);
 }
 
