@@ -446,27 +446,8 @@ bool ConvertingReader::AcceptStoredCount(int64_t count)
 
 void ConvertingReader::TransferString(EngineString& data)
 {
-    int32_t count = int32_t(data.size());
-    if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
-        return;
-    if (!AcceptStoredCount(count))
-    {
-        data.clear();
-        EndArray();
-        return;
-    }
     // New characters hold the byte 1 until they are read; a stored string without characters keeps them.
-    char* characters = data.resize(uint32_t(count), char(1)) ? data.MutableData() : nullptr;
-    if (characters == nullptr)
-    {
-        data.clear();
-        Fail();
-        EndArray();
-        return;
-    }
-    if (count != 0)
-        TransferElements(characters, uint32_t(count));
-    EndArray();
+    TransferContainer(data, [&](uint32_t count) { return data.resize(count, char(1)) ? data.MutableData() : nullptr; });
 }
 
 void ConvertingReader::Transfer(EngineString& data, const char* name, uint32_t)

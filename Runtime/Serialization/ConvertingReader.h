@@ -211,27 +211,13 @@ public:
     template <typename T>
     void TransferArray(dynamic_array<T>& data)
     {
-        int32_t count = int32_t(data.size());
-        if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
-            return;
-        if (!AcceptStoredCount(count))
-        {
-            data.clear();
-            EndArray();
-            return;
-        }
-        if (data.capacity() == 0)
-            data.SetLabel(m_MemoryLabel);
-        if (!data.resize(uint32_t(count)))
-        {
-            data.clear();
-            Fail();
-            EndArray();
-            return;
-        }
-        if (count != 0)
-            TransferElements(data.data(), uint32_t(count));
-        EndArray();
+        TransferContainer(data,
+                          [&](uint32_t count) -> T*
+                          {
+                              if (data.capacity() == 0)
+                                  data.SetLabel(m_MemoryLabel);
+                              return data.resize(count) ? data.data() : nullptr;
+                          });
     }
 
     void Align() {}
@@ -327,6 +313,28 @@ private:
         EndField();
         for (uint32_t i = 0; i < count && !m_Failed; ++i)
             Transfer(elements[i], convertingnames::kData);
+    }
+
+    // resize(count) gives the container's elements, or null when they cannot be had. A refused count or a
+    // failed resize fails the reader and leaves the container empty.
+    template <typename Container, typename Resize>
+    void TransferContainer(Container& data, Resize resize)
+    {
+        int32_t count = int32_t(data.size());
+        if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
+            return;
+        bool accepted = AcceptStoredCount(count);
+        auto* elements = accepted ? resize(uint32_t(count)) : nullptr;
+        if (!accepted || (count != 0 && elements == nullptr))
+        {
+            data.clear();
+            Fail();
+            EndArray();
+            return;
+        }
+        if (count != 0)
+            TransferElements(elements, uint32_t(count));
+        EndArray();
     }
 
     void TransferString(EngineString& data);

@@ -16,19 +16,6 @@ using namespace convertingtest;
 
 namespace
 {
-struct Vector3
-{
-    float x = 0, y = 0, z = 0;
-    static const char* GetSerializedTypeName() { return "Vector3f"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-    }
-};
-
 const char* const kIntNames[] = {"i0",  "i1",  "i2",  "i3",  "i4",  "i5",  "i6",  "i7",  "i8",  "i9",
                                  "i10", "i11", "i12", "i13", "i14", "i15", "i16", "i17", "i18", "i19"};
 const char* const kFloatNames[] = {"f0", "f1", "f2",  "f3",  "f4",  "f5",  "f6", "f7",

@@ -77,19 +77,6 @@ struct WithMask
     }
 };
 
-struct Vector3
-{
-    float x = 0, y = 0, z = 0;
-    static const char* GetSerializedTypeName() { return "Vector3f"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-    }
-};
-
 struct Arrays
 {
     dynamic_array<Vector3> points{kLabelTempAlloc};

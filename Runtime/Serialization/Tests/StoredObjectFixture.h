@@ -115,6 +115,20 @@ public:
     dynamic_array<uint8_t> bytes;
 };
 
+// A small value class with three scalar fields.
+struct Vector3
+{
+    float x = 0, y = 0, z = 0;
+    static const char* GetSerializedTypeName() { return "Vector3f"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+};
+
 // A reader over a stored object, opened the way the asset file reader opens one.
 class OpenedReader
 {
