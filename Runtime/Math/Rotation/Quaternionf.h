@@ -6,6 +6,7 @@
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
+#include "Runtime/Math/ValueSerialization.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 
 #include <cmath>
@@ -13,6 +14,16 @@
 struct Quaternionf
 {
     float x, y, z, w;
+
+    static const char* GetSerializedTypeName() { return "Quaternionf"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        static const char* const kNames[] = {"x", "y", "z", "w"};
+        transfer.AddMetaFlag(kCompactValueMetaFlag);
+        TransferComponents(transfer, &x, kNames);
+    }
 
     Quaternionf() = default;
     constexpr Quaternionf(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
