@@ -246,22 +246,27 @@ private:
     void TransferElements(T* elements, uint32_t count)
     {
         constexpr bool kScalar = SerializedScalar<T>;
-        const char* elementType;
-        if constexpr (kScalar)
-        {
-            elementType = CommonScalarTypeName<T>();
-        }
-        else if constexpr (SerializedClass<T>)
-        {
-            elementType = T::GetSerializedTypeName();
-        }
-        else
+        if constexpr (!kScalar && !SerializedClass<T>)
         {
             // References and the like: each element is found and read as a field of its own.
             for (uint32_t i = 0; i < count && !m_Failed; ++i)
                 Transfer(elements[i], convertingnames::kData);
-            return;
         }
+        else
+        {
+            TransferLocatedElements(elements, count);
+        }
+    }
+
+    template <typename T>
+    void TransferLocatedElements(T* elements, uint32_t count)
+    {
+        constexpr bool kScalar = SerializedScalar<T>;
+        const char* elementType;
+        if constexpr (kScalar)
+            elementType = CommonScalarTypeName<T>();
+        else
+            elementType = T::GetSerializedTypeName();
         TypeConverter converter = nullptr;
         int32_t result = BeginField(convertingnames::kData, elementType, &converter, !kScalar);
         if (result == kFieldNotFound)

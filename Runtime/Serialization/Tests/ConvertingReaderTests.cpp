@@ -1,3 +1,4 @@
+#include "Runtime/Serialization/BitField.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
@@ -45,24 +46,6 @@ struct OneFloat
     void Serialize(TransferFunction& transfer)
     {
         transfer.Transfer(value, "value");
-    }
-};
-
-// The version model: version 2 widened bit 5 of version-1 masks to the upper half.
-struct BitField
-{
-    uint32_t m_Bits = 0;
-    static const char* GetSerializedTypeName() { return "BitField"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits");
-        if constexpr (TransferFunction::kIsConverting)
-        {
-            if (transfer.IsVersion(1) && (m_Bits & 0x20) != 0)
-                m_Bits |= 0xFFFF0000u;
-        }
     }
 };
 
