@@ -313,9 +313,13 @@ TEST(ConvertingReaderTest, IrregularElementsInOrderAreEachWalkedOnceAndABackward
         EXPECT_EQ(next.first, kNames[i]);
         EXPECT_EQ(next.second, 3u) << i;
     }
+    // Backwards restarts from element 0: element 2 after 3 steps over elements 0 and 1.
     auto back = readElement(2);
     EXPECT_EQ(back.first, "two");
     EXPECT_EQ(back.second, 5u);
+    auto again = readElement(1);
+    EXPECT_EQ(again.first, "one");
+    EXPECT_EQ(reader.GetCurrentArray()->cachedIndex, 1);
     reader.EndArray();
     reader.EndField();
     reader.EndField();
@@ -566,4 +570,44 @@ TEST(ConvertingReaderTest, ObjectsWrittenByThisBuildReadBackThroughTheirBuiltTre
     ASSERT_EQ(read.bytes.size(), 3u);
     EXPECT_EQ(read.bytes[2], 3);
     EXPECT_EQ(read.ratio, 0.75);
+}
+
+namespace
+{
+struct Payload
+{
+    dynamic_array<uint8_t> payload{kLabelTempAlloc};
+    int32_t after = -1;
+    static const char* GetSerializedTypeName() { return "Payload"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        TransferTypelessBytes(transfer, payload, "payload");
+        transfer.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST(ConvertingReaderTest, TypelessPayloadsAreReadAtTheirStoredCountAndRefusedBeyondTheObject)
+{
+    Payload written;
+    for (uint8_t b : {1, 2, 3, 4, 5})
+        written.payload.push_back(b);
+    written.after = 8;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+    Payload read;
+    Read(stored, read);
+    ASSERT_EQ(read.payload.size(), 5u);
+    EXPECT_EQ(read.payload[4], 5);
+    EXPECT_EQ(read.after, 8);
+
+    // A damaged count: nothing is allocated for it and the reader fails.
+    std::memset(stored.bytes.data(), 0x7F, 4);
+    CoreLogCapture capture;
+    Payload damaged;
+    Read(stored, damaged);
+    EXPECT_TRUE(damaged.payload.empty());
+    EXPECT_EQ(damaged.after, -1);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
 }
