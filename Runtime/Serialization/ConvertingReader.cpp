@@ -11,26 +11,6 @@ namespace
 {
 constexpr uint32_t kInitialStackCapacity = 64;
 
-// Names from the common table compare by pointer; any other name by text.
-inline bool NamesEqual(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr || (IsInCommonStringTable(a) && IsInCommonStringTable(b)))
-        return false;
-    return std::strcmp(a, b) == 0;
-}
-
-inline bool IsVariable(const TypeTreeNode& node)
-{
-    return node.byteSize == -1 || (node.metaFlag & kTypeTreeAnyChildAligns) != 0;
-}
-
-inline bool IsIrregular(const TypeTreeNode& node)
-{
-    return IsVariable(node) || (node.metaFlag & kTypeTreeAlignBytes) != 0;
-}
-
 inline uint64_t AlignUp4(uint64_t position)
 {
     return (position + 3) & ~uint64_t(3);
@@ -44,14 +24,6 @@ void ReverseBytes(uint8_t* bytes, uint32_t count)
         bytes[i] = bytes[j];
         bytes[j] = swapped;
     }
-}
-
-template <typename Word>
-inline void ReadThroughLocal(BlockCacheReader& cache, void* destination)
-{
-    Word word;
-    cache.ReadValue(word);
-    std::memcpy(destination, &word, sizeof(Word));
 }
 
 bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
@@ -102,30 +74,9 @@ void ConvertingReader::SeekTo(uint64_t position)
     m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
 }
 
-void ConvertingReader::ReadCurrentValue(void* destination, uint32_t count)
+void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
 {
-    SeekTo(m_Current->position);
-    // The cache's inline reads for the scalar widths; anything else through its checked path.
-    switch (count)
-    {
-    case 1:
-        ReadThroughLocal<uint8_t>(m_Cache, destination);
-        return;
-    case 2:
-        ReadThroughLocal<uint16_t>(m_Cache, destination);
-        break;
-    case 4:
-        ReadThroughLocal<uint32_t>(m_Cache, destination);
-        break;
-    case 8:
-        ReadThroughLocal<uint64_t>(m_Cache, destination);
-        break;
-    default:
-        m_Cache.Read(destination, count);
-        break;
-    }
-    if (IsSwapping())
-        ReverseBytes(static_cast<uint8_t*>(destination), count);
+    ReverseBytes(bytes, count);
 }
 
 bool ConvertingReader::ReadStoredCount(uint64_t position, int32_t& count)
@@ -148,7 +99,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
         Fail();
         return false;
     }
-    if (!IsVariable(node))
+    if (!IsVariableStoredNode(node))
     {
         position += uint64_t(node.byteSize);
     }
@@ -171,7 +122,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
                 Fail();
                 return false;
             }
-            if (IsIrregular(elementNode))
+            if (IsIrregularStoredNode(elementNode))
             {
                 // Every stored element takes a byte at least: a larger count cannot be in the object.
                 if (uint64_t(count) > GetEndPosition() - position)
@@ -216,7 +167,7 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     position = parent.childCursorPosition;
     while (child)
     {
-        if (NamesEqual(child.Name(), name))
+        if (StoredNamesEqual(child.Name(), name))
             return true;
         if (!Walk(child, position))
             return false;
@@ -232,7 +183,7 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     while (child)
     {
         const char* storedName = child.Name();
-        if (NamesEqual(storedName, name) || IsInSet(ownNames, storedName) || IsInSet(globalNames, storedName))
+        if (StoredNamesEqual(storedName, name) || IsInSet(ownNames, storedName) || IsInSet(globalNames, storedName))
             return true;
         if (!Walk(child, position))
             return false;
@@ -241,34 +192,25 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     return false;
 }
 
-void ConvertingReader::Push(TypeTreeIterator node, const char* expectedTypeName, uint64_t position)
+int32_t ConvertingReader::BeginFieldSearching(const char* name, const char* expectedTypeName,
+                                              TypeConverter* converterOut, bool allowTypeMismatch)
 {
-    FieldStackEntry entry = {node, expectedTypeName, position, 1, position, node.FirstChild()};
-    m_FieldStack.push_back(entry);
-    m_Current = &m_FieldStack.back();
-}
-
-int32_t ConvertingReader::BeginField(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
-                                     bool allowTypeMismatch)
-{
-    if (converterOut != nullptr)
-        *converterOut = nullptr;
-    m_DidReadLastField = false;
     if (m_Failed)
         return kFieldNotFound;
 
     if (m_Current == nullptr)
     {
-        if (!NamesEqual(name, m_OldBaseType.Name()))
+        if (!StoredNamesEqual(name, m_OldBaseType.Name()))
             LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
         Push(m_OldBaseType, expectedTypeName, m_BasePosition);
         return kFieldFoundVariable;
     }
 
     FieldStackEntry& parent = *m_Current;
-    TypeTreeIterator child;
-    uint64_t position = 0;
-    if (!FindChild(parent, name, child, position))
+    // Fields asked for in stored order match at the cursor.
+    TypeTreeIterator child = parent.childCursor;
+    uint64_t position = parent.childCursorPosition;
+    if (!(child && StoredNamesEqual(child.Name(), name)) && !FindChild(parent, name, child, position))
         return kFieldNotFound;
     parent.childCursor = child;
     parent.childCursorPosition = position;
@@ -284,7 +226,7 @@ int32_t ConvertingReader::BeginField(const char* name, const char* expectedTypeN
     {
         ArrayPosition& array = *m_CurrentArray;
         int32_t index = array.elementIndex;
-        if (IsIrregular(node))
+        if (IsIrregularStoredNode(node))
         {
             // Elements asked for in order are each walked once, from the last one located.
             uint64_t elementPosition = position;
@@ -312,26 +254,14 @@ int32_t ConvertingReader::BeginField(const char* name, const char* expectedTypeN
 
     Push(child, expectedTypeName, position);
 
-    if (allowTypeMismatch || NamesEqual(child.TypeName(), expectedTypeName))
-        return IsIrregular(node) ? kFieldFoundVariable : kFieldFoundFixed;
+    if (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName))
+        return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
     if (converterOut != nullptr)
     {
         const TypeConversionRegistry* converters = GetTypeConversionRegistry();
         *converterOut = converters != nullptr ? converters->Find(child.TypeName(), expectedTypeName) : nullptr;
     }
     return kFieldTypeMismatch;
-}
-
-void ConvertingReader::PopField()
-{
-    m_FieldStack.pop_back();
-    m_Current = m_FieldStack.empty() ? nullptr : &m_FieldStack.back();
-    m_DidReadLastField = true;
-}
-
-void ConvertingReader::EndField()
-{
-    PopField();
 }
 
 bool ConvertingReader::BeginArray(const char* name, const char* typeName, int32_t* count)
@@ -366,7 +296,7 @@ void ConvertingReader::EndArray()
 {
     m_ArrayStack.pop_back();
     m_CurrentArray = m_ArrayStack.empty() ? nullptr : &m_ArrayStack.back();
-    PopField();
+    EndField();
 }
 
 void ConvertingReader::SetVersion(int32_t version)
@@ -432,7 +362,7 @@ bool ConvertingReader::AcceptStoredCount(int64_t count)
     uint64_t elementSize = 1;
     TypeTreeIterator size = m_Current->storedNode.FirstChild();
     TypeTreeIterator element = size ? size.NextSibling() : TypeTreeIterator();
-    if (element && !IsIrregular(element.GetNode()) && element.GetNode().byteSize > 1)
+    if (element && !IsIrregularStoredNode(element.GetNode()) && element.GetNode().byteSize > 1)
         elementSize = uint64_t(element.GetNode().byteSize);
     uint64_t start = m_Current->position;
     uint64_t left = start < GetEndPosition() ? GetEndPosition() - start : 0;

@@ -60,6 +60,34 @@ enum ConvertingFieldResult : int32_t
     kFieldFoundFixed = 2,
 };
 
+// Names from the common table compare by pointer; any other name by text.
+inline bool StoredNamesEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || (IsInCommonStringTable(a) && IsInCommonStringTable(b)))
+        return false;
+    // Field names are short and mostly differ early: a plain loop beats a library call here.
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// A variable node's size is found by walking it.
+inline bool IsVariableStoredNode(const TypeTreeNode& node)
+{
+    return node.byteSize == -1 || (node.metaFlag & kTypeTreeAnyChildAligns) != 0;
+}
+
+// Irregular array elements (variable, or padded after each one) are located by walking.
+inline bool IsIrregularStoredNode(const TypeTreeNode& node)
+{
+    return IsVariableStoredNode(node) || (node.metaFlag & kTypeTreeAlignBytes) != 0;
+}
+
 // The names the reader itself asks for, as the common table's own copies: they compare by pointer.
 namespace convertingnames
 {
@@ -102,8 +130,59 @@ public:
 
     // For every result but kFieldNotFound an entry is pushed and the caller calls EndField.
     int32_t BeginField(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
-                       bool allowTypeMismatch);
-    void EndField();
+                       bool allowTypeMismatch)
+    {
+        if (converterOut != nullptr)
+            *converterOut = nullptr;
+        m_DidReadLastField = false;
+        // Inline, the common case: a field of the expected type at the child cursor or, outside arrays,
+        // right after a fixed-size one there (fields asked for in stored order). Everything else takes
+        // the searching path, which starts over from the cursor.
+        if (m_Current != nullptr && !m_Failed)
+        {
+            FieldStackEntry& parent = *m_Current;
+            TypeTreeIterator child = parent.childCursor;
+            // In an array only its first child, the count, is not an element.
+            if (child && (!parent.storedNode.GetNode().isArray || child.Index() == parent.storedNode.Index() + 1))
+            {
+                uint64_t position = parent.childCursorPosition;
+                bool found = StoredNamesEqual(child.Name(), name);
+                if (!found)
+                {
+                    const TypeTreeNode& passed = child.GetNode();
+                    TypeTreeIterator next;
+                    if (passed.byteSize >= 0 && !IsVariableStoredNode(passed) && !parent.storedNode.GetNode().isArray)
+                        next = child.NextSibling();
+                    if (next && StoredNamesEqual(next.Name(), name))
+                    {
+                        position += uint64_t(passed.byteSize);
+                        if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
+                            position = (position + 3) & ~uint64_t(3);
+                        found = position <= GetEndPosition();
+                        child = next;
+                    }
+                }
+                const TypeTreeNode& node = child.GetNode();
+                if (found && node.byteSize >= -1 &&
+                    (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName)))
+                {
+                    if (child.Index() != parent.childCursor.Index())
+                        ++m_WalkedNodeCount;
+                    parent.childCursor = child;
+                    parent.childCursorPosition = position;
+                    Push(child, expectedTypeName, position);
+                    return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
+                }
+            }
+        }
+        return BeginFieldSearching(name, expectedTypeName, converterOut, allowTypeMismatch);
+    }
+    void EndField()
+    {
+        m_FieldStack.pop_back();
+        m_Current = m_FieldStack.empty() ? nullptr : &m_FieldStack.back();
+        m_DidReadLastField = true;
+    }
 
     // False (nothing pushed) when the stored field is absent; otherwise the count is read (it keeps the
     // caller's value when the stored "size" is absent) and EndArray must follow.
@@ -121,7 +200,32 @@ public:
     void ReadBytes(void* destination, uint32_t count);
 
     // count bytes of the open field's stored value at its position, byte-reversed under the swap flag.
-    void ReadCurrentValue(void* destination, uint32_t count);
+    void ReadCurrentValue(void* destination, uint32_t count)
+    {
+        uint64_t position = m_Current->position;
+        m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+        // The cache's inline reads for the scalar widths; anything else through its checked path.
+        switch (count)
+        {
+        case 1:
+            ReadWord<uint8_t>(destination);
+            return;
+        case 2:
+            ReadWord<uint16_t>(destination);
+            break;
+        case 4:
+            ReadWord<uint32_t>(destination);
+            break;
+        case 8:
+            ReadWord<uint64_t>(destination);
+            break;
+        default:
+            m_Cache.Read(destination, count);
+            break;
+        }
+        if (IsSwapping())
+            ReverseStoredBytes(static_cast<uint8_t*>(destination), count);
+    }
     // Moves the open field to the array element at position, as locating element elementIndex would: a
     // direct read of fixed-size elements places each one this way.
     void SetDirectElementPosition(uint64_t position);
@@ -227,6 +331,15 @@ public:
     void TransferStreamingInfo(uint32_t metaFlags, const char* name, StreamingInfo& record);
 
 private:
+    template <typename Word>
+    void ReadWord(void* destination)
+    {
+        Word word;
+        m_Cache.ReadValue(word);
+        std::memcpy(destination, &word, sizeof(Word));
+    }
+    static void ReverseStoredBytes(uint8_t* bytes, uint32_t count);
+
     template <typename T>
     void ReadCurrentScalar(T& data)
     {
@@ -350,8 +463,14 @@ private:
     bool Walk(TypeTreeIterator node, uint64_t& position);
     bool ReadStoredCount(uint64_t position, int32_t& count);
     void Fail();
-    void Push(TypeTreeIterator node, const char* expectedTypeName, uint64_t position);
-    void PopField();
+    int32_t BeginFieldSearching(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
+                                bool allowTypeMismatch);
+    void Push(TypeTreeIterator node, const char* expectedTypeName, uint64_t position)
+    {
+        FieldStackEntry entry = {node, expectedTypeName, position, 1, position, node.FirstChild()};
+        m_FieldStack.push_back(entry);
+        m_Current = &m_FieldStack.back();
+    }
     void SeekTo(uint64_t position);
 
     BlockCacheReader m_Cache;
