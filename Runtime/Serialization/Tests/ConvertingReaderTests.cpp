@@ -111,12 +111,7 @@ T BigEndian(T value)
 TEST(ConvertingReaderTest, FieldsAreFoundInAnyOrderForwardFromTheLastMatchThenFromTheFirstChild)
 {
     StoredObject stored;
-    stored.Add(0, "a", "int");
-    stored.Add(0, "b", "int");
-    stored.Add(0, "c", "int");
-    stored.Put<int32_t>(1);
-    stored.Put<int32_t>(2);
-    stored.Put<int32_t>(3);
+    stored.AddInts({{"a", 1}, {"b", 2}, {"c", 3}});
 
     OpenedReader opened(stored);
     ConvertingReader& reader = opened.reader;
@@ -393,8 +388,7 @@ TEST(ConvertingReaderTest, ClassVersionsAndTheFoundFlagReachSerialize)
 TEST(ConvertingReaderTest, ARootNotNamedBaseIsReportedOnceAndStillRead)
 {
     StoredObject stored("Other");
-    stored.Add(0, "value", "int");
-    stored.Put<int32_t>(12);
+    stored.AddInts({{"value", 12}});
     CoreLogCapture capture;
     OneInt value;
     Read(stored, value);
@@ -433,10 +427,7 @@ TEST(ConvertingReaderTest, DamagedTreesAndCountsFailTheReaderInsteadOfWalkingOn)
         {
             stored.Add(0, "skipped", "Blob", c.skippedSize);
         }
-        stored.Add(0, "value", "int");
-        stored.Add(0, "later", "int");
-        stored.Put<int32_t>(5);
-        stored.Put<int32_t>(6);
+        stored.AddInts({{"value", 5}, {"later", 6}});
 
         CoreLogCapture capture;
         OpenedReader opened(stored);
