@@ -156,6 +156,19 @@ TEST(ConvertingReaderTest, PositionsComeFromTheStoredTreeWithItsAlignmentAndByte
     OneInt swappedValue;
     Read(swapped, swappedValue, kSerializeSwapByteOrder);
     EXPECT_EQ(swappedValue.value, 0x01020304);
+
+    // A string's length is reversed; its characters are not.
+    StoredObject swappedText;
+    swappedText.AddString(0, "text");
+    swappedText.Add(0, "after", "int");
+    swappedText.Put<int32_t>(BigEndian<int32_t>(3));
+    swappedText.PutBytes("abc", 3);
+    swappedText.Pad4();
+    swappedText.Put<int32_t>(BigEndian<int32_t>(9));
+    Arrays text;
+    Read(swappedText, text, kSerializeSwapByteOrder);
+    EXPECT_STREQ(text.text.c_str(), "abc");
+    EXPECT_EQ(text.after, 9);
 }
 
 TEST(ConvertingReaderTest, DifferingScalarTypesGoThroughTheRegisteredConverters)
