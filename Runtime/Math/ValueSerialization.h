@@ -16,3 +16,21 @@ void TransferComponents(TransferFunction& transfer, T* components, const char* c
     for (int i = 0; i < N; ++i)
         transfer.Transfer(components[i], names[i]);
 }
+
+// The serialized form of a small value class of float components: its type name, kCompactValueMetaFlag
+// on its node and one field per component, named as given, starting at the member first. Its stream
+// form is its memory image, so arrays of it move as one block.
+#define VELTO_SERIALIZE_COMPACT_VALUE(TypeName, first, ...)                                                            \
+    static const char* GetSerializedTypeName()                                                                         \
+    {                                                                                                                  \
+        return TypeName;                                                                                               \
+    }                                                                                                                  \
+    static constexpr bool kSerializeHasNoReferences = true;                                                            \
+    static constexpr bool kSerializeMemoryImage = true;                                                                \
+    template <class TransferFunction>                                                                                  \
+    void Serialize(TransferFunction& transfer)                                                                         \
+    {                                                                                                                  \
+        static const char* const kNames[] = {__VA_ARGS__};                                                             \
+        transfer.AddMetaFlag(kCompactValueMetaFlag);                                                                   \
+        TransferComponents(transfer, &first, kNames);                                                                  \
+    }

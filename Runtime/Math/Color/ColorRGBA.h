@@ -16,15 +16,7 @@ struct ColorRGBA
 {
     float r, g, b, a;
 
-    static const char* GetSerializedTypeName() { return "ColorRGBA"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        static const char* const kNames[] = {"r", "g", "b", "a"};
-        transfer.AddMetaFlag(kCompactValueMetaFlag);
-        TransferComponents(transfer, &r, kNames);
-    }
+    VELTO_SERIALIZE_COMPACT_VALUE("ColorRGBA", r, "r", "g", "b", "a")
 
     ColorRGBA() = default;
     constexpr ColorRGBA(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
@@ -46,6 +38,7 @@ struct ColorRGBA32
     // Version 2 of "ColorRGBA": the four bytes as one little-endian word, byte-swapped with the stream.
     static const char* GetSerializedTypeName() { return "ColorRGBA"; }
     static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {

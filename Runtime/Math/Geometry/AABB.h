@@ -10,6 +10,7 @@ struct AABB
 
     static const char* GetSerializedTypeName() { return "AABB"; }
     static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {

@@ -8,6 +8,7 @@ struct Rectf
 
     static const char* GetSerializedTypeName() { return "Rectf"; }
     static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {

@@ -26,6 +26,7 @@ struct SphericalHarmonicsL2
     // Indices below 10 are padded with one blank: "sh[ 0]" .. "sh[26]".
     static const char* GetSerializedTypeName() { return "SphericalHarmonicsL2"; }
     static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {

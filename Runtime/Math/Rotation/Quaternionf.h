@@ -15,15 +15,7 @@ struct Quaternionf
 {
     float x, y, z, w;
 
-    static const char* GetSerializedTypeName() { return "Quaternionf"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        static const char* const kNames[] = {"x", "y", "z", "w"};
-        transfer.AddMetaFlag(kCompactValueMetaFlag);
-        TransferComponents(transfer, &x, kNames);
-    }
+    VELTO_SERIALIZE_COMPACT_VALUE("Quaternionf", x, "x", "y", "z", "w")
 
     Quaternionf() = default;
     constexpr Quaternionf(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}

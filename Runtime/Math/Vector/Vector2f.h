@@ -8,15 +8,7 @@ struct Vector2f
 {
     float x, y;
 
-    static const char* GetSerializedTypeName() { return "Vector2f"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        static const char* const kNames[] = {"x", "y"};
-        transfer.AddMetaFlag(kCompactValueMetaFlag);
-        TransferComponents(transfer, &x, kNames);
-    }
+    VELTO_SERIALIZE_COMPACT_VALUE("Vector2f", x, "x", "y")
 
     Vector2f() = default;
     constexpr Vector2f(float x_, float y_) : x(x_), y(y_) {}

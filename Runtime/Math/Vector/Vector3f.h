@@ -8,15 +8,7 @@ struct Vector3f
 {
     float x, y, z;
 
-    static const char* GetSerializedTypeName() { return "Vector3f"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        static const char* const kNames[] = {"x", "y", "z"};
-        transfer.AddMetaFlag(kCompactValueMetaFlag);
-        TransferComponents(transfer, &x, kNames);
-    }
+    VELTO_SERIALIZE_COMPACT_VALUE("Vector3f", x, "x", "y", "z")
 
     Vector3f() = default;
     constexpr Vector3f(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}

@@ -9,15 +9,7 @@ struct Vector4f
 {
     float x, y, z, w;
 
-    static const char* GetSerializedTypeName() { return "Vector4f"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        static const char* const kNames[] = {"x", "y", "z", "w"};
-        transfer.AddMetaFlag(kCompactValueMetaFlag);
-        TransferComponents(transfer, &x, kNames);
-    }
+    VELTO_SERIALIZE_COMPACT_VALUE("Vector4f", x, "x", "y", "z", "w")
 
     Vector4f() = default;
     constexpr Vector4f(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}

@@ -16,9 +16,14 @@ namespace
 constexpr uint32_t kPayloadSize = 64u << 20;
 constexpr uint32_t kIntCount = kPayloadSize / 4;
 
+// Each value fills itself from the stream before timing: the first touch of fresh pages is not the
+// visitors' cost.
+const dynamic_array<uint8_t>& Stream();
+
 struct ByteArray
 {
     dynamic_array<uint8_t> bytes;
+    void Prepare() { bytes.assign(Stream().data() + 4, Stream().end()); }
     static const char* GetSerializedTypeName() { return "ByteArray"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
@@ -30,6 +35,7 @@ struct ByteArray
 struct Typeless
 {
     dynamic_array<uint8_t> bytes;
+    void Prepare() { bytes.assign(Stream().data() + 4, Stream().end()); }
     static const char* GetSerializedTypeName() { return "Typeless"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
@@ -42,6 +48,11 @@ struct Typeless
 struct IntFields
 {
     dynamic_array<int32_t> values;
+    void Prepare()
+    {
+        values.resize_uninitialized(kIntCount);
+        std::memcpy(values.data(), Stream().data() + 4, kPayloadSize);
+    }
     static const char* GetSerializedTypeName() { return "IntFields"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
@@ -51,8 +62,6 @@ struct IntFields
             transfer.Transfer(value[i], "value");
     }
 };
-
-// Destinations are filled before timing: the first touch of fresh pages is not the visitors' cost.
 
 // The stream: a count, then 64 MiB of payload (the count is ignored by the field-by-field form).
 const dynamic_array<uint8_t>& Stream()
@@ -70,14 +79,14 @@ const dynamic_array<uint8_t>& Stream()
     return stream;
 }
 
-template <class Value>
-void ReadLoop(benchmark::State& state, Value& value, uint32_t offset)
+template <class Reader = DirectReader, class Value>
+void ReadLoop(benchmark::State& state, Value& value, uint32_t offset, uint32_t flags = 0)
 {
     const dynamic_array<uint8_t>& stream = Stream();
     MemoryBlockSource source(&stream);
     for (auto _ : state)
     {
-        DirectReader reader(0, kLabelDefault);
+        Reader reader(flags, kLabelDefault);
         reader.Init(&source, offset, kPayloadSize + 4 - offset);
         value.Serialize(reader);
         benchmark::DoNotOptimize(reader.End());
@@ -120,70 +129,34 @@ void BM_TransferMemcpy64MiB(benchmark::State& state)
 }
 BENCHMARK(BM_TransferMemcpy64MiB)->Unit(benchmark::kMillisecond);
 
-void BM_DirectReaderByteArray64MiB(benchmark::State& state)
+// Offset 4 starts the field-by-field form after the count.
+template <class Value, uint32_t kOffset>
+void BM_DirectReader(benchmark::State& state)
 {
-    ByteArray value;
-    value.bytes.resize(kPayloadSize, 0);
-    ReadLoop(state, value, 0);
+    Value value;
+    value.Prepare();
+    ReadLoop(state, value, kOffset);
 }
-BENCHMARK(BM_DirectReaderByteArray64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirectReader, ByteArray, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirectReader, Typeless, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirectReader, IntFields, 4)->Unit(benchmark::kMillisecond);
 
-void BM_DirectReaderTypeless64MiB(benchmark::State& state)
+template <class Value>
+void BM_DirectWriter(benchmark::State& state)
 {
-    Typeless value;
-    value.bytes.resize(kPayloadSize, 0);
-    ReadLoop(state, value, 0);
-}
-BENCHMARK(BM_DirectReaderTypeless64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_DirectWriterByteArray64MiB(benchmark::State& state)
-{
-    ByteArray value;
-    value.bytes.assign(Stream().data() + 4, Stream().data() + 4 + kPayloadSize);
+    Value value;
+    value.Prepare();
     WriteLoop(state, value);
 }
-BENCHMARK(BM_DirectWriterByteArray64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_DirectWriterTypeless64MiB(benchmark::State& state)
-{
-    Typeless value;
-    value.bytes.assign(Stream().data() + 4, Stream().data() + 4 + kPayloadSize);
-    WriteLoop(state, value);
-}
-BENCHMARK(BM_DirectWriterTypeless64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_DirectReaderIntFields16M(benchmark::State& state)
-{
-    IntFields value;
-    value.values.resize(kIntCount, 0);
-    ReadLoop(state, value, 4);
-}
-BENCHMARK(BM_DirectReaderIntFields16M)->Unit(benchmark::kMillisecond);
-
-void BM_DirectWriterIntFields16M(benchmark::State& state)
-{
-    IntFields value;
-    value.values.resize_uninitialized(kIntCount);
-    std::memcpy(value.values.data(), Stream().data() + 4, kPayloadSize);
-    WriteLoop(state, value);
-}
-BENCHMARK(BM_DirectWriterIntFields16M)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirectWriter, ByteArray)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirectWriter, Typeless)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirectWriter, IntFields)->Unit(benchmark::kMillisecond);
 
 void BM_SwappingDirectReaderIntFields16M(benchmark::State& state)
 {
     IntFields value;
-    value.values.resize(kIntCount, 0);
-    const dynamic_array<uint8_t>& stream = Stream();
-    MemoryBlockSource source(&stream);
-    for (auto _ : state)
-    {
-        SwappingDirectReader reader(kSerializeSwapByteOrder, kLabelDefault);
-        reader.Init(&source, 4, kPayloadSize);
-        value.Serialize(reader);
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
+    value.Prepare();
+    ReadLoop<SwappingDirectReader>(state, value, 4, kSerializeSwapByteOrder);
 }
 BENCHMARK(BM_SwappingDirectReaderIntFields16M)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/BitField.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,22 @@ TEST(ValueTypeSerialization, EveryValueTypeRoundTrips)
         sh.sh[i] = float(i) * 0.25f;
     ExpectRoundTrip(sh);
 
-    // Arrays of value types are read element by element by the swapping reader too.
+    // Arrays of memory images move as one block; a matrix array keeps its row-by-row fields.
+    dynamic_array<Matrix4x4f> matrices(kLabelTempAlloc);
+    matrices.resize_uninitialized(2);
+    for (int i = 0; i < 32; ++i)
+        matrices[uint32_t(i / 16)].m_Data[i % 16] = float(i);
+    std::vector<uint8_t> matrixBytes = WriteBytes(matrices);
+    ASSERT_EQ(matrixBytes.size(), 4u + 128u);
+    float secondOfSecond;
+    std::memcpy(&secondOfSecond, matrixBytes.data() + 4 + 64 + 4, 4);
+    EXPECT_EQ(secondOfSecond, 20.0f);
+    dynamic_array<Matrix4x4f> matricesRead(kLabelTempAlloc);
+    EXPECT_EQ(ReadBytes(matrixBytes, matricesRead), int64_t(matrixBytes.size()));
+    ASSERT_EQ(matricesRead.size(), 2u);
+    EXPECT_EQ(std::memcmp(matricesRead.data(), matrices.data(), 128), 0);
+
+    // The swapping reader reads arrays of value types element by element.
     dynamic_array<Vector3f> points(kLabelTempAlloc);
     points.push_back(Vector3f(1, 2, 3));
     points.push_back(Vector3f(-4, 5, -6));
@@ -167,5 +183,16 @@ TEST(ValueTypeSerialization, EveryValueTypeRoundTrips)
     dynamic_array<Vector3f> read(kLabelTempAlloc);
     EXPECT_EQ(ReadBytesWith<SwappingDirectReader>(bytes, read), 28);
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[1].z, -6.0f);
+    EXPECT_EQ(std::memcmp(read.data(), points.data(), 24), 0);
+    dynamic_array<Vector3f> plain(kLabelTempAlloc);
+    EXPECT_EQ(ReadBytes(WriteBytes(points), plain), 28);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(std::memcmp(plain.data(), points.data(), 24), 0);
+    // A count the range cannot hold at twelve bytes a point is refused.
+    std::vector<uint8_t> tooMany = WriteBytes(points);
+    tooMany[0] = 3;
+    CoreLogCapture log;
+    EXPECT_EQ(ReadBytes(tooMany, plain), -1);
+    EXPECT_TRUE(plain.empty());
+    EXPECT_EQ(log.Count("is corrupted!"), 1u);
 }
