@@ -1,7 +1,8 @@
 // The converting reader beside the direct reader on the same bytes, with memcpy of those bytes for
-// scale: one object of fifty mixed fields whose stored tree differs by one renamed field, and one array
-// of a million floats stored with the expected element type.
+// scale: one object of fifty mixed fields whose stored tree differs by one renamed field, and arrays of
+// a million floats and of a million vectors stored with the expected element type.
 
+#include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
@@ -69,6 +70,17 @@ struct FloatArray
     }
 };
 
+struct PointArray
+{
+    dynamic_array<Vector3f> values{kLabelTempAlloc};
+    static const char* GetSerializedTypeName() { return "PointArray"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(values, "values");
+    }
+};
+
 const StoredObject& FiftyStored()
 {
     static StoredObject stored = []
@@ -101,6 +113,21 @@ const StoredObject& FloatArrayStored()
         value.values.resize(1u << 20);
         for (uint32_t i = 0; i < value.values.size(); ++i)
             value.values[i] = float(i);
+        StoredObject result;
+        StoredObject::Store(result, value);
+        return result;
+    }();
+    return stored;
+}
+
+const StoredObject& PointArrayStored()
+{
+    static StoredObject stored = []
+    {
+        PointArray value;
+        value.values.resize(1u << 20);
+        for (uint32_t i = 0; i < value.values.size(); ++i)
+            value.values[i] = Vector3f(float(i), 1.0f, 2.0f);
         StoredObject result;
         StoredObject::Store(result, value);
         return result;
@@ -177,6 +204,14 @@ void BM_MillionFloatsConvertingReader(benchmark::State& state)
 {
     ReadConverting<FloatArray>(state, FloatArrayStored());
 }
+void BM_MillionPointsDirectReader(benchmark::State& state)
+{
+    ReadDirect<PointArray>(state, PointArrayStored());
+}
+void BM_MillionPointsConvertingReader(benchmark::State& state)
+{
+    ReadConverting<PointArray>(state, PointArrayStored());
+}
 } // namespace
 
 BENCHMARK(BM_FiftyFieldsMemcpy);
@@ -185,3 +220,5 @@ BENCHMARK(BM_FiftyFieldsConvertingReaderOneRename);
 BENCHMARK(BM_MillionFloatsMemcpy);
 BENCHMARK(BM_MillionFloatsDirectReader);
 BENCHMARK(BM_MillionFloatsConvertingReader);
+BENCHMARK(BM_MillionPointsDirectReader);
+BENCHMARK(BM_MillionPointsConvertingReader);
