@@ -59,27 +59,20 @@ struct FiftyFields
     }
 };
 
-struct FloatArray
+// One array "values" of T.
+template <typename T>
+struct ArrayOf
 {
-    dynamic_array<float> values{kLabelTempAlloc};
-    static const char* GetSerializedTypeName() { return "FloatArray"; }
+    dynamic_array<T> values{kLabelTempAlloc};
+    static const char* GetSerializedTypeName() { return "ArrayOf"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {
         transfer.Transfer(values, "values");
     }
 };
-
-struct PointArray
-{
-    dynamic_array<Vector3f> values{kLabelTempAlloc};
-    static const char* GetSerializedTypeName() { return "PointArray"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(values, "values");
-    }
-};
+using FloatArray = ArrayOf<float>;
+using PointArray = ArrayOf<Vector3f>;
 
 const StoredObject& FiftyStored()
 {
@@ -105,33 +98,28 @@ const StoredObject& FiftyStored()
     return stored;
 }
 
+// A million elements, element i made by make(i).
+template <typename T, typename Make>
+StoredObject MillionElements(Make make)
+{
+    ArrayOf<T> value;
+    value.values.resize(1u << 20);
+    for (uint32_t i = 0; i < value.values.size(); ++i)
+        value.values[i] = make(i);
+    StoredObject result;
+    StoredObject::Store(result, value);
+    return result;
+}
+
 const StoredObject& FloatArrayStored()
 {
-    static StoredObject stored = []
-    {
-        FloatArray value;
-        value.values.resize(1u << 20);
-        for (uint32_t i = 0; i < value.values.size(); ++i)
-            value.values[i] = float(i);
-        StoredObject result;
-        StoredObject::Store(result, value);
-        return result;
-    }();
+    static StoredObject stored = MillionElements<float>([](uint32_t i) { return float(i); });
     return stored;
 }
 
 const StoredObject& PointArrayStored()
 {
-    static StoredObject stored = []
-    {
-        PointArray value;
-        value.values.resize(1u << 20);
-        for (uint32_t i = 0; i < value.values.size(); ++i)
-            value.values[i] = Vector3f(float(i), 1.0f, 2.0f);
-        StoredObject result;
-        StoredObject::Store(result, value);
-        return result;
-    }();
+    static StoredObject stored = MillionElements<Vector3f>([](uint32_t i) { return Vector3f(float(i), 1.0f, 2.0f); });
     return stored;
 }
 

@@ -28,9 +28,11 @@ struct ThreeInts
     }
 };
 
-struct OneInt
+// One field "value", -1 until read.
+template <typename T>
+struct OneValue
 {
-    int32_t value = -1;
+    T value = T(-1);
     static const char* GetSerializedTypeName() { return "TestClass"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
@@ -38,17 +40,8 @@ struct OneInt
         transfer.Transfer(value, "value");
     }
 };
-
-struct OneFloat
-{
-    float value = -1.0f;
-    static const char* GetSerializedTypeName() { return "TestClass"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(value, "value");
-    }
-};
+using OneInt = OneValue<int32_t>;
+using OneFloat = OneValue<float>;
 
 struct WithMask
 {
