@@ -43,8 +43,8 @@ public:
 
 private:
     using Key = std::pair<const char*, const char*>;
-    using EntryMap = std::map<Key, OldNameSet, KeyLess,
-                              LabelledStlAllocator<std::pair<const Key, OldNameSet>, kLabelSerialization>>;
+    using EntryMap =
+        std::map<Key, OldNameSet, KeyLess, LabelledStlAllocator<std::pair<const Key, OldNameSet>, kLabelSerialization>>;
 
     EntryMap m_Entries;
     bool m_CopyStrings;

@@ -125,8 +125,7 @@ bool TypeConversionRegistry::KeyLess::operator()(const Key& a, const Key& b) con
     return CompareBytes(a.second, b.second) < 0;
 }
 
-void TypeConversionRegistry::Register(const char* storedTypeName, const char* expectedTypeName,
-                                      TypeConverter converter)
+void TypeConversionRegistry::Register(const char* storedTypeName, const char* expectedTypeName, TypeConverter converter)
 {
     m_Converters[Key(storedTypeName, expectedTypeName)] = converter;
 }

@@ -30,7 +30,8 @@ private:
     {
         bool operator()(const Key& a, const Key& b) const;
     };
-    std::map<Key, TypeConverter, KeyLess, LabelledStlAllocator<std::pair<const Key, TypeConverter>, kLabelSerialization>>
+    std::map<Key, TypeConverter, KeyLess,
+             LabelledStlAllocator<std::pair<const Key, TypeConverter>, kLabelSerialization>>
         m_Converters;
 };
 

@@ -4,10 +4,14 @@
 // the bytes laid out by it, with a reader opened over them.
 
 #include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace convertingtest
 {
@@ -17,9 +21,8 @@ inline int32_t PrimitiveSize(const char* type)
     {
         const char* name;
         int32_t size;
-    } kSizes[] = {{"bool", 1},   {"char", 1},         {"UInt8", 1},  {"SInt8", 1}, {"UInt16", 2},
-                  {"SInt16", 2}, {"int", 4},          {"float", 4},  {"unsigned int", 4},
-                  {"SInt64", 8}, {"UInt64", 8},       {"double", 8}};
+    } kSizes[] = {{"bool", 1}, {"char", 1},  {"UInt8", 1},        {"SInt8", 1},  {"UInt16", 2}, {"SInt16", 2},
+                  {"int", 4},  {"float", 4}, {"unsigned int", 4}, {"SInt64", 8}, {"UInt64", 8}, {"double", 8}};
     for (const auto& entry : kSizes)
     {
         if (std::strcmp(entry.name, type) == 0)
@@ -51,6 +54,15 @@ public:
         node.isArray = isArray ? 1 : 0;
         node.version = version;
         return it.Index();
+    }
+    // "int" fields under the root, with their values.
+    void AddInts(std::initializer_list<std::pair<const char*, int32_t>> fields)
+    {
+        for (const auto& field : fields)
+        {
+            Add(0, field.first, "int");
+            Put(field.second);
+        }
     }
     // A container field holding "Array" with "size" and a "data" element of elementType, aligned after
     // the elements as the writer lays them out; returns the element's index.
@@ -93,8 +105,39 @@ public:
             bytes.push_back(0);
     }
 
+    // The tree and bytes a build whose Serialize is value's would have stored.
+    template <typename T>
+    static void Store(StoredObject& stored, T& value)
+    {
+        stored.tree.Reset();
+        TypeTreeBuilder builder(stored.tree, 0, &value, int32_t(sizeof(T)));
+        builder.BeginField("Base", T::GetSerializedTypeName(), &value, 0);
+        value.Serialize(builder);
+        builder.EndField();
+        stored.bytes.resize_uninitialized(0);
+        MemoryBlockSink sink(&stored.bytes);
+        DirectWriter writer;
+        writer.Init(&sink);
+        value.Serialize(writer);
+        writer.Complete();
+    }
+
     TypeTree tree;
     dynamic_array<uint8_t> bytes;
+};
+
+// A small value class with three scalar fields.
+struct Vector3
+{
+    float x = 0, y = 0, z = 0;
+    static const char* GetSerializedTypeName() { return "Vector3f"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
 };
 
 // A reader over a stored object, opened the way the asset file reader opens one.

@@ -69,9 +69,10 @@ std::vector<uint8_t> SlotWith(T value)
 
 TEST_F(TypeConversionTest, TheStandardSetHoldsExactlyTheSeventyNinePairs)
 {
-    const char* const kIntegers[] = {"UInt64", "SInt64", "int", "unsigned int", "UInt16",
+    const char* const kIntegers[] = {"UInt64", "SInt64", "int",   "unsigned int", "UInt16",
                                      "SInt16", "UInt8",  "SInt8", "bool"};
-    std::vector<std::pair<std::string, std::string>> pairs = {{"float", "double"}, {"double", "float"}, {"int", "float"}};
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"float", "double"}, {"double", "float"}, {"int", "float"}};
     for (const char* source : {"UInt64", "int", "unsigned int", "UInt16", "SInt16", "UInt8", "SInt8", "bool"})
     {
         for (const char* target : kIntegers)
@@ -90,9 +91,9 @@ TEST_F(TypeConversionTest, TheStandardSetHoldsExactlyTheSeventyNinePairs)
         EXPECT_NE(registry.Find(stored.c_str(), expected.c_str()), nullptr) << stored << " -> " << expected;
     }
 
-    const char* const kAbsent[][2] = {{"float", "int"},      {"SInt64", "int"},   {"double", "int"},
-                                      {"SInt64", "SInt64"},  {"float", "float"},  {"char", "int"},
-                                      {"UInt64", "float"},   {"SInt8", "Type*"},  {"int", "double"}};
+    const char* const kAbsent[][2] = {{"float", "int"},     {"SInt64", "int"},  {"double", "int"},
+                                      {"SInt64", "SInt64"}, {"float", "float"}, {"char", "int"},
+                                      {"UInt64", "float"},  {"SInt8", "Type*"}, {"int", "double"}};
     for (const auto& pair : kAbsent)
         EXPECT_EQ(registry.Find(pair[0], pair[1]), nullptr) << pair[0] << " -> " << pair[1];
     EXPECT_EQ(registry.Find(nullptr, "int"), nullptr);
@@ -146,7 +147,8 @@ TEST_F(TypeConversionTest, StoredClassIdsBecomeTypeRecords)
     ClassRegistry::RegisterType(MakeTypeRegistration(first, nullptr, "ConvertedClass", 1, nullptr, 32));
     ClassRegistry::BuildRuntimeTypeIndices();
 
-    auto record = [](const std::vector<uint8_t>& slot) {
+    auto record = [](const std::vector<uint8_t>& slot)
+    {
         const TypeRecord* type;
         std::memcpy(&type, slot.data(), sizeof(type));
         return type;
