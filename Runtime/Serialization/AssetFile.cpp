@@ -215,13 +215,21 @@ int32_t FindStoredTypeIndex(const dynamic_array<TypeIdIndex>& sorted, int32_t pe
     return (found - 1)->index;
 }
 
+// A branchless lower bound: the steps do not depend on the outcome of the comparisons, which keeps
+// lookups in large tables free of mispredicted branches.
 const ObjectTableEntry* FindEntry(const dynamic_array<ObjectTableEntry>& objects, int64_t localIdentifier)
 {
-    const ObjectTableEntry* end = objects.end();
-    const ObjectTableEntry* found =
-        std::lower_bound(objects.begin(), end, localIdentifier,
-                         [](const ObjectTableEntry& e, int64_t id) { return e.localIdentifier < id; });
-    return found != end && found->localIdentifier == localIdentifier ? found : nullptr;
+    uint32_t count = objects.size();
+    if (count == 0)
+        return nullptr;
+    const ObjectTableEntry* base = objects.data();
+    while (count > 1)
+    {
+        uint32_t half = count / 2;
+        base = base[half - 1].localIdentifier < localIdentifier ? base + half : base;
+        count -= half;
+    }
+    return base->localIdentifier == localIdentifier ? base : nullptr;
 }
 } // namespace
 
