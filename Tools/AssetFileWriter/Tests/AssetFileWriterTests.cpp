@@ -1,6 +1,9 @@
 // The writer against files laid out by hand, field by field, from the format's tables.
 
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialization/AssetFile.h"
 #include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
@@ -261,4 +264,23 @@ TEST(AssetFileWriter, PayloadSwapFollowsArraysAndAlignment)
     EXPECT_EQ(data, swapped);
     // Data shorter than the tree asks for is refused.
     EXPECT_FALSE(SwapPayloadAlongTypeTree(tree, data.data(), 15));
+}
+
+// The README's example, as a new user writes it.
+TEST(AssetFileWriter, ReadmeExampleOpens)
+{
+    CreateClassRegistry();
+    AssetFileWriter writer;
+    writer.AddType(1);
+    writer.AddObject(1, 0, {0x2A, 0, 0, 0});
+    dynamic_array<uint8_t> bytes = writer.Build();
+    MemoryBlockSource source(&bytes);
+    {
+        AssetFile file(kLabelSerialization);
+        ASSERT_EQ(file.InitWithSource(&source, false, nullptr, 0), kAssetFileOk);
+        EXPECT_TRUE(file.HasObject(1));
+        EXPECT_EQ(file.GetObjectByteSize(1), 4u);
+        EXPECT_EQ(bytes[file.GetObjectByteStart(1)], 0x2A);
+    }
+    DestroyClassRegistry();
 }
