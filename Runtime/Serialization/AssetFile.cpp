@@ -91,6 +91,17 @@ public:
     }
     // To the next multiple of 4 counted from the first metadata byte.
     bool Align4() { return Skip(uint32_t(-(m_Position - m_Begin)) & 3u); }
+    // A local identifier: aligned and 64 bits wide from version 14 on, 32 bits sign-extended before.
+    bool ReadLocalIdentifier(int32_t version, int64_t& identifier)
+    {
+        if (version >= 14)
+            return Align4() && Read(identifier);
+        int32_t narrow = 0;
+        if (!Read(narrow))
+            return false;
+        identifier = narrow;
+        return true;
+    }
     // A count read from the metadata: never negative, and never more records of at least minimumSize
     // bytes than the bytes left can hold.
     bool ReadCount(int32_t& count, uint32_t minimumSize)
@@ -171,18 +182,8 @@ struct StoredObject
 
 bool ReadStoredObject(MetadataCursor& cursor, int32_t version, StoredObject& object)
 {
-    if (version >= 14)
-    {
-        if (!cursor.Align4() || !cursor.Read(object.localIdentifier))
-            return false;
-    }
-    else
-    {
-        int32_t identifier = 0;
-        if (!cursor.Read(identifier))
-            return false;
-        object.localIdentifier = identifier;
-    }
+    if (!cursor.ReadLocalIdentifier(version, object.localIdentifier))
+        return false;
     if (!cursor.Read(object.byteStart) || !cursor.Read(object.byteSize) || !cursor.Read(object.typeRef))
         return false;
     if (version <= 15 && !cursor.Read(object.classID))
@@ -587,20 +588,9 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
             return false;
         for (LocalSerializedObjectID& script : m_ScriptTypes)
         {
-            if (!cursor.Read(script.localSerializedFileIndex))
+            if (!cursor.Read(script.localSerializedFileIndex) ||
+                !cursor.ReadLocalIdentifier(version, script.localIdentifierInFile))
                 return false;
-            if (version >= 14)
-            {
-                if (!cursor.Align4() || !cursor.Read(script.localIdentifierInFile))
-                    return false;
-            }
-            else
-            {
-                int32_t identifier = 0;
-                if (!cursor.Read(identifier))
-                    return false;
-                script.localIdentifierInFile = identifier;
-            }
         }
     }
     // Queries index the script types with these: an index past them would read outside the table.

@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/Fuzz/AssetFileFuzzInput.h"
 
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFile.h"
 #include "Runtime/Serialization/ConvertingReader.h"
@@ -11,6 +12,10 @@
 
 namespace
 {
+constexpr MemoryLabel kFuzzLabels[] = {kLabelSerialization, kLabelTypeTree,     kLabelTempAlloc, kLabelString,
+                                       kLabelBaseObject,    kLabelDynamicArray, kLabelFile,      kLabelDefault};
+static_assert(sizeof(kFuzzLabels) / sizeof(kFuzzLabels[0]) == 8);
+
 // Reads a scalar, a string and an array through every reader kind. It is never registered: it lives on
 // the stack for one read.
 class FuzzProbe : public Object
@@ -122,4 +127,16 @@ int FuzzAssetFileInput(const uint8_t* data, size_t size)
     if (versioned.ReadVersionedRecursiveForm(position, data + size, swapped))
         Touch(&versioned);
     return opened;
+}
+
+AssetFileFuzzPools::AssetFileFuzzPools()
+{
+    for (int i = 0; i < 8; ++i)
+        m_Blocks[i] = MallocWithLabel(16, 16, kFuzzLabels[i]);
+}
+
+AssetFileFuzzPools::~AssetFileFuzzPools()
+{
+    for (int i = 0; i < 8; ++i)
+        FreeWithLabel(m_Blocks[i], kFuzzLabels[i]);
 }

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CreateClassRegistry();
     InitializeObjectMap();
     ClassRegistry::BuildRuntimeTypeIndices();
+    static AssetFileFuzzPools s_Pools;
     return 0;
 }
 

@@ -94,6 +94,7 @@ TEST_F(AssetFileFuzzTest, MutatedFilesNeverCrash)
     AddField(monoTree, 0, "PPtr<MonoScript>", "m_Script", 8);
     std::vector<dynamic_array<uint8_t>> seeds = Seeds(probeTree, monoTree);
 
+    AssetFileFuzzPools pools;
     CoreLogCapture log;
     // The seeds themselves open.
     for (size_t i = 0; i < seeds.size(); ++i)
