@@ -68,9 +68,29 @@ void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
         m_Current += n;
         return;
     }
+    uint32_t size = m_Sink->GetCacheSize();
+    if (n >= 2 * size)
+    {
+        // Fill the current block, then hand the whole blocks to the sink in one piece.
+        uint32_t first = uint32_t(m_BlockEnd - m_Current);
+        std::memcpy(m_Current, in, first);
+        m_Current += first;
+        in += first;
+        n -= first;
+        uint32_t position = GetPosition();
+        uint32_t whole = n / size * size;
+        m_Sink->UnlockCacheBlock(m_BlockIndex);
+        if (m_Sink->WriteDirect(in, position, whole))
+        {
+            in += whole;
+            n -= whole;
+            position += whole;
+        }
+        LockBlock(position / size);
+        m_Current = m_BlockBegin + (position - size * m_BlockIndex);
+    }
     while (n > 0)
     {
-        uint32_t size = m_Sink->GetCacheSize();
         if (size >= n)
         {
             Write(in, n);
