@@ -753,35 +753,41 @@ int32_t GetBuiltinScriptReplacementType(const LocalSerializedObjectID& script, c
     return -1;
 }
 
+const TypeRecord* AssetFile::ReplacementTypeOf(const SerializedTypeEntry& entry) const
+{
+    const TypeRecord* type = entry.typeRecord;
+    if (type == nullptr || type->persistentTypeID != kMonoBehaviourTypeID)
+        return GetLegacyReplacementType(type);
+    if (entry.scriptTypeIndex < 0 || uint32_t(entry.scriptTypeIndex) >= m_ScriptTypes.size())
+        return type;
+    const LocalSerializedObjectID& script = m_ScriptTypes[entry.scriptTypeIndex];
+    int32_t externalIndex = script.localSerializedFileIndex - 1;
+    const ExternalFileReference* external =
+        externalIndex >= 0 && uint32_t(externalIndex) < m_ExternalCount ? ExternalSlot(externalIndex) : nullptr;
+    return GetBuiltinScriptReplacementType(script, external) == kTerrainTypeID ? FindTypeRecord(kTerrainTypeID) : type;
+}
+
 void AssetFile::ApplyLegacyTypeFixups()
 {
+    // Decided per type entry first: most files need no fix-up, and then the objects are not walked.
+    dynamic_array<uint8_t> replaced(kLabelTempAlloc);
+    bool any = false;
+    if (!replaced.resize(m_Types.size(), 0))
+        return;
+    for (uint32_t i = 0; i < m_Types.size(); ++i)
+    {
+        replaced[i] = m_Types[i].typeRecord != nullptr && ReplacementTypeOf(m_Types[i]) != m_Types[i].typeRecord;
+        any = any || replaced[i] != 0;
+    }
+    if (!any)
+        return;
+    // Variants appended here already carry their replacement and are not fixed again.
     for (ObjectTableEntry& object : m_Objects)
     {
+        if (uint32_t(object.typeIndex) >= replaced.size() || replaced[object.typeIndex] == 0)
+            continue;
         const SerializedTypeEntry& entry = m_Types[object.typeIndex];
-        const TypeRecord* type = entry.typeRecord;
-        if (type == nullptr)
-            continue;
-        const TypeRecord* replacement = type;
-        if (type->persistentTypeID == kMonoBehaviourTypeID)
-        {
-            if (entry.scriptTypeIndex >= 0 && uint32_t(entry.scriptTypeIndex) < m_ScriptTypes.size())
-            {
-                const LocalSerializedObjectID& script = m_ScriptTypes[entry.scriptTypeIndex];
-                int32_t externalIndex = script.localSerializedFileIndex - 1;
-                const ExternalFileReference* external = externalIndex >= 0 && uint32_t(externalIndex) < m_ExternalCount
-                                                            ? ExternalSlot(externalIndex)
-                                                            : nullptr;
-                if (GetBuiltinScriptReplacementType(script, external) == kTerrainTypeID)
-                    replacement = FindTypeRecord(kTerrainTypeID);
-            }
-        }
-        else
-        {
-            replacement = GetLegacyReplacementType(type);
-        }
-        if (replacement == type)
-            continue;
-        int32_t variant = FindOrAddTypeVariant(replacement, entry.stripped, -1, object.typeIndex);
+        int32_t variant = FindOrAddTypeVariant(ReplacementTypeOf(entry), entry.stripped, -1, object.typeIndex);
         if (variant >= 0)
             object.typeIndex = variant;
     }

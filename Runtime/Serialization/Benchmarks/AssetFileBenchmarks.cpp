@@ -124,6 +124,24 @@ void BM_AssetFileInitFromMemory(benchmark::State& state)
 }
 BENCHMARK(BM_AssetFileInitFromMemory)->Unit(benchmark::kMicrosecond);
 
+// The metadata parse alone, over bytes already in memory: no source reads, no header checks.
+void BM_AssetFileReadMetadata(benchmark::State& state)
+{
+    BenchmarkFile& file = File();
+    uint32_t metadataSize = uint32_t(file.bytes[0]) << 24 | uint32_t(file.bytes[1]) << 16 |
+                            uint32_t(file.bytes[2]) << 8 | uint32_t(file.bytes[3]);
+    uint32_t dataOffset = uint32_t(file.bytes[12]) << 24 | uint32_t(file.bytes[13]) << 16 |
+                          uint32_t(file.bytes[14]) << 8 | uint32_t(file.bytes[15]);
+    for (auto _ : state)
+    {
+        AssetFile asset(kLabelSerialization);
+        if (!asset.ReadMetadata(17, dataOffset, file.bytes.data() + 20, metadataSize, file.bytes.size()))
+            state.SkipWithError("the metadata did not parse");
+    }
+    ReportPerEntry(state);
+}
+BENCHMARK(BM_AssetFileReadMetadata)->Unit(benchmark::kMicrosecond);
+
 // Every identifier, present ones and the gaps between them, in a scattered order.
 std::vector<int64_t> Probes()
 {
