@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/IExecutionOrderTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -46,9 +47,18 @@ AwakeQueue::AwakeQueue(MemoryLabel label)
     m_Classes.material = FindTypeByName("Material");
     m_Classes.shader = FindTypeByName("Shader");
     m_Classes.texture = FindTypeByName("Texture");
+    std::memset(m_BucketOfTypeIndex, -1, sizeof(m_BucketOfTypeIndex));
 }
 
-int32_t AwakeQueue::GetBucketOfType(const TypeRecord& type) const
+int32_t AwakeQueue::ClassifyAndCache(const TypeRecord& type) const
+{
+    int32_t bucket = ClassifyType(type);
+    if (type.runtimeTypeIndex < kBucketCacheSize)
+        m_BucketOfTypeIndex[type.runtimeTypeIndex] = int8_t(bucket);
+    return bucket;
+}
+
+int32_t AwakeQueue::ClassifyType(const TypeRecord& type) const
 {
     if (IExecutionOrderTable* table = GetInstalledExecutionOrderTable())
     {
@@ -117,11 +127,17 @@ void AwakeQueue::RegisterAll()
         RegisterRange(bucket.data(), bucket.size());
 }
 
-void AwakeQueue::AwakeSortedByInstanceID(int32_t index, int32_t mode)
+void AwakeQueue::SortByInstanceID(int32_t index)
 {
     dynamic_array<AwakeQueueEntry>& bucket = m_Buckets[index];
     std::sort(bucket.begin(), bucket.end(),
               [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+}
+
+void AwakeQueue::AwakeSortedByInstanceID(int32_t index, int32_t mode)
+{
+    SortByInstanceID(index);
+    const dynamic_array<AwakeQueueEntry>& bucket = m_Buckets[index];
     // Game objects must not receive messages while they awake: their components are not awake yet.
     bool gameObjects = index == kGameObjectAwakeBucket;
     uint32_t previousFlags = gameObjects ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;

@@ -8,11 +8,11 @@
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>
 
 class Object;
-struct TypeRecord;
 using InstanceID = int32_t;
 
 // AwakeAfterLoad modes.
@@ -33,6 +33,7 @@ constexpr int32_t kAwakeBucketCount = 16;
 constexpr int32_t kGameObjectAwakeBucket = 1;
 constexpr int32_t kTransformAwakeBucket = 2;
 constexpr int32_t kScriptAwakeBucket = 15;
+constexpr uint32_t kBucketCacheSize = 1024;
 
 class AwakeQueue
 {
@@ -53,14 +54,25 @@ public:
     // The pass after instantiation or activation: scripts by execution order, other buckets as added.
     void AwakeAll(int32_t mode, bool checkConsistency);
     void AwakeBucket(int32_t index, int32_t mode);
+    // Ascending ids; unstable, as ids are unique.
+    void SortByInstanceID(int32_t index);
     void ExtractInstanceIDs(dynamic_array<InstanceID>& ids) const;
     void ClearBucket(int32_t index);
 
     uint32_t GetBucketSize(int32_t index) const { return m_Buckets[index].size(); }
     const AwakeQueueEntry* GetBucket(int32_t index) const { return m_Buckets[index].data(); }
-    int32_t GetBucketOfType(const TypeRecord& type) const;
+    int32_t GetBucketOfType(const TypeRecord& type) const
+    {
+        uint32_t index = type.runtimeTypeIndex;
+        if (index < kBucketCacheSize && m_BucketOfTypeIndex[index] >= 0)
+            return m_BucketOfTypeIndex[index];
+        return ClassifyAndCache(type);
+    }
 
 private:
+    int32_t ClassifyAndCache(const TypeRecord& type) const;
+    int32_t ClassifyType(const TypeRecord& type) const;
+
     void AwakeSortedByInstanceID(int32_t index, int32_t mode);
     void SortByExecutionOrder(dynamic_array<AwakeQueueEntry>& bucket);
 
@@ -87,6 +99,9 @@ private:
     };
 
     ClassRecords m_Classes;
+    // The bucket of each runtime type index met so far, -1 while unknown: a load adds many objects of
+    // few classes.
+    mutable int8_t m_BucketOfTypeIndex[kBucketCacheSize];
     dynamic_array<AwakeQueueEntry> m_Buckets[kAwakeBucketCount];
 };
 

@@ -19,13 +19,10 @@ SerializedObjectID FirstKeyOfFile(int32_t fileIndex)
 }
 } // namespace
 
-InstanceID PersistentIDTable::GetOrCreateInstanceID(const SerializedObjectID& id)
+InstanceID PersistentIDTable::GetOrCreateMappedInstanceID(const SerializedObjectID& id)
 {
     if (id.serializedFileIndex == -1)
         return 0;
-    if (IsRangeActive() && id.serializedFileIndex == m_RangeFile && id.localIdentifierInFile >= 0 &&
-        id.localIdentifierInFile <= m_RangeHighestLocal)
-        return InstanceID(m_RangeFirst + 2 * id.localIdentifierInFile);
 
     std::map<SerializedObjectID, InstanceID>::iterator found = m_ObjectToInstance.lower_bound(id);
     if (found != m_ObjectToInstance.end() && found->first == id)
@@ -43,14 +40,8 @@ InstanceID PersistentIDTable::GetOrCreateInstanceID(const SerializedObjectID& id
     return m_HighestInstanceID;
 }
 
-bool PersistentIDTable::InstanceIDToObjectID(InstanceID instanceID, SerializedObjectID& id) const
+bool PersistentIDTable::FindMappedObjectID(InstanceID instanceID, SerializedObjectID& id) const
 {
-    if (IsRangeActive() && instanceID >= m_RangeFirst && instanceID <= m_RangeLast)
-    {
-        id.serializedFileIndex = m_RangeFile;
-        id.localIdentifierInFile = int64_t((instanceID - m_RangeFirst) / 2);
-        return true;
-    }
     std::map<InstanceID, SerializedObjectID>::const_iterator found = m_InstanceToObject.find(instanceID);
     if (found == m_InstanceToObject.end())
     {
@@ -91,11 +82,6 @@ void PersistentIDTable::EndContiguousRange()
     m_RangeLast = 0;
     m_RangeFile = -1;
     m_RangeHighestLocal = -1;
-}
-
-bool PersistentIDTable::IsInContiguousRange(InstanceID instanceID) const
-{
-    return IsRangeActive() && instanceID >= m_RangeFirst && instanceID <= m_RangeLast;
 }
 
 void PersistentIDTable::RemoveInstanceID(InstanceID instanceID)

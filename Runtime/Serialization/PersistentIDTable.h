@@ -18,10 +18,26 @@ using InstanceID = int32_t;
 class PersistentIDTable
 {
 public:
-    // 0 for file index -1, and (reported) when the ids are exhausted.
-    InstanceID GetOrCreateInstanceID(const SerializedObjectID& id);
+    // 0 for file index -1, and (reported) when the ids are exhausted. The range is arithmetic only,
+    // inline: a whole-file load asks once per object and per reference.
+    InstanceID GetOrCreateInstanceID(const SerializedObjectID& id)
+    {
+        if (id.serializedFileIndex == m_RangeFile && id.serializedFileIndex != -1 && id.localIdentifierInFile >= 0 &&
+            id.localIdentifierInFile <= m_RangeHighestLocal)
+            return InstanceID(m_RangeFirst + 2 * int32_t(id.localIdentifierInFile));
+        return GetOrCreateMappedInstanceID(id);
+    }
     // False with {-1, 0} for an id neither in the active range nor in the map.
-    bool InstanceIDToObjectID(InstanceID instanceID, SerializedObjectID& id) const;
+    bool InstanceIDToObjectID(InstanceID instanceID, SerializedObjectID& id) const
+    {
+        if (IsInContiguousRange(instanceID))
+        {
+            id.serializedFileIndex = m_RangeFile;
+            id.localIdentifierInFile = int64_t((instanceID - m_RangeFirst) / 2);
+            return true;
+        }
+        return FindMappedObjectID(instanceID, id);
+    }
 
     // Opens a range for local ids 0 to highestLocal of the file: local id L maps to first + 2L. False
     // (reported, first and last 0, no range) when the range would pass the largest id: the caller
@@ -29,7 +45,10 @@ public:
     bool BeginContiguousRange(int64_t highestLocal, int32_t fileIndex, InstanceID& first, InstanceID& last);
     // Closes the range; its ids no longer resolve and are never handed out again.
     void EndContiguousRange();
-    bool IsInContiguousRange(InstanceID instanceID) const;
+    bool IsInContiguousRange(InstanceID instanceID) const
+    {
+        return IsRangeActive() && instanceID >= m_RangeFirst && instanceID <= m_RangeLast;
+    }
 
     void RemoveInstanceID(InstanceID instanceID);
     // Forgets every mapped pair of the file; their ids are appended in ascending local-id order.
@@ -45,6 +64,8 @@ public:
 
 private:
     bool IsRangeActive() const { return m_RangeFile != -1; }
+    InstanceID GetOrCreateMappedInstanceID(const SerializedObjectID& id);
+    bool FindMappedObjectID(InstanceID instanceID, SerializedObjectID& id) const;
 
     std::map<SerializedObjectID, InstanceID> m_ObjectToInstance;
     std::map<InstanceID, SerializedObjectID> m_InstanceToObject;

@@ -175,8 +175,11 @@ TEST_F(AwakeQueueTest, ClassesGoToTheirBuckets)
     for (const Case& c : cases)
         EXPECT_EQ(queue.GetBucketOfType(*Type(c.className)), c.bucket) << c.className;
 
+    // Asked twice: the second answer comes from the queue's cache of classes.
+    EXPECT_EQ(queue.GetBucketOfType(*Type("RectTransform")), 2);
     InstallExecutionOrderTable(nullptr);
-    EXPECT_EQ(queue.GetBucketOfType(s_NavMeshAgent), 12) << "without the override it is a plain component";
+    EXPECT_EQ(AwakeQueue(kLabelTempAlloc).GetBucketOfType(s_NavMeshAgent), 12)
+        << "without the override it is a plain component";
 
     StubObject* mesh = Make("Mesh", 10);
     StubObject* script = Make("MonoBehaviour", 12);
