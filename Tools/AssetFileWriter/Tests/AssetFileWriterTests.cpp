@@ -1,0 +1,3 @@
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
+
+#include <gtest/gtest.h>
