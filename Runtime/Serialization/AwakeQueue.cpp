@@ -25,6 +25,53 @@ struct OrderedEntry
     int32_t order;
     AwakeQueueEntry entry;
 };
+
+// A scene load queues tens of thousands of objects per bucket: three counting passes over 11-bit
+// digits beat a comparison sort there. Ids are unique, so stability does not matter.
+constexpr uint32_t kRadixSortThreshold = 512;
+constexpr uint32_t kRadixBits = 11;
+constexpr uint32_t kRadixSize = 1u << kRadixBits;
+
+uint32_t RadixKey(const AwakeQueueEntry& entry)
+{
+    // Signed order: the sign bit flipped makes negative ids come first.
+    return uint32_t(entry.instanceID) ^ 0x80000000u;
+}
+
+void RadixSortByInstanceID(dynamic_array<AwakeQueueEntry>& bucket)
+{
+    uint32_t count = bucket.size();
+    dynamic_array<AwakeQueueEntry> scratch(kLabelTempAlloc);
+    if (!scratch.resize_uninitialized(count))
+    {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+        return;
+    }
+    AwakeQueueEntry* source = bucket.data();
+    AwakeQueueEntry* target = scratch.data();
+    dynamic_array<uint32_t> offsets(kLabelTempAlloc);
+    offsets.resize_uninitialized(kRadixSize);
+    for (uint32_t shift = 0; shift < 32; shift += kRadixBits)
+    {
+        std::fill(offsets.begin(), offsets.end(), 0u);
+        for (uint32_t i = 0; i < count; ++i)
+            ++offsets[(RadixKey(source[i]) >> shift) & (kRadixSize - 1)];
+        uint32_t total = 0;
+        for (uint32_t& offset : offsets)
+        {
+            uint32_t digitCount = offset;
+            offset = total;
+            total += digitCount;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            target[offsets[(RadixKey(source[i]) >> shift) & (kRadixSize - 1)]++] = source[i];
+        std::swap(source, target);
+    }
+    // Three passes leave the result in the scratch array.
+    if (source != bucket.data())
+        std::memcpy(static_cast<void*>(bucket.data()), source, count * sizeof(AwakeQueueEntry));
+}
 } // namespace
 
 AwakeQueue::AwakeQueue(MemoryLabel label)
@@ -130,8 +177,13 @@ void AwakeQueue::RegisterAll()
 void AwakeQueue::SortByInstanceID(int32_t index)
 {
     dynamic_array<AwakeQueueEntry>& bucket = m_Buckets[index];
-    std::sort(bucket.begin(), bucket.end(),
-              [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+    if (bucket.size() < kRadixSortThreshold)
+    {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+        return;
+    }
+    RadixSortByInstanceID(bucket);
 }
 
 void AwakeQueue::AwakeSortedByInstanceID(int32_t index, int32_t mode)

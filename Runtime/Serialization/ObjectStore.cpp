@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/AwakeQueue.h"
 #include "Runtime/Serialization/IScriptCacheBinding.h"
 #include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/TypeConversionRegistry.h"
 
 #include <algorithm>
 
@@ -547,6 +548,25 @@ void ObjectStore::ReadUnreadPendingObjects()
 
 void ObjectStore::AwakePendingObjects()
 {
+    // A single object, the common load of one dereference, needs no queue.
+    Object* single = nullptr;
+    {
+        MutexLock loading(m_LoadingMutex);
+        if (m_Pending.size() == 1 && m_Pending.begin()->second.object != nullptr)
+        {
+            single = m_Pending.begin()->second.object;
+            m_Pending.clear();
+        }
+    }
+    if (single != nullptr)
+    {
+        {
+            ObjectMapLock hold;
+            RegisterDeferredObjectInMap(single);
+        }
+        AwakeObject(*single, kDidLoadFromDisk);
+        return;
+    }
     AwakeQueue queue(kLabelTempAlloc);
     {
         MutexLock loading(m_LoadingMutex);
@@ -732,6 +752,8 @@ ObjectStore* CreateObjectStore()
 {
     s_ObjectStore = VELTO_NEW(ObjectStore, kLabelManager)();
     SetObjectStore(s_ObjectStore);
+    // Before any file is read: converting reads need them.
+    RegisterStandardConverters();
     return s_ObjectStore;
 }
 

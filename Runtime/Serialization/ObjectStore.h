@@ -197,7 +197,8 @@ private:
     bool m_AbortLoading = false;
 };
 
-// Made once at start-up, before any file loads; installs itself as the object model's store.
+// Made once at start-up, before any file loads; installs itself as the object model's store and
+// registers the standard value converters.
 ObjectStore* CreateObjectStore();
 ObjectStore* GetObjectStoreInstance();
 void DestroyObjectStore();
