@@ -54,6 +54,18 @@ const ScriptHolderOperations* FindScriptHolderOperations(const TypeRecord& type)
     return nullptr;
 }
 
+Object* FindLiveUnderObjectLock(InstanceID id)
+{
+    ObjectMapLock hold;
+    return GetInstanceIdMap().Find(id);
+}
+
+void RegisterUnderObjectLock(Object& object)
+{
+    ObjectMapLock hold;
+    RegisterDeferredObjectInMap(&object);
+}
+
 struct PathRemapLess
 {
     bool operator()(const std::pair<EngineString, EngineString>& entry, const EngineString& path) const
@@ -311,11 +323,8 @@ Object* ObjectStore::LoadObject(InstanceID id)
     }
     // Another thread may have loaded and handed the object over while this one waited for the store:
     // reading it again would make a second object under the same id.
-    {
-        ObjectMapLock hold;
-        if (Object* live = GetInstanceIdMap().Find(id))
-            return live;
-    }
+    if (Object* live = FindLiveUnderObjectLock(id))
+        return live;
     Object* object = LoadObjectLocked(id);
     if (object != nullptr)
         IntegratePendingObjects();
@@ -338,10 +347,7 @@ Object* ObjectStore::TakeCompletedPendingObjectAndUnlock(InstanceID id)
     }
     Object* object = found->second.object;
     m_Pending.erase(found);
-    {
-        ObjectMapLock hold;
-        RegisterDeferredObjectInMap(object);
-    }
+    RegisterUnderObjectLock(*object);
     m_LoadingMutex.Unlock();
     AwakeObject(*object, kDidLoadFromDisk);
     return object;
@@ -358,9 +364,7 @@ Object* ObjectStore::LoadObjectLocked(InstanceID id)
             return found->second.object;
     }
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
-        return nullptr;
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
         return nullptr;
     Object* object = nullptr;
@@ -447,10 +451,7 @@ void ObjectStore::BindScript(Object& object, int32_t fileIndex, const FileRefere
     if (pending != m_Pending.end())
         found = pending->second.object;
     else if (scriptID != 0)
-    {
-        ObjectMapLock hold;
-        found = GetInstanceIdMap().Find(scriptID);
-    }
+        found = FindLiveUnderObjectLock(scriptID);
     Object* monoScript = found != nullptr && IsDerivedFromClass(*found->GetType(), "MonoScript") ? found : nullptr;
 
     if (behaviour)
@@ -473,18 +474,13 @@ Object* ObjectStore::ProduceWithoutRead(InstanceID id)
     // lock order for any other caller.
     MutexLock store(m_StoreMutex);
     MutexLock loading(m_LoadingMutex);
-    {
-        ObjectMapLock hold;
-        if (Object* live = GetInstanceIdMap().Find(id))
-            return live;
-    }
+    if (Object* live = FindLiveUnderObjectLock(id))
+        return live;
     PendingTable::iterator found = m_Pending.find(id);
     if (found != m_Pending.end())
         return found->second.object;
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
-        return nullptr;
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
         return nullptr;
     PendingObject* entry =
@@ -560,10 +556,7 @@ void ObjectStore::AwakePendingObjects()
     }
     if (single != nullptr)
     {
-        {
-            ObjectMapLock hold;
-            RegisterDeferredObjectInMap(single);
-        }
+        RegisterUnderObjectLock(*single);
         AwakeObject(*single, kDidLoadFromDisk);
         return;
     }
@@ -632,13 +625,18 @@ AssetFile* ObjectStore::FileForObject(int32_t fileIndex, int64_t localID)
     return slot.file;
 }
 
+AssetFile* ObjectStore::FileOfInstanceID(InstanceID id, SerializedObjectID& objectID)
+{
+    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
+        return nullptr;
+    return FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+}
+
 bool ObjectStore::IsObjectAvailable(InstanceID id)
 {
     MutexLock store(m_StoreMutex);
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
-        return false;
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
         return false;
     const TypeRecord* type = file->GetTypeOfObject(objectID.localIdentifierInFile);
@@ -736,11 +734,8 @@ Object* ObjectStore::InstanceIDToObjectThreadSafe(InstanceID id)
 {
     if (id == 0)
         return nullptr;
-    {
-        ObjectMapLock hold;
-        if (Object* live = GetInstanceIdMap().Find(id))
-            return live;
-    }
+    if (Object* live = FindLiveUnderObjectLock(id))
+        return live;
     if (Object* completed = FindCompletedPendingObject(id))
         return completed;
     return id > 0 ? LoadObject(id) : nullptr;
@@ -778,8 +773,7 @@ Object* InstanceIDToObjectOrProduce(InstanceID id, bool produceOnly)
     {
         if (s_ObjectStore != nullptr)
             return s_ObjectStore->ProduceWithoutRead(id);
-        ObjectMapLock hold;
-        return GetInstanceIdMap().Find(id);
+        return FindLiveUnderObjectLock(id);
     }
     if (Object* live = GetInstanceIdMap().Find(id))
         return live;

@@ -141,6 +141,8 @@ public:
     EngineString ResolveFilePath(const EngineString& path) const;
     // The open file that holds the object, or null (no file, not in it, destroyed). Store mutex held.
     AssetFile* FileForObject(int32_t fileIndex, int64_t localID);
+    // FileForObject of the id's file and local id, or null for an unknown id. Store mutex held.
+    AssetFile* FileOfInstanceID(InstanceID id, SerializedObjectID& objectID);
 
     // The id table under the store mutex.
     bool InstanceIDToObjectID(InstanceID id, SerializedObjectID& objectID);
