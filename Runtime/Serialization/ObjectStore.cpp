@@ -107,6 +107,7 @@ int32_t ObjectStore::FindOrAddFileByReference(const ExternalFileReference& refer
 
 int32_t ObjectStore::FindOrAddFile(const EngineString& path, bool create)
 {
+    MutexLock store(m_StoreMutex);
     // ASCII letters only: other bytes, separators and dot segments stay as given.
     EngineString folded = ToLower(path);
     PathIndex::iterator found = m_PathToIndex.lower_bound(folded);
@@ -125,6 +126,7 @@ int32_t ObjectStore::FindOrAddFile(const EngineString& path, bool create)
 
 EngineString ObjectStore::PathAt(int32_t index) const
 {
+    MutexLock store(m_StoreMutex);
     if (index < 0 || uint32_t(index) >= m_Paths.size())
         return EngineString(kLabelString);
     return m_Paths[index];
@@ -137,6 +139,7 @@ ExternalFileReference ObjectStore::ExternalReferenceAt(int32_t index) const
 
 FileSlot& ObjectStore::GetOrOpenFile(int32_t index)
 {
+    MutexLock store(m_StoreMutex);
     if (m_Files[index].file != nullptr)
         return m_Files[index];
     EngineString path = PathAt(index);

@@ -90,8 +90,8 @@ public:
     void Lock() { m_StoreMutex.Lock(); }
     void Unlock() { m_StoreMutex.Unlock(); }
 
-    // The slot of the index, its file opened when it exists. The caller holds the store mutex; the
-    // reference stays valid until the next file is added to the table.
+    // The slot of a valid index, its file opened when it exists. The caller holds the store mutex for
+    // as long as it uses the slot; the reference stays valid until the next file is added.
     FileSlot& GetOrOpenFile(int32_t index);
     AssetFile* OpenFile(const EngineString& path);
     // Why the file could not be opened; empty when it opened (or does not exist).
@@ -192,7 +192,8 @@ private:
     int32_t m_ActiveReadFile = -1;
     int32_t m_ActiveWriteFile = -1;
     std::set<EngineString> m_StreamFilePaths;
-    Mutex m_StoreMutex;
+    // Taken again by every table operation, so that a caller from another thread cannot slip past it.
+    mutable Mutex m_StoreMutex;
     Mutex m_LoadingMutex;
     Mutex m_StreamPathMutex;
     PendingTable m_Pending;

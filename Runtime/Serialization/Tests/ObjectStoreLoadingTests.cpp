@@ -56,6 +56,8 @@ TEST_F(ObjectStoreLoading, LoadsOneObjectAndOnlyFixesTheIdsOfItsReferences)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->m_Value, 22);
     EXPECT_EQ(a->m_Other.Get(), b);
+    EXPECT_EQ(InstanceIDToObjectOrProduce(m_B, false), b);
+    EXPECT_EQ(InstanceIDToObjectOrProduce(0, false), nullptr);
     EXPECT_EQ(b->reads, 1);
     EXPECT_EQ(s_Events.Awoken(), (std::vector<InstanceID>{m_A, m_B}));
     EXPECT_TRUE(log.Lines().empty());
