@@ -262,10 +262,28 @@ TEST_F(ObjectStoreLoading, TwoThreadsLoadingOverlappingObjectsLoadEachOnce)
                 ++wrong;
         }
     };
+    // A third thread looks objects up under the object lock the whole time, as reads of script fields
+    // do: it sees each object complete or not at all.
+    std::atomic<bool> loading{true};
+    std::thread watcher(
+        [&]
+        {
+            while (loading)
+            {
+                for (int64_t i = 0; i < kCount; ++i)
+                {
+                    StoreThing* thing = static_cast<StoreThing*>(InstanceIDToObjectLocked(ids[i], true));
+                    if (thing != nullptr && thing->m_Value != int32_t((i + 1) * 3))
+                        ++wrong;
+                }
+            }
+        });
     std::thread forward(load, 0, kCount * 3 / 4, 1);
     std::thread backward(load, kCount - 1, kCount / 4 - 1, -1);
     forward.join();
     backward.join();
+    loading = false;
+    watcher.join();
     EXPECT_EQ(wrong.load(), 0);
     std::vector<InstanceID> awoken = s_Events.Awoken();
     std::sort(awoken.begin(), awoken.end());
