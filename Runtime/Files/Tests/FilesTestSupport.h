@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 class VirtualFileSystemTest : public ::testing::Test
@@ -62,7 +63,11 @@ public:
     uint64_t Size(FileEntry&) override { return fileSize; }
     bool CanHandle(const char* path) override
     {
-        lastAskedPath = path;
+        {
+            // Readers on several threads ask at once in the concurrency tests.
+            std::lock_guard<std::mutex> lock(m_AskedMutex);
+            lastAskedPath = path;
+        }
         return std::strncmp(path, m_Prefix, std::strlen(m_Prefix)) == 0;
     }
     EngineString ToAbsolutePath(const char* path) override { return EngineString(path); }
@@ -92,5 +97,6 @@ public:
     std::string lastAskedPath;
 
 private:
+    std::mutex m_AskedMutex;
     const char* m_Prefix;
 };
