@@ -60,6 +60,16 @@ public:
     // missing or holds fewer bytes.
     const uint8_t* GetResourceImageAddress(int group, uint32_t offset, uint32_t length);
 
+    // The bytes between the cursor and the end of the range (and of the stream), 0 past either.
+    uint64_t GetBytesLeft() const
+    {
+        uint64_t end = m_RangeEnd < m_Source->GetFileSize() ? m_RangeEnd : m_Source->GetFileSize();
+        uint64_t position = GetPosition();
+        return position < end ? end - position : 0;
+    }
+    // Logs the corrupted-file message and fails the reader: every later read delivers zeros.
+    void ReportCorrupted();
+
     EngineString GetPathName() const { return m_Source->GetPathName(); }
     bool HasError() const { return m_Error; }
     CacheReaderBase* GetSource() const { return m_Source; }
@@ -69,7 +79,6 @@ private:
     bool StartCheckedRead(uint8_t* destination, uint32_t n, uint32_t& position);
     void SeekTo(uint32_t position);
     void LockBlock(int32_t blockIndex);
-    void ReportCorrupted();
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_BlockBegin = nullptr;

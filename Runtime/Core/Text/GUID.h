@@ -36,6 +36,19 @@ struct Hash128
         return u.halves[0] == other.u.halves[0] && u.halves[1] == other.u.halves[1];
     }
     bool operator!=(const Hash128& other) const { return !(*this == other); }
+
+    // Sixteen single-byte fields, in memory order.
+    static const char* GetSerializedTypeName() { return "Hash128"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {
+            "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+            "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(u.bytes[i], kNames[i]);
+    }
 };
 static_assert(sizeof(Hash128) == 16, "Hash128 is 16 bytes");
 
