@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr uint32_t kSwapByteOrderFlag = 0x200;
-
 uint32_t RoundUp(uint32_t value, uint32_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
@@ -21,8 +19,8 @@ bool TakesWideOffsets(int32_t targetPlatform)
 } // namespace
 
 ConstantBlobWriter::ConstantBlobWriter(dynamic_array<uint8_t>& buffer, uint32_t flags, int32_t targetPlatform)
-    : m_Flags(flags), m_Buffer(&buffer), m_TargetPlatform(targetPlatform),
-      m_WideOffsets(TakesWideOffsets(targetPlatform)), m_Swap((flags & kSwapByteOrderFlag) != 0)
+    : TransferBase(flags, 0), m_Buffer(&buffer), m_TargetPlatform(targetPlatform),
+      m_WideOffsets(TakesWideOffsets(targetPlatform)), m_Swap((flags & kSerializeSwapByteOrder) != 0)
 {
 }
 
@@ -85,8 +83,8 @@ void ConstantBlobWriter::WriteWord(uint32_t offset, uint32_t low, uint32_t high)
 {
     if (m_Swap)
     {
-        low = __builtin_bswap32(low);
-        high = __builtin_bswap32(high);
+        low = ReverseBytes(low);
+        high = ReverseBytes(high);
     }
     if (!m_WideOffsets)
     {
@@ -105,11 +103,7 @@ void ConstantBlobWriter::WriteScalar(const void* value, uint32_t size)
     Context* context = Current();
     if (context == nullptr)
         return;
-    uint8_t bytes[8];
-    std::memcpy(bytes, value, size);
-    if (m_Swap)
-        std::reverse(bytes, bytes + size);
-    WriteBytes(context->start + context->position, bytes, size);
+    WriteBytes(context->start + context->position, value, size);
     context->position += size;
 }
 

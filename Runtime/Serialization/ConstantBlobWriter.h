@@ -10,9 +10,10 @@
 //     transfer.Transfer(m_Child, "m_Child");                       // OffsetPtr<Record>, own block
 //     transfer.Align();
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/OffsetPtr.h"
+#include "Runtime/Serialization/TransferBase.h"
 
 #include <concepts>
 #include <cstdint>
@@ -48,24 +49,16 @@ constexpr uint32_t BlobAlignment()
     return alignof(T) >= 16 ? 16u : 4u;
 }
 
-class ConstantBlobWriter
+class ConstantBlobWriter : public TransferBase
 {
 public:
-    static constexpr bool kIsReading = false;
     static constexpr bool kIsWriting = true;
-    static constexpr bool kIsBuildingTypeTree = false;
-    static constexpr bool kIsRemapping = false;
-    static constexpr bool kIsSwapping = false;
-    static constexpr bool kIsConverting = false;
 
     // flags bit 0x200 writes byte-swapped. Targets 19, 24 and 25 take 8-byte offsets.
     ConstantBlobWriter(dynamic_array<uint8_t>& buffer, uint32_t flags, int32_t targetPlatform);
     ConstantBlobWriter(const ConstantBlobWriter&) = delete;
     ConstantBlobWriter& operator=(const ConstantBlobWriter&) = delete;
 
-    uint32_t GetFlags() const { return m_Flags; }
-    uint32_t GetUserData() const { return m_UserData; }
-    MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
     int32_t GetTargetPlatform() const { return m_TargetPlatform; }
     bool UsesNarrowOffsets() const { return !m_WideOffsets; }
     bool IsSwapping() const { return m_Swap; }
@@ -87,8 +80,6 @@ public:
     void ReduceCopy(const BlobPointerInfo&, uint32_t) {}
 
     // The queries blob transfers share with the other visitors all answer no.
-    void SetVersion(int32_t) {}
-    void AddMetaFlag(uint32_t) {}
     bool IsCurrentVersion() const { return false; }
     bool IsVersion(int32_t) const { return false; }
     bool IsOldVersion(int32_t) const { return false; }
@@ -101,7 +92,8 @@ public:
         bool ownBlock = m_PushPending;
         if (ownBlock)
             Allocate(sizeof(T), &value, 4);
-        WriteScalar(&value, sizeof(T));
+        T stored = m_Swap ? ReverseBytes(value) : value;
+        WriteScalar(&stored, sizeof(T));
         if (ownBlock)
             Pop();
     }
@@ -163,9 +155,6 @@ private:
     void WriteBytes(uint32_t offset, const void* bytes, uint32_t size);
     Context* Current() { return m_Contexts.empty() ? nullptr : &m_Contexts.back(); }
 
-    uint32_t m_Flags;
-    uint32_t m_UserData = 0;
-    MemoryLabel m_MemoryLabel = 0;
     dynamic_array<uint8_t>* m_Buffer;
     int32_t m_TargetPlatform;
     bool m_PushPending = true;

@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/BlockCacheReader.h"
 #include "Runtime/Serialization/BlockCacheWriter.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/InstanceIDRemapTable.h"
 #include "Runtime/Serialization/MemoryBlockReader.h"
 #include "Runtime/Serialization/MemoryBlockStream.h"
@@ -7,6 +9,31 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace
+{
+// Fields of every width and a payload that spans several blocks.
+struct ClonedState
+{
+    int32_t id = 0;
+    EngineString name;
+    dynamic_array<float> samples{kLabelTempAlloc};
+    uint8_t flag = 0;
+    int64_t wide = 0;
+
+    static const char* GetSerializedTypeName() { return "ClonedState"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(name, "name");
+        transfer.Transfer(samples, "samples");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(wide, "wide");
+    }
+};
+} // namespace
 
 TEST(MemoryBlockStream, CompleteWritingKeepsOneBlockPastTheLastWholeOne)
 {
@@ -86,6 +113,44 @@ TEST(MemoryBlockStream, WrittenBytesReadBackThroughTheBlockReader)
         EXPECT_EQ(first, -7);
         EXPECT_EQ(back, payload);
         EXPECT_EQ(last, 0xBEEF);
+    }
+}
+
+TEST(MemoryBlockStream, ObjectWrittenThroughItReadsBackEqual)
+{
+    ClonedState source;
+    source.id = 42;
+    source.name = EngineString("a name longer than fifteen characters");
+    for (int i = 0; i < 200; ++i)
+        source.samples.push_back(float(i) * 0.25f);
+    source.flag = 1;
+    source.wide = -5;
+
+    // One stream serves every object of a cloning operation.
+    MemoryBlockStream stream(kLabelTempAlloc, 256);
+    for (int round = 0; round < 2; ++round)
+    {
+        DirectWriter writer(kSerializeWithoutOwnerReference);
+        writer.Init(&stream);
+        writer.Transfer(source, "Base");
+        ASSERT_TRUE(writer.Complete());
+        uint32_t written = writer.GetCache().GetPosition();
+        EXPECT_EQ(stream.GetFileSize(), written);
+        EXPECT_EQ(stream.GetBlockCount(), (written >> 8) + 1);
+
+        MemoryBlockReader blocks(stream.GetBlocks(), int32_t(stream.GetFileSize()), kMemoryBlockStreamBlockSize);
+        DirectReader reader(kSerializeWithoutOwnerReference, kLabelTempAlloc);
+        reader.Init(&blocks, 0, stream.GetFileSize());
+        ClonedState copy;
+        reader.Transfer(copy, "Base");
+        EXPECT_EQ(reader.End(), written);
+        EXPECT_EQ(copy.id, 42);
+        EXPECT_STREQ(copy.name.c_str(), source.name.c_str());
+        ASSERT_EQ(copy.samples.size(), source.samples.size());
+        EXPECT_EQ(copy.samples.back(), source.samples.back());
+        EXPECT_EQ(copy.flag, 1);
+        EXPECT_EQ(copy.wide, -5);
+        source.samples.resize(3);
     }
 }
 
