@@ -19,19 +19,16 @@ void MemoryBlockReader::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uin
 bool MemoryBlockReader::DirectRead(void* destination, uint32_t position, uint32_t size)
 {
     uint32_t length = GetFileSize();
-    uint32_t available = position < length ? std::min(size, length - position) : 0;
+    uint32_t available = position < length && m_BlockSize > 0 ? std::min(size, length - position) : 0;
     uint8_t* out = static_cast<uint8_t*>(destination);
-    uint32_t blockSize = GetCacheSize();
-    for (uint32_t copied = 0; copied < available;)
+    uint32_t blockSize = uint32_t(m_BlockSize);
+    uint32_t block = position / blockSize;
+    uint32_t inBlock = position % blockSize;
+    // Blocks before the last are whole, so each copy runs to its block's end or the data's.
+    for (uint32_t copied = 0; copied < available; ++block, inBlock = 0)
     {
-        uint32_t at = position + copied;
-        uint8_t* begin;
-        uint8_t* end;
-        LockCacheBlock(at / blockSize, &begin, &end);
-        uint32_t inBlock = at % blockSize;
-        uint32_t count = std::min<uint32_t>(available - copied, uint32_t(end - begin) - inBlock);
-        std::memcpy(out + copied, begin + inBlock, count);
-        UnlockCacheBlock(at / blockSize);
+        uint32_t count = std::min(available - copied, blockSize - inBlock);
+        std::memcpy(out + copied, m_Blocks[block] + inBlock, count);
         copied += count;
     }
     std::memset(out + available, 0, size - available);
