@@ -7,14 +7,19 @@
 
 TypeRecord NamedObject::s_Type;
 
-NamedObject::NamedObject(MemoryLabel label, CreationMode mode) : EditorExtension(label, mode), m_Name(label) {}
+NamedObject::NamedObject(MemoryLabel label, CreationMode mode) : EditorExtension(label, mode)
+{
+    m_Name.Clear();
+}
 
 void NamedObject::SetName(const char* name)
 {
-    uint32_t length = uint32_t(std::strlen(name));
-    if (length == m_Name.size() && std::memcmp(name, m_Name.data(), length) == 0)
+    if (std::strcmp(name, m_Name.c_str()) == 0)
         return;
-    m_Name.Assign(name, length);
+    if (name[0] != '\0')
+        m_Name.Assign(name, GetMemoryLabel());
+    if (name[0] == '\0' || m_Name.c_str() == nullptr)
+        m_Name.Clear();
 }
 
 void NamedObject::RegisterClass()

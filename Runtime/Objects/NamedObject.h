@@ -4,13 +4,13 @@
 // every asset). The name is never null; an unnamed object has the empty text. Abstract: its factory
 // produces nothing.
 
-#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Core/Text/SharedString.h"
 #include "Runtime/Objects/EditorExtension.h"
 
 class NamedObject : public EditorExtension
 {
 public:
-    // The name starts empty, under the object's memory label.
+    // The name starts as the shared empty text; names set later are counted under the object's label.
     NamedObject(MemoryLabel label, CreationMode mode);
     ~NamedObject() override = default;
 
@@ -18,9 +18,9 @@ public:
     const TypeRecord* GetType() const override { return &s_Type; }
 
     const char* GetName() const override { return m_Name.c_str(); }
-    // The same text byte for byte changes nothing, so a shared or labelled name stays as it is.
+    // The same text byte for byte changes nothing, so a shared name stays as it is.
     void SetName(const char* name) override;
-    const EngineString& GetNameString() const { return m_Name; }
+    const SharedString& GetSharedName() const { return m_Name; }
 
     // Object's part (nothing), then m_Name as a string field with meta flag 1; the visitor's string
     // transfer checks a stored length against the bytes left before it allocates.
@@ -35,5 +35,6 @@ public:
 private:
     static constexpr int32_t kNameMetaFlags = 1;
 
-    EngineString m_Name;
+    // One word: the name's text is shared between objects and the common-string table.
+    SharedString m_Name;
 };

@@ -18,6 +18,8 @@ public:
     virtual void* GetGCHandleTarget(int32_t gcHandle) = 0;
     // Stores the engine object in the managed wrapper; null makes later script calls on it fail.
     virtual void SetManagedObjectNativePointer(void* managedObject, Object* object) = 0;
+    // The instance size in bytes of the managed object's class; 0 when the runtime cannot tell.
+    virtual int32_t GetManagedInstanceSize(void* managedObject) { return 0; }
 };
 
 IScriptBridge* GetScriptBridge();

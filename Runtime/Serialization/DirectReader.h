@@ -148,7 +148,11 @@ public:
     {
         EngineString text(kLabelTempAlloc);
         Transfer(text);
-        data.Assign(text.c_str(), m_MemoryLabel);
+        if (!text.empty())
+            data.Assign(text.c_str(), m_MemoryLabel);
+        // Never null, also when the text could not be had.
+        if (text.empty() || data.c_str() == nullptr)
+            data.Clear();
     }
 
     template <typename T>

@@ -44,19 +44,16 @@ enum SerializeFlags : uint32_t
 
 // Meta flags chosen by Serialize functions; visitors only carry them (the interpreted ones are in
 // TypeTreeMetaFlags).
-enum TypeTreeFieldMetaFlags : uint32_t
-{
-    kTypeTreeMetaNone = 0,
-    // On names, the parts of references and string arrays.
-    kTypeTreeMetaBasic = 0x1,
-    kTypeTreeMetaToggle = 0x100,
-    // Small value classes (vectors, quaternions, float colours).
-    kTypeTreeMetaCompactValue = 0x200000,
-    kTypeTreeMetaBitMask = 0x400000,
-    kTypeTreeMetaTextData = 0x4000000,
-    // A component's game object.
-    kTypeTreeMetaOwnerReference = kTypeTreeHierarchyReference | kTypeTreeMetaBasic,
-};
+constexpr uint32_t kTypeTreeMetaNone = 0;
+// On names, the parts of references and string arrays.
+constexpr uint32_t kTypeTreeMetaBasic = 0x1;
+constexpr uint32_t kTypeTreeMetaToggle = 0x100;
+// Small value classes (vectors, quaternions, float colours).
+constexpr uint32_t kTypeTreeMetaCompactValue = 0x200000;
+constexpr uint32_t kTypeTreeMetaBitMask = 0x400000;
+constexpr uint32_t kTypeTreeMetaTextData = 0x4000000;
+// A component's game object.
+constexpr uint32_t kTypeTreeMetaOwnerReference = kTypeTreeHierarchyReference | kTypeTreeMetaBasic;
 
 // The visitor header: flags, userData, memoryLabel, in this order, at the start of every visitor.
 class TransferBase

@@ -371,3 +371,27 @@ int PathSegmentLength(const char* text)
         ++length;
     return length;
 }
+
+TypeTreeIterator TypeTreeIterator::FindByPath(const char* path) const
+{
+    TypeTreeIterator node = *this;
+    while (node)
+    {
+        int length = PathSegmentLength(path);
+        TypeTreeIterator match;
+        for (TypeTreeIterator child = node.FirstChild(); child; child = child.NextSibling())
+        {
+            const char* name = child.Name();
+            if (name != nullptr && std::strncmp(name, path, size_t(length)) == 0 && name[length] == '\0')
+            {
+                match = child;
+                break;
+            }
+        }
+        if (!match || path[length] == '\0')
+            return match;
+        node = match;
+        path += length + 1;
+    }
+    return TypeTreeIterator();
+}

@@ -61,6 +61,9 @@ public:
     TypeTreeIterator Parent() const;
     uint32_t CountChildren() const;
     uint32_t ByteOffset() const;
+    // The field of a dotted path of names below this node ("a.b" is b inside a); only the first child
+    // that matches a name is searched further. Null when not found.
+    TypeTreeIterator FindByPath(const char* path) const;
 
 private:
     const TypeTree* m_Tree = nullptr;

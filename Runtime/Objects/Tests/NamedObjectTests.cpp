@@ -62,7 +62,6 @@ TEST_F(NamedObjectTest, SettingTheSameNameAgainKeepsTheStoredText)
     allocator.ResetCounts();
     asset->SetName(name);
     EXPECT_EQ(allocator.allocations, 1u);
-    EXPECT_EQ(asset->GetNameString().GetLabel(), allocator.Label());
     const char* stored = asset->GetName();
 
     allocator.ResetCounts();
@@ -70,7 +69,6 @@ TEST_F(NamedObjectTest, SettingTheSameNameAgainKeepsTheStoredText)
     asset->SetName(copy.c_str());
     EXPECT_EQ(allocator.allocations + allocator.reallocations + allocator.frees, 0u);
     EXPECT_EQ(asset->GetName(), stored);
-    EXPECT_EQ(asset->GetNameString().GetLabel(), allocator.Label());
 
     asset->SetName("Other");
     EXPECT_STREQ(asset->GetName(), "Other");
