@@ -46,6 +46,18 @@ public:
 
     void Skip(uint32_t n);
     void SetPosition(uint32_t position);
+    // SetPosition without the checks when the position lies inside the range and the locked block.
+    void Seek(uint32_t position)
+    {
+        uint32_t blockStart = uint32_t(m_BlockIndex) * m_BlockSize;
+        if (position >= m_RangeStart && position >= blockStart &&
+            int64_t(position - blockStart) <= m_BlockEnd - m_BlockBegin)
+        {
+            m_Current = m_BlockBegin + (position - blockStart);
+            return;
+        }
+        SetPosition(position);
+    }
     void Align4();
     uint32_t GetPosition() const
     {

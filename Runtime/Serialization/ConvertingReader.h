@@ -1,0 +1,356 @@
+#pragma once
+
+// The reading visitor for objects whose bytes were laid out by a stored type tree that differs from the
+// one this build's Serialize functions describe. It walks the stored tree beside Serialize: each field
+// the code asks for is looked up by name among the stored children of the open field (forward from the
+// last match, then from the first child with the registered renames), so fields may come in any order,
+// stored fields nobody asks for are stepped over, and missing fields are not read. Every stream
+// position comes from the stored tree; a differing primitive type is handed to a registered converter.
+//
+// Damaged trees and counts cannot make it walk past the object: a walk that would leave the object's
+// bytes, a negative count or a byte size below -1 logs the corrupted-file message once and fails the
+// reader, after which no field is found.
+
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Text/SharedString.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/BlockCacheReader.h"
+#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/SerializedReferences.h"
+#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Serialization/TypeConversionRegistry.h"
+#include "Runtime/Serialization/TypeTree.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+struct FieldStackEntry
+{
+    TypeTreeIterator storedNode;
+    // The type name the code gave; the key of the rename lookups of the field's children.
+    const char* expectedTypeName;
+    uint64_t position;
+    int32_t version;
+    uint64_t childCursorPosition;
+    // Where the next child search starts.
+    TypeTreeIterator childCursor;
+};
+
+struct ArrayPosition
+{
+    int32_t elementIndex;
+    // The position of element cachedIndex, the last one located by walking.
+    int64_t cachedPosition;
+    int32_t cachedIndex;
+};
+
+// The results of BeginField.
+enum ConvertingFieldResult : int32_t
+{
+    kFieldNotFound = 0,
+    // Found with another stored type name: the converter slot holds the converter, or null.
+    kFieldTypeMismatch = -1,
+    // Found; variable-sized or aligned: read through its children.
+    kFieldFoundVariable = 1,
+    // Found; fixed size without alignment: may be read in one piece at the current position.
+    kFieldFoundFixed = 2,
+};
+
+// The names the reader itself asks for, as the common table's own copies: they compare by pointer.
+namespace convertingnames
+{
+inline const char* const kArray = FindCommonString("Array");
+inline const char* const kData = FindCommonString("data");
+inline const char* const kSize = FindCommonString("size");
+inline const char* const kInt = FindCommonString("int");
+inline const char* const kVector = FindCommonString("vector");
+inline const char* const kString = FindCommonString("string");
+inline const char* const kTypelessData = FindCommonString("TypelessData");
+} // namespace convertingnames
+
+// The type name of a scalar as the common table's own copy, so that it compares with stored names by
+// pointer.
+template <typename T>
+inline const char* CommonScalarTypeName()
+{
+    static const char* const name = FindCommonString(SerializedScalarName<T>::kName);
+    return name;
+}
+
+class ConvertingReader : public TransferBase
+{
+public:
+    static constexpr bool kIsReading = true;
+    static constexpr bool kIsConverting = true;
+
+    ConvertingReader();
+    ~ConvertingReader() = default;
+    ConvertingReader(const ConvertingReader&) = delete;
+    ConvertingReader& operator=(const ConvertingReader&) = delete;
+
+    // The caller then opens GetCache() on the stream at basePosition for size bytes.
+    void Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
+              MemoryLabel memoryLabel);
+    BlockCacheReader& GetCache() { return m_Cache; }
+
+    bool IsSwapping() const { return (m_Flags & kSerializeSwapByteOrder) != 0; }
+    bool HasError() const { return m_Failed || m_Cache.HasError(); }
+
+    // For every result but kFieldNotFound an entry is pushed and the caller calls EndField.
+    int32_t BeginField(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
+                       bool allowTypeMismatch);
+    void EndField();
+
+    // False (nothing pushed) when the stored field is absent; otherwise the count is read (it keeps the
+    // caller's value when the stored "size" is absent) and EndArray must follow.
+    bool BeginArray(const char* name, const char* typeName, int32_t* count);
+    void ReadArraySize(int32_t* count);
+    void EndArray();
+
+    void SetVersion(int32_t version);
+    void SetCurrentTypeName(const char* typeName);
+    bool IsCurrentVersion() const;
+    bool IsVersion(int32_t version) const;
+    bool IsOldVersion(int32_t version) const;
+    bool DidReadLastField() const { return m_DidReadLastField; }
+
+    void ReadBytes(void* destination, uint32_t count);
+
+    // count bytes of the open field's stored value at its position, byte-reversed under the swap flag.
+    void ReadCurrentValue(void* destination, uint32_t count);
+    // Moves the open field to the array element at position, as locating element elementIndex would: a
+    // direct read of fixed-size elements places each one this way.
+    void SetDirectElementPosition(uint64_t position);
+
+    // A count read by the open array: false (reader failed, logged) when that many stored elements, of
+    // one byte at least or of their fixed stored size, cannot fit in what is left of the object.
+    bool AcceptStoredCount(int64_t count);
+
+    FieldStackEntry* GetCurrent() { return m_Current; }
+    const FieldStackEntry* GetCurrent() const { return m_Current; }
+    ArrayPosition* GetCurrentArray() { return m_CurrentArray; }
+    uint32_t GetFieldDepth() const { return m_FieldStack.size(); }
+    uint32_t GetArrayDepth() const { return m_ArrayStack.size(); }
+    uint64_t GetEndPosition() const { return m_BasePosition + m_Size; }
+    bool HasFailed() const { return m_Failed; }
+    // How many stored nodes were stepped over; lets callers see how much searching their reads cost.
+    uint64_t GetWalkedNodeCount() const { return m_WalkedNodeCount; }
+
+    // A per-reader rename registry consulted before the process-wide one; no caller installs one yet.
+    void SetRenameRegistry(const FieldRenameRegistry* renames) { m_Renames = renames; }
+
+    // The field forms of Serialize functions.
+    template <typename T>
+    void Transfer(T& data, const char* name, uint32_t = 0)
+    {
+        if constexpr (SerializedScalar<T>)
+        {
+            TransferScalar(data, name);
+        }
+        else
+        {
+            if (BeginField(name, T::GetSerializedTypeName(), nullptr, true) == kFieldNotFound)
+                return;
+            data.Serialize(*this);
+            EndField();
+        }
+    }
+    template <typename T>
+    void Transfer(dynamic_array<T>& data, const char* name, uint32_t = 0)
+    {
+        if (BeginField(name, convertingnames::kVector, nullptr, true) == kFieldNotFound)
+            return;
+        TransferArray(data);
+        EndField();
+    }
+    void Transfer(EngineString& data, const char* name, uint32_t = 0);
+    void Transfer(SharedString& data, const char* name, uint32_t = 0);
+    template <typename T>
+    void Transfer(PPtr<T>& data, const char* name, uint32_t = 0)
+    {
+        InstanceID id = 0;
+        if (TransferReference(name, id))
+            data.SetInstanceID(id);
+    }
+    template <SerializedObjectPointer T>
+    void Transfer(T*& data, const char* name, uint32_t = 0)
+    {
+        InstanceID id = 0;
+        if (TransferReference(name, id))
+            data = static_cast<T*>(FindReferencedObject(id, T::s_Type, IsFlagSet(kSerializeLoadImmediately)));
+    }
+
+    // A scalar looked up by name: read in place when the stored type matches, through the registered
+    // converter when it differs, left unchanged when absent or without a converter.
+    template <typename T>
+    void TransferScalar(T& data, const char* name)
+    {
+        TypeConverter converter = nullptr;
+        int32_t result = BeginField(name, CommonScalarTypeName<T>(), &converter, false);
+        if (result == kFieldNotFound)
+            return;
+        if (result == kFieldTypeMismatch)
+        {
+            if (converter != nullptr)
+                converter(&data, *this);
+        }
+        else
+        {
+            ReadCurrentScalar(data);
+        }
+        EndField();
+    }
+
+    // The "Array" of the open container field: count, resize, elements. Fixed-size elements of the
+    // expected type are located by multiplication (scalars in this byte order as one block); the rest
+    // are found one by one.
+    template <typename T>
+    void TransferArray(dynamic_array<T>& data)
+    {
+        int32_t count = int32_t(data.size());
+        if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
+            return;
+        if (!AcceptStoredCount(count))
+        {
+            data.clear();
+            EndArray();
+            return;
+        }
+        if (data.capacity() == 0)
+            data.SetLabel(m_MemoryLabel);
+        if (!data.resize(uint32_t(count)))
+        {
+            data.clear();
+            Fail();
+            EndArray();
+            return;
+        }
+        if (count != 0)
+            TransferElements(data.data(), uint32_t(count));
+        EndArray();
+    }
+
+    void Align() {}
+    // The stored count of a typeless payload, the cache left at its first byte; 0 when it is absent.
+    void TypelessData(uint32_t* count, const char* name, uint32_t = 0);
+    void ReadTypelessData(uint32_t count, void* destination) { ReadBytes(destination, count); }
+    void TransferStreamingInfo(uint32_t metaFlags, const char* name, StreamingInfo& record);
+
+private:
+    template <typename T>
+    void ReadCurrentScalar(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte = 0;
+            ReadCurrentValue(&byte, 1);
+            data = byte != 0;
+        }
+        else
+        {
+            ReadCurrentValue(&data, sizeof(T));
+        }
+    }
+
+    template <typename T>
+    void TransferElements(T* elements, uint32_t count)
+    {
+        constexpr bool kScalar = SerializedScalar<T>;
+        const char* elementType;
+        if constexpr (kScalar)
+        {
+            elementType = CommonScalarTypeName<T>();
+        }
+        else if constexpr (SerializedClass<T>)
+        {
+            elementType = T::GetSerializedTypeName();
+        }
+        else
+        {
+            // References and the like: each element is found and read as a field of its own.
+            for (uint32_t i = 0; i < count && !m_Failed; ++i)
+                Transfer(elements[i], convertingnames::kData);
+            return;
+        }
+        TypeConverter converter = nullptr;
+        int32_t result = BeginField(convertingnames::kData, elementType, &converter, !kScalar);
+        if (result == kFieldNotFound)
+            return; // every element keeps what the resize gave it
+        m_CurrentArray->elementIndex = 0;
+        const TypeTreeNode& stored = m_Current->storedNode.GetNode();
+        uint64_t first = m_Current->position;
+        uint64_t stride = uint64_t(stored.byteSize);
+        if (result == kFieldFoundFixed)
+        {
+            if constexpr (kScalar && !std::is_same_v<T, bool>)
+            {
+                if (!IsSwapping() && stride == sizeof(T))
+                {
+                    SeekTo(first);
+                    m_Cache.ReadDirect(elements, count * uint32_t(sizeof(T)));
+                    m_CurrentArray->elementIndex = int32_t(count);
+                    EndField();
+                    return;
+                }
+            }
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                SetDirectElementPosition(first + uint64_t(i) * stride);
+                if constexpr (kScalar)
+                    ReadCurrentScalar(elements[i]);
+                else
+                    elements[i].Serialize(*this);
+            }
+            EndField();
+            return;
+        }
+        if constexpr (kScalar)
+        {
+            // Stored elements of another fixed-size type: one converter lookup, positions by multiplication.
+            bool fixedStride =
+                stored.byteSize >= 0 && (stored.metaFlag & (kTypeTreeAlignBytes | kTypeTreeAnyChildAligns)) == 0;
+            if (result == kFieldTypeMismatch && (converter == nullptr || fixedStride))
+            {
+                for (uint32_t i = 0; converter != nullptr && i < count; ++i)
+                {
+                    SetDirectElementPosition(first + uint64_t(i) * stride);
+                    converter(&elements[i], *this);
+                }
+                EndField();
+                return;
+            }
+        }
+        EndField();
+        for (uint32_t i = 0; i < count && !m_Failed; ++i)
+            Transfer(elements[i], convertingnames::kData);
+    }
+
+    void TransferString(EngineString& data);
+    bool TransferReference(const char* name, InstanceID& id);
+
+    bool FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child, uint64_t& position);
+    // Steps position past the stored node; false (reader failed) on a damaged tree or count.
+    bool Walk(TypeTreeIterator node, uint64_t& position);
+    bool ReadStoredCount(uint64_t position, int32_t& count);
+    void Fail();
+    void Push(TypeTreeIterator node, const char* expectedTypeName, uint64_t position);
+    void PopField();
+    void SeekTo(uint64_t position);
+
+    BlockCacheReader m_Cache;
+    uint64_t m_BasePosition = 0;
+    uint64_t m_Size = 0;
+    TypeTreeIterator m_OldBaseType;
+    FieldStackEntry* m_Current = nullptr;
+    ArrayPosition* m_CurrentArray = nullptr;
+    dynamic_array<FieldStackEntry> m_FieldStack;
+    dynamic_array<ArrayPosition> m_ArrayStack;
+    bool m_DidReadLastField = false;
+    bool m_Failed = false;
+    const FieldRenameRegistry* m_Renames = nullptr;
+    uint64_t m_WalkedNodeCount = 0;
+};

@@ -1,0 +1,510 @@
+#include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/Tests/StoredObjectFixture.h"
+#include "Tests/Support/CoreLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace convertingtest;
+
+namespace
+{
+const char kCorrupted[] = "The file 'MemoryStream' is corrupted!";
+
+struct ThreeInts
+{
+    int32_t a = -1, b = -1, c = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    // Asks c before a and never b.
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(c, "c");
+        transfer.Transfer(a, "a");
+    }
+};
+
+struct OneInt
+{
+    int32_t value = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "value");
+    }
+};
+
+struct OneFloat
+{
+    float value = -1.0f;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "value");
+    }
+};
+
+// The version model: version 2 widened bit 5 of version-1 masks to the upper half.
+struct BitField
+{
+    uint32_t m_Bits = 0;
+    static const char* GetSerializedTypeName() { return "BitField"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits");
+        if constexpr (TransferFunction::kIsConverting)
+        {
+            if (transfer.IsVersion(1) && (m_Bits & 0x20) != 0)
+                m_Bits |= 0xFFFF0000u;
+        }
+    }
+};
+
+struct WithMask
+{
+    BitField mask;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(mask, "mask");
+    }
+};
+
+struct Vector3
+{
+    float x = 0, y = 0, z = 0;
+    static const char* GetSerializedTypeName() { return "Vector3f"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+};
+
+struct Arrays
+{
+    dynamic_array<Vector3> points{kLabelTempAlloc};
+    dynamic_array<float> weights{kLabelTempAlloc};
+    dynamic_array<int32_t> counts{kLabelTempAlloc};
+    EngineString text;
+    int32_t after = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(points, "points");
+        transfer.Transfer(weights, "weights");
+        transfer.Transfer(counts, "counts");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(after, "after");
+    }
+};
+
+struct Weights
+{
+    dynamic_array<float> weights{kLabelTempAlloc};
+    int32_t after = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(weights, "weights");
+        transfer.Transfer(after, "after");
+    }
+};
+
+template <typename T>
+void Read(const StoredObject& stored, T& value, uint32_t flags = 0)
+{
+    OpenedReader opened(stored, flags);
+    opened.reader.Transfer(value, "Base");
+    EXPECT_EQ(opened.reader.GetFieldDepth(), 0u);
+    EXPECT_EQ(opened.reader.GetArrayDepth(), 0u);
+}
+
+template <typename T>
+T BigEndian(T value)
+{
+    return ReverseBytes(value);
+}
+} // namespace
+
+TEST(ConvertingReaderTest, FieldsAreFoundInAnyOrderForwardFromTheLastMatchThenFromTheFirstChild)
+{
+    StoredObject stored;
+    stored.Add(0, "a", "int");
+    stored.Add(0, "b", "int");
+    stored.Add(0, "c", "int");
+    stored.Put<int32_t>(1);
+    stored.Put<int32_t>(2);
+    stored.Put<int32_t>(3);
+
+    OpenedReader opened(stored);
+    ConvertingReader& reader = opened.reader;
+    ThreeInts value;
+    ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+    reader.Transfer(value.c, "c");
+    // c by the forward search: a and b were stepped over.
+    EXPECT_EQ(reader.GetWalkedNodeCount(), 2u);
+    EXPECT_TRUE(reader.DidReadLastField());
+    reader.Transfer(value.a, "a");
+    // a by the full search from the first child: the forward search stepped over c only.
+    EXPECT_EQ(reader.GetWalkedNodeCount(), 3u);
+    reader.Transfer(value.b, "missing");
+    EXPECT_FALSE(reader.DidReadLastField());
+    reader.EndField();
+    EXPECT_EQ(reader.GetFieldDepth(), 0u);
+    EXPECT_EQ(value.c, 3);
+    EXPECT_EQ(value.a, 1);
+    EXPECT_EQ(value.b, -1);
+}
+
+TEST(ConvertingReaderTest, PositionsComeFromTheStoredTreeWithItsAlignmentAndByteOrder)
+{
+    // A 3-byte field aligned after it: the int sits at the next multiple of 4.
+    StoredObject aligned;
+    aligned.Add(0, "three", "Triple", 3, kTypeTreeAlignBytes);
+    aligned.Add(0, "value", "int");
+    aligned.PutBytes("\x09\x09\x09\x00", 4);
+    aligned.Put<int32_t>(77);
+    OneInt alignedValue;
+    Read(aligned, alignedValue);
+    EXPECT_EQ(alignedValue.value, 77);
+
+    // Under the swap flag the counts read while walking are reversed too.
+    StoredObject swapped;
+    swapped.AddArray(0, "skipped", "vector", "int");
+    swapped.Add(0, "value", "int");
+    swapped.Put<int32_t>(BigEndian<int32_t>(2));
+    swapped.Put<int32_t>(5);
+    swapped.Put<int32_t>(6);
+    swapped.Put<int32_t>(BigEndian<int32_t>(0x01020304));
+    OneInt swappedValue;
+    Read(swapped, swappedValue, kSerializeSwapByteOrder);
+    EXPECT_EQ(swappedValue.value, 0x01020304);
+}
+
+TEST(ConvertingReaderTest, DifferingScalarTypesGoThroughTheRegisteredConverters)
+{
+    CreateTypeConversionRegistry();
+    RegisterStandardConverters();
+    struct Case
+    {
+        const char* storedType;
+        uint32_t storedBits;
+        bool asFloat;
+        uint32_t expectedBits;
+    };
+    const auto floatBits = [](float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits;
+    };
+    const Case kCases[] = {
+        {"int", 16777217u, true, floatBits(16777216.0f)},
+        {"UInt8", 200u, false, 200u},
+        // No converter: the field keeps its value.
+        {"float", floatBits(3.0f), false, uint32_t(-1)},
+        {"SInt64", 5u, false, uint32_t(-1)},
+    };
+    for (const Case& c : kCases)
+    {
+        StoredObject stored;
+        stored.Add(0, "value", c.storedType);
+        int32_t size = PrimitiveSize(c.storedType);
+        uint64_t bits = c.storedBits;
+        stored.PutBytes(&bits, uint32_t(size));
+        uint32_t result;
+        if (c.asFloat)
+        {
+            OneFloat value;
+            Read(stored, value);
+            std::memcpy(&result, &value.value, 4);
+        }
+        else
+        {
+            OneInt value;
+            Read(stored, value);
+            result = uint32_t(value.value);
+        }
+        EXPECT_EQ(result, c.expectedBits) << c.storedType;
+    }
+    DestroyTypeConversionRegistry();
+}
+
+TEST(ConvertingReaderTest, ArraysOfRegularElementsAreReadByMultiplication)
+{
+    StoredObject stored;
+    uint32_t point = stored.AddArray(0, "points", "vector", "Vector3f", 12);
+    stored.Add(point, "x", "float");
+    stored.Add(point, "y", "float");
+    stored.Add(point, "z", "float");
+    stored.AddArray(0, "weights", "vector", "float");
+    // Stored as "UInt16", read as "int".
+    stored.AddArray(0, "counts", "vector", "UInt16");
+    stored.AddString(0, "text");
+    stored.Add(0, "after", "int");
+    stored.Put<int32_t>(2);
+    for (float f : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
+        stored.Put(f);
+    stored.Put<int32_t>(3);
+    for (float f : {0.5f, 0.25f, 0.125f})
+        stored.Put(f);
+    stored.Put<int32_t>(3);
+    for (uint16_t u : {7, 8, 65535})
+        stored.Put(u);
+    stored.Pad4();
+    stored.PutString("hello");
+    stored.Put<int32_t>(99);
+
+    CreateTypeConversionRegistry();
+    RegisterStandardConverters();
+    Arrays value;
+    {
+        OpenedReader opened(stored);
+        ConvertingReader& reader = opened.reader;
+        ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+        // The probe of a matching fixed-size element takes the multiplication path.
+        ASSERT_EQ(reader.BeginField("points", "vector", nullptr, true), kFieldFoundVariable);
+        int32_t count = 0;
+        ASSERT_TRUE(reader.BeginArray("Array", "Array", &count));
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(reader.BeginField("data", "Vector3f", nullptr, true), kFieldFoundFixed);
+        reader.EndField();
+        reader.EndArray();
+        reader.EndField();
+        reader.EndField();
+
+        OpenedReader whole(stored);
+        whole.reader.Transfer(value, "Base");
+        EXPECT_FALSE(whole.reader.HasError());
+        EXPECT_EQ(whole.reader.GetFieldDepth(), 0u);
+        EXPECT_EQ(whole.reader.GetArrayDepth(), 0u);
+    }
+    DestroyTypeConversionRegistry();
+
+    ASSERT_EQ(value.points.size(), 2u);
+    EXPECT_EQ(value.points[0].x, 1.0f);
+    EXPECT_EQ(value.points[1].y, 5.0f);
+    EXPECT_EQ(value.points[1].z, 6.0f);
+    ASSERT_EQ(value.weights.size(), 3u);
+    EXPECT_EQ(value.weights[2], 0.125f);
+    ASSERT_EQ(value.counts.size(), 3u);
+    EXPECT_EQ(value.counts[0], 7);
+    EXPECT_EQ(value.counts[2], 65535);
+    EXPECT_STREQ(value.text.c_str(), "hello");
+    EXPECT_EQ(value.after, 99);
+}
+
+TEST(ConvertingReaderTest, IrregularElementsInOrderAreEachWalkedOnceAndABackwardStepRestarts)
+{
+    StoredObject stored;
+    uint32_t element = stored.AddArray(0, "names", "vector", "string", -1, kTypeTreeAnyChildAligns);
+    uint32_t characters = stored.Add(element, "Array", "Array", -1, kTypeTreeAlignBytes, true);
+    stored.Add(characters, "size", "int");
+    stored.Add(characters, "data", "char");
+    const char* const kNames[] = {"zero", "one", "two", "three"};
+    stored.Put<int32_t>(4);
+    for (const char* name : kNames)
+        stored.PutString(name);
+
+    OpenedReader opened(stored);
+    ConvertingReader& reader = opened.reader;
+    ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+    ASSERT_EQ(reader.BeginField("names", "vector", nullptr, true), kFieldFoundVariable);
+    int32_t count = 0;
+    ASSERT_TRUE(reader.BeginArray("Array", "Array", &count));
+    ASSERT_EQ(count, 4);
+
+    auto readElement = [&](int32_t index)
+    {
+        reader.GetCurrentArray()->elementIndex = index;
+        EngineString text;
+        uint64_t before = reader.GetWalkedNodeCount();
+        reader.Transfer(text, "data");
+        return std::make_pair(std::string(text.c_str()), reader.GetWalkedNodeCount() - before);
+    };
+    // Each string read steps over its own "size" once; each element stepped over is 2 nodes.
+    auto first = readElement(0);
+    EXPECT_EQ(first.first, "zero");
+    for (int32_t i = 1; i < 4; ++i)
+    {
+        auto next = readElement(i);
+        EXPECT_EQ(next.first, kNames[i]);
+        EXPECT_EQ(next.second, 3u) << i;
+    }
+    auto back = readElement(2);
+    EXPECT_EQ(back.first, "two");
+    EXPECT_EQ(back.second, 5u);
+    reader.EndArray();
+    reader.EndField();
+    reader.EndField();
+    EXPECT_EQ(reader.GetFieldDepth(), 0u);
+}
+
+TEST(ConvertingReaderTest, AbsentArrayPartsKeepTheCallersCountAndTheResizedCharacters)
+{
+    // An "Array" without "size": the count stays what the container held.
+    StoredObject noSize;
+    uint32_t container = noSize.Add(0, "counts", "vector", -1, kTypeTreeAnyChildAligns);
+    uint32_t array = noSize.Add(container, "Array", "Array", -1, kTypeTreeAlignBytes, true);
+    noSize.Add(array, "data", "int");
+    noSize.Put<int32_t>(41);
+    noSize.Put<int32_t>(42);
+    Arrays withCounts;
+    withCounts.counts.resize(2, 5);
+    Read(noSize, withCounts);
+    EXPECT_EQ(withCounts.counts.size(), 2u);
+
+    // A string whose stored "Array" has no "data": the new characters keep the byte 1.
+    StoredObject noData;
+    uint32_t text = noData.Add(0, "text", "string", -1, kTypeTreeAnyChildAligns);
+    uint32_t characters = noData.Add(text, "Array", "Array", -1, kTypeTreeAlignBytes, true);
+    noData.Add(characters, "size", "int");
+    noData.Put<int32_t>(3);
+    Arrays withText;
+    Read(noData, withText);
+    EXPECT_EQ(std::string(withText.text.c_str()), std::string("\x01\x01\x01"));
+}
+
+TEST(ConvertingReaderTest, ClassVersionsAndTheFoundFlagReachSerialize)
+{
+    struct Case
+    {
+        uint16_t storedVersion;
+        uint32_t stored;
+        uint32_t expected;
+    };
+    const Case kCases[] = {{1, 0x21, 0xFFFF0021u}, {1, 0x1, 0x1}, {2, 0x21, 0x21}};
+    for (const Case& c : kCases)
+    {
+        StoredObject stored;
+        uint32_t mask = stored.Add(0, "mask", "BitField", 4, 0, false, c.storedVersion);
+        stored.Add(mask, "m_Bits", "unsigned int", 4, 0x400001);
+        stored.Put(c.stored);
+        WithMask value;
+        Read(stored, value);
+        EXPECT_EQ(value.mask.m_Bits, c.expected) << c.storedVersion << " " << c.stored;
+    }
+
+    StoredObject stored;
+    uint32_t mask = stored.Add(0, "mask", "BitField", 4, 0, false, 1);
+    stored.Add(mask, "m_Bits", "unsigned int");
+    stored.Put<uint32_t>(3);
+    OpenedReader opened(stored);
+    ConvertingReader& reader = opened.reader;
+    ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+    ASSERT_EQ(reader.BeginField("mask", "BitField", nullptr, true), kFieldFoundFixed);
+    reader.SetVersion(2);
+    EXPECT_FALSE(reader.IsCurrentVersion());
+    EXPECT_TRUE(reader.IsOldVersion(1));
+    EXPECT_FALSE(reader.IsOldVersion(0));
+    reader.EndField();
+    EXPECT_TRUE(reader.DidReadLastField());
+    EXPECT_EQ(reader.BeginField("absent", "BitField", nullptr, true), kFieldNotFound);
+    EXPECT_FALSE(reader.DidReadLastField());
+    reader.EndField();
+}
+
+TEST(ConvertingReaderTest, ARootNotNamedBaseIsReportedOnceAndStillRead)
+{
+    StoredObject stored("Other");
+    stored.Add(0, "value", "int");
+    stored.Put<int32_t>(12);
+    CoreLogCapture capture;
+    OneInt value;
+    Read(stored, value);
+    EXPECT_EQ(value.value, 12);
+    EXPECT_EQ(capture.Count("name != m_OldBaseType.Name()"), 1u);
+}
+
+TEST(ConvertingReaderTest, DamagedTreesAndCountsFailTheReaderInsteadOfWalkingOn)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t skippedSize;
+        int32_t skippedCount;
+    };
+    // The skipped field stands before "value": a plain node of skippedSize, or (size -1) a string
+    // array of skippedCount elements.
+    const Case kCases[] = {
+        {"negative count", -1, -3},
+        {"count beyond the object", -1, 0x7FFFFFFF},
+        {"size below -1", -5, 0},
+        {"size past the end", 0x7FFFFFF0, 0},
+    };
+    for (const Case& c : kCases)
+    {
+        StoredObject stored;
+        if (c.skippedSize == -1)
+        {
+            uint32_t element = stored.AddArray(0, "skipped", "vector", "string", -1, kTypeTreeAnyChildAligns);
+            uint32_t characters = stored.Add(element, "Array", "Array", -1, kTypeTreeAlignBytes, true);
+            stored.Add(characters, "size", "int");
+            stored.Add(characters, "data", "char");
+            stored.Put(c.skippedCount);
+        }
+        else
+        {
+            stored.Add(0, "skipped", "Blob", c.skippedSize);
+        }
+        stored.Add(0, "value", "int");
+        stored.Add(0, "later", "int");
+        stored.Put<int32_t>(5);
+        stored.Put<int32_t>(6);
+
+        CoreLogCapture capture;
+        OpenedReader opened(stored);
+        ConvertingReader& reader = opened.reader;
+        ThreeInts value;
+        ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+        reader.Transfer(value.a, "value");
+        reader.Transfer(value.b, "later");
+        reader.EndField();
+        EXPECT_TRUE(reader.HasFailed()) << c.what;
+        EXPECT_EQ(value.a, -1) << c.what;
+        EXPECT_EQ(value.b, -1) << c.what;
+        EXPECT_EQ(capture.Count(kCorrupted), 1u) << c.what;
+        EXPECT_EQ(reader.GetFieldDepth(), 0u);
+    }
+}
+
+TEST(ConvertingReaderTest, ContainerCountsBeyondTheObjectLeaveTheContainerEmpty)
+{
+    StoredObject stored;
+    stored.AddArray(0, "weights", "vector", "float");
+    stored.Add(0, "after", "int");
+    stored.Put<int32_t>(1000);
+    stored.Put(1.0f);
+    stored.Put<int32_t>(3);
+
+    CoreLogCapture capture;
+    Weights value;
+    value.weights.resize(2, 9.0f);
+    Read(stored, value);
+    EXPECT_TRUE(value.weights.empty());
+    EXPECT_EQ(value.after, -1);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+
+    // The same count with the bytes present reads.
+    StoredObject whole;
+    whole.AddArray(0, "weights", "vector", "float");
+    whole.Put<int32_t>(1000);
+    for (int i = 0; i < 1000; ++i)
+        whole.Put(float(i));
+    Weights full;
+    Read(whole, full);
+    ASSERT_EQ(full.weights.size(), 1000u);
+    EXPECT_EQ(full.weights[999], 999.0f);
+}
