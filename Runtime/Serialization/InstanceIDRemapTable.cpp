@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-int32_t InstanceIDRemapTable::Remap(int32_t instanceID) const
+InstanceID InstanceIDRemapTable::Find(InstanceID instanceID) const
 {
     const InstanceIDPair* found =
         std::lower_bound(m_Pairs.begin(), m_Pairs.end(), instanceID,

@@ -4,6 +4,7 @@
 // object are turned into references to its clone; any other reference keeps pointing where it did.
 
 #include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Serialization/ReferenceRemapper.h"
 
 #include <cstdint>
 
@@ -13,14 +14,15 @@ struct InstanceIDPair
     int32_t clone;
 };
 
-class InstanceIDRemapTable
+class InstanceIDRemapTable : public RemapFunctor
 {
 public:
     // pairs is sorted by source ID and outlives the table.
     explicit InstanceIDRemapTable(const dynamic_array<InstanceIDPair>& pairs) : m_Pairs(pairs) {}
-    virtual ~InstanceIDRemapTable() = default;
 
-    virtual int32_t Remap(int32_t instanceID) const;
+    // Every kind of reference is remapped alike.
+    InstanceID Remap(InstanceID instanceID, uint32_t) override { return Find(instanceID); }
+    InstanceID Find(InstanceID instanceID) const;
 
 private:
     const dynamic_array<InstanceIDPair>& m_Pairs;

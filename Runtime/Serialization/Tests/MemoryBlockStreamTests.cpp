@@ -195,8 +195,8 @@ TEST(InstanceIDRemapTable, ListedIDsBecomeTheirClones)
         int32_t expected;
     };
     for (Case c : {Case{-8, -100}, Case{4, -102}, Case{12, -104}, Case{6, 6}, Case{0, 0}, Case{100, 100}})
-        EXPECT_EQ(table.Remap(c.id), c.expected) << c.id;
+        EXPECT_EQ(table.Remap(c.id, kTypeTreeMetaOwnerReference), c.expected) << c.id;
 
     dynamic_array<InstanceIDPair> none;
-    EXPECT_EQ(InstanceIDRemapTable(none).Remap(4), 4);
+    EXPECT_EQ(InstanceIDRemapTable(none).Remap(4, 0), 4);
 }
