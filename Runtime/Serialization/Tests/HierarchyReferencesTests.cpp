@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace
@@ -70,6 +71,33 @@ struct Node
     WalkGameObject* gameObject;
     WalkTransform* transform;
     WalkComponent* component;
+};
+
+// Supplies chosen objects "from disk": the first request produces and registers them.
+class SupplyingStore : public IObjectStore
+{
+public:
+    Object* LoadObject(InstanceID id) override
+    {
+        loads.push_back(id);
+        auto found = onDisk.find(id);
+        if (found == onDisk.end())
+            return nullptr;
+        WalkComponent* loaded =
+            static_cast<WalkComponent*>(Object::Produce(&WalkComponent::s_Type, id, kLabelBaseObject, kCreateDefault));
+        loaded->gameObject = PPtr<Object>::FromInstanceID(found->second);
+        return loaded;
+    }
+    Object* InstanceIDToObjectThreadSafe(InstanceID id) override { return GetInstanceIdMap().Find(id); }
+    Object* FindProducedObject(InstanceID) override { return nullptr; }
+    bool IsObjectAvailable(InstanceID id) override { return onDisk.count(id) != 0; }
+    void MakeObjectUnpersistent(InstanceID, int32_t) override {}
+    void InstanceIDToFileReference(InstanceID, FileReference&) override {}
+    void FileReferenceToInstanceID(const FileReference&, InstanceID&) override {}
+
+    // Component ID -> the game object it names.
+    std::map<InstanceID, InstanceID> onDisk;
+    std::vector<InstanceID> loads;
 };
 
 class HierarchyReferencesTest : public serialtest::SerializationObjectTest
@@ -181,4 +209,24 @@ TEST_F(HierarchyReferencesTest, DeepHierarchyDoesNotExhaustTheStack)
     CollectHierarchyReferences(top, set);
     EXPECT_EQ(set.size(), size_t(kDepth));
     EXPECT_EQ(set.count(chain.back()->GetInstanceID()), 1u);
+}
+
+TEST_F(HierarchyReferencesTest, ObjectsNotInMemoryAreLoadedOnTheWay)
+{
+    Node root = MakeNode(nullptr);
+    SupplyingStore store;
+    store.onDisk[1000] = root.gameObject->GetInstanceID();
+    root.gameObject->components.push_back(PPtr<Object>::FromInstanceID(1000));
+    root.gameObject->components.push_back(PPtr<Object>::FromInstanceID(1002)); // on no disk
+    SetObjectStore(&store);
+
+    InstanceIDSet set;
+    CollectHierarchyReferences(root.gameObject, set);
+    SetObjectStore(nullptr);
+
+    std::vector<InstanceID> expected = IDs({&root});
+    expected.push_back(1000);
+    EXPECT_EQ(Sorted(set), expected);
+    // Each missing object is asked for once; the loaded one's game object is already known.
+    EXPECT_EQ(store.loads, (std::vector<InstanceID>{1000, 1002}));
 }
