@@ -61,6 +61,8 @@ void BlockCacheWriter::Write(const void* bytes, uint32_t n)
 
 void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
 {
+    if (n == 0)
+        return;
     const uint8_t* in = static_cast<const uint8_t*>(bytes);
     uint32_t size = m_Sink->GetCacheSize();
     while (true)
