@@ -1,13 +1,16 @@
 #pragma once
 
-// Opening writer-made files as AssetFiles over memory, with a fresh class registry per test, and the
+// Opening writer-made files as AssetFiles over memory, with a fresh object system per test, and the
 // small type trees the tests store.
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/AssetFile.h"
+#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Runtime/Serialization/SerializeEntryPoints.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
@@ -20,13 +23,90 @@
 
 namespace assetfiletest
 {
-// A class with a factory, id 1, for the queries that filter on factories.
+// Which entry point read an object last.
+enum class ReadPath
+{
+    None,
+    Direct,
+    Swapped,
+    Converting,
+};
+
+// A class with a factory, id 1, of one int field; it records how it was read.
 class TestThing : public Object
 {
 public:
     TestThing(MemoryLabel label, CreationMode) : Object(label) {}
     static inline TypeRecord s_Type{};
     const TypeRecord* GetType() const override { return &s_Type; }
+
+    int32_t m_Value = -1;
+    // Counters over every TestThing, cleared by the fixture.
+    static inline int s_TreesBuilt = 0;
+    static inline int s_Resets = 0;
+    static inline ReadPath s_LastPath = ReadPath::None;
+    static inline uint32_t s_LastFlags = 0;
+
+    // With s_WithFlag the class has a second, byte-sized field and aligns after it.
+    static inline bool s_WithFlag = false;
+    uint8_t m_Flag = 0;
+
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Value, "m_Value");
+        if (s_WithFlag)
+        {
+            transfer.Transfer(m_Flag, "m_Flag");
+            transfer.Align();
+        }
+    }
+    void Reset() override
+    {
+        ++s_Resets;
+        m_Value = 0;
+    }
+    void WriteSerialized(DirectWriter& writer) override { Serialize(writer); }
+    void ReadSerialized(DirectReader& reader) override { Record(ReadPath::Direct, reader); }
+    void ReadSerializedSwapped(SwappingDirectReader& reader) override { Record(ReadPath::Swapped, reader); }
+    void ReadSerializedConverting(ConvertingReader& reader) override
+    {
+        s_LastPath = ReadPath::Converting;
+        s_LastFlags = reader.GetFlags();
+        if (reader.BeginField("Base", GetType()->name, nullptr, true) == kFieldNotFound)
+            return;
+        Serialize(reader);
+        reader.EndField();
+        // The converting reader takes positions from the stored tree and never aligns; this stands in
+        // for a Serialize that leaves its cache past the object's end.
+        if (s_WithFlag)
+            reader.GetCache().Align4();
+    }
+    void BuildTypeTree(TypeTreeBuilder& builder) override
+    {
+        ++s_TreesBuilt;
+        builder.BeginField("Base", GetType()->name, this, kTypeTreeMetaNone);
+        Serialize(builder);
+        builder.EndField();
+    }
+
+    static void ClearCounters()
+    {
+        s_TreesBuilt = 0;
+        s_Resets = 0;
+        s_LastPath = ReadPath::None;
+        s_LastFlags = 0;
+        s_WithFlag = false;
+    }
+
+private:
+    template <class Reader>
+    void Record(ReadPath path, Reader& reader)
+    {
+        s_LastPath = path;
+        s_LastFlags = reader.GetFlags();
+        Serialize(reader);
+    }
 };
 constexpr int32_t kTestThingID = 1;
 
@@ -61,15 +141,17 @@ class AssetFileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CreateClassRegistry();
+        objecttest::StartObjectSystem();
         ClassRegistry::RegisterType(MakeTypeRegistration(TestThing::s_Type, &Object::s_Type, "TestThing", kTestThingID,
                                                          DefaultObjectFactory<TestThing>, sizeof(TestThing)));
+        ClassRegistry::BuildRuntimeTypeIndices();
         BuildIntTree(m_IntTree);
+        TestThing::ClearCounters();
     }
     void TearDown() override
     {
         Close();
-        DestroyClassRegistry();
+        objecttest::StopObjectSystem();
     }
 
     int Open(const AssetFileWriter& writer, uint32_t options = 0, int64_t dataEnd = -1, uint32_t baseOffset = 0)
