@@ -101,8 +101,7 @@ protected:
         Register<StoredValue>(StoredValue::s_Type, &Object::s_Type, "StoredValue", kStoredValueID);
         Register<StoredOwner>(StoredOwner::s_Type, &StoredValue::s_Type, "StoredOwner", kStoredOwnerID);
         ClassRegistry::RegisterType(MakeTypeRegistration(StoredAbstract::s_Type, &Object::s_Type, "StoredAbstract",
-                                                         kStoredAbstractID, objecttest::NoInstances,
-                                                         sizeof(StoredAbstract), true));
+                                                         kStoredAbstractID, nullptr, sizeof(StoredAbstract), true));
         ClassRegistry::BuildRuntimeTypeIndices();
         CreateVirtualFileSystem();
         CreateAsyncReadManager();
