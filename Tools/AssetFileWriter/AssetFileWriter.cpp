@@ -1,5 +1,7 @@
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
+#include <algorithm>
+
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdio>
@@ -12,6 +14,9 @@ constexpr uint32_t kHeaderSize = 20;
 void Append(dynamic_array<uint8_t>& out, const void* bytes, size_t count)
 {
     uint32_t start = out.size();
+    // Doubling: exact growth would copy the whole file once per object.
+    if (start + count > out.capacity())
+        out.reserve(std::max<uint32_t>(out.capacity() * 2, start + uint32_t(count)));
     out.resize_uninitialized(start + uint32_t(count));
     if (count != 0)
         std::memcpy(out.data() + start, bytes, count);

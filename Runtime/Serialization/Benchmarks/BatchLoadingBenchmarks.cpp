@@ -67,6 +67,7 @@ struct LoadingWorld
         folder = mkdtemp(pattern);
         AssetFileWriter writer;
         writer.AddType(kSmallObjectID);
+        writer.objects.reserve(kObjectCount);
         // Each object refers to the next one in the same file.
         for (int32_t i = 1; i <= kObjectCount; ++i)
         {
@@ -112,8 +113,7 @@ void LoadWholeFile(benchmark::State& state, bool contiguous)
     for (auto _ : state)
     {
         LoadProgress progress;
-        benchmark::DoNotOptimize(
-            world.store->LoadFileObjects(world.path, nullptr, nullptr, -1, contiguous, progress));
+        benchmark::DoNotOptimize(world.store->LoadFileObjects(world.path, nullptr, nullptr, -1, contiguous, progress));
         world.store->AwakePendingObjects();
         state.PauseTiming();
         world.Reset();
