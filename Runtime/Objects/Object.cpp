@@ -261,11 +261,21 @@ Object* InstanceIDToObjectLocked(InstanceID id, bool lock)
         return InstanceIDToObject(id, false);
     if (id == 0)
         return nullptr;
-    ObjectMapLock hold;
-    if (Object* object = GetInstanceIdMap().Find(id))
-        return object;
+    {
+        ObjectMapLock hold;
+        if (Object* object = GetInstanceIdMap().Find(id))
+            return object;
+    }
     IObjectStore* store = GetObjectStore();
-    return store != nullptr ? store->FindProducedObject(id) : nullptr;
+    if (store == nullptr)
+        return nullptr;
+    // The store hands objects over by taking its loading lock and then this one: asking it while
+    // holding the object lock could deadlock against a hand-over on another thread.
+    if (Object* produced = store->FindProducedObject(id))
+        return produced;
+    // A hand-over that completed meanwhile has registered the object.
+    ObjectMapLock hold;
+    return GetInstanceIdMap().Find(id);
 }
 
 bool IsObjectAvailable(InstanceID id)

@@ -10,43 +10,91 @@
 
 namespace
 {
-bool IsExactly(const TypeRecord& type, const TypeRecord* candidate)
-{
-    return candidate != nullptr && &type == candidate;
-}
-
-bool IsDerived(const TypeRecord& type, const TypeRecord* base)
-{
-    return base != nullptr && type.IsDerivedFrom(*base);
-}
-
 struct OrderedEntry
 {
     int32_t order;
     AwakeQueueEntry entry;
 };
+
+// A scene load queues tens of thousands of objects per bucket: three counting passes over 11-bit
+// digits beat a comparison sort there. Ids are unique, so stability does not matter.
+constexpr uint32_t kRadixSortThreshold = 512;
+constexpr uint32_t kRadixBits = 11;
+constexpr uint32_t kRadixSize = 1u << kRadixBits;
+
+uint32_t RadixKey(const AwakeQueueEntry& entry)
+{
+    // Signed order: the sign bit flipped makes negative ids come first.
+    return uint32_t(entry.instanceID) ^ 0x80000000u;
+}
+
+void RadixSortByInstanceID(dynamic_array<AwakeQueueEntry>& bucket)
+{
+    uint32_t count = bucket.size();
+    dynamic_array<AwakeQueueEntry> scratch(kLabelTempAlloc);
+    if (!scratch.resize_uninitialized(count))
+    {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+        return;
+    }
+    AwakeQueueEntry* source = bucket.data();
+    AwakeQueueEntry* target = scratch.data();
+    dynamic_array<uint32_t> offsets(kLabelTempAlloc);
+    offsets.resize_uninitialized(kRadixSize);
+    for (uint32_t shift = 0; shift < 32; shift += kRadixBits)
+    {
+        std::fill(offsets.begin(), offsets.end(), 0u);
+        for (uint32_t i = 0; i < count; ++i)
+            ++offsets[(RadixKey(source[i]) >> shift) & (kRadixSize - 1)];
+        uint32_t total = 0;
+        for (uint32_t& offset : offsets)
+        {
+            uint32_t digitCount = offset;
+            offset = total;
+            total += digitCount;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            target[offsets[(RadixKey(source[i]) >> shift) & (kRadixSize - 1)]++] = source[i];
+        std::swap(source, target);
+    }
+    // Three passes leave the result in the scratch array.
+    if (source != bucket.data())
+        std::memcpy(static_cast<void*>(bucket.data()), source, count * sizeof(AwakeQueueEntry));
+}
 } // namespace
 
 AwakeQueue::AwakeQueue(MemoryLabel label)
 {
     for (dynamic_array<AwakeQueueEntry>& bucket : m_Buckets)
         bucket.SetLabel(label);
-    m_Classes.transform = FindTypeByName("Transform");
-    m_Classes.monoBehaviour = FindTypeByName("MonoBehaviour");
-    m_Classes.gameObject = FindTypeByName("GameObject");
-    m_Classes.terrainData = FindTypeByName("TerrainData");
-    m_Classes.animator = FindTypeByName("Animator");
-    m_Classes.rigidbody = FindTypeByName("Rigidbody");
-    m_Classes.rigidbody2D = FindTypeByName("Rigidbody2D");
-    m_Classes.compositeCollider2D = FindTypeByName("CompositeCollider2D");
-    m_Classes.collider2D = FindTypeByName("Collider2D");
-    m_Classes.canvas = FindTypeByName("Canvas");
-    m_Classes.sortingGroup = FindTypeByName("SortingGroup");
-    m_Classes.component = FindTypeByName("Component");
-    m_Classes.gameManager = FindTypeByName("GameManager");
-    m_Classes.material = FindTypeByName("Material");
-    m_Classes.shader = FindTypeByName("Shader");
-    m_Classes.texture = FindTypeByName("Texture");
+    // Tested from the top; the first match decides.
+    struct RuleName
+    {
+        const char* className;
+        bool exact;
+        int8_t bucket;
+    };
+    static const RuleName kRules[kBucketRuleCount] = {
+        {"Transform", false, kTransformAwakeBucket},
+        {"MonoBehaviour", true, kScriptAwakeBucket},
+        {"GameObject", true, kGameObjectAwakeBucket},
+        {"TerrainData", true, 6},
+        {"Animator", true, 13},
+        {"Rigidbody", true, 9},
+        {"Rigidbody2D", true, 9},
+        {"CompositeCollider2D", true, 10},
+        {"Collider2D", false, 11},
+        {"Canvas", true, 8},
+        {"SortingGroup", true, 14},
+        {"Component", false, 12},
+        {"GameManager", false, 0},
+        {"Material", true, 5},
+        {"Shader", true, 4},
+        {"Texture", false, 3},
+    };
+    for (uint32_t i = 0; i < kBucketRuleCount; ++i)
+        m_Rules[i] = {FindTypeByName(kRules[i].className), kRules[i].exact, kRules[i].bucket};
     std::memset(m_BucketOfTypeIndex, -1, sizeof(m_BucketOfTypeIndex));
 }
 
@@ -66,37 +114,13 @@ int32_t AwakeQueue::ClassifyType(const TypeRecord& type) const
         if (bucket >= 0 && bucket < kAwakeBucketCount)
             return bucket;
     }
-    const ClassRecords& c = m_Classes;
-    if (IsDerived(type, c.transform))
-        return kTransformAwakeBucket;
-    if (IsExactly(type, c.monoBehaviour))
-        return kScriptAwakeBucket;
-    if (IsExactly(type, c.gameObject))
-        return kGameObjectAwakeBucket;
-    if (IsExactly(type, c.terrainData))
-        return 6;
-    if (IsExactly(type, c.animator))
-        return 13;
-    if (IsExactly(type, c.rigidbody) || IsExactly(type, c.rigidbody2D))
-        return 9;
-    if (IsExactly(type, c.compositeCollider2D))
-        return 10;
-    if (IsDerived(type, c.collider2D))
-        return 11;
-    if (IsExactly(type, c.canvas))
-        return 8;
-    if (IsExactly(type, c.sortingGroup))
-        return 14;
-    if (IsDerived(type, c.component))
-        return 12;
-    if (IsDerived(type, c.gameManager))
-        return 0;
-    if (IsExactly(type, c.material))
-        return 5;
-    if (IsExactly(type, c.shader))
-        return 4;
-    if (IsDerived(type, c.texture))
-        return 3;
+    for (const BucketRule& rule : m_Rules)
+    {
+        // A class that is not registered matches nothing.
+        if (rule.type != nullptr && (rule.exact ? &type == rule.type : type.IsDerivedFrom(*rule.type)))
+            return rule.bucket;
+    }
+    // Meshes, clips and other assets.
     return 7;
 }
 
@@ -130,8 +154,13 @@ void AwakeQueue::RegisterAll()
 void AwakeQueue::SortByInstanceID(int32_t index)
 {
     dynamic_array<AwakeQueueEntry>& bucket = m_Buckets[index];
-    std::sort(bucket.begin(), bucket.end(),
-              [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+    if (bucket.size() < kRadixSortThreshold)
+    {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.instanceID < b.instanceID; });
+        return;
+    }
+    RadixSortByInstanceID(bucket);
 }
 
 void AwakeQueue::AwakeSortedByInstanceID(int32_t index, int32_t mode)

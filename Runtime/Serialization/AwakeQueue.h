@@ -76,29 +76,17 @@ private:
     void AwakeSortedByInstanceID(int32_t index, int32_t mode);
     void SortByExecutionOrder(dynamic_array<AwakeQueueEntry>& bucket);
 
-    // The classes that decide a bucket, resolved from the registry when the queue is made; a class
-    // that is not registered matches nothing.
-    struct ClassRecords
+    // The classes that decide a bucket, resolved from the registry when the queue is made.
+    struct BucketRule
     {
-        const TypeRecord* transform;
-        const TypeRecord* monoBehaviour;
-        const TypeRecord* gameObject;
-        const TypeRecord* terrainData;
-        const TypeRecord* animator;
-        const TypeRecord* rigidbody;
-        const TypeRecord* rigidbody2D;
-        const TypeRecord* compositeCollider2D;
-        const TypeRecord* collider2D;
-        const TypeRecord* canvas;
-        const TypeRecord* sortingGroup;
-        const TypeRecord* component;
-        const TypeRecord* gameManager;
-        const TypeRecord* material;
-        const TypeRecord* shader;
-        const TypeRecord* texture;
+        const TypeRecord* type;
+        // Exactly this class, else it or a class derived from it.
+        bool exact;
+        int8_t bucket;
     };
+    static constexpr uint32_t kBucketRuleCount = 16;
 
-    ClassRecords m_Classes;
+    BucketRule m_Rules[kBucketRuleCount];
     // The bucket of each runtime type index met so far, -1 while unknown: a load adds many objects of
     // few classes.
     mutable int8_t m_BucketOfTypeIndex[kBucketCacheSize];

@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/AwakeQueue.h"
 #include "Runtime/Serialization/IScriptCacheBinding.h"
 #include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/TypeConversionRegistry.h"
 
 #include <algorithm>
 
@@ -51,6 +52,18 @@ const ScriptHolderOperations* FindScriptHolderOperations(const TypeRecord& type)
             return static_cast<const ScriptHolderOperations*>(type.attributes[i].data);
     }
     return nullptr;
+}
+
+Object* FindLiveUnderObjectLock(InstanceID id)
+{
+    ObjectMapLock hold;
+    return GetInstanceIdMap().Find(id);
+}
+
+void RegisterUnderObjectLock(Object& object)
+{
+    ObjectMapLock hold;
+    RegisterDeferredObjectInMap(&object);
 }
 
 struct PathRemapLess
@@ -94,6 +107,7 @@ int32_t ObjectStore::FindOrAddFileByReference(const ExternalFileReference& refer
 
 int32_t ObjectStore::FindOrAddFile(const EngineString& path, bool create)
 {
+    MutexLock store(m_StoreMutex);
     // ASCII letters only: other bytes, separators and dot segments stay as given.
     EngineString folded = ToLower(path);
     PathIndex::iterator found = m_PathToIndex.lower_bound(folded);
@@ -112,6 +126,7 @@ int32_t ObjectStore::FindOrAddFile(const EngineString& path, bool create)
 
 EngineString ObjectStore::PathAt(int32_t index) const
 {
+    MutexLock store(m_StoreMutex);
     if (index < 0 || uint32_t(index) >= m_Paths.size())
         return EngineString(kLabelString);
     return m_Paths[index];
@@ -124,6 +139,7 @@ ExternalFileReference ObjectStore::ExternalReferenceAt(int32_t index) const
 
 FileSlot& ObjectStore::GetOrOpenFile(int32_t index)
 {
+    MutexLock store(m_StoreMutex);
     if (m_Files[index].file != nullptr)
         return m_Files[index];
     EngineString path = PathAt(index);
@@ -310,11 +326,8 @@ Object* ObjectStore::LoadObject(InstanceID id)
     }
     // Another thread may have loaded and handed the object over while this one waited for the store:
     // reading it again would make a second object under the same id.
-    {
-        ObjectMapLock hold;
-        if (Object* live = GetInstanceIdMap().Find(id))
-            return live;
-    }
+    if (Object* live = FindLiveUnderObjectLock(id))
+        return live;
     Object* object = LoadObjectLocked(id);
     if (object != nullptr)
         IntegratePendingObjects();
@@ -337,10 +350,7 @@ Object* ObjectStore::TakeCompletedPendingObjectAndUnlock(InstanceID id)
     }
     Object* object = found->second.object;
     m_Pending.erase(found);
-    {
-        ObjectMapLock hold;
-        RegisterDeferredObjectInMap(object);
-    }
+    RegisterUnderObjectLock(*object);
     m_LoadingMutex.Unlock();
     AwakeObject(*object, kDidLoadFromDisk);
     return object;
@@ -357,9 +367,7 @@ Object* ObjectStore::LoadObjectLocked(InstanceID id)
             return found->second.object;
     }
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
-        return nullptr;
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
         return nullptr;
     Object* object = nullptr;
@@ -447,10 +455,7 @@ void ObjectStore::BindScript(Object& object, int32_t fileIndex, const FileRefere
     if (pending != m_Pending.end())
         found = pending->second.object;
     else if (scriptID != 0)
-    {
-        ObjectMapLock hold;
-        found = GetInstanceIdMap().Find(scriptID);
-    }
+        found = FindLiveUnderObjectLock(scriptID);
     Object* monoScript = found != nullptr && IsDerivedFromClass(*found->GetType(), "MonoScript") ? found : nullptr;
 
     if (behaviour)
@@ -473,18 +478,13 @@ Object* ObjectStore::ProduceWithoutRead(InstanceID id)
     // lock order for any other caller.
     MutexLock store(m_StoreMutex);
     MutexLock loading(m_LoadingMutex);
-    {
-        ObjectMapLock hold;
-        if (Object* live = GetInstanceIdMap().Find(id))
-            return live;
-    }
+    if (Object* live = FindLiveUnderObjectLock(id))
+        return live;
     PendingTable::iterator found = m_Pending.find(id);
     if (found != m_Pending.end())
         return found->second.object;
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
-        return nullptr;
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
         return nullptr;
     PendingObject* entry =
@@ -548,6 +548,22 @@ void ObjectStore::ReadUnreadPendingObjects()
 
 void ObjectStore::AwakePendingObjects()
 {
+    // A single object, the common load of one dereference, needs no queue.
+    Object* single = nullptr;
+    {
+        MutexLock loading(m_LoadingMutex);
+        if (m_Pending.size() == 1 && m_Pending.begin()->second.object != nullptr)
+        {
+            single = m_Pending.begin()->second.object;
+            m_Pending.clear();
+        }
+    }
+    if (single != nullptr)
+    {
+        RegisterUnderObjectLock(*single);
+        AwakeObject(*single, kDidLoadFromDisk);
+        return;
+    }
     AwakeQueue queue(kLabelTempAlloc);
     {
         MutexLock loading(m_LoadingMutex);
@@ -613,13 +629,18 @@ AssetFile* ObjectStore::FileForObject(int32_t fileIndex, int64_t localID)
     return slot.file;
 }
 
+AssetFile* ObjectStore::FileOfInstanceID(InstanceID id, SerializedObjectID& objectID)
+{
+    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
+        return nullptr;
+    return FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+}
+
 bool ObjectStore::IsObjectAvailable(InstanceID id)
 {
     MutexLock store(m_StoreMutex);
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
-        return false;
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
         return false;
     const TypeRecord* type = file->GetTypeOfObject(objectID.localIdentifierInFile);
@@ -723,11 +744,8 @@ Object* ObjectStore::InstanceIDToObjectThreadSafe(InstanceID id)
 {
     if (id == 0)
         return nullptr;
-    {
-        ObjectMapLock hold;
-        if (Object* live = GetInstanceIdMap().Find(id))
-            return live;
-    }
+    if (Object* live = FindLiveUnderObjectLock(id))
+        return live;
     if (Object* completed = FindCompletedPendingObject(id))
         return completed;
     return id > 0 ? LoadObject(id) : nullptr;
@@ -739,6 +757,8 @@ ObjectStore* CreateObjectStore()
 {
     s_ObjectStore = VELTO_NEW(ObjectStore, kLabelManager)();
     SetObjectStore(s_ObjectStore);
+    // Before any file is read: converting reads need them.
+    RegisterStandardConverters();
     return s_ObjectStore;
 }
 
@@ -763,8 +783,7 @@ Object* InstanceIDToObjectOrProduce(InstanceID id, bool produceOnly)
     {
         if (s_ObjectStore != nullptr)
             return s_ObjectStore->ProduceWithoutRead(id);
-        ObjectMapLock hold;
-        return GetInstanceIdMap().Find(id);
+        return FindLiveUnderObjectLock(id);
     }
     if (Object* live = GetInstanceIdMap().Find(id))
         return live;

@@ -102,8 +102,8 @@ public:
     void Lock() { m_StoreMutex.Lock(); }
     void Unlock() { m_StoreMutex.Unlock(); }
 
-    // The slot of the index, its file opened when it exists. The caller holds the store mutex; the
-    // reference stays valid until the next file is added to the table.
+    // The slot of a valid index, its file opened when it exists. The caller holds the store mutex for
+    // as long as it uses the slot; the reference stays valid until the next file is added.
     FileSlot& GetOrOpenFile(int32_t index);
     AssetFile* OpenFile(const EngineString& path);
     // Why the file could not be opened; empty when it opened (or does not exist).
@@ -209,6 +209,8 @@ public:
     EngineString ResolveFilePath(const EngineString& path) const;
     // The open file that holds the object, or null (no file, not in it, destroyed). Store mutex held.
     AssetFile* FileForObject(int32_t fileIndex, int64_t localID);
+    // FileForObject of the id's file and local id, or null for an unknown id. Store mutex held.
+    AssetFile* FileOfInstanceID(InstanceID id, SerializedObjectID& objectID);
 
     // The id table under the store mutex.
     bool InstanceIDToObjectID(InstanceID id, SerializedObjectID& objectID);
@@ -266,14 +268,16 @@ private:
     int32_t m_ActiveReadFile = -1;
     int32_t m_ActiveWriteFile = -1;
     std::set<EngineString> m_StreamFilePaths;
-    Mutex m_StoreMutex;
+    // Taken again by every table operation, so that a caller from another thread cannot slip past it.
+    mutable Mutex m_StoreMutex;
     Mutex m_LoadingMutex;
     Mutex m_StreamPathMutex;
     PendingTable m_Pending;
     bool m_AbortLoading = false;
 };
 
-// Made once at start-up, before any file loads; installs itself as the object model's store.
+// Made once at start-up, before any file loads; installs itself as the object model's store and
+// registers the standard value converters.
 ObjectStore* CreateObjectStore();
 ObjectStore* GetObjectStoreInstance();
 void DestroyObjectStore();

@@ -84,7 +84,7 @@ void BM_AwakeQueueAddAndLoadSort(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_AwakeQueueAddAndLoadSort)->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AwakeQueueAddAndLoadSort)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
 void BM_StdSortOfInstanceIDs(benchmark::State& state)
 {

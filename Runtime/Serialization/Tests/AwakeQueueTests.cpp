@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,34 @@ TEST_F(AwakeQueueTest, LoadPassSortsEachBucketByIdAndMutesGameObjects)
     }
     EXPECT_EQ(GetDisallowedOperationFlags(), kDisallowImmediateDestruction);
     SetDisallowedOperationFlags(0);
+}
+
+TEST_F(AwakeQueueTest, LargeBucketsSortLikeSmallOnes)
+{
+    // Above a few hundred entries the bucket is sorted by digits; negative ids (clones) come first.
+    std::vector<InstanceID> ids;
+    for (InstanceID i = 1; i <= 1500; ++i)
+        ids.push_back(i % 3 == 0 ? -2 * i : 2 * i + (i % 7) * 4096 * 1024);
+    std::mt19937 random(5);
+    std::shuffle(ids.begin(), ids.end(), random);
+    AwakeQueue queue(kLabelTempAlloc);
+    std::vector<StubObject*> objects;
+    for (InstanceID id : ids)
+    {
+        objects.push_back(Make("Mesh", id, false));
+        queue.Add(*objects.back());
+    }
+    queue.SortByInstanceID(7);
+    std::vector<InstanceID> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(queue.GetBucketSize(7), sorted.size());
+    for (uint32_t i = 0; i < sorted.size(); ++i)
+    {
+        ASSERT_EQ(queue.GetBucket(7)[i].instanceID, sorted[i]) << i;
+        ASSERT_EQ(queue.GetBucket(7)[i].object->GetInstanceID(), sorted[i]) << i;
+    }
+    for (StubObject* object : objects)
+        DestroyAndFreeObject(object);
 }
 
 TEST_F(AwakeQueueTest, AwakeAllOrdersScriptsByExecutionOrderAndKeepsOtherBucketsAsAdded)

@@ -1,0 +1,135 @@
+// Loading 10 k small objects one by one by instance id from a fresh store (the road of every
+// dereference of an object not in memory), beside one raw pread of the same file: what the store adds
+// over the bytes themselves.
+
+#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/ObjectStore.h"
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int64_t kObjectCount = 10000;
+constexpr int32_t kBenchThingID = 1001;
+
+class BenchThing : public Object
+{
+public:
+    BenchThing(MemoryLabel label, CreationMode) : Object(label) {}
+    static inline TypeRecord s_Type{};
+    const TypeRecord* GetType() const override { return &s_Type; }
+    void ReadSerialized(DirectReader& reader) override
+    {
+        reader.Transfer(m_Value, "m_Value");
+        reader.Transfer(m_Other, "m_Other");
+    }
+
+    int32_t m_Value = 0;
+    PPtr<Object> m_Other;
+};
+
+void RegisterBenchThing()
+{
+    ClassRegistry::RegisterType(MakeTypeRegistration(BenchThing::s_Type, &Object::s_Type, "BenchThing", kBenchThingID,
+                                                     DefaultObjectFactory<BenchThing>, sizeof(BenchThing)));
+}
+
+// One file of 10 k objects, each an int and a reference to the next object.
+struct BenchFile
+{
+    std::string path;
+
+    BenchFile()
+    {
+        CreateVirtualFileSystem();
+        CreateAsyncReadManager();
+        CreateClassRegistry();
+        InitializeObjectMap();
+        CreateEventManager();
+        SetupObjectsLibrary();
+        SetModuleClassRegistration(&RegisterBenchThing);
+        RegisterAllCoreClasses();
+        ClassRegistry::BuildRuntimeTypeIndices();
+
+        AssetFileWriter writer;
+        writer.AddType(kBenchThingID);
+        for (int64_t local = 1; local <= kObjectCount; ++local)
+        {
+            std::vector<uint8_t> payload(16, 0);
+            int32_t value = int32_t(local);
+            int64_t next = local % kObjectCount + 1;
+            std::memcpy(payload.data(), &value, 4);
+            std::memcpy(payload.data() + 8, &next, 8);
+            writer.AddObject(local, 0, payload);
+        }
+        char folder[] = "/tmp/velto-store-bench-XXXXXX";
+        path = std::string(mkdtemp(folder)) + "/level0";
+        writer.WriteToFile(path);
+    }
+    ~BenchFile()
+    {
+        std::remove(path.c_str());
+        std::remove(path.substr(0, path.size() - 7).c_str());
+    }
+};
+
+BenchFile& File()
+{
+    static BenchFile file;
+    return file;
+}
+
+void BM_LoadObjectOneByOne(benchmark::State& state)
+{
+    BenchFile& file = File();
+    std::vector<Object*> loaded;
+    loaded.reserve(kObjectCount);
+    for (auto _ : state)
+    {
+        ObjectStore* store = CreateObjectStore();
+        EngineString path(file.path.c_str());
+        for (int64_t local = 1; local <= kObjectCount; ++local)
+            loaded.push_back(store->LoadObject(store->GetInstanceIDFromPathAndLocalID(path, local)));
+        state.PauseTiming();
+        for (Object* object : loaded)
+            DeleteObjectIgnoringStore(object);
+        loaded.clear();
+        DestroyObjectStore();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(BM_LoadObjectOneByOne)->Unit(benchmark::kMillisecond);
+
+void BM_RawPreadOfTheFile(benchmark::State& state)
+{
+    BenchFile& file = File();
+    std::vector<uint8_t> bytes(1 << 20);
+    for (auto _ : state)
+    {
+        int descriptor = open(file.path.c_str(), O_RDONLY);
+        ssize_t size = pread(descriptor, bytes.data(), bytes.size(), 0);
+        close(descriptor);
+        benchmark::DoNotOptimize(size);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(BM_RawPreadOfTheFile)->Unit(benchmark::kMillisecond);
+} // namespace
