@@ -64,8 +64,34 @@ void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
     if (n == 0)
         return;
     const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    if (m_BlockEnd - m_Current > ptrdiff_t(n))
+    {
+        std::memcpy(m_Current, in, n);
+        m_Current += n;
+        return;
+    }
     uint32_t size = m_Sink->GetCacheSize();
-    while (true)
+    if (n >= 2 * size)
+    {
+        // Fill the current block, then hand the whole blocks to the sink in one piece.
+        uint32_t first = uint32_t(m_BlockEnd - m_Current);
+        std::memcpy(m_Current, in, first);
+        m_Current += first;
+        in += first;
+        n -= first;
+        uint32_t position = GetPosition();
+        uint32_t whole = n / size * size;
+        m_Sink->UnlockCacheBlock(m_BlockIndex);
+        if (m_Sink->WriteDirect(in, position, whole))
+        {
+            in += whole;
+            n -= whole;
+            position += whole;
+        }
+        LockBlock(position / size);
+        m_Current = m_BlockBegin + (position - size * m_BlockIndex);
+    }
+    while (n > 0)
     {
         ptrdiff_t room = m_BlockEnd - m_Current;
         if (room > ptrdiff_t(n))
@@ -89,8 +115,6 @@ void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
             LockBlock(next / size);
         }
         m_Current = m_BlockBegin + (next - size * m_BlockIndex);
-        if (n == 0)
-            return;
     }
 }
 

@@ -24,10 +24,12 @@ public:
     template <typename T>
     void WriteValue(const T& value)
     {
-        if (m_BlockEnd - m_Current > ptrdiff_t(sizeof(T)))
+        // Through a local: the byte store could alias the cursor and force a reload of it.
+        uint8_t* current = m_Current;
+        if (m_BlockEnd - current > ptrdiff_t(sizeof(T)))
         {
-            std::memcpy(m_Current, &value, sizeof(T));
-            m_Current += sizeof(T);
+            std::memcpy(current, &value, sizeof(T));
+            m_Current = current + sizeof(T);
             return;
         }
         Write(&value, sizeof(T));

@@ -34,4 +34,7 @@ public:
     virtual uint32_t GetCacheSize() const = 0;
     virtual EngineString GetPathName() const = 0;
     virtual void* GetAddressOfMemory();
+    // Writes size bytes at position, a multiple of the block size, past the blocks; no block is locked
+    // meanwhile. False when the sink has no such path (the writer then goes block by block).
+    virtual bool WriteDirect(const void* bytes, uint32_t position, uint32_t size) { return false; }
 };

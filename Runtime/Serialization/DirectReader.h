@@ -99,8 +99,11 @@ public:
         }
         if (data.capacity() == 0)
             data.SetLabel(m_MemoryLabel);
-        // Plain scalars in this machine's byte order are the stream's bytes; bools are normalised.
-        constexpr bool kBlock = SerializedByte<T> || (!kSwap && SerializedScalar<T> && !std::same_as<T, bool>);
+        // Plain scalars and memory images in this machine's byte order are the stream's bytes; bools
+        // are normalised.
+        constexpr bool kBlock =
+            SerializedByte<T> ||
+            (!kSwap && ((SerializedScalar<T> && !std::same_as<T, bool>) || SerializedMemoryImage<T>));
         if constexpr (kBlock)
         {
             if (!data.resize_uninitialized(count))

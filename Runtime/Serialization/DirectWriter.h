@@ -45,7 +45,7 @@ public:
     void Transfer(dynamic_array<T>& data, const char* = nullptr, uint32_t = 0)
     {
         WriteArraySize(data.size());
-        if constexpr (SerializedScalar<T> && !std::same_as<T, bool>)
+        if constexpr ((SerializedScalar<T> && !std::same_as<T, bool>) || SerializedMemoryImage<T>)
         {
             WriteBlock(data.data(), uint32_t(data.size() * sizeof(T)));
         }

@@ -28,10 +28,8 @@ void MemoryBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uin
     ++m_LockCount;
 }
 
-void MemoryBlockSink::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
+bool MemoryBlockSink::GrowTo(uint64_t needed)
 {
-    ++m_LockCount;
-    uint64_t needed = (uint64_t(blockIndex) + 1) * kMemoryBlockSize;
     bool grown = needed <= 0x7FFFFFFFu;
     if (grown && needed > m_Array->size())
     {
@@ -40,7 +38,24 @@ void MemoryBlockSink::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
             grown = m_Array->reserve(uint32_t(std::min<uint64_t>(capacity, 0x7FFFFFFFu)));
         grown = grown && m_Array->resize_uninitialized(uint32_t(needed));
     }
-    if (!grown)
+    return grown;
+}
+
+bool MemoryBlockSink::WriteDirect(const void* bytes, uint32_t position, uint32_t size)
+{
+    uint64_t end = uint64_t(position) + size;
+    uint64_t needed = (end + kMemoryBlockSize - 1) / kMemoryBlockSize * kMemoryBlockSize;
+    if (size == 0 || !GrowTo(needed))
+        return false;
+    std::memcpy(m_Array->data() + position, bytes, size);
+    return true;
+}
+
+void MemoryBlockSink::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
+{
+    ++m_LockCount;
+    uint64_t needed = (uint64_t(blockIndex) + 1) * kMemoryBlockSize;
+    if (!GrowTo(needed))
     {
         m_Failed = true;
         *begin = *end = nullptr;

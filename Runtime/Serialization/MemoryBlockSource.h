@@ -39,10 +39,15 @@ public:
     void UnlockCacheBlock(uint32_t) override { --m_LockCount; }
     uint32_t GetCacheSize() const override { return kMemoryBlockSize; }
     EngineString GetPathName() const override { return EngineString("MemoryStream"); }
+    // Grows the array over the blocks the bytes cover, as locking them one by one would, and copies.
+    bool WriteDirect(const void* bytes, uint32_t position, uint32_t size) override;
 
     int32_t GetLockCount() const { return m_LockCount; }
 
 private:
+    // Size at least needed bytes, capacity growing to max(2 x capacity, needed); false when refused.
+    bool GrowTo(uint64_t needed);
+
     dynamic_array<uint8_t>* m_Array;
     int32_t m_LockCount = 0;
     bool m_Failed = false;

@@ -67,11 +67,19 @@ concept SerializedPlainValue = SerializedScalar<T> || requires
     T::kSerializeHasNoReferences;
 };
 
+// A class whose stream form is its memory image (floats in memory order, no padding): the direct
+// visitors move arrays of it as one block in this machine's byte order. Classes opt in.
+template <typename T>
+concept SerializedMemoryImage = requires
+{
+    requires T::kSerializeMemoryImage;
+};
+
 // At least one byte per element, so that a damaged count cannot demand more memory than the stream holds.
 template <typename T>
 constexpr uint64_t MinimumStoredSize()
 {
-    if constexpr (SerializedScalar<T>)
+    if constexpr (SerializedScalar<T> || SerializedMemoryImage<T>)
         return sizeof(T);
     else if constexpr (std::same_as<T, EngineString> || std::same_as<T, SharedString>)
         return 4;

@@ -18,6 +18,7 @@
 //   IsCurrentVersion, IsVersion, IsOldVersion, DidReadLastField    answered by the converting reader
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Math/ValueSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ constexpr uint32_t kTypeTreeMetaNone = 0;
 constexpr uint32_t kTypeTreeMetaBasic = 0x1;
 constexpr uint32_t kTypeTreeMetaToggle = 0x100;
 // Small value classes (vectors, quaternions, float colours).
-constexpr uint32_t kTypeTreeMetaCompactValue = 0x200000;
+constexpr uint32_t kTypeTreeMetaCompactValue = kCompactValueMetaFlag;
 constexpr uint32_t kTypeTreeMetaBitMask = 0x400000;
 constexpr uint32_t kTypeTreeMetaTextData = 0x4000000;
 // A component's game object.

@@ -4,6 +4,7 @@
 // form clamps on conversion.
 
 #include "Runtime/Math/MathUtility.h"
+#include "Runtime/Math/ValueSerialization.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,8 @@ struct ColorRGBA32;
 struct ColorRGBA
 {
     float r, g, b, a;
+
+    VELTO_SERIALIZE_COMPACT_VALUE("ColorRGBA", r, "r", "g", "b", "a")
 
     ColorRGBA() = default;
     constexpr ColorRGBA(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
@@ -31,6 +34,25 @@ static_assert(sizeof(ColorRGBA) == 16);
 struct ColorRGBA32
 {
     uint8_t r, g, b, a;
+
+    // Version 2 of "ColorRGBA": the four bytes as one little-endian word, byte-swapped with the stream.
+    static const char* GetSerializedTypeName() { return "ColorRGBA"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        uint32_t rgba = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+        transfer.Transfer(rgba, "rgba");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            r = uint8_t(rgba);
+            g = uint8_t(rgba >> 8);
+            b = uint8_t(rgba >> 16);
+            a = uint8_t(rgba >> 24);
+        }
+    }
 
     ColorRGBA32() = default;
     constexpr ColorRGBA32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}

@@ -8,6 +8,16 @@ struct AABB
     Vector3f m_Center;
     Vector3f m_Extent;
 
+    static const char* GetSerializedTypeName() { return "AABB"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+
     AABB() = default;
     constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
 

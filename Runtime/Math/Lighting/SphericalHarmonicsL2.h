@@ -5,6 +5,7 @@
 //   c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3z^2 - 1) + c7 xz + c8 (x^2 - y^2).
 
 #include "Runtime/Math/Color/ColorRGBA.h"
+#include "Runtime/Math/ValueSerialization.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Math/Vector/Vector4f.h"
 
@@ -21,6 +22,20 @@ struct SphericalHarmonicsL2
     static constexpr int kShaderVectors = 7;
 
     float sh[27];
+
+    // Indices below 10 are padded with one blank: "sh[ 0]" .. "sh[26]".
+    static const char* GetSerializedTypeName() { return "SphericalHarmonicsL2"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    static constexpr bool kSerializeMemoryImage = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        static const char* const kNames[27] = {"sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]",
+                                               "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
+                                               "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]",
+                                               "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        TransferComponents(transfer, sh, kNames);
+    }
 
     float& operator[](int i) { return sh[i]; }
     float operator[](int i) const { return sh[i]; }

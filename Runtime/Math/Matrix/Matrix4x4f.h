@@ -16,6 +16,19 @@ struct Matrix4x4f
 {
     float m_Data[16];
 
+    // The fields are named row by row ("e01" is row 0, column 1) while memory runs column by column.
+    static const char* GetSerializedTypeName() { return "Matrix4x4f"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(m_Data[row + column * 4], kNames[row * 4 + column]);
+    }
+
     Matrix4x4f() = default;
     // Arguments in row order, stored by column.
     constexpr Matrix4x4f(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,

@@ -6,6 +6,7 @@
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
+#include "Runtime/Math/ValueSerialization.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 
 #include <cmath>
@@ -13,6 +14,8 @@
 struct Quaternionf
 {
     float x, y, z, w;
+
+    VELTO_SERIALIZE_COMPACT_VALUE("Quaternionf", x, "x", "y", "z", "w")
 
     Quaternionf() = default;
     constexpr Quaternionf(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Runtime/Math/ValueSerialization.h"
+
 #include <cmath>
 
 struct Vector2f
 {
     float x, y;
+
+    VELTO_SERIALIZE_COMPACT_VALUE("Vector2f", x, "x", "y")
 
     Vector2f() = default;
     constexpr Vector2f(float x_, float y_) : x(x_), y(y_) {}

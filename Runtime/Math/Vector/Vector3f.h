@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Runtime/Math/ValueSerialization.h"
+
 #include <cmath>
 
 struct Vector3f
 {
     float x, y, z;
+
+    VELTO_SERIALIZE_COMPACT_VALUE("Vector3f", x, "x", "y", "z")
 
     Vector3f() = default;
     constexpr Vector3f(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Runtime/Math/MathUtility.h"
+#include "Runtime/Math/ValueSerialization.h"
 
 #include <cmath>
 
 struct Vector4f
 {
     float x, y, z, w;
+
+    VELTO_SERIALIZE_COMPACT_VALUE("Vector4f", x, "x", "y", "z", "w")
 
     Vector4f() = default;
     constexpr Vector4f(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}

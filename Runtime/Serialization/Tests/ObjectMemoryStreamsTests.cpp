@@ -1,3 +1,4 @@
+#include "Runtime/Objects/ScriptBridge.h"
 #include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
@@ -209,26 +210,60 @@ TEST_F(ObjectMemoryStreamsTest, GenerateTypeTreeDescribesTheLiveObject)
 
 namespace
 {
-struct WithoutB
+class SizedBridge : public IScriptBridge
 {
-    int32_t c = 0;
-    static const char* GetSerializedTypeName() { return "WithoutB"; }
+public:
+    int32_t NewGCHandle(void*, bool) override { return 1; }
+    void FreeGCHandle(int32_t) override {}
+    void* GetGCHandleTarget(int32_t) override { return nullptr; }
+    void SetManagedObjectNativePointer(void*, Object*) override {}
+    int32_t GetManagedInstanceSize(void*) override { return int32_t(sizeof(ScriptInstance)); }
+};
+} // namespace
+
+TEST_F(ObjectMemoryStreamsTest, AScriptBehavioursInstanceFieldsGetOffsetsInTheSecondRange)
+{
+    SerialScriptBehaviour* behaviour = Make<SerialScriptBehaviour>();
+    ScriptInstance instance;
+    behaviour->GetManagedHandle().kind = kManagedHandleStrongCached;
+    behaviour->GetManagedHandle().cachedObject = &instance;
+
+    // Without a runtime that knows the instance size the range stays empty.
+    TypeTree tree;
+    GenerateTypeTree(*behaviour, tree);
+    ASSERT_TRUE(tree.Root().FindByPath("health"));
+    EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), kNoByteOffset);
+
+    SizedBridge bridge;
+    SetScriptBridge(&bridge);
+    GenerateTypeTree(*behaviour, tree);
+    EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), 8u | 0x80000000u);
+    EXPECT_EQ(tree.Root().FindByPath("m_Enabled").ByteOffset(), OffsetIn(behaviour, &behaviour->enabled));
+    SetScriptBridge(nullptr);
+    behaviour->GetManagedHandle() = ManagedObjectHandle();
+}
+
+namespace
+{
+constexpr char kWithoutB[] = "WithoutB";
+constexpr char kWithB[] = "WithB";
+constexpr char kC[] = "c";
+constexpr char kB[] = "b";
+
+template <const char* kTypeName, const char* kFieldName>
+struct OneInt
+{
+    int32_t value = 0;
+    static const char* GetSerializedTypeName() { return kTypeName; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {
-        transfer.Transfer(c, "c");
+        transfer.Transfer(value, kFieldName);
     }
 };
-struct WithB
-{
-    int32_t b = 0;
-    static const char* GetSerializedTypeName() { return "WithB"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(b, "b");
-    }
-};
+using WithoutB = OneInt<kWithoutB, kC>;
+using WithB = OneInt<kWithB, kB>;
+
 struct TwoNamedA
 {
     WithoutB first;

@@ -5,4 +5,5 @@ namespace serialtest
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(SerialThing)
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(SerialPart)
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(SerialScripted)
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(SerialScriptBehaviour)
 } // namespace serialtest

@@ -5,6 +5,7 @@
 //   Object <- SerialOwner (a game-object stand-in)
 //   Object <- SerialPart (component-like: its owner reference is left out under kSerializeWithoutOwnerReference)
 //   Object <- SerialScripted (its layout depends on the instance)
+//   Object <- SerialScriptBehaviour (registered as the script behaviour class: fields in its managed instance)
 
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/SerializeEntryPoints.h"
@@ -123,6 +124,32 @@ public:
     VELTO_DECLARE_SERIALIZE_ENTRY_POINTS
 };
 
+// What a script instance would hold behind its managed object header.
+struct ScriptInstance
+{
+    int32_t header[2] = {};
+    int32_t health = 0;
+};
+
+class SerialScriptBehaviour : public Object
+{
+public:
+    SerialScriptBehaviour(MemoryLabel label, CreationMode) : Object(label) {}
+    static inline TypeRecord s_Type{};
+    const TypeRecord* GetType() const override { return &s_Type; }
+
+    int32_t enabled = 0;
+
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "m_Enabled");
+        if (auto* instance = static_cast<ScriptInstance*>(GetManagedHandle().GetTarget()))
+            transfer.Transfer(instance->health, "health");
+    }
+    VELTO_DECLARE_SERIALIZE_ENTRY_POINTS
+};
+
 class SerializationObjectTest : public testing::Test
 {
 protected:
@@ -134,6 +161,7 @@ protected:
         Register<SerialOwner>(SerialOwner::s_Type, &Object::s_Type, "SerialOwner", 702);
         Register<SerialPart>(SerialPart::s_Type, &Object::s_Type, "SerialPart", 703);
         Register<SerialScripted>(SerialScripted::s_Type, &Object::s_Type, "SerialScripted", 704);
+        Register<SerialScriptBehaviour>(SerialScriptBehaviour::s_Type, &Object::s_Type, "MonoBehaviour", 114);
         ClassRegistry::BuildRuntimeTypeIndices();
         Calls().clear();
     }

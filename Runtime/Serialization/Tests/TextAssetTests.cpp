@@ -134,11 +134,9 @@ TEST_F(TextAssetTest, TheTypeTreeMarksBothStringsAsAligned)
         uint32_t meta;
     };
     const Node expected[] = {
-        {"Base", "TextAsset", -1, 0x8000},     {"m_Name", "string", -1, 0x8001},
-        {"Array", "Array", -1, 0x4001},        {"size", "int", 4, 0x1},
-        {"data", "char", 1, 0x1},              {"m_Script", "string", -1, 0x4008001},
-        {"Array", "Array", -1, 0x4004001},     {"size", "int", 4, 0x4000001},
-        {"data", "char", 1, 0x4000001},
+        {"Base", "TextAsset", -1, 0x8000}, {"m_Name", "string", -1, 0x8001}, {"Array", "Array", -1, 0x4001},
+        {"size", "int", 4, 0x1},           {"data", "char", 1, 0x1},         {"m_Script", "string", -1, 0x4008001},
+        {"Array", "Array", -1, 0x4004001}, {"size", "int", 4, 0x4000001},    {"data", "char", 1, 0x4000001},
     };
     ASSERT_EQ(tree.Nodes().size(), std::size(expected));
     for (uint32_t i = 0; i < std::size(expected); ++i)
