@@ -91,6 +91,17 @@ public:
     }
     // To the next multiple of 4 counted from the first metadata byte.
     bool Align4() { return Skip(uint32_t(-(m_Position - m_Begin)) & 3u); }
+    // A local identifier: aligned and 64 bits wide from version 14 on, 32 bits sign-extended before.
+    bool ReadLocalIdentifier(int32_t version, int64_t& identifier)
+    {
+        if (version >= 14)
+            return Align4() && Read(identifier);
+        int32_t narrow = 0;
+        if (!Read(narrow))
+            return false;
+        identifier = narrow;
+        return true;
+    }
     // A count read from the metadata: never negative, and never more records of at least minimumSize
     // bytes than the bytes left can hold.
     bool ReadCount(int32_t& count, uint32_t minimumSize)
@@ -171,18 +182,8 @@ struct StoredObject
 
 bool ReadStoredObject(MetadataCursor& cursor, int32_t version, StoredObject& object)
 {
-    if (version >= 14)
-    {
-        if (!cursor.Align4() || !cursor.Read(object.localIdentifier))
-            return false;
-    }
-    else
-    {
-        int32_t identifier = 0;
-        if (!cursor.Read(identifier))
-            return false;
-        object.localIdentifier = identifier;
-    }
+    if (!cursor.ReadLocalIdentifier(version, object.localIdentifier))
+        return false;
     if (!cursor.Read(object.byteStart) || !cursor.Read(object.byteSize) || !cursor.Read(object.typeRef))
         return false;
     if (version <= 15 && !cursor.Read(object.classID))
@@ -215,13 +216,21 @@ int32_t FindStoredTypeIndex(const dynamic_array<TypeIdIndex>& sorted, int32_t pe
     return (found - 1)->index;
 }
 
+// A branchless lower bound: the steps do not depend on the outcome of the comparisons, which keeps
+// lookups in large tables free of mispredicted branches.
 const ObjectTableEntry* FindEntry(const dynamic_array<ObjectTableEntry>& objects, int64_t localIdentifier)
 {
-    const ObjectTableEntry* end = objects.end();
-    const ObjectTableEntry* found =
-        std::lower_bound(objects.begin(), end, localIdentifier,
-                         [](const ObjectTableEntry& e, int64_t id) { return e.localIdentifier < id; });
-    return found != end && found->localIdentifier == localIdentifier ? found : nullptr;
+    uint32_t count = objects.size();
+    if (count == 0)
+        return nullptr;
+    const ObjectTableEntry* base = objects.data();
+    while (count > 1)
+    {
+        uint32_t half = count / 2;
+        base = base[half - 1].localIdentifier < localIdentifier ? base + half : base;
+        count -= half;
+    }
+    return base->localIdentifier == localIdentifier ? base : nullptr;
 }
 } // namespace
 
@@ -579,20 +588,9 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
             return false;
         for (LocalSerializedObjectID& script : m_ScriptTypes)
         {
-            if (!cursor.Read(script.localSerializedFileIndex))
+            if (!cursor.Read(script.localSerializedFileIndex) ||
+                !cursor.ReadLocalIdentifier(version, script.localIdentifierInFile))
                 return false;
-            if (version >= 14)
-            {
-                if (!cursor.Align4() || !cursor.Read(script.localIdentifierInFile))
-                    return false;
-            }
-            else
-            {
-                int32_t identifier = 0;
-                if (!cursor.Read(identifier))
-                    return false;
-                script.localIdentifierInFile = identifier;
-            }
         }
     }
     // Queries index the script types with these: an index past them would read outside the table.
@@ -755,35 +753,41 @@ int32_t GetBuiltinScriptReplacementType(const LocalSerializedObjectID& script, c
     return -1;
 }
 
+const TypeRecord* AssetFile::ReplacementTypeOf(const SerializedTypeEntry& entry) const
+{
+    const TypeRecord* type = entry.typeRecord;
+    if (type == nullptr || type->persistentTypeID != kMonoBehaviourTypeID)
+        return GetLegacyReplacementType(type);
+    if (entry.scriptTypeIndex < 0 || uint32_t(entry.scriptTypeIndex) >= m_ScriptTypes.size())
+        return type;
+    const LocalSerializedObjectID& script = m_ScriptTypes[entry.scriptTypeIndex];
+    int32_t externalIndex = script.localSerializedFileIndex - 1;
+    const ExternalFileReference* external =
+        externalIndex >= 0 && uint32_t(externalIndex) < m_ExternalCount ? ExternalSlot(externalIndex) : nullptr;
+    return GetBuiltinScriptReplacementType(script, external) == kTerrainTypeID ? FindTypeRecord(kTerrainTypeID) : type;
+}
+
 void AssetFile::ApplyLegacyTypeFixups()
 {
+    // Decided per type entry first: most files need no fix-up, and then the objects are not walked.
+    dynamic_array<uint8_t> replaced(kLabelTempAlloc);
+    bool any = false;
+    if (!replaced.resize(m_Types.size(), 0))
+        return;
+    for (uint32_t i = 0; i < m_Types.size(); ++i)
+    {
+        replaced[i] = m_Types[i].typeRecord != nullptr && ReplacementTypeOf(m_Types[i]) != m_Types[i].typeRecord;
+        any = any || replaced[i] != 0;
+    }
+    if (!any)
+        return;
+    // Variants appended here already carry their replacement and are not fixed again.
     for (ObjectTableEntry& object : m_Objects)
     {
+        if (uint32_t(object.typeIndex) >= replaced.size() || replaced[object.typeIndex] == 0)
+            continue;
         const SerializedTypeEntry& entry = m_Types[object.typeIndex];
-        const TypeRecord* type = entry.typeRecord;
-        if (type == nullptr)
-            continue;
-        const TypeRecord* replacement = type;
-        if (type->persistentTypeID == kMonoBehaviourTypeID)
-        {
-            if (entry.scriptTypeIndex >= 0 && uint32_t(entry.scriptTypeIndex) < m_ScriptTypes.size())
-            {
-                const LocalSerializedObjectID& script = m_ScriptTypes[entry.scriptTypeIndex];
-                int32_t externalIndex = script.localSerializedFileIndex - 1;
-                const ExternalFileReference* external = externalIndex >= 0 && uint32_t(externalIndex) < m_ExternalCount
-                                                            ? ExternalSlot(externalIndex)
-                                                            : nullptr;
-                if (GetBuiltinScriptReplacementType(script, external) == kTerrainTypeID)
-                    replacement = FindTypeRecord(kTerrainTypeID);
-            }
-        }
-        else
-        {
-            replacement = GetLegacyReplacementType(type);
-        }
-        if (replacement == type)
-            continue;
-        int32_t variant = FindOrAddTypeVariant(replacement, entry.stripped, -1, object.typeIndex);
+        int32_t variant = FindOrAddTypeVariant(ReplacementTypeOf(entry), entry.stripped, -1, object.typeIndex);
         if (variant >= 0)
             object.typeIndex = variant;
     }

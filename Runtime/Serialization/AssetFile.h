@@ -162,6 +162,8 @@ private:
     bool ResizeExternals(uint32_t count);
     ExternalFileReference* ExternalSlot(uint32_t index) const;
     void ApplyLegacyTypeFixups();
+    // The record an entry's objects load as: its own unless a legacy rule replaces it.
+    const TypeRecord* ReplacementTypeOf(const SerializedTypeEntry& entry) const;
     // The script reference of a MonoBehaviour of an old file, found in its data along the stored tree.
     bool ExtractScriptReference(const TypeTree& tree, uint32_t objectStart, uint32_t byteSize,
                                 FileReference& script) const;

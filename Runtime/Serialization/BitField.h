@@ -23,6 +23,11 @@ struct BitField
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_Bits, "m_Bits", kBitsMetaFlags);
+        if constexpr (TransferFunction::kIsConverting)
+        {
+            if (transfer.IsVersion(1) && (m_Bits & 0x20) != 0)
+                m_Bits |= 0xFFFF0000u;
+        }
     }
 
     bool operator==(const BitField& other) const { return m_Bits == other.m_Bits; }

@@ -11,26 +11,6 @@ namespace
 {
 constexpr uint32_t kInitialStackCapacity = 64;
 
-// Names from the common table compare by pointer; any other name by text.
-inline bool NamesEqual(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr || (IsInCommonStringTable(a) && IsInCommonStringTable(b)))
-        return false;
-    return std::strcmp(a, b) == 0;
-}
-
-inline bool IsVariable(const TypeTreeNode& node)
-{
-    return node.byteSize == -1 || (node.metaFlag & kTypeTreeAnyChildAligns) != 0;
-}
-
-inline bool IsIrregular(const TypeTreeNode& node)
-{
-    return IsVariable(node) || (node.metaFlag & kTypeTreeAlignBytes) != 0;
-}
-
 inline uint64_t AlignUp4(uint64_t position)
 {
     return (position + 3) & ~uint64_t(3);
@@ -94,12 +74,9 @@ void ConvertingReader::SeekTo(uint64_t position)
     m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
 }
 
-void ConvertingReader::ReadCurrentValue(void* destination, uint32_t count)
+void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
 {
-    SeekTo(m_Current->position);
-    m_Cache.Read(destination, count);
-    if (IsSwapping() && count > 1)
-        ReverseBytes(static_cast<uint8_t*>(destination), count);
+    ReverseBytes(bytes, count);
 }
 
 bool ConvertingReader::ReadStoredCount(uint64_t position, int32_t& count)
@@ -122,7 +99,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
         Fail();
         return false;
     }
-    if (!IsVariable(node))
+    if (!IsVariableStoredNode(node))
     {
         position += uint64_t(node.byteSize);
     }
@@ -145,7 +122,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
                 Fail();
                 return false;
             }
-            if (IsIrregular(elementNode))
+            if (IsIrregularStoredNode(elementNode))
             {
                 // Every stored element takes a byte at least: a larger count cannot be in the object.
                 if (uint64_t(count) > GetEndPosition() - position)
@@ -190,7 +167,7 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     position = parent.childCursorPosition;
     while (child)
     {
-        if (NamesEqual(child.Name(), name))
+        if (StoredNamesEqual(child.Name(), name))
             return true;
         if (!Walk(child, position))
             return false;
@@ -206,7 +183,7 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     while (child)
     {
         const char* storedName = child.Name();
-        if (NamesEqual(storedName, name) || IsInSet(ownNames, storedName) || IsInSet(globalNames, storedName))
+        if (StoredNamesEqual(storedName, name) || IsInSet(ownNames, storedName) || IsInSet(globalNames, storedName))
             return true;
         if (!Walk(child, position))
             return false;
@@ -215,34 +192,25 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     return false;
 }
 
-void ConvertingReader::Push(TypeTreeIterator node, const char* expectedTypeName, uint64_t position)
+int32_t ConvertingReader::BeginFieldSearching(const char* name, const char* expectedTypeName,
+                                              TypeConverter* converterOut, bool allowTypeMismatch)
 {
-    FieldStackEntry entry = {node, expectedTypeName, position, 1, position, node.FirstChild()};
-    m_FieldStack.push_back(entry);
-    m_Current = &m_FieldStack.back();
-}
-
-int32_t ConvertingReader::BeginField(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
-                                     bool allowTypeMismatch)
-{
-    if (converterOut != nullptr)
-        *converterOut = nullptr;
-    m_DidReadLastField = false;
     if (m_Failed)
         return kFieldNotFound;
 
     if (m_Current == nullptr)
     {
-        if (!NamesEqual(name, m_OldBaseType.Name()))
+        if (!StoredNamesEqual(name, m_OldBaseType.Name()))
             LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
         Push(m_OldBaseType, expectedTypeName, m_BasePosition);
         return kFieldFoundVariable;
     }
 
     FieldStackEntry& parent = *m_Current;
-    TypeTreeIterator child;
-    uint64_t position = 0;
-    if (!FindChild(parent, name, child, position))
+    // Fields asked for in stored order match at the cursor.
+    TypeTreeIterator child = parent.childCursor;
+    uint64_t position = parent.childCursorPosition;
+    if (!(child && StoredNamesEqual(child.Name(), name)) && !FindChild(parent, name, child, position))
         return kFieldNotFound;
     parent.childCursor = child;
     parent.childCursorPosition = position;
@@ -258,7 +226,7 @@ int32_t ConvertingReader::BeginField(const char* name, const char* expectedTypeN
     {
         ArrayPosition& array = *m_CurrentArray;
         int32_t index = array.elementIndex;
-        if (IsIrregular(node))
+        if (IsIrregularStoredNode(node))
         {
             // Elements asked for in order are each walked once, from the last one located.
             uint64_t elementPosition = position;
@@ -286,26 +254,14 @@ int32_t ConvertingReader::BeginField(const char* name, const char* expectedTypeN
 
     Push(child, expectedTypeName, position);
 
-    if (allowTypeMismatch || NamesEqual(child.TypeName(), expectedTypeName))
-        return IsIrregular(node) ? kFieldFoundVariable : kFieldFoundFixed;
+    if (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName))
+        return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
     if (converterOut != nullptr)
     {
         const TypeConversionRegistry* converters = GetTypeConversionRegistry();
         *converterOut = converters != nullptr ? converters->Find(child.TypeName(), expectedTypeName) : nullptr;
     }
     return kFieldTypeMismatch;
-}
-
-void ConvertingReader::PopField()
-{
-    m_FieldStack.pop_back();
-    m_Current = m_FieldStack.empty() ? nullptr : &m_FieldStack.back();
-    m_DidReadLastField = true;
-}
-
-void ConvertingReader::EndField()
-{
-    PopField();
 }
 
 bool ConvertingReader::BeginArray(const char* name, const char* typeName, int32_t* count)
@@ -340,7 +296,7 @@ void ConvertingReader::EndArray()
 {
     m_ArrayStack.pop_back();
     m_CurrentArray = m_ArrayStack.empty() ? nullptr : &m_ArrayStack.back();
-    PopField();
+    EndField();
 }
 
 void ConvertingReader::SetVersion(int32_t version)
@@ -406,7 +362,7 @@ bool ConvertingReader::AcceptStoredCount(int64_t count)
     uint64_t elementSize = 1;
     TypeTreeIterator size = m_Current->storedNode.FirstChild();
     TypeTreeIterator element = size ? size.NextSibling() : TypeTreeIterator();
-    if (element && !IsIrregular(element.GetNode()) && element.GetNode().byteSize > 1)
+    if (element && !IsIrregularStoredNode(element.GetNode()) && element.GetNode().byteSize > 1)
         elementSize = uint64_t(element.GetNode().byteSize);
     uint64_t start = m_Current->position;
     uint64_t left = start < GetEndPosition() ? GetEndPosition() - start : 0;
@@ -420,27 +376,8 @@ bool ConvertingReader::AcceptStoredCount(int64_t count)
 
 void ConvertingReader::TransferString(EngineString& data)
 {
-    int32_t count = int32_t(data.size());
-    if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
-        return;
-    if (!AcceptStoredCount(count))
-    {
-        data.clear();
-        EndArray();
-        return;
-    }
     // New characters hold the byte 1 until they are read; a stored string without characters keeps them.
-    char* characters = data.resize(uint32_t(count), char(1)) ? data.MutableData() : nullptr;
-    if (characters == nullptr)
-    {
-        data.clear();
-        Fail();
-        EndArray();
-        return;
-    }
-    if (count != 0)
-        TransferElements(characters, uint32_t(count));
-    EndArray();
+    TransferContainer(data, [&](uint32_t count) { return data.resize(count, char(1)) ? data.MutableData() : nullptr; });
 }
 
 void ConvertingReader::Transfer(EngineString& data, const char* name, uint32_t)

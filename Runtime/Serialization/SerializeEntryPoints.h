@@ -8,8 +8,9 @@
 //     VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TextAsset)
 //
 // The type tree's root is the field "Base" typed with the registered class name at the object's
-// address. The converting read joins these two macros with its visitor.
+// address; the converting read opens the stored root the same way and reads nothing when it is absent.
 
+#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/ReferenceRemapper.h"
@@ -20,7 +21,8 @@
     void ReadSerialized(DirectReader& reader) override;                                                                \
     void RemapReferences(ReferenceRemapper& remapper) override;                                                        \
     void BuildTypeTree(TypeTreeBuilder& builder) override;                                                             \
-    void ReadSerializedSwapped(SwappingDirectReader& reader) override;
+    void ReadSerializedSwapped(SwappingDirectReader& reader) override;                                                 \
+    void ReadSerializedConverting(ConvertingReader& reader) override;
 
 #define VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(Class)                                                                     \
     void Class::WriteSerialized(DirectWriter& writer)                                                                  \
@@ -44,4 +46,11 @@
     void Class::ReadSerializedSwapped(SwappingDirectReader& reader)                                                    \
     {                                                                                                                  \
         Serialize(reader);                                                                                             \
+    }                                                                                                                  \
+    void Class::ReadSerializedConverting(ConvertingReader& reader)                                                     \
+    {                                                                                                                  \
+        if (reader.BeginField("Base", GetType()->name, nullptr, true) == kFieldNotFound)                               \
+            return;                                                                                                    \
+        Serialize(reader);                                                                                             \
+        reader.EndField();                                                                                             \
     }

@@ -53,44 +53,6 @@ void AppendNumber(EngineString& text, long long value)
 }
 } // namespace
 
-const TypeTreeNode& TypeTreeIterator::GetNode() const
-{
-    return m_Tree->Nodes()[m_Index];
-}
-
-const char* TypeTreeIterator::Name() const
-{
-    return m_Tree->ResolveString(GetNode().nameOffset);
-}
-
-const char* TypeTreeIterator::TypeName() const
-{
-    return m_Tree->ResolveString(GetNode().typeNameOffset);
-}
-
-TypeTreeIterator TypeTreeIterator::FirstChild() const
-{
-    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
-    uint32_t next = m_Index + 1;
-    if (next < nodes.size() && nodes[next].level == nodes[m_Index].level + 1)
-        return TypeTreeIterator(m_Tree, next);
-    return TypeTreeIterator();
-}
-
-TypeTreeIterator TypeTreeIterator::NextSibling() const
-{
-    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
-    uint8_t level = nodes[m_Index].level;
-    for (uint32_t i = m_Index + 1; i < nodes.size(); ++i)
-    {
-        if (nodes[i].level == level)
-            return TypeTreeIterator(m_Tree, i);
-        if (nodes[i].level < level)
-            break;
-    }
-    return TypeTreeIterator();
-}
-
 TypeTreeIterator TypeTreeIterator::LastSibling() const
 {
     TypeTreeIterator last = *this;
@@ -178,16 +140,6 @@ uint32_t TypeTree::InternString(const char* text)
         offset += length + 1;
     }
     return AppendString(text);
-}
-
-const char* TypeTree::ResolveString(uint32_t reference) const
-{
-    if ((reference & kCommonStringBit) != 0)
-    {
-        uint32_t offset = reference & ~kCommonStringBit;
-        return offset < kCommonStringTableSize ? CommonStringTableBegin() + offset : nullptr;
-    }
-    return reference < m_Strings.size() ? m_Strings.data() + reference : nullptr;
 }
 
 void TypeTree::SetTypeName(TypeTreeIterator it, const char* text)

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,11 +53,12 @@ public:
     const TypeTree* Tree() const { return m_Tree; }
     uint32_t Index() const { return m_Index; }
 
-    const TypeTreeNode& GetNode() const;
-    const char* Name() const;
-    const char* TypeName() const;
-    TypeTreeIterator FirstChild() const;
-    TypeTreeIterator NextSibling() const;
+    // Inline below: readers that walk stored trees call these for every field.
+    inline const TypeTreeNode& GetNode() const;
+    inline const char* Name() const;
+    inline const char* TypeName() const;
+    inline TypeTreeIterator FirstChild() const;
+    inline TypeTreeIterator NextSibling() const;
     TypeTreeIterator LastSibling() const;
     TypeTreeIterator Parent() const;
     uint32_t CountChildren() const;
@@ -86,7 +88,15 @@ public:
     uint32_t InternString(const char* text);
     uint32_t AppendString(const char* text);
     // The text a reference names; null for a reference outside the table or the buffer.
-    const char* ResolveString(uint32_t reference) const;
+    const char* ResolveString(uint32_t reference) const
+    {
+        if ((reference & kCommonStringBit) != 0)
+        {
+            uint32_t offset = reference & ~kCommonStringBit;
+            return offset < kCommonStringTableSize ? CommonStringTableBegin() + offset : nullptr;
+        }
+        return reference < m_Strings.size() ? m_Strings.data() + reference : nullptr;
+    }
 
     void CopyNode(TypeTreeIterator destination, TypeTreeIterator source);
     void CopySubtree(TypeTreeIterator destination, TypeTreeIterator source);
@@ -121,6 +131,44 @@ private:
     dynamic_array<char> m_Strings;
     dynamic_array<uint32_t> m_ByteOffsets;
 };
+
+inline const TypeTreeNode& TypeTreeIterator::GetNode() const
+{
+    return m_Tree->Nodes()[m_Index];
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->ResolveString(GetNode().nameOffset);
+}
+
+inline const char* TypeTreeIterator::TypeName() const
+{
+    return m_Tree->ResolveString(GetNode().typeNameOffset);
+}
+
+inline TypeTreeIterator TypeTreeIterator::FirstChild() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    uint32_t next = m_Index + 1;
+    if (next < nodes.size() && nodes[next].level == nodes[m_Index].level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::NextSibling() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    uint8_t level = nodes[m_Index].level;
+    for (uint32_t i = m_Index + 1; i < nodes.size(); ++i)
+    {
+        if (nodes[i].level == level)
+            return TypeTreeIterator(m_Tree, i);
+        if (nodes[i].level < level)
+            break;
+    }
+    return TypeTreeIterator();
+}
 
 bool IsEqualTypeTree(TypeTreeIterator a, TypeTreeIterator b);
 bool IsEqualTypeTreeWithIndex(TypeTreeIterator a, TypeTreeIterator b);

@@ -4,6 +4,7 @@
 
 #include "Runtime/Serialization/TypeTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +12,17 @@ namespace
 {
 constexpr uint32_t kHeaderSize = 20;
 
+// Room for count more bytes; the capacity at least doubles, so building a large file stays linear.
+void Grow(dynamic_array<uint8_t>& out, size_t count)
+{
+    uint32_t needed = out.size() + uint32_t(count);
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() * 2));
+}
+
 void Append(dynamic_array<uint8_t>& out, const void* bytes, size_t count)
 {
+    Grow(out, count);
     uint32_t start = out.size();
     // Doubling: exact growth would copy the whole file once per object.
     if (start + count > out.capacity())
@@ -326,6 +336,7 @@ dynamic_array<uint8_t> AssetFileWriter::Build(AssetFileLayout* layout) const
     for (const AssetFileWriterObject& object : objects)
     {
         uint32_t start = AlignUp(firstDataByte + data.size(), objectAlignment) - firstDataByte;
+        Grow(data, start - data.size());
         data.resize(start, 0);
         relativeStarts.push_back(firstDataByte + start);
         Append(data, object.payload.data(), object.payload.size());

@@ -180,7 +180,7 @@ protected:
         writer.hasTypeTrees = trees;
         writer.AddType(kTestThingID, &m_IntTree);
         for (int64_t id : identifiers)
-            writer.AddObject(id, 0, IntPayload(int32_t(id) * 10));
+            writer.AddObject(id, 0, IntPayload(int32_t(uint32_t(id) * 10u)));
         return writer;
     }
 

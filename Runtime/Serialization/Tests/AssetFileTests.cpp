@@ -586,3 +586,23 @@ TEST_F(AssetFileTest, HeaderWordsAreBigEndianInEveryFile)
     PutBigEndian(swapped, 8, 0x11000000u);
     EXPECT_EQ(OpenBytes(swapped), kAssetFileVersionTooNew);
 }
+
+TEST_F(AssetFileTest, LookupsFindEveryIdentifierAndNothingBetween)
+{
+    for (int count = 0; count <= 9; ++count)
+    {
+        AssetFileWriter writer = MakeWriter({});
+        for (int i = 0; i < count; ++i)
+            writer.AddObject(int64_t(i) * 2 - 4, 0, IntPayload(i));
+        ASSERT_EQ(Open(writer), kAssetFileOk);
+        for (int64_t id = -6; id <= count * 2 - 3; ++id)
+        {
+            bool present = id % 2 == 0 && id >= -4 && id <= count * 2 - 6;
+            EXPECT_EQ(File().HasObject(id), present) << count << " objects, id " << id;
+            if (present)
+            {
+                EXPECT_EQ(File().GetObjectByteStart(id), File().GetObjects()[(id + 4) / 2].byteStart);
+            }
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "Runtime/Serialization/BitField.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
@@ -48,24 +49,6 @@ struct OneFloat
     }
 };
 
-// The version model: version 2 widened bit 5 of version-1 masks to the upper half.
-struct BitField
-{
-    uint32_t m_Bits = 0;
-    static const char* GetSerializedTypeName() { return "BitField"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits");
-        if constexpr (TransferFunction::kIsConverting)
-        {
-            if (transfer.IsVersion(1) && (m_Bits & 0x20) != 0)
-                m_Bits |= 0xFFFF0000u;
-        }
-    }
-};
-
 struct WithMask
 {
     BitField mask;
@@ -74,19 +57,6 @@ struct WithMask
     void Serialize(TransferFunction& transfer)
     {
         transfer.Transfer(mask, "mask");
-    }
-};
-
-struct Vector3
-{
-    float x = 0, y = 0, z = 0;
-    static const char* GetSerializedTypeName() { return "Vector3f"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
     }
 };
 
@@ -343,9 +313,13 @@ TEST(ConvertingReaderTest, IrregularElementsInOrderAreEachWalkedOnceAndABackward
         EXPECT_EQ(next.first, kNames[i]);
         EXPECT_EQ(next.second, 3u) << i;
     }
+    // Backwards restarts from element 0: element 2 after 3 steps over elements 0 and 1.
     auto back = readElement(2);
     EXPECT_EQ(back.first, "two");
     EXPECT_EQ(back.second, 5u);
+    auto again = readElement(1);
+    EXPECT_EQ(again.first, "one");
+    EXPECT_EQ(reader.GetCurrentArray()->cachedIndex, 1);
     reader.EndArray();
     reader.EndField();
     reader.EndField();
@@ -507,4 +481,133 @@ TEST(ConvertingReaderTest, ContainerCountsBeyondTheObjectLeaveTheContainerEmpty)
     Read(whole, full);
     ASSERT_EQ(full.weights.size(), 1000u);
     EXPECT_EQ(full.weights[999], 999.0f);
+}
+
+namespace
+{
+// Fields of most kinds, with a short run aligned in the middle; the renamed twin stores "oldWidth".
+template <bool kOldNames>
+struct Mixed
+{
+    int32_t id = 0;
+    uint8_t flag = 0;
+    bool on = false;
+    EngineString name;
+    dynamic_array<float> weights{kLabelTempAlloc};
+    dynamic_array<Vector3> points{kLabelTempAlloc};
+    Vector3 centre;
+    int16_t small = 0;
+    uint64_t big = 0;
+    int32_t width = 0;
+    dynamic_array<uint8_t> bytes{kLabelTempAlloc};
+    double ratio = 0;
+    static const char* GetSerializedTypeName() { return "MixedClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(on, "on");
+        transfer.Align();
+        transfer.Transfer(name, "name");
+        transfer.Transfer(weights, "weights");
+        transfer.Transfer(points, "points");
+        transfer.Transfer(centre, "centre");
+        transfer.Transfer(small, "small");
+        transfer.Align();
+        transfer.Transfer(big, "big");
+        transfer.Transfer(width, kOldNames ? "oldWidth" : "width");
+        transfer.Transfer(bytes, "bytes");
+        transfer.Transfer(ratio, "ratio");
+    }
+};
+} // namespace
+
+TEST(ConvertingReaderTest, ObjectsWrittenByThisBuildReadBackThroughTheirBuiltTreeAndARename)
+{
+    Mixed<true> written;
+    written.id = 7;
+    written.flag = 200;
+    written.on = true;
+    written.name = EngineString("seven");
+    for (float f : {1.5f, 2.5f})
+        written.weights.push_back(f);
+    written.points.push_back(Vector3{1, 2, 3});
+    written.points.push_back(Vector3{4, 5, 6});
+    written.centre = Vector3{7, 8, 9};
+    written.small = -3;
+    written.big = 0x123456789ull;
+    written.width = 640;
+    for (uint8_t b : {1, 2, 3})
+        written.bytes.push_back(b);
+    written.ratio = 0.75;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+
+    CreateFieldRenameRegistry();
+    RegisterFieldRename("MixedClass", "oldWidth", "width");
+    Mixed<false> read;
+    {
+        OpenedReader opened(stored);
+        opened.reader.Transfer(read, "Base");
+        EXPECT_FALSE(opened.reader.HasError());
+    }
+    DestroyFieldRenameRegistry();
+
+    EXPECT_EQ(read.id, 7);
+    EXPECT_EQ(read.flag, 200);
+    EXPECT_TRUE(read.on);
+    EXPECT_STREQ(read.name.c_str(), "seven");
+    ASSERT_EQ(read.weights.size(), 2u);
+    EXPECT_EQ(read.weights[1], 2.5f);
+    ASSERT_EQ(read.points.size(), 2u);
+    EXPECT_EQ(read.points[1].x, 4.0f);
+    EXPECT_EQ(read.points[1].z, 6.0f);
+    EXPECT_EQ(read.centre.y, 8.0f);
+    EXPECT_EQ(read.small, -3);
+    EXPECT_EQ(read.big, 0x123456789ull);
+    EXPECT_EQ(read.width, 640);
+    ASSERT_EQ(read.bytes.size(), 3u);
+    EXPECT_EQ(read.bytes[2], 3);
+    EXPECT_EQ(read.ratio, 0.75);
+}
+
+namespace
+{
+struct Payload
+{
+    dynamic_array<uint8_t> payload{kLabelTempAlloc};
+    int32_t after = -1;
+    static const char* GetSerializedTypeName() { return "Payload"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        TransferTypelessBytes(transfer, payload, "payload");
+        transfer.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST(ConvertingReaderTest, TypelessPayloadsAreReadAtTheirStoredCountAndRefusedBeyondTheObject)
+{
+    Payload written;
+    for (uint8_t b : {1, 2, 3, 4, 5})
+        written.payload.push_back(b);
+    written.after = 8;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+    Payload read;
+    Read(stored, read);
+    ASSERT_EQ(read.payload.size(), 5u);
+    EXPECT_EQ(read.payload[4], 5);
+    EXPECT_EQ(read.after, 8);
+
+    // A damaged count: nothing is allocated for it and the reader fails.
+    std::memset(stored.bytes.data(), 0x7F, 4);
+    CoreLogCapture capture;
+    Payload damaged;
+    Read(stored, damaged);
+    EXPECT_TRUE(damaged.payload.empty());
+    EXPECT_EQ(damaged.after, -1);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
 }

@@ -4,8 +4,10 @@
 // the bytes laid out by it, with a reader opened over them.
 
 #include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cstring>
 
@@ -92,8 +94,39 @@ public:
             bytes.push_back(0);
     }
 
+    // The tree and bytes a build whose Serialize is value's would have stored.
+    template <typename T>
+    static void Store(StoredObject& stored, T& value)
+    {
+        stored.tree.Reset();
+        TypeTreeBuilder builder(stored.tree, 0, &value, int32_t(sizeof(T)));
+        builder.BeginField("Base", T::GetSerializedTypeName(), &value, 0);
+        value.Serialize(builder);
+        builder.EndField();
+        stored.bytes.resize_uninitialized(0);
+        MemoryBlockSink sink(&stored.bytes);
+        DirectWriter writer;
+        writer.Init(&sink);
+        value.Serialize(writer);
+        writer.Complete();
+    }
+
     TypeTree tree;
     dynamic_array<uint8_t> bytes;
+};
+
+// A small value class with three scalar fields.
+struct Vector3
+{
+    float x = 0, y = 0, z = 0;
+    static const char* GetSerializedTypeName() { return "Vector3f"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
 };
 
 // A reader over a stored object, opened the way the asset file reader opens one.

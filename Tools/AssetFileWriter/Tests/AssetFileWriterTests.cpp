@@ -1,6 +1,9 @@
 // The writer against files laid out by hand, field by field, from the format's tables.
 
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialization/AssetFile.h"
 #include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Runtime/Serialization/MemoryBlockSource.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
@@ -74,6 +77,19 @@ void Record(Bytes& out, const char* type, const char* name, int32_t size, uint32
     out.Text(type).Text(name).U32(uint32_t(size)).U32(uint32_t(-1)).U32(0).U32(1).U32(0).U32(children);
 }
 
+// The metadata of versions 8 and 9 up to the object count: engine text, build target, one type entry
+// of id 1 with its tree in the recursive form, the skipped word.
+Bytes OldTypeList()
+{
+    Bytes meta;
+    meta.Text("4812.3.2b7").U32(2);
+    meta.U32(1).U32(1);
+    Record(meta, "TestThing", "Base", 4, 1);
+    Record(meta, "int", "m_Value", 4, 0);
+    meta.U32(0);
+    return meta;
+}
+
 std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
 {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -138,12 +154,7 @@ TEST(AssetFileWriter, Version9RecursiveTreeWithExternal)
 {
     TypeTree tree;
     BuildTree(tree);
-    Bytes meta;
-    meta.Text("4812.3.2b7").U32(2);
-    meta.U32(1).U32(1);
-    Record(meta, "TestThing", "Base", 4, 1);
-    Record(meta, "int", "m_Value", 4, 0);
-    meta.U32(0);                                             // skipped word
+    Bytes meta = OldTypeList();
     meta.U32(1).U32(1).U32(0).U32(4).U32(1).U16(1).Zeros(2); // id, start, size, stored id, class id, padding
     meta.U32(1).Text("").U32(1).U32(2).U32(3).U32(4).U32(5).Text("a.assets");
     meta.Text("made by hand");
@@ -169,12 +180,7 @@ TEST(AssetFileWriter, Version8TrailingMetadata)
 {
     TypeTree tree;
     BuildTree(tree);
-    Bytes meta;
-    meta.Text("4812.3.2b7").U32(2);
-    meta.U32(1).U32(1);
-    Record(meta, "TestThing", "Base", 4, 1);
-    Record(meta, "int", "m_Value", 4, 0);
-    meta.U32(0);
+    Bytes meta = OldTypeList();
     // Object starts count from the file start, past the header.
     meta.U32(1).U32(1).U32(24).U32(4).U32(1).U16(1).Zeros(2);
     meta.U32(0).Text("");
@@ -261,4 +267,23 @@ TEST(AssetFileWriter, PayloadSwapFollowsArraysAndAlignment)
     EXPECT_EQ(data, swapped);
     // Data shorter than the tree asks for is refused.
     EXPECT_FALSE(SwapPayloadAlongTypeTree(tree, data.data(), 15));
+}
+
+// The README's example, as a new user writes it.
+TEST(AssetFileWriter, ReadmeExampleOpens)
+{
+    CreateClassRegistry();
+    AssetFileWriter writer;
+    writer.AddType(1);
+    writer.AddObject(1, 0, {0x2A, 0, 0, 0});
+    dynamic_array<uint8_t> bytes = writer.Build();
+    MemoryBlockSource source(&bytes);
+    {
+        AssetFile file(kLabelSerialization);
+        ASSERT_EQ(file.InitWithSource(&source, false, nullptr, 0), kAssetFileOk);
+        EXPECT_TRUE(file.HasObject(1));
+        EXPECT_EQ(file.GetObjectByteSize(1), 4u);
+        EXPECT_EQ(bytes[file.GetObjectByteStart(1)], 0x2A);
+    }
+    DestroyClassRegistry();
 }
