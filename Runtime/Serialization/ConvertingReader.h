@@ -392,7 +392,8 @@ private:
         {
             if constexpr (kScalar && !std::is_same_v<T, bool>)
             {
-                if (!IsSwapping() && stride == sizeof(T))
+                // Single bytes need no reversing: strings are one block under either byte order.
+                if ((!IsSwapping() || sizeof(T) == 1) && stride == sizeof(T))
                 {
                     SeekTo(first);
                     m_Cache.ReadDirect(elements, count * uint32_t(sizeof(T)));

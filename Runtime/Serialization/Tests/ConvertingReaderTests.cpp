@@ -111,12 +111,7 @@ T BigEndian(T value)
 TEST(ConvertingReaderTest, FieldsAreFoundInAnyOrderForwardFromTheLastMatchThenFromTheFirstChild)
 {
     StoredObject stored;
-    stored.Add(0, "a", "int");
-    stored.Add(0, "b", "int");
-    stored.Add(0, "c", "int");
-    stored.Put<int32_t>(1);
-    stored.Put<int32_t>(2);
-    stored.Put<int32_t>(3);
+    stored.AddInts({{"a", 1}, {"b", 2}, {"c", 3}});
 
     OpenedReader opened(stored);
     ConvertingReader& reader = opened.reader;
@@ -161,6 +156,19 @@ TEST(ConvertingReaderTest, PositionsComeFromTheStoredTreeWithItsAlignmentAndByte
     OneInt swappedValue;
     Read(swapped, swappedValue, kSerializeSwapByteOrder);
     EXPECT_EQ(swappedValue.value, 0x01020304);
+
+    // A string's length is reversed; its characters are not.
+    StoredObject swappedText;
+    swappedText.AddString(0, "text");
+    swappedText.Add(0, "after", "int");
+    swappedText.Put<int32_t>(BigEndian<int32_t>(3));
+    swappedText.PutBytes("abc", 3);
+    swappedText.Pad4();
+    swappedText.Put<int32_t>(BigEndian<int32_t>(9));
+    Arrays text;
+    Read(swappedText, text, kSerializeSwapByteOrder);
+    EXPECT_STREQ(text.text.c_str(), "abc");
+    EXPECT_EQ(text.after, 9);
 }
 
 TEST(ConvertingReaderTest, DifferingScalarTypesGoThroughTheRegisteredConverters)
@@ -393,8 +401,7 @@ TEST(ConvertingReaderTest, ClassVersionsAndTheFoundFlagReachSerialize)
 TEST(ConvertingReaderTest, ARootNotNamedBaseIsReportedOnceAndStillRead)
 {
     StoredObject stored("Other");
-    stored.Add(0, "value", "int");
-    stored.Put<int32_t>(12);
+    stored.AddInts({{"value", 12}});
     CoreLogCapture capture;
     OneInt value;
     Read(stored, value);
@@ -433,10 +440,7 @@ TEST(ConvertingReaderTest, DamagedTreesAndCountsFailTheReaderInsteadOfWalkingOn)
         {
             stored.Add(0, "skipped", "Blob", c.skippedSize);
         }
-        stored.Add(0, "value", "int");
-        stored.Add(0, "later", "int");
-        stored.Put<int32_t>(5);
-        stored.Put<int32_t>(6);
+        stored.AddInts({{"value", 5}, {"later", 6}});
 
         CoreLogCapture capture;
         OpenedReader opened(stored);

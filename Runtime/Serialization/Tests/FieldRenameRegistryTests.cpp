@@ -49,8 +49,7 @@ TEST_F(FieldRenameTest, StoredOldNamesLandInTheCurrentFields)
     for (const Case& c : kCases)
     {
         StoredObject stored("Base", c.typeName);
-        stored.Add(0, c.oldName, "int");
-        stored.Put<int32_t>(1024);
+        stored.AddInts({{c.oldName, 1024}});
         EXPECT_EQ(ReadRenamed(c.typeName, c.currentName, stored), 1024) << c.typeName << " " << c.oldName;
         // The key is the class the code reads, not any class that has the field.
         EXPECT_EQ(ReadRenamed("Light", c.currentName, stored), -1) << c.oldName;
@@ -62,22 +61,12 @@ TEST_F(FieldRenameTest, TheCurrentNameWinsWhenFoundForwardElseTheFirstStoredMatc
     // (old, current, other): the forward search from "other" meets neither; the full search takes the
     // first of the two in stored order.
     StoredObject oldFirst("Base", "Projector");
-    oldFirst.Add(0, "m_IsOrthoGraphic", "int");
-    oldFirst.Add(0, "m_Orthographic", "int");
-    oldFirst.Add(0, "other", "int");
-    oldFirst.Put<int32_t>(5);
-    oldFirst.Put<int32_t>(7);
-    oldFirst.Put<int32_t>(1);
+    oldFirst.AddInts({{"m_IsOrthoGraphic", 5}, {"m_Orthographic", 7}, {"other", 1}});
     EXPECT_EQ(ReadRenamed("Projector", "m_Orthographic", oldFirst), 5);
 
     // (other, old, current): the forward search from "other" reaches the current name.
     StoredObject currentLast("Base", "Projector");
-    currentLast.Add(0, "other", "int");
-    currentLast.Add(0, "m_IsOrthoGraphic", "int");
-    currentLast.Add(0, "m_Orthographic", "int");
-    currentLast.Put<int32_t>(1);
-    currentLast.Put<int32_t>(5);
-    currentLast.Put<int32_t>(7);
+    currentLast.AddInts({{"other", 1}, {"m_IsOrthoGraphic", 5}, {"m_Orthographic", 7}});
     EXPECT_EQ(ReadRenamed("Projector", "m_Orthographic", currentLast), 7);
 }
 
@@ -132,8 +121,7 @@ TEST_F(FieldRenameTest, ARenameForDerivedTypesReachesTheConcreteClassesOnly)
     EXPECT_EQ(FieldRenameRegistry::Find(registry, "NoSuchClass", "b"), nullptr);
 
     StoredObject stored("Base", "HingeJoint2D");
-    stored.Add(0, "m_CollideConnected", "int");
-    stored.Put<int32_t>(1);
+    stored.AddInts({{"m_CollideConnected", 1}});
     EXPECT_EQ(ReadRenamed("HingeJoint2D", "m_EnableCollision", stored), 1);
     DestroyClassRegistry();
 }

@@ -10,6 +10,8 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace convertingtest
 {
@@ -52,6 +54,15 @@ public:
         node.isArray = isArray ? 1 : 0;
         node.version = version;
         return it.Index();
+    }
+    // "int" fields under the root, with their values.
+    void AddInts(std::initializer_list<std::pair<const char*, int32_t>> fields)
+    {
+        for (const auto& field : fields)
+        {
+            Add(0, field.first, "int");
+            Put(field.second);
+        }
     }
     // A container field holding "Array" with "size" and a "data" element of elementType, aligned after
     // the elements as the writer lays them out; returns the element's index.
