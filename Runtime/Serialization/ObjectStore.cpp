@@ -555,7 +555,7 @@ void ObjectStore::AwakePendingObjects()
         if (m_Pending.size() == 1 && m_Pending.begin()->second.object != nullptr)
         {
             single = m_Pending.begin()->second.object;
-            m_Pending.clear();
+            ResetPendingTable();
         }
     }
     if (single != nullptr)
@@ -567,12 +567,7 @@ void ObjectStore::AwakePendingObjects()
     AwakeQueue queue(kLabelTempAlloc);
     {
         MutexLock loading(m_LoadingMutex);
-        queue.Reserve(uint32_t(m_Pending.size()));
-        for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-        {
-            if (entry->second.object != nullptr)
-                queue.Add(*entry->second.object);
-        }
+        QueueAllPending(queue);
         ResetPendingTable();
     }
     queue.RegisterAll();

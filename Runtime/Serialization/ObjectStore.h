@@ -253,6 +253,8 @@ private:
                          LoadProgress& progress);
     // An empty table of the starting size, after each hand-over.
     void ResetPendingTable();
+    // Every pending object that has one into the queue, in table order. Under the loading mutex.
+    void QueueAllPending(AwakeQueue& queue) const;
     void UnloadSlot(int32_t index);
     bool IsDestroyed(const FileSlot& slot, int64_t localID) const;
     void MarkLocalIDDestroyed(InstanceID id);

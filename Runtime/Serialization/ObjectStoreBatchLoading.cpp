@@ -35,6 +35,16 @@ void ObjectStore::ResetPendingTable()
     m_Pending.swap(fresh);
 }
 
+void ObjectStore::QueueAllPending(AwakeQueue& queue) const
+{
+    queue.Reserve(uint32_t(m_Pending.size()));
+    for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
+    {
+        if (entry->second.object != nullptr)
+            queue.Add(*entry->second.object);
+    }
+}
+
 uint32_t ObjectStore::GetPendingBucketCount()
 {
     MutexLock loading(m_LoadingMutex);
@@ -218,12 +228,7 @@ void ObjectStore::TakePendingForIntegration(InstanceIDQueue& queue)
     AwakeQueue order(kLabelTempAlloc);
     {
         MutexLock loading(m_LoadingMutex);
-        order.Reserve(uint32_t(m_Pending.size()));
-        for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-        {
-            if (entry->second.object != nullptr)
-                order.Add(*entry->second.object);
-        }
+        QueueAllPending(order);
     }
     for (int32_t bucket = 0; bucket < kAwakeBucketCount; ++bucket)
     {
@@ -253,12 +258,7 @@ void ObjectStore::MovePendingObjectsToQueue(const InstanceID* ids, uint32_t coun
 void ObjectStore::MoveAllPendingToQueue(AwakeQueue& queue)
 {
     MutexLock loading(m_LoadingMutex);
-    queue.Reserve(uint32_t(m_Pending.size()));
-    for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-    {
-        if (entry->second.object != nullptr)
-            queue.Add(*entry->second.object);
-    }
+    QueueAllPending(queue);
     ResetPendingTable();
 }
 
