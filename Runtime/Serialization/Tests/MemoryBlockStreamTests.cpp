@@ -104,8 +104,10 @@ TEST(MemoryBlockStream, WrittenBytesReadBackThroughTheBlockReader)
         reader.Init(&source, 0, stream.GetFileSize());
         int32_t first = 0;
         reader.ReadValue(first);
-        std::vector<uint8_t> back(size);
+        // One byte more, so that even an empty read has a buffer to go to.
+        std::vector<uint8_t> back(size + 1);
         reader.ReadDirect(back.data(), size);
+        back.pop_back();
         uint16_t last = 0;
         reader.ReadValue(last);
         EXPECT_EQ(reader.End(), size + 6);
