@@ -4,6 +4,7 @@
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 using namespace storetest;
@@ -61,6 +62,30 @@ TEST_F(ObjectStoreLoading, LoadsOneObjectAndOnlyFixesTheIdsOfItsReferences)
     EXPECT_EQ(b->reads, 1);
     EXPECT_EQ(s_Events.Awoken(), (std::vector<InstanceID>{m_A, m_B}));
     EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(ObjectStoreLoading, IdsOfAFileAreListedAndForgottenByPath)
+{
+    ASSERT_NE(m_Store->LoadObject(m_A), nullptr);
+    std::set<InstanceID> loaded;
+    m_Store->GetLoadedInstanceIDsOfFile(Path(m_Path), loaded);
+    EXPECT_EQ(loaded, std::set<InstanceID>{m_A}) << "B and C have ids but are not in memory";
+    EXPECT_EQ(std::string(m_Store->GetPathOfInstanceID(m_B).c_str()), m_Path);
+    EXPECT_EQ(m_Store->GetLocalIdentifierOfInstanceID(m_C), 3);
+    EXPECT_TRUE(m_Store->GetPathOfInstanceID(12345).empty());
+    EXPECT_EQ(m_Store->GetLocalIdentifierOfInstanceID(12345), 0);
+
+    EXPECT_FALSE(m_Store->RemoveInstanceIDsOfFile("never named"));
+    EXPECT_TRUE(m_Store->RemoveInstanceIDsOfFile(Path(m_Path)));
+    SerializedObjectID objectID;
+    EXPECT_FALSE(m_Store->InstanceIDToObjectID(m_A, objectID));
+    InstanceID again = IdOf(m_Path, 1);
+    EXPECT_GT(again, m_C);
+    // The object in memory keeps its old id; the file's object is a new one.
+    StoreThing* second = static_cast<StoreThing*>(m_Store->LoadObject(again));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, Live(m_A));
+    EXPECT_EQ(second->m_Value, 11);
 }
 
 TEST_F(ObjectStoreLoading, UnknownMissingAndDestroyedObjectsGiveNull)
