@@ -396,8 +396,11 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
 {
     static const uint8_t s_Empty[1] = {0};
     MetadataCursor cursor(metadata != nullptr ? metadata : s_Empty, metadata != nullptr ? size : 0, m_SwapEndian);
+    // A parse starts from empty tables, also when the file is read again.
+    ClearTables();
     m_FormatVersion = version;
     m_HasTypeTrees = true;
+    m_TargetPlatform = -2;
     const char* engineVersion = "";
     if (version >= 7 && !cursor.ReadText(engineVersion))
         return false;
