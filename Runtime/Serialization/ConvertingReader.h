@@ -23,6 +23,7 @@
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TypeConversionRegistry.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cstdint>
 #include <cstring>
@@ -390,10 +391,19 @@ private:
         uint64_t stride = uint64_t(stored.byteSize);
         if (result == kFieldFoundFixed)
         {
+            bool oneBlock = false;
             if constexpr (kScalar && !std::is_same_v<T, bool>)
             {
                 // Single bytes need no reversing: strings are one block under either byte order.
-                if ((!IsSwapping() || sizeof(T) == 1) && stride == sizeof(T))
+                oneBlock = (!IsSwapping() || sizeof(T) == 1) && stride == sizeof(T);
+            }
+            else if constexpr (SerializedMemoryImage<T>)
+            {
+                // Value classes stored exactly as this build lays them out are their memory image.
+                oneBlock = !IsSwapping() && stride == sizeof(T) && StoredElementMatches<T>(m_Current->storedNode);
+            }
+            {
+                if (oneBlock)
                 {
                     SeekTo(first);
                     m_Cache.ReadDirect(elements, count * uint32_t(sizeof(T)));
@@ -454,6 +464,19 @@ private:
         if (count != 0)
             TransferElements(elements, uint32_t(count));
         EndArray();
+    }
+
+    // Whether the stored element's subtree is the one this build describes for T.
+    template <typename T>
+    static bool StoredElementMatches(TypeTreeIterator stored)
+    {
+        TypeTree expected(kLabelTempAlloc);
+        T probe{};
+        TypeTreeBuilder builder(expected, 0, &probe, int32_t(sizeof(T)));
+        builder.BeginField(convertingnames::kData, T::GetSerializedTypeName(), &probe, 0);
+        probe.Serialize(builder);
+        builder.EndField();
+        return IsEqualTypeTree(expected.Root(), stored);
     }
 
     void TransferString(EngineString& data);

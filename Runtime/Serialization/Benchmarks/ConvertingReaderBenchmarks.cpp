@@ -1,7 +1,8 @@
 // The converting reader beside the direct reader on the same bytes, with memcpy of those bytes for
-// scale: one object of fifty mixed fields whose stored tree differs by one renamed field, and one array
-// of a million floats stored with the expected element type.
+// scale: one object of fifty mixed fields whose stored tree differs by one renamed field, and arrays of
+// a million floats and of a million vectors stored with the expected element type.
 
+#include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
@@ -58,16 +59,20 @@ struct FiftyFields
     }
 };
 
-struct FloatArray
+// One array "values" of T.
+template <typename T>
+struct ArrayOf
 {
-    dynamic_array<float> values{kLabelTempAlloc};
-    static const char* GetSerializedTypeName() { return "FloatArray"; }
+    dynamic_array<T> values{kLabelTempAlloc};
+    static const char* GetSerializedTypeName() { return "ArrayOf"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
     {
         transfer.Transfer(values, "values");
     }
 };
+using FloatArray = ArrayOf<float>;
+using PointArray = ArrayOf<Vector3f>;
 
 const StoredObject& FiftyStored()
 {
@@ -93,18 +98,28 @@ const StoredObject& FiftyStored()
     return stored;
 }
 
+// A million elements, element i made by make(i).
+template <typename T, typename Make>
+StoredObject MillionElements(Make make)
+{
+    ArrayOf<T> value;
+    value.values.resize(1u << 20);
+    for (uint32_t i = 0; i < value.values.size(); ++i)
+        value.values[i] = make(i);
+    StoredObject result;
+    StoredObject::Store(result, value);
+    return result;
+}
+
 const StoredObject& FloatArrayStored()
 {
-    static StoredObject stored = []
-    {
-        FloatArray value;
-        value.values.resize(1u << 20);
-        for (uint32_t i = 0; i < value.values.size(); ++i)
-            value.values[i] = float(i);
-        StoredObject result;
-        StoredObject::Store(result, value);
-        return result;
-    }();
+    static StoredObject stored = MillionElements<float>([](uint32_t i) { return float(i); });
+    return stored;
+}
+
+const StoredObject& PointArrayStored()
+{
+    static StoredObject stored = MillionElements<Vector3f>([](uint32_t i) { return Vector3f(float(i), 1.0f, 2.0f); });
     return stored;
 }
 
@@ -177,6 +192,14 @@ void BM_MillionFloatsConvertingReader(benchmark::State& state)
 {
     ReadConverting<FloatArray>(state, FloatArrayStored());
 }
+void BM_MillionPointsDirectReader(benchmark::State& state)
+{
+    ReadDirect<PointArray>(state, PointArrayStored());
+}
+void BM_MillionPointsConvertingReader(benchmark::State& state)
+{
+    ReadConverting<PointArray>(state, PointArrayStored());
+}
 } // namespace
 
 BENCHMARK(BM_FiftyFieldsMemcpy);
@@ -185,3 +208,5 @@ BENCHMARK(BM_FiftyFieldsConvertingReaderOneRename);
 BENCHMARK(BM_MillionFloatsMemcpy);
 BENCHMARK(BM_MillionFloatsDirectReader);
 BENCHMARK(BM_MillionFloatsConvertingReader);
+BENCHMARK(BM_MillionPointsDirectReader);
+BENCHMARK(BM_MillionPointsConvertingReader);

@@ -1,3 +1,4 @@
+#include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Serialization/BitField.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
@@ -27,9 +28,11 @@ struct ThreeInts
     }
 };
 
-struct OneInt
+// One field "value", -1 until read.
+template <typename T>
+struct OneValue
 {
-    int32_t value = -1;
+    T value = T(-1);
     static const char* GetSerializedTypeName() { return "TestClass"; }
     template <class TransferFunction>
     void Serialize(TransferFunction& transfer)
@@ -37,17 +40,8 @@ struct OneInt
         transfer.Transfer(value, "value");
     }
 };
-
-struct OneFloat
-{
-    float value = -1.0f;
-    static const char* GetSerializedTypeName() { return "TestClass"; }
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(value, "value");
-    }
-};
+using OneInt = OneValue<int32_t>;
+using OneFloat = OneValue<float>;
 
 struct WithMask
 {
@@ -614,4 +608,49 @@ TEST(ConvertingReaderTest, TypelessPayloadsAreReadAtTheirStoredCountAndRefusedBe
     EXPECT_TRUE(damaged.payload.empty());
     EXPECT_EQ(damaged.after, -1);
     EXPECT_EQ(capture.Count(kCorrupted), 1u);
+}
+
+namespace
+{
+struct Points
+{
+    dynamic_array<Vector3f> points{kLabelTempAlloc};
+    static const char* GetSerializedTypeName() { return "Points"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(points, "points");
+    }
+};
+} // namespace
+
+TEST(ConvertingReaderTest, ValueClassElementsStoredAsThisBuildLaysThemOutReadAsOneBlockAndOthersByName)
+{
+    Points written;
+    written.points.push_back(Vector3f(1, 2, 3));
+    written.points.push_back(Vector3f(4, 5, 6));
+    StoredObject same;
+    StoredObject::Store(same, written);
+    Points read;
+    Read(same, read);
+    ASSERT_EQ(read.points.size(), 2u);
+    EXPECT_EQ(read.points[1].x, 4.0f);
+    EXPECT_EQ(read.points[1].z, 6.0f);
+
+    // The same size with the fields in another order: each element is read by name.
+    StoredObject reordered;
+    uint32_t element = reordered.AddArray(0, "points", "vector", "Vector3f", 12);
+    reordered.Add(element, "z", "float");
+    reordered.Add(element, "y", "float");
+    reordered.Add(element, "x", "float");
+    reordered.Put<int32_t>(2);
+    for (float f : {3.0f, 2.0f, 1.0f, 6.0f, 5.0f, 4.0f})
+        reordered.Put(f);
+    Points byName;
+    Read(reordered, byName);
+    ASSERT_EQ(byName.points.size(), 2u);
+    EXPECT_EQ(byName.points[0].x, 1.0f);
+    EXPECT_EQ(byName.points[0].z, 3.0f);
+    EXPECT_EQ(byName.points[1].x, 4.0f);
+    EXPECT_EQ(byName.points[1].y, 5.0f);
 }
