@@ -61,6 +61,8 @@ void BlockCacheWriter::Write(const void* bytes, uint32_t n)
 
 void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
 {
+    if (n == 0)
+        return;
     const uint8_t* in = static_cast<const uint8_t*>(bytes);
     if (m_BlockEnd - m_Current > ptrdiff_t(n))
     {
@@ -91,14 +93,28 @@ void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
     }
     while (n > 0)
     {
-        if (size >= n)
+        ptrdiff_t room = m_BlockEnd - m_Current;
+        if (room > ptrdiff_t(n))
         {
-            Write(in, n);
+            std::memcpy(m_Current, in, n);
+            m_Current += n;
             return;
         }
-        Write(in, size);
-        in += size;
-        n -= size;
+        // Fill what is left of this block's part of the stream, then move on: a write that ends on a
+        // block boundary locks the next block. A block the sink could not provide drops its bytes.
+        uint32_t offset = uint32_t(m_Current - m_BlockBegin);
+        uint32_t step = std::min(n, size - offset % size);
+        if (room > 0)
+            std::memcpy(m_Current, in, std::min<size_t>(size_t(room), step));
+        in += step;
+        n -= step;
+        uint32_t next = m_BlockIndex * size + offset + step;
+        if (next / size != m_BlockIndex)
+        {
+            m_Sink->UnlockCacheBlock(m_BlockIndex);
+            LockBlock(next / size);
+        }
+        m_Current = m_BlockBegin + (next - size * m_BlockIndex);
     }
 }
 

@@ -383,13 +383,14 @@ Object* ObjectStore::LoadObjectLocked(InstanceID id)
     return object;
 }
 
-void ObjectStore::ReadPendingObject(AssetFile& file, const SerializedObjectID& objectID, InstanceID id, Object& object)
+void ObjectStore::ReadPendingObject(AssetFile& file, const SerializedObjectID& objectID, InstanceID id, Object& object,
+                                    bool persistent)
 {
     int32_t previousReadFile = m_ActiveReadFile;
     m_ActiveReadFile = objectID.serializedFileIndex;
     const TypeTree* storedTypeTree = nullptr;
     bool readWithConversion = false;
-    file.ReadObject(objectID.localIdentifierInFile, 1, true, storedTypeTree, readWithConversion, object);
+    file.ReadObject(objectID.localIdentifierInFile, 1, persistent, storedTypeTree, readWithConversion, object);
     m_ActiveReadFile = previousReadFile;
 
     MutexLock loading(m_LoadingMutex);
@@ -554,7 +555,7 @@ void ObjectStore::AwakePendingObjects()
         if (m_Pending.size() == 1 && m_Pending.begin()->second.object != nullptr)
         {
             single = m_Pending.begin()->second.object;
-            m_Pending.clear();
+            ResetPendingTable();
         }
     }
     if (single != nullptr)
@@ -566,13 +567,8 @@ void ObjectStore::AwakePendingObjects()
     AwakeQueue queue(kLabelTempAlloc);
     {
         MutexLock loading(m_LoadingMutex);
-        queue.Reserve(uint32_t(m_Pending.size()));
-        for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-        {
-            if (entry->second.object != nullptr)
-                queue.Add(*entry->second.object);
-        }
-        m_Pending.clear();
+        QueueAllPending(queue);
+        ResetPendingTable();
     }
     queue.RegisterAll();
     queue.AwakeAllLoaded();
@@ -661,7 +657,13 @@ void ObjectStore::MarkLocalIDDestroyed(InstanceID id)
 
 void ObjectStore::MakeObjectUnpersistent(InstanceID id, int32_t destroying)
 {
-    Object* object = GetInstanceIdMap().Find(id);
+    // Loaders register objects concurrently: look up under the object lock, and let it go before the
+    // store mutex is taken, which comes first in the lock order.
+    Object* object = nullptr;
+    {
+        ObjectMapLock hold;
+        object = GetInstanceIdMap().Find(id);
+    }
     if (object != nullptr && !object->IsPersistent())
         return;
     MutexLock store(m_StoreMutex);

@@ -32,7 +32,19 @@
 #include <vector>
 
 class AssetFile;
+class AwakeQueue;
 class Object;
+struct LoadProgress;
+struct TypeRecord;
+
+// The preload operation's queue of instance IDs, filled on the loading thread and read on the main
+// thread; the store only appends to it.
+class InstanceIDQueue
+{
+public:
+    virtual ~InstanceIDQueue() = default;
+    virtual void Push(InstanceID id) = 0;
+};
 
 struct FileSlot
 {
@@ -135,6 +147,62 @@ public:
     void IntegratePendingObjects();
     void SetAbortLoading(bool abort) { m_AbortLoading = abort; }
 
+    // ---- Batch loads. Each holds the store mutex throughout; the objects it reads stay pending. ----
+    // Reads count objects of the file by local ID (count -1: every loadable object, their number added
+    // to progress.total) and the objects their reads produced. instanceIDs, when given, receives their
+    // IDs. Contiguous mode gives the objects IDs from a range that closes when the load ends, so they are
+    // read as run-time objects; it applies only when every local ID fits a granted range, else the file
+    // loads normally and its objects stay persistent. True (failed) only when the file cannot be opened.
+    bool LoadFileObjects(const EngineString& path, const int64_t* localIDs, InstanceID* instanceIDs, int32_t count,
+                         bool contiguous, LoadProgress& progress);
+    // Every object of the file, then handed over at once.
+    bool LoadFileCompletely(const EngineString& path);
+    // Objects already pending or in memory are neither read nor reported, but count for progress; IDs
+    // of unknown or destroyed objects are passed over.
+    void LoadObjects(const InstanceID* ids, uint32_t count, LoadProgress& progress);
+    // Sets to 0 the IDs of objects that are pending or in memory.
+    void DropAlreadyLoadedIDs(InstanceID* ids, uint32_t count);
+    // Reads an object in memory again from its file, in place, and awakes it.
+    bool ReloadFromDisk(Object& object);
+    // The background hand-over: the IDs of all pending objects in awake order; the objects stay pending
+    // until the main thread takes each with TakeCompletedPendingObject.
+    void TakePendingForIntegration(InstanceIDQueue& queue);
+    // The listed pending objects into the caller's queue, which awakes them; IDs not pending are skipped.
+    void MovePendingObjectsToQueue(const InstanceID* ids, uint32_t count, AwakeQueue& queue);
+    void MoveAllPendingToQueue(AwakeQueue& queue);
+    bool HasUnreadPendingObjects();
+    uint32_t GetPendingBucketCount();
+
+    // ---- Stream files and unloading ----
+    // Adds a file that lives inside a mounted archive; false for a path already open (reported), a
+    // missing source and a file that does not open.
+    bool LoadStreamFile(const EngineString& path, const EngineString& sourcePath, uint32_t options, uint32_t baseOffset,
+                        int64_t dataEnd);
+    bool IsStreamFileLoaded(const EngineString& path);
+    bool IsFileOpen(const EngineString& path);
+    // The file keeps its index and its objects their IDs; objects in memory are not touched.
+    void UnloadFile(const EngineString& path, bool dropDestroyedList);
+    // Unloads every open file but stream files and files that remember destroyed objects.
+    void UnloadUnusedFiles();
+    void UnloadAllFiles();
+    void UnloadStreamFiles();
+    void ResetHighestLocalID(const EngineString& path);
+    bool IsLocalIDDestroyed(int32_t fileIndex, int64_t localID);
+
+    // ---- What the files hold, without loading ----
+    const TypeRecord* GetStoredTypeOfInstanceID(InstanceID id);
+    const TypeRecord* GetStoredTypeOfLocalObject(const EngineString& path, int64_t localID);
+    // One entry per ID, null (and {-1, 0}) where the ID names nothing stored.
+    void GetStoredTypes(const InstanceID* ids, uint32_t count, dynamic_array<const TypeRecord*>& types);
+    void GetStoredTypesAndIDs(const InstanceID* ids, uint32_t count, dynamic_array<const TypeRecord*>& types,
+                              dynamic_array<SerializedObjectID>& objectIDs);
+    // The loadable objects of the file that were not destroyed, in object-table order.
+    void GetAllObjectsOfFile(const EngineString& path, dynamic_array<int64_t>& localIDs,
+                             dynamic_array<const TypeRecord*>& types);
+    void GetLocalIDsOfFile(const EngineString& path, dynamic_array<int64_t>& localIDs);
+    // Those objects' IDs (made as needed) with the file's mapped IDs whose objects are in memory.
+    void GetInstanceIDsOfFile(const EngineString& path, std::set<InstanceID>& ids);
+
     // Redirections of paths before a file opens, by case-insensitive path; the first remap of a path
     // wins, an empty replacement removes it.
     void SetPathRemap(const EngineString& path, const EngineString& replacement);
@@ -178,7 +246,17 @@ private:
     // Entered with the loading mutex held; always releases it.
     Object* TakeCompletedPendingObjectAndUnlock(InstanceID id);
     // The object is resolved and its file open; reads it and marks it complete.
-    void ReadPendingObject(AssetFile& file, const SerializedObjectID& objectID, InstanceID id, Object& object);
+    void ReadPendingObject(AssetFile& file, const SerializedObjectID& objectID, InstanceID id, Object& object,
+                           bool persistent = true);
+    // A pending object read by a batch: read, marked complete and reported.
+    void ReadBatchObject(AssetFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool persistent,
+                         LoadProgress& progress);
+    // An empty table of the starting size, after each hand-over.
+    void ResetPendingTable();
+    // Every pending object that has one into the queue, in table order. Under the loading mutex.
+    void QueueAllPending(AwakeQueue& queue) const;
+    void UnloadSlot(int32_t index);
+    bool IsDestroyed(const FileSlot& slot, int64_t localID) const;
     void MarkLocalIDDestroyed(InstanceID id);
     bool IsValidFileIndex(int32_t index) const { return index >= 0 && uint32_t(index) < m_Files.size(); }
 
@@ -205,6 +283,10 @@ private:
 ObjectStore* CreateObjectStore();
 ObjectStore* GetObjectStoreInstance();
 void DestroyObjectStore();
+
+// The run-time type of an ID, in memory or on disk (classes without a factory give null).
+const TypeRecord* GetTypeOfInstanceID(InstanceID id);
+int32_t GetPersistentTypeIDOfInstanceID(InstanceID id);
 
 // With produceOnly (reads that need the object itself): ProduceWithoutRead; otherwise the live object,
 // else for a positive id the store's load.

@@ -1,5 +1,7 @@
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
+#include <algorithm>
+
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <algorithm>
@@ -22,6 +24,9 @@ void Append(dynamic_array<uint8_t>& out, const void* bytes, size_t count)
 {
     Grow(out, count);
     uint32_t start = out.size();
+    // Doubling: exact growth would copy the whole file once per object.
+    if (start + count > out.capacity())
+        out.reserve(std::max<uint32_t>(out.capacity() * 2, start + uint32_t(count)));
     out.resize_uninitialized(start + uint32_t(count));
     if (count != 0)
         std::memcpy(out.data() + start, bytes, count);

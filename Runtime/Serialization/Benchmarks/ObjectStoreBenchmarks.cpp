@@ -1,6 +1,8 @@
 // Loading 10 k small objects one by one by instance id from a fresh store (the road of every
 // dereference of an object not in memory), beside one raw pread of the same file: what the store adds
-// over the bytes themselves.
+// over the bytes themselves. And whole-file loads of 100 k objects in contiguous mode (IDs computed from
+// a range, no ID map insertions, objects read as run-time objects) beside normal mode (every pair
+// entered into the ID table, objects bound to the file).
 
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/LoadProgress.h"
 #include "Runtime/Serialization/ObjectStore.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
@@ -27,6 +30,7 @@
 namespace
 {
 constexpr int64_t kObjectCount = 10000;
+constexpr int64_t kWholeFileObjectCount = 100000;
 constexpr int32_t kBenchThingID = 1001;
 
 class BenchThing : public Object
@@ -51,30 +55,41 @@ void RegisterBenchThing()
                                                      DefaultObjectFactory<BenchThing>, sizeof(BenchThing)));
 }
 
-// One file of 10 k objects, each an int and a reference to the next object.
+// The object system, set up once for every benchmark of this program.
+void StartObjectSystem()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    CreateClassRegistry();
+    InitializeObjectMap();
+    CreateEventManager();
+    SetupObjectsLibrary();
+    SetModuleClassRegistration(&RegisterBenchThing);
+    RegisterAllCoreClasses();
+    ClassRegistry::BuildRuntimeTypeIndices();
+}
+
+// One file of count objects, each an int and a reference to the next object.
 struct BenchFile
 {
     std::string path;
+    int64_t count;
 
-    BenchFile()
+    explicit BenchFile(int64_t objectCount) : count(objectCount)
     {
-        CreateVirtualFileSystem();
-        CreateAsyncReadManager();
-        CreateClassRegistry();
-        InitializeObjectMap();
-        CreateEventManager();
-        SetupObjectsLibrary();
-        SetModuleClassRegistration(&RegisterBenchThing);
-        RegisterAllCoreClasses();
-        ClassRegistry::BuildRuntimeTypeIndices();
-
+        StartObjectSystem();
         AssetFileWriter writer;
         writer.AddType(kBenchThingID);
-        for (int64_t local = 1; local <= kObjectCount; ++local)
+        writer.objects.reserve(size_t(count));
+        for (int64_t local = 1; local <= count; ++local)
         {
             std::vector<uint8_t> payload(16, 0);
             int32_t value = int32_t(local);
-            int64_t next = local % kObjectCount + 1;
+            int64_t next = local % count + 1;
             std::memcpy(payload.data(), &value, 4);
             std::memcpy(payload.data() + 8, &next, 8);
             writer.AddObject(local, 0, payload);
@@ -92,8 +107,22 @@ struct BenchFile
 
 BenchFile& File()
 {
-    static BenchFile file;
+    static BenchFile file(kObjectCount);
     return file;
+}
+
+BenchFile& WholeFile()
+{
+    static BenchFile file(kWholeFileObjectCount);
+    return file;
+}
+
+void DeleteLoadedThings()
+{
+    dynamic_array<Object*> live(kLabelTempAlloc);
+    Object::FindObjectsOfType(BenchThing::s_Type, live, false);
+    for (Object* object : live)
+        DeleteObjectIgnoringStore(object);
 }
 
 void BM_LoadObjectOneByOne(benchmark::State& state)
@@ -132,4 +161,35 @@ void BM_RawPreadOfTheFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_RawPreadOfTheFile)->Unit(benchmark::kMillisecond);
+
+// A fresh store per load, so that normal mode enters every pair into its ID table.
+void LoadWholeFile(benchmark::State& state, bool contiguous)
+{
+    BenchFile& file = WholeFile();
+    EngineString path(file.path.c_str());
+    for (auto _ : state)
+    {
+        ObjectStore* store = CreateObjectStore();
+        LoadProgress progress;
+        benchmark::DoNotOptimize(store->LoadFileObjects(path, nullptr, nullptr, -1, contiguous, progress));
+        store->AwakePendingObjects();
+        state.PauseTiming();
+        DeleteLoadedThings();
+        DestroyObjectStore();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * file.count);
+}
+
+void BM_LoadFileObjectsNormal100k(benchmark::State& state)
+{
+    LoadWholeFile(state, false);
+}
+BENCHMARK(BM_LoadFileObjectsNormal100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadFileObjectsContiguous100k(benchmark::State& state)
+{
+    LoadWholeFile(state, true);
+}
+BENCHMARK(BM_LoadFileObjectsContiguous100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -1,0 +1,204 @@
+#include "Runtime/Serialization/BlockCacheReader.h"
+#include "Runtime/Serialization/BlockCacheWriter.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/InstanceIDRemapTable.h"
+#include "Runtime/Serialization/MemoryBlockReader.h"
+#include "Runtime/Serialization/MemoryBlockStream.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Fields of every width and a payload that spans several blocks.
+struct ClonedState
+{
+    int32_t id = 0;
+    EngineString name;
+    dynamic_array<float> samples{kLabelTempAlloc};
+    uint8_t flag = 0;
+    int64_t wide = 0;
+
+    static const char* GetSerializedTypeName() { return "ClonedState"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(name, "name");
+        transfer.Transfer(samples, "samples");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(wide, "wide");
+    }
+};
+} // namespace
+
+TEST(MemoryBlockStream, CompleteWritingKeepsOneBlockPastTheLastWholeOne)
+{
+    struct Case
+    {
+        uint32_t total;
+        uint32_t blocks;
+    };
+    for (Case c : {Case{0, 1}, Case{255, 1}, Case{256, 2}, Case{257, 2}, Case{1000, 4}})
+    {
+        MemoryBlockStream stream;
+        uint8_t* begin;
+        uint8_t* end;
+        stream.LockCacheBlock(5, &begin, &end);
+        stream.UnlockCacheBlock(5);
+        EXPECT_TRUE(stream.CompleteWriting(c.total));
+        EXPECT_EQ(stream.GetBlockCount(), c.blocks) << c.total;
+        EXPECT_EQ(stream.GetFileSize(), c.total);
+    }
+    MemoryBlockStream grown;
+    EXPECT_TRUE(grown.CompleteWriting(600));
+    EXPECT_EQ(grown.GetBlockCount(), 3u);
+    EXPECT_NE(grown.GetBlocks()[2], nullptr);
+}
+
+TEST(MemoryBlockStream, LockCreatesEveryBlockUpToTheOneAsked)
+{
+    MemoryBlockStream stream;
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    stream.LockCacheBlock(3, &begin, &end);
+    ASSERT_EQ(stream.GetBlockCount(), 4u);
+    EXPECT_EQ(begin, stream.GetBlocks()[3]);
+    EXPECT_EQ(end - begin, 256);
+    EXPECT_EQ(stream.GetLockCount(), 1);
+    // Locking a lower block never shrinks the list.
+    stream.LockCacheBlock(1, &begin, &end);
+    EXPECT_EQ(stream.GetBlockCount(), 4u);
+    EXPECT_EQ(begin, stream.GetBlocks()[1]);
+    stream.UnlockCacheBlock(1);
+    stream.UnlockCacheBlock(3);
+    EXPECT_EQ(stream.GetLockCount(), 0);
+    EXPECT_EQ(stream.GetCacheSize(), 256u);
+    EXPECT_EQ(std::string(stream.GetPathName().c_str()), "MemoryStream");
+}
+
+TEST(MemoryBlockStream, WrittenBytesReadBackThroughTheBlockReader)
+{
+    for (uint32_t size : {0u, 3u, 256u, 700u})
+    {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> payload(size);
+        for (uint32_t i = 0; i < size; ++i)
+            payload[i] = uint8_t(i * 13 + 1);
+
+        MemoryBlockStream stream(kLabelTempAlloc, 256);
+        BlockCacheWriter writer;
+        writer.Init(&stream);
+        writer.WriteValue(int32_t(-7));
+        writer.WriteBytes(payload.data(), size);
+        writer.WriteValue(uint16_t(0xBEEF));
+        ASSERT_TRUE(writer.Complete());
+        EXPECT_EQ(stream.GetFileSize(), size + 6);
+        EXPECT_EQ(stream.GetLockCount(), 0);
+
+        MemoryBlockReader source(stream.GetBlocks(), int32_t(stream.GetFileSize()), 256);
+        BlockCacheReader reader;
+        reader.Init(&source, 0, stream.GetFileSize());
+        int32_t first = 0;
+        reader.ReadValue(first);
+        // One byte more, so that even an empty read has a buffer to go to.
+        std::vector<uint8_t> back(size + 1);
+        reader.ReadDirect(back.data(), size);
+        back.pop_back();
+        uint16_t last = 0;
+        reader.ReadValue(last);
+        EXPECT_EQ(reader.End(), size + 6);
+        EXPECT_FALSE(reader.HasError());
+        EXPECT_EQ(first, -7);
+        EXPECT_EQ(back, payload);
+        EXPECT_EQ(last, 0xBEEF);
+    }
+}
+
+TEST(MemoryBlockStream, ObjectWrittenThroughItReadsBackEqual)
+{
+    ClonedState source;
+    source.id = 42;
+    source.name = EngineString("a name longer than fifteen characters");
+    for (int i = 0; i < 200; ++i)
+        source.samples.push_back(float(i) * 0.25f);
+    source.flag = 1;
+    source.wide = -5;
+
+    // One stream serves every object of a cloning operation.
+    MemoryBlockStream stream(kLabelTempAlloc, 256);
+    for (int round = 0; round < 2; ++round)
+    {
+        DirectWriter writer(kSerializeWithoutOwnerReference);
+        writer.Init(&stream);
+        writer.Transfer(source, "Base");
+        ASSERT_TRUE(writer.Complete());
+        uint32_t written = writer.GetCache().GetPosition();
+        EXPECT_EQ(stream.GetFileSize(), written);
+        EXPECT_EQ(stream.GetBlockCount(), (written >> 8) + 1);
+
+        MemoryBlockReader blocks(stream.GetBlocks(), int32_t(stream.GetFileSize()), kMemoryBlockStreamBlockSize);
+        DirectReader reader(kSerializeWithoutOwnerReference, kLabelTempAlloc);
+        reader.Init(&blocks, 0, stream.GetFileSize());
+        ClonedState copy;
+        reader.Transfer(copy, "Base");
+        EXPECT_EQ(reader.End(), written);
+        EXPECT_EQ(copy.id, 42);
+        EXPECT_STREQ(copy.name.c_str(), source.name.c_str());
+        ASSERT_EQ(copy.samples.size(), source.samples.size());
+        EXPECT_EQ(copy.samples.back(), source.samples.back());
+        EXPECT_EQ(copy.flag, 1);
+        EXPECT_EQ(copy.wide, -5);
+        source.samples.resize(3);
+    }
+}
+
+TEST(MemoryBlockReader, BlocksEndAtTheEndOfTheData)
+{
+    uint8_t block0[4] = {1, 2, 3, 4};
+    uint8_t block1[4] = {5, 6, 0xEE, 0xEE};
+    uint8_t* blocks[2] = {block0, block1};
+    MemoryBlockReader reader(blocks, 6, 4);
+
+    uint8_t* begin;
+    uint8_t* end;
+    reader.LockCacheBlock(1, &begin, &end);
+    EXPECT_EQ(begin, block1);
+    EXPECT_EQ(end - begin, 2);
+    reader.LockCacheBlock(2, &begin, &end);
+    EXPECT_EQ(begin, end);
+
+    uint8_t across[4] = {};
+    EXPECT_TRUE(reader.DirectRead(across, 2, 4));
+    EXPECT_EQ(std::vector<uint8_t>(across, across + 4), (std::vector<uint8_t>{3, 4, 5, 6}));
+    // Past the data: zeros, and the read says so.
+    uint8_t past[3] = {9, 9, 9};
+    EXPECT_FALSE(reader.DirectRead(past, 5, 3));
+    EXPECT_EQ(std::vector<uint8_t>(past, past + 3), (std::vector<uint8_t>{6, 0, 0}));
+
+    EXPECT_EQ(std::string(reader.GetPathName().c_str()), "none");
+    EXPECT_EQ(reader.GetFileSize(), 6u);
+    EXPECT_EQ(reader.GetCacheSize(), 4u);
+    EXPECT_EQ(reader.GetAddressOfMemory(), block0);
+}
+
+TEST(InstanceIDRemapTable, ListedIDsBecomeTheirClones)
+{
+    dynamic_array<InstanceIDPair> pairs;
+    for (InstanceIDPair pair : {InstanceIDPair{-8, -100}, InstanceIDPair{4, -102}, InstanceIDPair{12, -104}})
+        pairs.push_back(pair);
+    InstanceIDRemapTable table(pairs);
+    struct Case
+    {
+        int32_t id;
+        int32_t expected;
+    };
+    for (Case c : {Case{-8, -100}, Case{4, -102}, Case{12, -104}, Case{6, 6}, Case{0, 0}, Case{100, 100}})
+        EXPECT_EQ(table.Remap(c.id, kTypeTreeMetaOwnerReference), c.expected) << c.id;
+
+    dynamic_array<InstanceIDPair> none;
+    EXPECT_EQ(InstanceIDRemapTable(none).Remap(4, 0), 4);
+}
