@@ -157,6 +157,9 @@ void BlockCacheReader::Read(void* destination, uint32_t n)
 
 void BlockCacheReader::ReadDirect(void* destination, uint32_t n)
 {
+    // Empty reads may come with a null destination (an empty container).
+    if (n == 0)
+        return;
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (m_BlockEnd - m_Current >= ptrdiff_t(n))
     {
