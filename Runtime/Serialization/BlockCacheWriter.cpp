@@ -73,13 +73,16 @@ void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
     uint32_t size = m_Sink->GetCacheSize();
     if (n >= 2 * size)
     {
-        // Fill the current block, then hand the whole blocks to the sink in one piece.
-        uint32_t first = uint32_t(m_BlockEnd - m_Current);
-        std::memcpy(m_Current, in, first);
-        m_Current += first;
+        // Fill the rest of this block's part of the stream, then hand the whole blocks to the sink in
+        // one piece. A block the sink could not provide has no room: its bytes are dropped.
+        uint32_t position = GetPosition();
+        uint32_t first = size - position % size;
+        ptrdiff_t room = m_BlockEnd - m_Current;
+        if (room > 0)
+            std::memcpy(m_Current, in, std::min<size_t>(size_t(room), first));
         in += first;
         n -= first;
-        uint32_t position = GetPosition();
+        position += first;
         uint32_t whole = n / size * size;
         m_Sink->UnlockCacheBlock(m_BlockIndex);
         if (m_Sink->WriteDirect(in, position, whole))

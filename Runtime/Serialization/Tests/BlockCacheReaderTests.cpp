@@ -336,6 +336,55 @@ TEST(BlockCacheWriter, FillingABlockExactlyLocksTheNext)
     }
 }
 
+// A sink whose first block cannot be had: its bytes are dropped and the rest land where they belong.
+class FirstBlockMissingSink : public CacheWriterBase
+{
+public:
+    static constexpr uint32_t kSize = 64;
+    bool CompleteWriting(uint32_t totalSize) override
+    {
+        completedSize = totalSize;
+        return false;
+    }
+    void LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end) override
+    {
+        if (blockIndex == 0)
+        {
+            *begin = *end = nullptr;
+            return;
+        }
+        if (bytes.size() < (blockIndex + 1) * kSize)
+            bytes.resize((blockIndex + 1) * kSize);
+        *begin = bytes.data() + blockIndex * kSize;
+        *end = *begin + kSize;
+    }
+    void UnlockCacheBlock(uint32_t) override {}
+    uint32_t GetCacheSize() const override { return kSize; }
+    EngineString GetPathName() const override { return EngineString("missing"); }
+
+    std::vector<uint8_t> bytes;
+    uint32_t completedSize = 0;
+};
+
+TEST(BlockCacheWriter, ALongWriteAfterAMissingBlockDropsOnlyThatBlocksBytes)
+{
+    FirstBlockMissingSink sink;
+    BlockCacheWriter writer;
+    writer.Init(&sink);
+    writer.WriteValue(uint32_t(7)); // into the missing block, past its (empty) end
+    std::vector<uint8_t> blob(5 * FirstBlockMissingSink::kSize);
+    for (uint32_t i = 0; i < blob.size(); ++i)
+        blob[i] = ByteAt(i);
+    writer.WriteBytes(blob.data(), uint32_t(blob.size()));
+    EXPECT_EQ(writer.GetPosition(), 4u + blob.size());
+    EXPECT_FALSE(writer.Complete());
+    EXPECT_EQ(sink.completedSize, 4u + blob.size());
+    // Stream bytes 64.. are blob bytes 60..
+    ASSERT_GE(sink.bytes.size(), 4u + blob.size());
+    for (uint32_t position = FirstBlockMissingSink::kSize; position < 4u + blob.size(); ++position)
+        ASSERT_EQ(sink.bytes[position], blob[position - 4]) << position;
+}
+
 TEST(BlockCacheWriter, RoundTripsThroughMemoryStreams)
 {
     dynamic_array<uint8_t> buffer;
