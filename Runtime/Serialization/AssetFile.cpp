@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/FileBlockSource.h"
 #include "Runtime/Serialization/ReadCacheBlocks.h"
@@ -30,19 +31,6 @@ uint32_t ReadBigEndianWord(const uint8_t* bytes)
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
 }
 
-template <typename T>
-T ByteSwap(T value)
-{
-    if constexpr (sizeof(T) == 2)
-        return T(__builtin_bswap16(uint16_t(value)));
-    else if constexpr (sizeof(T) == 4)
-        return T(__builtin_bswap32(uint32_t(value)));
-    else if constexpr (sizeof(T) == 8)
-        return T(__builtin_bswap64(uint64_t(value)));
-    else
-        return value;
-}
-
 // A read position inside the metadata buffer. Every read checks the bytes left; the first failed read
 // makes the whole parse fail, so callers only test the results where the parse branches.
 class MetadataCursor
@@ -61,7 +49,7 @@ public:
         std::memcpy(&value, m_Position, sizeof(T));
         m_Position += sizeof(T);
         if (m_Swap)
-            value = ByteSwap(value);
+            value = ReverseBytes(value);
         return true;
     }
     bool ReadHash(Hash128& hash)
@@ -656,8 +644,8 @@ bool AssetFile::ExtractScriptReference(const TypeTree& tree, uint32_t objectStar
             std::memcpy(&pathID, bytes + 4, 4);
             if (m_SwapEndian)
             {
-                fileID = ByteSwap(fileID);
-                pathID = ByteSwap(pathID);
+                fileID = ReverseBytes(fileID);
+                pathID = ReverseBytes(pathID);
             }
             script.m_FileID = fileID;
             script.m_PathID = pathID;

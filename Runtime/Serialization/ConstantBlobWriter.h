@@ -11,6 +11,7 @@
 //     transfer.Align();
 
 #include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/OffsetPtr.h"
 #include "Runtime/Serialization/TransferBase.h"

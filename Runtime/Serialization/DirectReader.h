@@ -11,6 +11,7 @@
 // than the bytes left in the range could hold: the reader fails and the container is left empty.
 
 #include "Runtime/Core/Text/SharedString.h"
+#include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/BlockCacheReader.h"
 #include "Runtime/Serialization/SerializeTraits.h"
@@ -19,30 +20,6 @@
 
 #include <cstring>
 #include <type_traits>
-
-template <typename T>
-inline T ReverseBytes(T value)
-{
-    if constexpr (sizeof(T) == 1)
-    {
-        return value;
-    }
-    else
-    {
-        using Word =
-            std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-        Word word;
-        std::memcpy(&word, &value, sizeof(T));
-        if constexpr (sizeof(T) == 2)
-            word = __builtin_bswap16(word);
-        else if constexpr (sizeof(T) == 4)
-            word = __builtin_bswap32(word);
-        else
-            word = __builtin_bswap64(word);
-        std::memcpy(&value, &word, sizeof(T));
-        return value;
-    }
-}
 
 // The operations both readers share; Derived is the reader a nested Serialize is given.
 template <class Derived, bool kSwap>

@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
 #include "Runtime/Serialization/TypeTree.h"
 
@@ -21,24 +22,14 @@ void ReportInvalidHeader()
     CoreLogReport(kInvalidHeader, kLogModeError, __FILE__, __LINE__);
 }
 
-uint16_t Swap16(uint16_t value)
-{
-    return uint16_t((value >> 8) | (value << 8));
-}
-
-uint32_t Swap32(uint32_t value)
-{
-    return __builtin_bswap32(value);
-}
-
 void SwapNode(TypeTreeNode& node)
 {
-    node.version = Swap16(node.version);
-    node.typeNameOffset = Swap32(node.typeNameOffset);
-    node.nameOffset = Swap32(node.nameOffset);
-    node.byteSize = int32_t(Swap32(uint32_t(node.byteSize)));
-    node.index = int32_t(Swap32(uint32_t(node.index)));
-    node.metaFlag = Swap32(node.metaFlag);
+    node.version = ReverseBytes(node.version);
+    node.typeNameOffset = ReverseBytes(node.typeNameOffset);
+    node.nameOffset = ReverseBytes(node.nameOffset);
+    node.byteSize = int32_t(ReverseBytes(uint32_t(node.byteSize)));
+    node.index = int32_t(ReverseBytes(uint32_t(node.index)));
+    node.metaFlag = ReverseBytes(node.metaFlag);
 }
 
 bool ReadWord(const uint8_t*& position, const uint8_t* end, bool swapped, uint32_t& value)
@@ -48,7 +39,7 @@ bool ReadWord(const uint8_t*& position, const uint8_t* end, bool swapped, uint32
     std::memcpy(&value, position, 4);
     position += 4;
     if (swapped)
-        value = Swap32(value);
+        value = ReverseBytes(value);
     return true;
 }
 
@@ -132,8 +123,8 @@ void TypeTree::WriteFlatForm(dynamic_array<uint8_t>& out, bool swapped) const
     uint32_t counts[2] = {m_Nodes.size(), m_Strings.size()};
     if (swapped)
     {
-        counts[0] = Swap32(counts[0]);
-        counts[1] = Swap32(counts[1]);
+        counts[0] = ReverseBytes(counts[0]);
+        counts[1] = ReverseBytes(counts[1]);
     }
     std::memcpy(cursor, counts, sizeof(counts));
     cursor += sizeof(counts);

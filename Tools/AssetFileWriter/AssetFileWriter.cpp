@@ -1,7 +1,6 @@
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
-#include <algorithm>
-
+#include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <algorithm>
@@ -134,7 +133,7 @@ bool SwapField(TypeTreeIterator it, uint8_t* data, uint32_t size, uint32_t& posi
             return false;
         uint32_t count = 0;
         std::memcpy(&count, data + position, 4);
-        uint32_t swapped = __builtin_bswap32(count);
+        uint32_t swapped = ReverseBytes(count);
         std::memcpy(data + position, &swapped, 4);
         position += 4;
         const TypeTreeNode& elementNode = element.GetNode();
