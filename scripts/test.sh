@@ -39,6 +39,8 @@ else
 fi
 
 cmake -S "$root" -B "$build" -G Ninja "${config[@]}" >/dev/null
+# Includes that reach a library the includer does not link fail before anything is compiled.
+python3 "$root/scripts/check-layering.py" "$build"
 # LeakSanitizer stops the world through ptrace, which user-mode emulation cannot do: it would hang.
 if [ "$sanitize" = 1 ] && grep -q '^VELTO_TARGET_RUNNER:INTERNAL=.' "$build/CMakeCache.txt"; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
