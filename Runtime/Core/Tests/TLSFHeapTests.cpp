@@ -68,6 +68,10 @@ public:
     {
         for (uintptr_t hint : {0xF0000000u, 0xE0000000u, 0xD0000000u, 0xC0000000u, 0xB0000000u, 0u})
         {
+            // Not even tried where the sanitizer could not follow: a mapping there, even one undone,
+            // can steer the system's later placements out of its reach.
+            if (hint != 0 && !Covered(reinterpret_cast<void*>(hint), bytes))
+                continue;
             void* p =
                 mmap(reinterpret_cast<void*>(hint), bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED)
@@ -95,7 +99,8 @@ private:
     static bool Covered(void* p, size_t bytes)
     {
 #if defined(__SANITIZE_ADDRESS__)
-        // Memory beyond the sanitizer's shadow is reported as poisoned at its first byte.
+        // Memory beyond the sanitizer's shadow is reported as poisoned at its first byte; unmapped
+        // memory within it is not.
         return __asan_region_is_poisoned(p, bytes) == nullptr;
 #else
         (void)p;
