@@ -179,8 +179,14 @@ void RegisterDeferredObjectInMap(Object* object)
     RegisterObjectInMap(object);
 }
 
+namespace detail
+{
+std::atomic<uint32_t> g_ObjectDeletionCount{0};
+}
+
 void UnregisterObject(Object* object)
 {
+    detail::g_ObjectDeletionCount.fetch_add(1, std::memory_order_relaxed);
     if (object->m_EventList != nullptr)
     {
         EventManager& events = GetEventManager();

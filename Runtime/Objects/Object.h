@@ -9,13 +9,14 @@
 // The main thread creates, changes and deletes objects; loading threads produce, register and look
 // up objects under the object lock. Lock order: object store, object lock, map lock.
 
-#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ManagedObjectHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -149,6 +150,17 @@ void RegisterDeferredObjectInMap(Object* object);
 // Fires kWillDestroyEvent while the object is still in the map, frees its event list, erases it,
 // runs CleanupBeforeDelete, clears the id and detaches the wrapper. The caller holds the object lock.
 void UnregisterObject(Object* object);
+
+namespace detail
+{
+extern std::atomic<uint32_t> g_ObjectDeletionCount;
+}
+// Bumped by every UnregisterObject: a caller that runs foreign code can tell cheaply whether any object
+// went away meanwhile, and only then look its own objects up again.
+inline uint32_t GetObjectDeletionCount()
+{
+    return detail::g_ObjectDeletionCount.load(std::memory_order_relaxed);
+}
 
 // Deletion; every form accepts null. DeleteObjectNow tells the store first that a persistent object
 // is destroyed, before the object lock is taken.

@@ -4,33 +4,77 @@
 // component whose class handles the message is called, in list order.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
+#include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/Object.h"
 
 #include <cstdint>
 
+class Component;
+
 // A component with its class's runtime type index, kept beside it so that type tests and dispatch
-// need not touch the component. A pair made from no component holds -1 and null.
-struct ComponentPair
+// need not touch the component. A pair made from no component holds -1 and null. The component class
+// lives in the library above this one, so the pair and the delivery are written for any class derived
+// from Object; game objects use ComponentPair.
+template <class ComponentType>
+struct BasicComponentPair
 {
     int32_t typeIndex;
-    Object* component;
+    ComponentType* component;
 
-    static ComponentPair FromComponent(Object* component)
+    static BasicComponentPair FromComponent(ComponentType* component)
     {
         if (component == nullptr)
-            return ComponentPair{-1, nullptr};
-        return ComponentPair{int32_t(component->GetType()->runtimeTypeIndex), component};
+            return BasicComponentPair{-1, nullptr};
+        return BasicComponentPair{int32_t(component->GetType()->runtimeTypeIndex), component};
     }
 };
+using ComponentPair = BasicComponentPair<Component>;
+
+// The warning of a send while SendMessage is disallowed.
+void ReportSendMessageDisallowed();
 
 // Components appended during the send are reached in the same send. A callback may remove
 // components or destroy the owner: the index is bounded by the current count after every call, and
-// the send stops when the owner's instance id no longer finds a live object. Sending while
-// SendMessage is disallowed (inside Awake, CheckConsistency or OnValidate) logs a warning and still
-// delivers.
-void SendMessageToComponents(const Object& owner, const dynamic_array<ComponentPair>& components,
-                             const MessageDescriptor& message, MessageData& data);
+// the send stops when the owner's instance id no longer finds a live object (looked up only when some
+// object was deleted during the call). Sending while SendMessage is disallowed (inside Awake,
+// CheckConsistency or OnValidate) logs a warning and still delivers. Null components are skipped.
+template <class ComponentType>
+void SendMessageToComponents(const Object& owner, const dynamic_array<BasicComponentPair<ComponentType>>& components,
+                             const MessageDescriptor& message, MessageData& data)
+{
+    if ((GetDisallowedOperationFlags() & kDisallowSendMessage) != 0)
+        ReportSendMessageDisallowed();
+
+    const MessageDispatchTable& table = GetMessageDispatchTable();
+    const MessageClassBits handlers = table.GetMessageClassBits(message.messageID);
+    const InstanceID ownerID = owner.GetInstanceID();
+    for (uint32_t i = 0; i < components.size(); ++i)
+    {
+        const BasicComponentPair<ComponentType> pair = components[i];
+        if (!handlers.Has(uint32_t(pair.typeIndex)) || pair.component == nullptr)
+            continue;
+        const uint32_t deletions = GetObjectDeletionCount();
+        table.Invoke(uint32_t(pair.typeIndex), pair.component, message.messageID, data);
+        // The callback may have destroyed the owner, and the list with it.
+        if (ownerID == 0 || (GetObjectDeletionCount() != deletions && GetInstanceIdMap().Find(ownerID) == nullptr))
+            return;
+    }
+}
+
 // True when some component's class has the message's bit and handles it (for script-only messages,
 // the script's answer); components are asked in list order.
-bool ComponentsWillHandleMessage(const dynamic_array<ComponentPair>& components, const MessageDescriptor& message);
+template <class ComponentType>
+bool ComponentsWillHandleMessage(const dynamic_array<BasicComponentPair<ComponentType>>& components,
+                                 const MessageDescriptor& message)
+{
+    const MessageDispatchTable& table = GetMessageDispatchTable();
+    for (const BasicComponentPair<ComponentType>& pair : components)
+    {
+        if (pair.component != nullptr && table.HasMessageBit(uint32_t(pair.typeIndex), message.messageID) &&
+            table.HandlesMessage(pair.component, uint32_t(pair.typeIndex), message))
+            return true;
+    }
+    return false;
+}

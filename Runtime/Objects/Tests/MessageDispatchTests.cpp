@@ -160,9 +160,9 @@ TEST_F(MessageDispatchTest, AScriptOnlyMessageReachesOnlyClassesWithAScriptHandl
 
     MsgScripted* scripted = Make<MsgScripted>();
     MsgOther* other = Make<MsgOther>();
-    dynamic_array<ComponentPair> components(kLabelTempAlloc);
-    components.push_back(ComponentPair::FromComponent(other));
-    components.push_back(ComponentPair::FromComponent(scripted));
+    dynamic_array<BasicComponentPair<Object>> components(kLabelTempAlloc);
+    components.push_back(BasicComponentPair<Object>::FromComponent(other));
+    components.push_back(BasicComponentPair<Object>::FromComponent(scripted));
 
     EXPECT_FALSE(ComponentsWillHandleMessage(components, toScripts));
     s_ScriptAnswer = true;
@@ -179,7 +179,7 @@ TEST_F(MessageDispatchTest, AScriptOnlyMessageReachesOnlyClassesWithAScriptHandl
 
 namespace
 {
-dynamic_array<ComponentPair>* s_List = nullptr;
+dynamic_array<BasicComponentPair<Object>>* s_List = nullptr;
 Object* s_Appended = nullptr;
 Object* s_Owner = nullptr;
 
@@ -188,7 +188,7 @@ void AppendOnce(Object* receiver, int32_t messageID, MessageData& data)
     Record<kBase>(receiver, messageID, data);
     if (s_Appended != nullptr)
     {
-        s_List->push_back(ComponentPair::FromComponent(s_Appended));
+        s_List->push_back(BasicComponentPair<Object>::FromComponent(s_Appended));
         s_Appended = nullptr;
     }
 }
@@ -212,14 +212,14 @@ TEST_F(MessageDispatchTest, DeliveryReachesComponentsAppendedDuringTheSend)
     table.BuildMessageBits();
 
     Object* owner = Make<MsgOther>();
-    dynamic_array<ComponentPair> components(kLabelTempAlloc);
+    dynamic_array<BasicComponentPair<Object>> components(kLabelTempAlloc);
     MessageData none;
     CoreLogCapture capture;
     SendMessageToComponents(*owner, components, message, none);
     EXPECT_TRUE(s_Calls.empty());
 
-    components.push_back(ComponentPair::FromComponent(Make<MsgBase>()));
-    components.push_back(ComponentPair::FromComponent(Make<MsgOther>()));
+    components.push_back(BasicComponentPair<Object>::FromComponent(Make<MsgBase>()));
+    components.push_back(BasicComponentPair<Object>::FromComponent(Make<MsgOther>()));
     s_List = &components;
     s_Appended = Make<MsgLeaf>();
     SendMessageToComponents(*owner, components, message, none);
@@ -235,8 +235,8 @@ TEST_F(MessageDispatchTest, SendingWhileDisallowedWarnsAndStillDelivers)
     table.BuildMessageBits();
 
     Object* owner = Make<MsgOther>();
-    dynamic_array<ComponentPair> components(kLabelTempAlloc);
-    components.push_back(ComponentPair::FromComponent(Make<MsgBase>()));
+    dynamic_array<BasicComponentPair<Object>> components(kLabelTempAlloc);
+    components.push_back(BasicComponentPair<Object>::FromComponent(Make<MsgBase>()));
     MessageData none;
     CoreLogCapture capture;
     uint32_t previous = SetDisallowedOperationFlags(kDisallowSendMessage);
@@ -260,9 +260,9 @@ TEST_F(MessageDispatchTest, ACallbackThatDestroysTheOwnerOrEmptiesTheListEndsThe
 
     // The list outlives the owner here, so the test itself reads nothing freed; the send must still
     // stop at the owner's destruction.
-    dynamic_array<ComponentPair> components(kLabelTempAlloc);
+    dynamic_array<BasicComponentPair<Object>> components(kLabelTempAlloc);
     for (int i = 0; i < 3; ++i)
-        components.push_back(ComponentPair::FromComponent(Make<MsgBase>()));
+        components.push_back(BasicComponentPair<Object>::FromComponent(Make<MsgBase>()));
     s_List = &components;
     MessageData none;
     s_Owner = Make<MsgOther>();

@@ -43,7 +43,7 @@ struct Setup
     MessageList messages{kLabelPermanent};
     MessageDescriptor* message = nullptr;
     Object* owner = nullptr;
-    dynamic_array<ComponentPair> components{kLabelPermanent};
+    dynamic_array<BasicComponentPair<Object>> components{kLabelPermanent};
     BenchComponent* virtualComponents[10] = {};
 
     Setup()
@@ -70,7 +70,7 @@ struct Setup
         {
             const TypeRecord* type = i == 4 ? &BenchHandler::s_Type : &BenchComponent::s_Type;
             Object* component = Object::Produce(type, 0, kLabelBaseObject, kCreateDefault);
-            components.push_back(ComponentPair::FromComponent(component));
+            components.push_back(BasicComponentPair<Object>::FromComponent(component));
             virtualComponents[i] = static_cast<BenchComponent*>(component);
         }
     }
