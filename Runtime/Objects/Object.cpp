@@ -24,7 +24,6 @@ namespace
 Mutex s_ObjectLock;
 // Decreased by 2 before each use: the first id is -12.
 std::atomic<int32_t> s_InstanceIDCounter{-10};
-uint32_t s_DisallowedOperationFlags = 0;
 
 constexpr uint32_t kMaxLabel = 0x7FF;
 constexpr uint32_t kTypeIndexBits = 0xFFE00000u;
@@ -379,15 +378,15 @@ void UnlockObjectMap()
     s_ObjectLock.Unlock();
 }
 
-uint32_t GetDisallowedOperationFlags()
+namespace detail
 {
-    return s_DisallowedOperationFlags;
+uint32_t g_DisallowedOperationFlags = 0;
 }
 
 uint32_t SetDisallowedOperationFlags(uint32_t flags)
 {
-    uint32_t previous = s_DisallowedOperationFlags;
-    s_DisallowedOperationFlags = flags;
+    uint32_t previous = detail::g_DisallowedOperationFlags;
+    detail::g_DisallowedOperationFlags = flags;
     return previous;
 }
 

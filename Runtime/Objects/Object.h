@@ -201,7 +201,15 @@ public:
 // Bit 1: immediate destruction and synchronous scene unloading are refused; bit 4: SendMessage is.
 constexpr uint32_t kDisallowImmediateDestruction = 1;
 constexpr uint32_t kDisallowSendMessage = 4;
-uint32_t GetDisallowedOperationFlags();
+namespace detail
+{
+extern uint32_t g_DisallowedOperationFlags;
+}
+// Read before every message send: inline.
+inline uint32_t GetDisallowedOperationFlags()
+{
+    return detail::g_DisallowedOperationFlags;
+}
 // Returns the previous flags, for the caller to restore.
 uint32_t SetDisallowedOperationFlags(uint32_t flags);
 

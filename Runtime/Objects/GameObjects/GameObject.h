@@ -216,6 +216,11 @@ private:
     void SetReadComponent(ComponentPair& pair, InstanceID id, uint32_t flags);
 
     void RunActivationPass(int32_t deactivateMode, AwakeQueue& queue);
+    // One object of a pass: its state settled on the way down (false when it is inside a pass
+    // already), its components queued or deactivated once its subtree is done.
+    bool EnterActivationPass(const GameObject* parent, const TransformBase* parentTransform, TransformBase* transform,
+                             bool& active, bool& changed);
+    void LeaveActivationPass(bool active, bool changed, int32_t deactivateMode, AwakeQueue& queue);
     void RunPassAndAwake(int32_t deactivateMode);
 
     dynamic_array<ComponentPair> m_Component;

@@ -11,9 +11,6 @@
 
 namespace
 {
-constexpr uint32_t kPassBecameActive = 1;
-constexpr uint32_t kPassChanged = 2;
-
 GameObject* ParentGameObject(const GameObject& gameObject)
 {
     TransformBase* transform = gameObject.GetTransform();
@@ -63,60 +60,121 @@ bool GameObject::IsSelfAndAncestorsActive() const
     return true;
 }
 
+namespace
+{
+struct PassFrame
+{
+    GameObject* gameObject;
+    // Taken once per object; taken again only after some object was deleted.
+    TransformBase* transform;
+    uint32_t nextChild;
+    bool active;
+    bool changed;
+};
+} // namespace
+
+bool GameObject::EnterActivationPass(const GameObject* parent, const TransformBase* parentTransform,
+                                     TransformBase* transform, bool& active, bool& changed)
+{
+    if (IsActivating())
+    {
+        LogMessage("GameObject is already being activated or deactivated.", 0, "", 0, kLogModeError, GetInstanceID());
+        return false;
+    }
+    uint8_t old = m_IsActiveCached;
+    // A child reached through its own Transform under the parent's: the parent's state is settled, so
+    // the recompute reduces to this test.
+    if (parent != nullptr && transform != nullptr && transform->GetParent() == parentTransform &&
+        parent->m_IsActiveCached != kActiveNotComputed)
+    {
+        bool own = m_IsActive && !IsPersistent();
+        active = own && parent->m_IsActiveCached != 0;
+        m_IsActiveCached = active ? 1 : 0;
+    }
+    else
+    {
+        m_IsActiveCached = kActiveNotComputed;
+        active = RecomputeActiveInHierarchy();
+    }
+    changed = old == kActiveNotComputed || (old != 0) != active;
+    // The being-destroyed bit outlives the pass, so that activation stays refused.
+    m_ActivationState = (m_ActivationState & kBeingDestroyed) | (active ? kActivatingChildren : kDeactivatingChildren);
+    return true;
+}
+
+void GameObject::LeaveActivationPass(bool active, bool changed, int32_t deactivateMode, AwakeQueue& queue)
+{
+    uint32_t keep = m_ActivationState & kBeingDestroyed;
+    if (changed && active)
+    {
+        m_ActivationState = keep | kActivatingComponents;
+        for (uint32_t i = 0; i < m_Component.size(); ++i)
+        {
+            if (Component* component = m_Component[i].component)
+            {
+                component->SetGameObjectInternal(this);
+                queue.Add(*component);
+            }
+        }
+        LinkIntoActiveList();
+    }
+    else if (changed)
+    {
+        m_ActivationState = keep | kDeactivatingComponents;
+        // A component may remove others while it deactivates: the count is read every step.
+        for (uint32_t i = 0; i < m_Component.size(); ++i)
+        {
+            if (Component* component = m_Component[i].component)
+                component->Deactivate(deactivateMode);
+        }
+        m_ActiveListNode.Unlink();
+    }
+    m_ActivationState = keep;
+}
+
 void GameObject::RunActivationPass(int32_t deactivateMode, AwakeQueue& queue)
 {
-    auto enter = [](GameObject& gameObject, uint32_t& data)
+    const TypeRecord& transformType = GetTransformTypeRecord();
+    auto transformOf = [&transformType](const GameObject& gameObject)
+    { return static_cast<TransformBase*>(gameObject.FindComponentByType(transformType)); };
+    PassFrame root{this, transformOf(*this), 0, false, false};
+    if (!EnterActivationPass(nullptr, nullptr, root.transform, root.active, root.changed))
+        return;
+    // Most hierarchies are shallow: the first levels need no allocation.
+    constexpr uint32_t kInlineDepth = 32;
+    PassFrame inlineFrames[kInlineDepth];
+    dynamic_array<PassFrame> stack(kLabelTempAlloc);
+    stack.assign_external(inlineFrames, kInlineDepth);
+    stack.resize_uninitialized(0);
+    stack.push_back(root);
+    uint32_t deletions = GetObjectDeletionCount();
+    while (!stack.empty())
     {
-        if (gameObject.IsActivating())
+        PassFrame& frame = stack.back();
+        if (GetObjectDeletionCount() != deletions)
         {
-            LogMessage("GameObject is already being activated or deactivated.", 0, "", 0, kLogModeError,
-                       gameObject.GetInstanceID());
-            return false;
+            deletions = GetObjectDeletionCount();
+            for (PassFrame& open : stack)
+                open.transform = transformOf(*open.gameObject);
         }
-        uint8_t old = gameObject.m_IsActiveCached;
-        gameObject.m_IsActiveCached = kActiveNotComputed;
-        bool active = gameObject.RecomputeActiveInHierarchy();
-        bool changed = old == kActiveNotComputed || (old != 0) != active;
-        // The being-destroyed bit outlives the pass, so that activation stays refused.
-        uint32_t keep = gameObject.m_ActivationState & kBeingDestroyed;
-        gameObject.m_ActivationState = keep | (active ? kActivatingChildren : kDeactivatingChildren);
-        data = (active ? kPassBecameActive : 0) | (changed ? kPassChanged : 0);
-        return true;
-    };
-    auto leave = [deactivateMode, &queue](GameObject& gameObject, uint32_t data)
-    {
-        uint32_t keep = gameObject.m_ActivationState & kBeingDestroyed;
-        if ((data & kPassChanged) != 0)
+        // The children are counted anew before every step.
+        TransformBase* transform = frame.transform;
+        if (transform != nullptr && frame.nextChild < transform->GetChildCount())
         {
-            dynamic_array<ComponentPair>& components = gameObject.m_Component;
-            if ((data & kPassBecameActive) != 0)
-            {
-                gameObject.m_ActivationState = keep | kActivatingComponents;
-                for (uint32_t i = 0; i < components.size(); ++i)
-                {
-                    if (Component* component = components[i].component)
-                    {
-                        component->SetGameObjectInternal(&gameObject);
-                        queue.Add(*component);
-                    }
-                }
-                gameObject.LinkIntoActiveList();
-            }
-            else
-            {
-                gameObject.m_ActivationState = keep | kDeactivatingComponents;
-                // A component may remove others while it deactivates: the count is read every step.
-                for (uint32_t i = 0; i < components.size(); ++i)
-                {
-                    if (Component* component = components[i].component)
-                        component->Deactivate(deactivateMode);
-                }
-                gameObject.m_ActiveListNode.Unlink();
-            }
+            TransformBase* child = transform->GetChild(frame.nextChild++);
+            GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            if (childObject == nullptr)
+                continue;
+            PassFrame next{childObject, transformOf(*childObject), 0, false, false};
+            if (childObject->EnterActivationPass(frame.gameObject, transform, next.transform, next.active,
+                                                 next.changed))
+                stack.push_back(next);
+            continue;
         }
-        gameObject.m_ActivationState = keep;
-    };
-    WalkGameObjectSubtree(*this, enter, leave);
+        PassFrame done = frame;
+        stack.pop_back();
+        done.gameObject->LeaveActivationPass(done.active, done.changed, deactivateMode, queue);
+    }
 }
 
 void GameObject::RunPassAndAwake(int32_t deactivateMode)

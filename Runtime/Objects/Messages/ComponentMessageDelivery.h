@@ -49,17 +49,26 @@ void SendMessageToComponents(const Object& owner, const dynamic_array<BasicCompo
 
     const MessageDispatchTable& table = GetMessageDispatchTable();
     const MessageClassBits handlers = table.GetMessageClassBits(message.messageID);
+    if (handlers.classCount == 0)
+        return;
     const InstanceID ownerID = owner.GetInstanceID();
-    for (uint32_t i = 0; i < components.size(); ++i)
+    // Most components do not handle a given message: the test of one is a single branch.
+    uint32_t count = components.size();
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const BasicComponentPair<ComponentType> pair = components[i];
-        if (!handlers.Has(uint32_t(pair.typeIndex)) || pair.component == nullptr)
+        const BasicComponentPair<ComponentType> pair = components.data()[i];
+        const uint32_t classIndex = uint32_t(pair.typeIndex);
+        // Indices outside the table (-1 for an empty pair) test class 0's bit and are masked off.
+        const uint32_t known = uint32_t(classIndex < handlers.classCount);
+        const uint32_t bit = handlers.firstBit + classIndex * known;
+        if (((handlers.words[bit >> 5] >> (bit & 31)) & known) == 0 || pair.component == nullptr)
             continue;
         const uint32_t deletions = GetObjectDeletionCount();
-        table.Invoke(uint32_t(pair.typeIndex), pair.component, message.messageID, data);
+        table.Invoke(classIndex, pair.component, message.messageID, data);
         // The callback may have destroyed the owner, and the list with it.
         if (ownerID == 0 || (GetObjectDeletionCount() != deletions && GetInstanceIdMap().Find(ownerID) == nullptr))
             return;
+        count = components.size();
     }
 }
 
