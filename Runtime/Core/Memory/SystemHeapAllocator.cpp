@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/SystemHeapAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/PaddedBlockHeader.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
 
@@ -35,7 +36,6 @@ Word BitOf(uintptr_t address)
     return Word(1) << ((address >> kGranuleShift) & 31);
 }
 
-constexpr uint32_t kErrorMode = 0x11;
 } // namespace
 
 // A table is an array of words: its entries followed by the count of blocks registered below it.
@@ -86,7 +86,7 @@ void SystemHeapAllocator::Deallocate(void* p)
         return;
     if (!Unregister(p, true))
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: freeing %p, which is not one of its blocks.",
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: freeing %p, which is not one of its blocks.",
                             GetName(), p);
         return;
     }
@@ -113,7 +113,7 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     // tables stay until the resize is known to have worked, so the undo below needs no new table.
     if (!Unregister(p, false))
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: resizing %p, which is not one of its blocks.",
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: resizing %p, which is not one of its blocks.",
                             GetName(), p);
         return nullptr;
     }
@@ -124,7 +124,7 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
         // The block stays allocated; only a concurrent free that emptied its tables can make the
         // undo fail, and then the block stays valid but unknown to this heap.
         if (!Register(p, oldSize))
-            CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: out of memory for the block table of %p.",
+            CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: out of memory for the block table of %p.",
                                 GetName(), p);
         return nullptr;
     }
@@ -140,8 +140,8 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     if (!Register(result, size))
     {
         // The old block no longer exists: the system resize consumed it.
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: out of memory for the block table of %p.", GetName(),
-                            result);
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: out of memory for the block table of %p.",
+                            GetName(), result);
         SystemMemoryRelease(resized);
         return nullptr;
     }
