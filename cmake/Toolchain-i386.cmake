@@ -5,9 +5,10 @@ set(CMAKE_CXX_COMPILER g++)
 
 # SSE2 for all float arithmetic (never x87) and no fused multiply-add, so float results are bit-exact.
 # 64-bit file offsets everywhere so that files past 2 GiB work with the 32-bit ABI.
-set(_velto_target_flags "-m32 -msse2 -mfpmath=sse -ffp-contract=off -D_FILE_OFFSET_BITS=64")
-set(CMAKE_C_FLAGS_INIT "${_velto_target_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${_velto_target_flags}")
+# VELTO_TARGET_FLAGS is also read by programs built outside CMake's compilers (the clang fuzzer).
+set(VELTO_TARGET_FLAGS "-m32 -msse2 -mfpmath=sse -ffp-contract=off -D_FILE_OFFSET_BITS=64")
+set(CMAKE_C_FLAGS_INIT "${VELTO_TARGET_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${VELTO_TARGET_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")

@@ -6,7 +6,7 @@
 //
 // Lock order: the cache mutex is never held while the queue mutex is taken, nor the other way round.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"

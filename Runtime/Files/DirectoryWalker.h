@@ -3,7 +3,7 @@
 // Walks directory trees one level at a time: every record of a folder goes to the visitor, and the
 // folders the visitor accepts are walked after their siblings.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Files/FileSystemBackend.h"
 

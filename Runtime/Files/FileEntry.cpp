@@ -1,8 +1,8 @@
 #include "Runtime/Files/FileEntry.h"
 
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Files/FileHandle.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 

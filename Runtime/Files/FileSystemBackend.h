@@ -4,7 +4,7 @@
 // FileSystemBackend adds the path operations. Operations return a boolean (or a count) and leave the
 // details in the entry's lastError.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Core/Time/DateTime.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Files/LocalBackend.h"
 
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Files/FileEntry.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Files/PlayerLocalBackend.h"
 
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/PlayerFolderSources.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Files/StandardFolders.h"
 
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/GUID.h"

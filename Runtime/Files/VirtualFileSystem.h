@@ -4,7 +4,7 @@
 // registered backend that claims it, else to the default backend, and keeps the player's current
 // directory and application path.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"

@@ -6,7 +6,7 @@
 // contiguous index range. From then on the registered tables are read without locking from any
 // thread. Ids that no class registered get "[UNREGISTERED]" records on demand, from any thread.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>

@@ -6,9 +6,9 @@
 // operation only, never while events, clean-up or the object store run. So lookups are safe from any
 // thread while a loading thread registers objects. Writers are serialised by the object lock above.
 
-#include "Runtime/Core/Memory/LabelledStlAllocator.h"
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
-#include "Runtime/Objects/Internal/IntegerHash.h"
+#include "Runtime/Core/Utility/JenkinsIntegerHash.h"
 
 #include <sparsehash/dense_hash_map>
 

@@ -10,7 +10,7 @@
 // up objects under the object lock. Lock order: object store, object lock, map lock.
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ManagedObjectHandle.h"

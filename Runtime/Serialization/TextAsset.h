@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Serialization/SerializeEntryPoints.h"
+#include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
 
 class TextAsset : public NamedObject
 {

@@ -10,7 +10,7 @@
 //     writer.AddObject(1, 0, payloadBytes);          // local identifier 1 of type entry 0
 //     dynamic_array<uint8_t> file = writer.Build();
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/GUID.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // compare the appending code alone.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 
 #include <benchmark/benchmark.h>
 

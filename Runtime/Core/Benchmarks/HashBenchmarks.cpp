@@ -3,7 +3,7 @@
 #include "Runtime/Core/Utility/CityHash.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Core/Utility/SpookyHash.h"
-#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

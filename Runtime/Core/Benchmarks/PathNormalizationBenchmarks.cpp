@@ -2,7 +2,7 @@
 // "..".
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
-#include "Runtime/Core/Files/PathNormalization.h"
+#include "Runtime/Core/Paths/PathNormalization.h"
 
 #include <benchmark/benchmark.h>
 

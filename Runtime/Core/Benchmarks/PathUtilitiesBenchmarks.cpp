@@ -1,7 +1,7 @@
 // PathJoin and PathParent beside std::filesystem::path's operator/ and parent_path.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // which pack the ranges of several item lists into fixed-capacity blocks that workers can steal from.
 // 0 items give 0 ranges; a minimum per job or a job count of 0 counts as 1.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Logging/LogMessageOnce.h"
 
-#include "Runtime/Core/Memory/LabelledStlAllocator.h"
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 
 #include <cstring>

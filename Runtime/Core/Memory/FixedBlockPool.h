@@ -8,7 +8,7 @@
 // allocated under kLabelPoolAlloc.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

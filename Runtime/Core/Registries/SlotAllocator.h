@@ -6,7 +6,7 @@
 // CountedSlotBitSet and SlotValueArray members, which attach in their constructors and detach in
 // their destructors. Not thread-safe.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/CountingAllocator.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/FileNameValidity.h"
+#include "Runtime/Core/Paths/FileNameValidity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/HexHashAndPatternFill.h"
+#include "Runtime/Core/Paths/HexHashAndPatternFill.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/PathNormalization.h"
+#include "Runtime/Core/Paths/PathNormalization.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 
 #include <gtest/gtest.h>
 

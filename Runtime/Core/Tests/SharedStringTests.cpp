@@ -1,7 +1,7 @@
 #include "Runtime/Core/Text/SharedString.h"
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
-#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>

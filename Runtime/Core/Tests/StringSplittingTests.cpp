@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/StringSplitting.h"
+#include "Runtime/Core/Text/StringSplitting.h"
 
 #include <gtest/gtest.h>
 

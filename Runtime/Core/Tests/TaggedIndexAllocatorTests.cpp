@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/TaggedIndexAllocator.h"
+#include "Runtime/Core/Containers/TaggedIndexAllocator.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // thread builds a text at a time.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
 
 #include <cstdint>

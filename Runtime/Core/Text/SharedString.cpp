@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
 
 #include <cstring>
 #include <new>

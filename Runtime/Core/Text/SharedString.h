@@ -5,7 +5,7 @@
 // label directly before the characters.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // Conversions between UTF-8, UTF-16 and 32-bit units. The cores move a source and a target cursor
 // and stop with one of the result codes; the wrappers size the result for the worst case once.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
 
 #include <cstdint>

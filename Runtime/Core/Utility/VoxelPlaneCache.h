@@ -7,7 +7,7 @@
 //
 // Positions and directions are three floats x, y, z (a Vector3f's GetPtr()).
 
-#include "Runtime/Core/Memory/LabelledStlAllocator.h"
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 
 #include <sparsehash/dense_hash_map>
 

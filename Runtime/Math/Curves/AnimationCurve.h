@@ -11,7 +11,7 @@
 // Code that writes m_Curve directly resets them itself; an owner of a cache resets it before first use
 // and whenever the keys it describes change.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Math/Curves/Keyframe.h"
 
 #include <cmath>

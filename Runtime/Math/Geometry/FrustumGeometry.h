@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/BoundsMinMax.h"
 #include "Runtime/Math/Geometry/Plane.h"

@@ -4,7 +4,7 @@
 // truncated near the apex. In local coordinates it is near <= z <= far (0 <= z <= far when near <= 0)
 // with |x| <= halfWidth * z / far and |y| <= halfHeight * z / far.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Math/Vector/Vector4f.h"

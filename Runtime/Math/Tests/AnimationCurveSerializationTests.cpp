@@ -6,7 +6,7 @@
 #include "Runtime/Math/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

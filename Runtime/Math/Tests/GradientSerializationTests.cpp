@@ -3,7 +3,7 @@
 #include "Runtime/Math/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>
 

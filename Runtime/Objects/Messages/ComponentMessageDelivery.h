@@ -3,7 +3,7 @@
 // Delivery of a message to the components of one owner (a game object's component list): each
 // component whose class handles the message is called, in list order.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Object.h"
 

@@ -5,7 +5,7 @@
 // appends it to the message list. At engine start the ids are assigned: messages that take part in a
 // game object's handled-message mask first, then the rest, each group in byte order of the names.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>

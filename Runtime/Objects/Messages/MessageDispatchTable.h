@@ -5,7 +5,7 @@
 // inherit what its ancestors handle and packs the answers into one bit table, class by message, so a
 // send costs one bit test per receiver. Main thread only; sends are allowed once the bits are built.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Object.h"
 

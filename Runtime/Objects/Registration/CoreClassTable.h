@@ -10,7 +10,7 @@
 // indices and message tables are complete before every class exists; Produce gives null for such a
 // class. A function whose registered record differs from its row is reported by class name.
 
-#include "Runtime/Core/Text/DynamicArray.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/Platform/Linux/UserFolders.h"
 
-#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Files/PlayerFolderSources.h"

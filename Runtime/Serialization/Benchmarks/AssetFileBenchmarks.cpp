@@ -4,8 +4,8 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/AssetFile.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Runtime/Serialization/AssetFiles/AssetFile.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>

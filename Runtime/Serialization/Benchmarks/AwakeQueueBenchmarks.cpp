@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
-#include "Runtime/Serialization/AwakeQueue.h"
+#include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Runtime/Serialization/BlockCacheReader.h"
-#include "Runtime/Serialization/FileBlockSource.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Serialization/Streams/FileBlockSource.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // The round trip of object cloning through 256-byte blocks (write into a MemoryBlockStream, read back
 // through a MemoryBlockReader) beside the same bytes appended to a std::vector and copied out.
 
-#include "Runtime/Serialization/BlockCacheReader.h"
-#include "Runtime/Serialization/BlockCacheWriter.h"
-#include "Runtime/Serialization/MemoryBlockReader.h"
-#include "Runtime/Serialization/MemoryBlockStream.h"
+#include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Serialization/Streams/BlockCacheWriter.h"
+#include "Runtime/Serialization/Streams/MemoryBlockReader.h"
+#include "Runtime/Serialization/Streams/MemoryBlockStream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,9 +12,9 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
-#include "Runtime/Serialization/DirectReader.h"
-#include "Runtime/Serialization/LoadProgress.h"
-#include "Runtime/Serialization/ObjectStore.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
+#include "Runtime/Serialization/ObjectStore/LoadProgress.h"
+#include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // ordered maps that hold ordinary ids. The range is pure arithmetic and should be at least ten times
 // faster.
 
-#include "Runtime/Serialization/PersistentIDTable.h"
+#include "Runtime/Serialization/ObjectStore/PersistentIDTable.h"
 
 #include <benchmark/benchmark.h>
 

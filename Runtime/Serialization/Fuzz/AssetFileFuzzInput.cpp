@@ -2,11 +2,11 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/AssetFile.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
-#include "Runtime/Serialization/SerializeEntryPoints.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/AssetFiles/AssetFile.h"
+#include "Runtime/Serialization/Transfer/ConvertingReader.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 #include <cstring>
 

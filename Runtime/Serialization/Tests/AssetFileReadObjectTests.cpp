@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/ScriptNameHooks.h"
+#include "Runtime/Serialization/Transfer/ScriptNameHooks.h"
 #include "Runtime/Serialization/Tests/AssetFileTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 

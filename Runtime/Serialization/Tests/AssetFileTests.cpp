@@ -1,6 +1,6 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Runtime/Serialization/FileBlockSource.h"
+#include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Tests/AssetFileTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/TestFiles.h"

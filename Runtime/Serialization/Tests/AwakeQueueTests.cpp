@@ -1,8 +1,8 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialization/AwakeQueue.h"
-#include "Runtime/Serialization/IExecutionOrderTable.h"
+#include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
+#include "Runtime/Serialization/ObjectStore/IExecutionOrderTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Runtime/Serialization/BlockCacheReader.h"
-#include "Runtime/Serialization/BlockCacheWriter.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Serialization/Streams/BlockCacheWriter.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/TestFiles.h"
 

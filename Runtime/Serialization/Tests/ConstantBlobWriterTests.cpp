@@ -1,5 +1,5 @@
-#include "Runtime/Serialization/ChainedBlockAllocator.h"
-#include "Runtime/Serialization/ConstantBlobWriter.h"
+#include "Runtime/Serialization/Streams/ChainedBlockAllocator.h"
+#include "Runtime/Serialization/Transfer/ConstantBlobWriter.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

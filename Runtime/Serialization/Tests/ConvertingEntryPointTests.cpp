@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 
 #include <gtest/gtest.h>

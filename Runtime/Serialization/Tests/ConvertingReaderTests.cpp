@@ -1,7 +1,7 @@
 #include "Runtime/Math/Vector/Vector3f.h"
-#include "Runtime/Serialization/BitField.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/Transfer/BitField.h"
+#include "Runtime/Serialization/Transfer/ConvertingReader.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Tests/Support/CoreLogCapture.h"
 

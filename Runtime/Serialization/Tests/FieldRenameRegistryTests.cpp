@@ -1,5 +1,5 @@
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 
 #include <gtest/gtest.h>

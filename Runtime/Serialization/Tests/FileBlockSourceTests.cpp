@@ -1,7 +1,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Runtime/Serialization/BlockCacheReader.h"
-#include "Runtime/Serialization/FileBlockSource.h"
+#include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/TestFiles.h"
 

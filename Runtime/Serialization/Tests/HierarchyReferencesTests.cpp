@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/HierarchyReferences.h"
+#include "Runtime/Serialization/ObjectStore/HierarchyReferences.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 
 #include <gtest/gtest.h>

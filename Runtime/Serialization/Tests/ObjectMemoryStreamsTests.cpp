@@ -1,6 +1,6 @@
 #include "Runtime/Objects/ScriptBridge.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
-#include "Runtime/Serialization/ObjectMemoryStreams.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 

@@ -8,7 +8,7 @@
 //   Object <- SerialScriptBehaviour (registered as the script behaviour class: fields in its managed instance)
 
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialization/SerializeEntryPoints.h"
+#include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
 
 #include <string>
 #include <vector>

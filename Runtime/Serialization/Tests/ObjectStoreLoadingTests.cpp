@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/IScriptCacheBinding.h"
+#include "Runtime/Serialization/ObjectStore/IScriptCacheBinding.h"
 #include "Runtime/Serialization/Tests/ObjectStoreTestSupport.h"
 #include "Runtime/Serialization/TextAsset.h"
 #include "Tests/Support/CoreLogCapture.h"

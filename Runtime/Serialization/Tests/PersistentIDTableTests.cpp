@@ -1,5 +1,5 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialization/PersistentIDTable.h"
+#include "Runtime/Serialization/ObjectStore/PersistentIDTable.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Runtime/Serialization/AwakeQueue.h"
-#include "Runtime/Serialization/LoadProgress.h"
-#include "Runtime/Serialization/ObjectStore.h"
+#include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
+#include "Runtime/Serialization/ObjectStore/LoadProgress.h"
+#include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 #include "Tests/Support/TestFiles.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"

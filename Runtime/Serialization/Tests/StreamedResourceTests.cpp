@@ -1,9 +1,9 @@
-#include "Runtime/Core/Files/StreamedResource.h"
+#include "Runtime/Core/Paths/StreamedResource.h"
 
-#include "Runtime/Serialization/ReferenceRemapper.h"
+#include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

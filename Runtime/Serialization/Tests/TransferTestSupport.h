@@ -2,9 +2,9 @@
 
 // Runs one value's Serialize through the direct visitors over a byte vector.
 
-#include "Runtime/Serialization/DirectReader.h"
-#include "Runtime/Serialization/DirectWriter.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
+#include "Runtime/Serialization/Transfer/DirectWriter.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
-#include "Runtime/Serialization/TypeConversionRegistry.h"
+#include "Runtime/Serialization/Transfer/TypeConversionRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Text/GUID.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

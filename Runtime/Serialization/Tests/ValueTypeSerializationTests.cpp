@@ -6,9 +6,9 @@
 #include "Runtime/Math/Rotation/Quaternionf.h"
 #include "Runtime/Math/Vector/Vector2f.h"
 #include "Runtime/Math/Vector/Vector4f.h"
-#include "Runtime/Serialization/BitField.h"
+#include "Runtime/Serialization/Transfer/BitField.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

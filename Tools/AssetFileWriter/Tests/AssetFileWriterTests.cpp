@@ -1,10 +1,10 @@
 // The writer against files laid out by hand, field by field, from the format's tables.
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/AssetFile.h"
-#include "Runtime/Serialization/CommonStrings/CommonStringTable.h"
-#include "Runtime/Serialization/MemoryBlockSource.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/AssetFiles/AssetFile.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,106 @@
+#pragma once
+
+// The read cursor of binary serialization. It reads the range [position, position + size) of a block
+// source through one locked block at a time. Typed reads are an inline compare and copy; crossing a
+// block end takes the checked slow path. A read outside the range or the stream logs the corrupted-file
+// message, sets the sticky error flag and delivers zeros.
+
+#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Serialization/Streams/CacheReaderBase.h"
+#include "Runtime/Serialization/Streams/ResourceImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class BlockCacheReader
+{
+public:
+    BlockCacheReader() = default;
+    BlockCacheReader(const BlockCacheReader&) = delete;
+    BlockCacheReader& operator=(const BlockCacheReader&) = delete;
+
+    void Init(CacheReaderBase* source, uint32_t position, uint32_t size);
+    // Closes the reader and returns its final position; a position past the range end is reported here.
+    uint32_t End();
+
+    // n at most the block size.
+    template <typename T>
+    void ReadValue(T& value)
+    {
+        if (m_BlockEnd - m_Current >= ptrdiff_t(sizeof(T)))
+        {
+            // Through a local: a byte copy into value could alias the cursor and force reloads of it.
+            T read;
+            std::memcpy(&read, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+            value = read;
+            return;
+        }
+        Read(&value, sizeof(T));
+    }
+    // The slow path of a read that may cross into the next block; n at most the block size.
+    void Read(void* destination, uint32_t n);
+    // A read of any length; whole blocks go straight from the source into destination.
+    void ReadDirect(void* destination, uint32_t n);
+
+    void Skip(uint32_t n);
+    void SetPosition(uint32_t position);
+    // SetPosition without the checks when the position lies inside the range and the locked block.
+    void Seek(uint32_t position)
+    {
+        uint32_t blockStart = uint32_t(m_BlockIndex) * m_BlockSize;
+        if (position >= m_RangeStart && position >= blockStart &&
+            int64_t(position - blockStart) <= m_BlockEnd - m_BlockBegin)
+        {
+            m_Current = m_BlockBegin + (position - blockStart);
+            return;
+        }
+        SetPosition(position);
+    }
+    void Align4();
+    uint32_t GetPosition() const
+    {
+        return uint32_t(uint32_t(m_BlockIndex) * m_BlockSize + uint32_t(m_Current - m_BlockBegin));
+    }
+
+    // False (and logged) when a check failed: the position is outside the stream or the range.
+    bool CheckBounds(uint64_t position, uint64_t n);
+
+    void SetResourceImages(ResourceImage* const images[kResourceImageGroupCount]);
+    // The address of length bytes at offset of the image of group; null (logged) when the image is
+    // missing or holds fewer bytes.
+    const uint8_t* GetResourceImageAddress(int group, uint32_t offset, uint32_t length);
+
+    // The bytes between the cursor and the end of the range (and of the stream), 0 past either.
+    uint64_t GetBytesLeft() const
+    {
+        uint64_t end = m_RangeEnd < m_Source->GetFileSize() ? m_RangeEnd : m_Source->GetFileSize();
+        uint64_t position = GetPosition();
+        return position < end ? end - position : 0;
+    }
+    // Logs the corrupted-file message and fails the reader: every later read delivers zeros.
+    void ReportCorrupted();
+
+    EngineString GetPathName() const { return m_Source->GetPathName(); }
+    bool HasError() const { return m_Error; }
+    CacheReaderBase* GetSource() const { return m_Source; }
+
+private:
+    // The checks every slow read starts with: false, with destination zero-filled, when it is refused.
+    bool StartCheckedRead(uint8_t* destination, uint32_t n, uint32_t& position);
+    void SeekTo(uint32_t position);
+    void LockBlock(int32_t blockIndex);
+
+    uint8_t* m_Current = nullptr;
+    uint8_t* m_BlockBegin = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    CacheReaderBase* m_Source = nullptr;
+    int32_t m_BlockIndex = -1;
+    uint32_t m_BlockSize = 0;
+    // 64 bits, so that a range reaching the top of the 32-bit stream does not wrap.
+    uint64_t m_RangeStart = 0;
+    uint64_t m_RangeEnd = 0;
+    bool m_Error = false;
+    ResourceImage* m_ResourceImages[kResourceImageGroupCount] = {};
+};

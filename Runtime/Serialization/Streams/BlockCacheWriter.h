@@ -1,0 +1,53 @@
+#pragma once
+
+// The write cursor of binary serialization: appends to a block sink one locked block at a time. Typed
+// writes are an inline compare and copy. The writer never rests at the very end of a block: a write that
+// fills a block locks the next one.
+
+#include "Runtime/Serialization/Streams/CacheReaderBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class BlockCacheWriter
+{
+public:
+    BlockCacheWriter() = default;
+    BlockCacheWriter(const BlockCacheWriter&) = delete;
+    BlockCacheWriter& operator=(const BlockCacheWriter&) = delete;
+
+    void Init(CacheWriterBase* sink);
+    // Unlocks the current block and returns the sink's verdict on the bytes written.
+    bool Complete();
+
+    template <typename T>
+    void WriteValue(const T& value)
+    {
+        // Through a local: the byte store could alias the cursor and force a reload of it.
+        uint8_t* current = m_Current;
+        if (m_BlockEnd - current > ptrdiff_t(sizeof(T)))
+        {
+            std::memcpy(current, &value, sizeof(T));
+            m_Current = current + sizeof(T);
+            return;
+        }
+        Write(&value, sizeof(T));
+    }
+    // The slow path; n at most the block size.
+    void Write(const void* bytes, uint32_t n);
+    // A write of any length.
+    void WriteBytes(const void* bytes, uint32_t n);
+    void MoveTo(uint32_t position);
+    void Align4();
+    uint32_t GetPosition() const { return uint32_t(m_Current - m_BlockBegin) + m_BlockIndex * m_Sink->GetCacheSize(); }
+
+private:
+    void LockBlock(uint32_t blockIndex);
+
+    uint8_t* m_Current = nullptr;
+    uint8_t* m_BlockBegin = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    uint32_t m_BlockIndex = 0;
+    CacheWriterBase* m_Sink = nullptr;
+};

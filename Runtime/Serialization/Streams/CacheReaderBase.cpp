@@ -1,0 +1,18 @@
+#include "Runtime/Serialization/Streams/CacheReaderBase.h"
+
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+
+void* CacheReaderBase::GetAddressOfMemory()
+{
+    CoreLogReport("GetAddressOfMemory called on CacheReaderBase which does not support it", kLogModeError, __FILE__,
+                  __LINE__);
+    return nullptr;
+}
+
+void* CacheWriterBase::GetAddressOfMemory()
+{
+    CoreLogReport("GetAddressOfMemory called on CacheWriterBase which does not support it", kLogModeError, __FILE__,
+                  __LINE__);
+    return nullptr;
+}

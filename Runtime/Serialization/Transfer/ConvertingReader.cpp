@@ -1,0 +1,431 @@
+#include "Runtime/Serialization/Transfer/ConvertingReader.h"
+
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
+
+#include <climits>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kInitialStackCapacity = 64;
+
+inline uint64_t AlignUp4(uint64_t position)
+{
+    return (position + 3) & ~uint64_t(3);
+}
+
+void ReverseBytes(uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t i = 0, j = count - 1; i < j; ++i, --j)
+    {
+        uint8_t swapped = bytes[i];
+        bytes[i] = bytes[j];
+        bytes[j] = swapped;
+    }
+}
+
+bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
+{
+    return names != nullptr && name != nullptr && names->find(name) != names->end();
+}
+} // namespace
+
+ConvertingReader::ConvertingReader()
+    : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
+{
+    m_FieldStack.reserve(kInitialStackCapacity);
+    m_ArrayStack.reserve(kInitialStackCapacity);
+}
+
+void ConvertingReader::Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
+                            MemoryLabel memoryLabel)
+{
+    m_OldBaseType = storedRoot;
+    m_BasePosition = basePosition;
+    m_Size = size;
+    m_Flags = flags;
+    m_UserData = 0;
+    m_MemoryLabel = memoryLabel;
+    m_FieldStack.resize_uninitialized(0);
+    m_ArrayStack.resize_uninitialized(0);
+    m_Current = nullptr;
+    m_CurrentArray = nullptr;
+    m_DidReadLastField = false;
+    m_Failed = false;
+    m_Renames = nullptr;
+    m_WalkedNodeCount = 0;
+}
+
+void ConvertingReader::Fail()
+{
+    if (m_Failed)
+        return;
+    m_Failed = true;
+    // The cache's own report: the same message, and its reads deliver zeros from now on.
+    if (m_Cache.GetSource() != nullptr && !m_Cache.HasError())
+        m_Cache.ReportCorrupted();
+}
+
+void ConvertingReader::SeekTo(uint64_t position)
+{
+    // Positions past the 32-bit stream are refused by the cache's checks.
+    m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+}
+
+void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
+{
+    ReverseBytes(bytes, count);
+}
+
+bool ConvertingReader::ReadStoredCount(uint64_t position, int32_t& count)
+{
+    if (position + 4 > GetEndPosition())
+        return false;
+    SeekTo(position);
+    m_Cache.ReadValue(count);
+    if (IsSwapping())
+        ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+    return true;
+}
+
+bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
+{
+    ++m_WalkedNodeCount;
+    const TypeTreeNode& node = it.GetNode();
+    if (node.byteSize < -1)
+    {
+        Fail();
+        return false;
+    }
+    if (!IsVariableStoredNode(node))
+    {
+        position += uint64_t(node.byteSize);
+    }
+    else if (node.isArray)
+    {
+        int32_t count = 0;
+        if (!ReadStoredCount(position, count) || count < 0)
+        {
+            Fail();
+            return false;
+        }
+        position += 4;
+        TypeTreeIterator first = it.FirstChild();
+        TypeTreeIterator element = first ? first.NextSibling() : TypeTreeIterator();
+        if (element && count > 0)
+        {
+            const TypeTreeNode& elementNode = element.GetNode();
+            if (elementNode.byteSize < -1)
+            {
+                Fail();
+                return false;
+            }
+            if (IsIrregularStoredNode(elementNode))
+            {
+                // Every stored element takes a byte at least: a larger count cannot be in the object.
+                if (uint64_t(count) > GetEndPosition() - position)
+                {
+                    Fail();
+                    return false;
+                }
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    if (!Walk(element, position))
+                        return false;
+                }
+            }
+            else
+            {
+                position += uint64_t(elementNode.byteSize) * uint64_t(count);
+            }
+        }
+    }
+    else
+    {
+        for (TypeTreeIterator child = it.FirstChild(); child; child = child.NextSibling())
+        {
+            if (!Walk(child, position))
+                return false;
+        }
+    }
+    if ((node.metaFlag & kTypeTreeAlignBytes) != 0)
+        position = AlignUp4(position);
+    if (position > GetEndPosition())
+    {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child, uint64_t& position)
+{
+    // Forward from the last match: fields asked for in stored order cost one comparison each.
+    child = parent.childCursor;
+    position = parent.childCursorPosition;
+    while (child)
+    {
+        if (StoredNamesEqual(child.Name(), name))
+            return true;
+        if (!Walk(child, position))
+            return false;
+        child = child.NextSibling();
+    }
+
+    const FieldRenameRegistry::OldNameSet* ownNames =
+        FieldRenameRegistry::Find(m_Renames, parent.expectedTypeName, name);
+    const FieldRenameRegistry::OldNameSet* globalNames =
+        FieldRenameRegistry::Find(GetFieldRenameRegistry(), parent.expectedTypeName, name);
+    child = parent.storedNode.FirstChild();
+    position = parent.position;
+    while (child)
+    {
+        const char* storedName = child.Name();
+        if (StoredNamesEqual(storedName, name) || IsInSet(ownNames, storedName) || IsInSet(globalNames, storedName))
+            return true;
+        if (!Walk(child, position))
+            return false;
+        child = child.NextSibling();
+    }
+    return false;
+}
+
+int32_t ConvertingReader::BeginFieldSearching(const char* name, const char* expectedTypeName,
+                                              TypeConverter* converterOut, bool allowTypeMismatch)
+{
+    if (m_Failed)
+        return kFieldNotFound;
+
+    if (m_Current == nullptr)
+    {
+        if (!StoredNamesEqual(name, m_OldBaseType.Name()))
+            LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
+        Push(m_OldBaseType, expectedTypeName, m_BasePosition);
+        return kFieldFoundVariable;
+    }
+
+    FieldStackEntry& parent = *m_Current;
+    // Fields asked for in stored order match at the cursor.
+    TypeTreeIterator child = parent.childCursor;
+    uint64_t position = parent.childCursorPosition;
+    if (!(child && StoredNamesEqual(child.Name(), name)) && !FindChild(parent, name, child, position))
+        return kFieldNotFound;
+    parent.childCursor = child;
+    parent.childCursorPosition = position;
+
+    const TypeTreeNode& node = child.GetNode();
+    if (node.byteSize < -1)
+    {
+        Fail();
+        return kFieldNotFound;
+    }
+    if (parent.storedNode.GetNode().isArray && m_CurrentArray != nullptr &&
+        child.Index() != parent.storedNode.Index() + 1)
+    {
+        ArrayPosition& array = *m_CurrentArray;
+        int32_t index = array.elementIndex;
+        if (IsIrregularStoredNode(node))
+        {
+            // Elements asked for in order are each walked once, from the last one located.
+            uint64_t elementPosition = position;
+            int32_t at = 0;
+            if (index >= array.cachedIndex)
+            {
+                elementPosition = uint64_t(array.cachedPosition);
+                at = array.cachedIndex;
+            }
+            for (; at < index; ++at)
+            {
+                if (!Walk(child, elementPosition))
+                    return kFieldNotFound;
+            }
+            position = elementPosition;
+            array.cachedIndex = index;
+            array.cachedPosition = int64_t(position);
+        }
+        else
+        {
+            position += uint64_t(int64_t(node.byteSize)) * uint64_t(uint32_t(index));
+        }
+        array.elementIndex = index + 1;
+    }
+
+    Push(child, expectedTypeName, position);
+
+    if (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName))
+        return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
+    if (converterOut != nullptr)
+    {
+        const TypeConversionRegistry* converters = GetTypeConversionRegistry();
+        *converterOut = converters != nullptr ? converters->Find(child.TypeName(), expectedTypeName) : nullptr;
+    }
+    return kFieldTypeMismatch;
+}
+
+bool ConvertingReader::BeginArray(const char* name, const char* typeName, int32_t* count)
+{
+    if (BeginField(name, typeName, nullptr, false) == kFieldNotFound)
+        return false;
+    ReadArraySize(count);
+    return true;
+}
+
+void ConvertingReader::ReadArraySize(int32_t* count)
+{
+    TypeConverter converter = nullptr;
+    int32_t result = BeginField(convertingnames::kSize, convertingnames::kInt, &converter, false);
+    if (result == kFieldTypeMismatch)
+    {
+        if (converter != nullptr)
+            converter(count, *this);
+    }
+    else if (result != kFieldNotFound)
+    {
+        ReadCurrentValue(count, 4);
+    }
+    if (result != kFieldNotFound)
+        EndField();
+    ArrayPosition position = {0, -1, INT32_MAX};
+    m_ArrayStack.push_back(position);
+    m_CurrentArray = &m_ArrayStack.back();
+}
+
+void ConvertingReader::EndArray()
+{
+    m_ArrayStack.pop_back();
+    m_CurrentArray = m_ArrayStack.empty() ? nullptr : &m_ArrayStack.back();
+    EndField();
+}
+
+void ConvertingReader::SetVersion(int32_t version)
+{
+    m_Current->version = version;
+}
+
+void ConvertingReader::SetCurrentTypeName(const char* typeName)
+{
+    m_Current->expectedTypeName = typeName;
+}
+
+bool ConvertingReader::IsCurrentVersion() const
+{
+    return int32_t(int16_t(m_Current->storedNode.GetNode().version)) == m_Current->version;
+}
+
+bool ConvertingReader::IsVersion(int32_t version) const
+{
+    return int32_t(int16_t(m_Current->storedNode.GetNode().version)) == version;
+}
+
+bool ConvertingReader::IsOldVersion(int32_t version) const
+{
+    return int32_t(int16_t(m_Current->storedNode.GetNode().version)) <= version;
+}
+
+void ConvertingReader::TypelessData(uint32_t* count, const char* name, uint32_t)
+{
+    if (BeginField(name, convertingnames::kTypelessData, nullptr, false) == kFieldNotFound)
+    {
+        *count = 0;
+        return;
+    }
+    int32_t stored = int32_t(*count);
+    ReadArraySize(&stored);
+    // The payload must fit in the object, as any container's elements must.
+    *count = AcceptStoredCount(stored) ? uint32_t(stored) : 0;
+    EndArray();
+}
+
+void ConvertingReader::ReadBytes(void* destination, uint32_t count)
+{
+    if (destination != nullptr && count != 0)
+        m_Cache.ReadDirect(destination, count);
+}
+
+void ConvertingReader::SetDirectElementPosition(uint64_t position)
+{
+    m_Current->position = position;
+    m_Current->childCursorPosition = position;
+    m_Current->childCursor = m_Current->storedNode.FirstChild();
+    if (m_CurrentArray != nullptr)
+        ++m_CurrentArray->elementIndex;
+}
+
+bool ConvertingReader::AcceptStoredCount(int64_t count)
+{
+    if (m_Failed)
+        return false;
+    if (count == 0)
+        return true;
+    uint64_t elementSize = 1;
+    TypeTreeIterator size = m_Current->storedNode.FirstChild();
+    TypeTreeIterator element = size ? size.NextSibling() : TypeTreeIterator();
+    if (element && !IsIrregularStoredNode(element.GetNode()) && element.GetNode().byteSize > 1)
+        elementSize = uint64_t(element.GetNode().byteSize);
+    uint64_t start = m_Current->position;
+    uint64_t left = start < GetEndPosition() ? GetEndPosition() - start : 0;
+    if (count < 0 || uint64_t(count) > left / elementSize)
+    {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+void ConvertingReader::TransferString(EngineString& data)
+{
+    // New characters hold the byte 1 until they are read; a stored string without characters keeps them.
+    TransferContainer(data, [&](uint32_t count) { return data.resize(count, char(1)) ? data.MutableData() : nullptr; });
+}
+
+void ConvertingReader::Transfer(EngineString& data, const char* name, uint32_t)
+{
+    if (BeginField(name, convertingnames::kString, nullptr, true) == kFieldNotFound)
+        return;
+    TransferString(data);
+    EndField();
+}
+
+void ConvertingReader::Transfer(SharedString& data, const char* name, uint32_t)
+{
+    if (BeginField(name, convertingnames::kString, nullptr, true) == kFieldNotFound)
+        return;
+    // Starts from the current text so that an absent "Array" keeps it.
+    EngineString text(data.c_str(), uint32_t(std::strlen(data.c_str())), kLabelTempAlloc);
+    TransferString(text);
+    EndField();
+    data.Assign(text.c_str(), m_MemoryLabel);
+}
+
+bool ConvertingReader::TransferReference(const char* name, InstanceID& id)
+{
+    if (BeginField(name, "PPtr", nullptr, true) == kFieldNotFound)
+        return false;
+    FileReference reference;
+    TransferScalar(reference.m_FileID, "m_FileID");
+    bool persistent = IsFlagSet(kSerializePersistentReferences);
+    if (persistent)
+        TransferScalar(reference.m_PathID, "m_PathID");
+    EndField();
+    id = ResolveStoredReference(reference, persistent);
+    return true;
+}
+
+void ConvertingReader::TransferStreamingInfo(uint32_t, const char* name, StreamingInfo& record)
+{
+    if (BeginField(name, "StreamingInfo", nullptr, true) == kFieldNotFound)
+        return;
+    TransferScalar(record.offset, "offset");
+    TransferScalar(record.size, "size");
+    TypeConverter converter = nullptr;
+    int32_t result = BeginField("path", convertingnames::kString, &converter, false);
+    if (result == kFieldTypeMismatch && converter != nullptr)
+        converter(&record.path, *this);
+    else if (result != kFieldNotFound && result != kFieldTypeMismatch)
+        TransferString(record.path);
+    if (result != kFieldNotFound)
+        EndField();
+    EndField();
+}

@@ -1,0 +1,512 @@
+#pragma once
+
+// The reading visitor for objects whose bytes were laid out by a stored type tree that differs from the
+// one this build's Serialize functions describe. It walks the stored tree beside Serialize: each field
+// the code asks for is looked up by name among the stored children of the open field (forward from the
+// last match, then from the first child with the registered renames), so fields may come in any order,
+// stored fields nobody asks for are stepped over, and missing fields are not read. Every stream
+// position comes from the stored tree; a differing primitive type is handed to a registered converter.
+//
+// Damaged trees and counts cannot make it walk past the object: a walk that would leave the object's
+// bytes, a negative count or a byte size below -1 logs the corrupted-file message once and fails the
+// reader, after which no field is found.
+
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Text/SharedString.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
+#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
+#include "Runtime/Serialization/Transfer/SerializeTraits.h"
+#include "Runtime/Serialization/Transfer/SerializedReferences.h"
+#include "Runtime/Serialization/Transfer/TransferBase.h"
+#include "Runtime/Serialization/Transfer/TypeConversionRegistry.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+struct FieldStackEntry
+{
+    TypeTreeIterator storedNode;
+    // The type name the code gave; the key of the rename lookups of the field's children.
+    const char* expectedTypeName;
+    uint64_t position;
+    int32_t version;
+    uint64_t childCursorPosition;
+    // Where the next child search starts.
+    TypeTreeIterator childCursor;
+};
+
+struct ArrayPosition
+{
+    int32_t elementIndex;
+    // The position of element cachedIndex, the last one located by walking.
+    int64_t cachedPosition;
+    int32_t cachedIndex;
+};
+
+// The results of BeginField.
+enum ConvertingFieldResult : int32_t
+{
+    kFieldNotFound = 0,
+    // Found with another stored type name: the converter slot holds the converter, or null.
+    kFieldTypeMismatch = -1,
+    // Found; variable-sized or aligned: read through its children.
+    kFieldFoundVariable = 1,
+    // Found; fixed size without alignment: may be read in one piece at the current position.
+    kFieldFoundFixed = 2,
+};
+
+// Names from the common table compare by pointer; any other name by text.
+inline bool StoredNamesEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || (IsInCommonStringTable(a) && IsInCommonStringTable(b)))
+        return false;
+    // Field names are short and mostly differ early: a plain loop beats a library call here.
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// A variable node's size is found by walking it.
+inline bool IsVariableStoredNode(const TypeTreeNode& node)
+{
+    return node.byteSize == -1 || (node.metaFlag & kTypeTreeAnyChildAligns) != 0;
+}
+
+// Irregular array elements (variable, or padded after each one) are located by walking.
+inline bool IsIrregularStoredNode(const TypeTreeNode& node)
+{
+    return IsVariableStoredNode(node) || (node.metaFlag & kTypeTreeAlignBytes) != 0;
+}
+
+// The names the reader itself asks for, as the common table's own copies: they compare by pointer.
+namespace convertingnames
+{
+inline const char* const kArray = FindCommonString("Array");
+inline const char* const kData = FindCommonString("data");
+inline const char* const kSize = FindCommonString("size");
+inline const char* const kInt = FindCommonString("int");
+inline const char* const kVector = FindCommonString("vector");
+inline const char* const kString = FindCommonString("string");
+inline const char* const kTypelessData = FindCommonString("TypelessData");
+} // namespace convertingnames
+
+// The type name of a scalar as the common table's own copy, so that it compares with stored names by
+// pointer.
+template <typename T>
+inline const char* CommonScalarTypeName()
+{
+    static const char* const name = FindCommonString(SerializedScalarName<T>::kName);
+    return name;
+}
+
+class ConvertingReader : public TransferBase
+{
+public:
+    static constexpr bool kIsReading = true;
+    static constexpr bool kIsConverting = true;
+
+    ConvertingReader();
+    ~ConvertingReader() = default;
+    ConvertingReader(const ConvertingReader&) = delete;
+    ConvertingReader& operator=(const ConvertingReader&) = delete;
+
+    // The caller then opens GetCache() on the stream at basePosition for size bytes.
+    void Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
+              MemoryLabel memoryLabel);
+    BlockCacheReader& GetCache() { return m_Cache; }
+
+    bool IsSwapping() const { return (m_Flags & kSerializeSwapByteOrder) != 0; }
+    bool HasError() const { return m_Failed || m_Cache.HasError(); }
+
+    // For every result but kFieldNotFound an entry is pushed and the caller calls EndField.
+    int32_t BeginField(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
+                       bool allowTypeMismatch)
+    {
+        if (converterOut != nullptr)
+            *converterOut = nullptr;
+        m_DidReadLastField = false;
+        // Inline, the common case: a field of the expected type at the child cursor or, outside arrays,
+        // right after a fixed-size one there (fields asked for in stored order). Everything else takes
+        // the searching path, which starts over from the cursor.
+        if (m_Current != nullptr && !m_Failed)
+        {
+            FieldStackEntry& parent = *m_Current;
+            TypeTreeIterator child = parent.childCursor;
+            // In an array only its first child, the count, is not an element.
+            if (child && (!parent.storedNode.GetNode().isArray || child.Index() == parent.storedNode.Index() + 1))
+            {
+                uint64_t position = parent.childCursorPosition;
+                bool found = StoredNamesEqual(child.Name(), name);
+                if (!found)
+                {
+                    const TypeTreeNode& passed = child.GetNode();
+                    TypeTreeIterator next;
+                    if (passed.byteSize >= 0 && !IsVariableStoredNode(passed) && !parent.storedNode.GetNode().isArray)
+                        next = child.NextSibling();
+                    if (next && StoredNamesEqual(next.Name(), name))
+                    {
+                        position += uint64_t(passed.byteSize);
+                        if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
+                            position = (position + 3) & ~uint64_t(3);
+                        found = position <= GetEndPosition();
+                        child = next;
+                    }
+                }
+                const TypeTreeNode& node = child.GetNode();
+                if (found && node.byteSize >= -1 &&
+                    (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName)))
+                {
+                    if (child.Index() != parent.childCursor.Index())
+                        ++m_WalkedNodeCount;
+                    parent.childCursor = child;
+                    parent.childCursorPosition = position;
+                    Push(child, expectedTypeName, position);
+                    return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
+                }
+            }
+        }
+        return BeginFieldSearching(name, expectedTypeName, converterOut, allowTypeMismatch);
+    }
+    void EndField()
+    {
+        m_FieldStack.pop_back();
+        m_Current = m_FieldStack.empty() ? nullptr : &m_FieldStack.back();
+        m_DidReadLastField = true;
+    }
+
+    // False (nothing pushed) when the stored field is absent; otherwise the count is read (it keeps the
+    // caller's value when the stored "size" is absent) and EndArray must follow.
+    bool BeginArray(const char* name, const char* typeName, int32_t* count);
+    void ReadArraySize(int32_t* count);
+    void EndArray();
+
+    void SetVersion(int32_t version);
+    void SetCurrentTypeName(const char* typeName);
+    bool IsCurrentVersion() const;
+    bool IsVersion(int32_t version) const;
+    bool IsOldVersion(int32_t version) const;
+    bool DidReadLastField() const { return m_DidReadLastField; }
+
+    void ReadBytes(void* destination, uint32_t count);
+
+    // count bytes of the open field's stored value at its position, byte-reversed under the swap flag.
+    void ReadCurrentValue(void* destination, uint32_t count)
+    {
+        uint64_t position = m_Current->position;
+        m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+        // The cache's inline reads for the scalar widths; anything else through its checked path.
+        switch (count)
+        {
+        case 1:
+            ReadWord<uint8_t>(destination);
+            return;
+        case 2:
+            ReadWord<uint16_t>(destination);
+            break;
+        case 4:
+            ReadWord<uint32_t>(destination);
+            break;
+        case 8:
+            ReadWord<uint64_t>(destination);
+            break;
+        default:
+            m_Cache.Read(destination, count);
+            break;
+        }
+        if (IsSwapping())
+            ReverseStoredBytes(static_cast<uint8_t*>(destination), count);
+    }
+    // Moves the open field to the array element at position, as locating element elementIndex would: a
+    // direct read of fixed-size elements places each one this way.
+    void SetDirectElementPosition(uint64_t position);
+
+    // A count read by the open array: false (reader failed, logged) when that many stored elements, of
+    // one byte at least or of their fixed stored size, cannot fit in what is left of the object.
+    bool AcceptStoredCount(int64_t count);
+
+    FieldStackEntry* GetCurrent() { return m_Current; }
+    const FieldStackEntry* GetCurrent() const { return m_Current; }
+    ArrayPosition* GetCurrentArray() { return m_CurrentArray; }
+    uint32_t GetFieldDepth() const { return m_FieldStack.size(); }
+    uint32_t GetArrayDepth() const { return m_ArrayStack.size(); }
+    uint64_t GetEndPosition() const { return m_BasePosition + m_Size; }
+    bool HasFailed() const { return m_Failed; }
+    // How many stored nodes were stepped over; lets callers see how much searching their reads cost.
+    uint64_t GetWalkedNodeCount() const { return m_WalkedNodeCount; }
+
+    // A per-reader rename registry consulted before the process-wide one; no caller installs one yet.
+    void SetRenameRegistry(const FieldRenameRegistry* renames) { m_Renames = renames; }
+
+    // The field forms of Serialize functions.
+    template <typename T>
+    void Transfer(T& data, const char* name, uint32_t = 0)
+    {
+        if constexpr (SerializedScalar<T>)
+        {
+            TransferScalar(data, name);
+        }
+        else
+        {
+            if (BeginField(name, T::GetSerializedTypeName(), nullptr, true) == kFieldNotFound)
+                return;
+            data.Serialize(*this);
+            EndField();
+        }
+    }
+    template <typename T>
+    void Transfer(dynamic_array<T>& data, const char* name, uint32_t = 0)
+    {
+        if (BeginField(name, convertingnames::kVector, nullptr, true) == kFieldNotFound)
+            return;
+        TransferArray(data);
+        EndField();
+    }
+    void Transfer(EngineString& data, const char* name, uint32_t = 0);
+    void Transfer(SharedString& data, const char* name, uint32_t = 0);
+    template <typename T>
+    void Transfer(PPtr<T>& data, const char* name, uint32_t = 0)
+    {
+        InstanceID id = 0;
+        if (TransferReference(name, id))
+            data.SetInstanceID(id);
+    }
+    template <SerializedObjectPointer T>
+    void Transfer(T*& data, const char* name, uint32_t = 0)
+    {
+        InstanceID id = 0;
+        if (TransferReference(name, id))
+            data = static_cast<T*>(FindReferencedObject(id, T::s_Type, IsFlagSet(kSerializeLoadImmediately)));
+    }
+
+    // A scalar looked up by name: read in place when the stored type matches, through the registered
+    // converter when it differs, left unchanged when absent or without a converter.
+    template <typename T>
+    void TransferScalar(T& data, const char* name)
+    {
+        TypeConverter converter = nullptr;
+        int32_t result = BeginField(name, CommonScalarTypeName<T>(), &converter, false);
+        if (result == kFieldNotFound)
+            return;
+        if (result == kFieldTypeMismatch)
+        {
+            if (converter != nullptr)
+                converter(&data, *this);
+        }
+        else
+        {
+            ReadCurrentScalar(data);
+        }
+        EndField();
+    }
+
+    // The "Array" of the open container field: count, resize, elements. Fixed-size elements of the
+    // expected type are located by multiplication (scalars in this byte order as one block); the rest
+    // are found one by one.
+    template <typename T>
+    void TransferArray(dynamic_array<T>& data)
+    {
+        TransferContainer(data,
+                          [&](uint32_t count) -> T*
+                          {
+                              if (data.capacity() == 0)
+                                  data.SetLabel(m_MemoryLabel);
+                              return data.resize(count) ? data.data() : nullptr;
+                          });
+    }
+
+    void Align() {}
+    // The stored count of a typeless payload, the cache left at its first byte; 0 when it is absent.
+    void TypelessData(uint32_t* count, const char* name, uint32_t = 0);
+    void ReadTypelessData(uint32_t count, void* destination) { ReadBytes(destination, count); }
+    void TransferStreamingInfo(uint32_t metaFlags, const char* name, StreamingInfo& record);
+
+private:
+    template <typename Word>
+    void ReadWord(void* destination)
+    {
+        Word word;
+        m_Cache.ReadValue(word);
+        std::memcpy(destination, &word, sizeof(Word));
+    }
+    static void ReverseStoredBytes(uint8_t* bytes, uint32_t count);
+
+    template <typename T>
+    void ReadCurrentScalar(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte = 0;
+            ReadCurrentValue(&byte, 1);
+            data = byte != 0;
+        }
+        else
+        {
+            ReadCurrentValue(&data, sizeof(T));
+        }
+    }
+
+    template <typename T>
+    void TransferElements(T* elements, uint32_t count)
+    {
+        constexpr bool kScalar = SerializedScalar<T>;
+        if constexpr (!kScalar && !SerializedClass<T>)
+        {
+            // References and the like: each element is found and read as a field of its own.
+            for (uint32_t i = 0; i < count && !m_Failed; ++i)
+                Transfer(elements[i], convertingnames::kData);
+        }
+        else
+        {
+            TransferLocatedElements(elements, count);
+        }
+    }
+
+    template <typename T>
+    void TransferLocatedElements(T* elements, uint32_t count)
+    {
+        constexpr bool kScalar = SerializedScalar<T>;
+        const char* elementType;
+        if constexpr (kScalar)
+            elementType = CommonScalarTypeName<T>();
+        else
+            elementType = T::GetSerializedTypeName();
+        TypeConverter converter = nullptr;
+        int32_t result = BeginField(convertingnames::kData, elementType, &converter, !kScalar);
+        if (result == kFieldNotFound)
+            return; // every element keeps what the resize gave it
+        m_CurrentArray->elementIndex = 0;
+        const TypeTreeNode& stored = m_Current->storedNode.GetNode();
+        uint64_t first = m_Current->position;
+        uint64_t stride = uint64_t(stored.byteSize);
+        if (result == kFieldFoundFixed)
+        {
+            bool oneBlock = false;
+            if constexpr (kScalar && !std::is_same_v<T, bool>)
+            {
+                // Single bytes need no reversing: strings are one block under either byte order.
+                oneBlock = (!IsSwapping() || sizeof(T) == 1) && stride == sizeof(T);
+            }
+            else if constexpr (SerializedMemoryImage<T>)
+            {
+                // Value classes stored exactly as this build lays them out are their memory image.
+                oneBlock = !IsSwapping() && stride == sizeof(T) && StoredElementMatches<T>(m_Current->storedNode);
+            }
+            {
+                if (oneBlock)
+                {
+                    SeekTo(first);
+                    m_Cache.ReadDirect(elements, count * uint32_t(sizeof(T)));
+                    m_CurrentArray->elementIndex = int32_t(count);
+                    EndField();
+                    return;
+                }
+            }
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                SetDirectElementPosition(first + uint64_t(i) * stride);
+                if constexpr (kScalar)
+                    ReadCurrentScalar(elements[i]);
+                else
+                    elements[i].Serialize(*this);
+            }
+            EndField();
+            return;
+        }
+        if constexpr (kScalar)
+        {
+            // Stored elements of another fixed-size type: one converter lookup, positions by multiplication.
+            bool fixedStride =
+                stored.byteSize >= 0 && (stored.metaFlag & (kTypeTreeAlignBytes | kTypeTreeAnyChildAligns)) == 0;
+            if (result == kFieldTypeMismatch && (converter == nullptr || fixedStride))
+            {
+                for (uint32_t i = 0; converter != nullptr && i < count; ++i)
+                {
+                    SetDirectElementPosition(first + uint64_t(i) * stride);
+                    converter(&elements[i], *this);
+                }
+                EndField();
+                return;
+            }
+        }
+        EndField();
+        for (uint32_t i = 0; i < count && !m_Failed; ++i)
+            Transfer(elements[i], convertingnames::kData);
+    }
+
+    // resize(count) gives the container's elements, or null when they cannot be had. A refused count or a
+    // failed resize fails the reader and leaves the container empty.
+    template <typename Container, typename Resize>
+    void TransferContainer(Container& data, Resize resize)
+    {
+        int32_t count = int32_t(data.size());
+        if (!BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
+            return;
+        bool accepted = AcceptStoredCount(count);
+        auto* elements = accepted ? resize(uint32_t(count)) : nullptr;
+        if (!accepted || (count != 0 && elements == nullptr))
+        {
+            data.clear();
+            Fail();
+            EndArray();
+            return;
+        }
+        if (count != 0)
+            TransferElements(elements, uint32_t(count));
+        EndArray();
+    }
+
+    // Whether the stored element's subtree is the one this build describes for T.
+    template <typename T>
+    static bool StoredElementMatches(TypeTreeIterator stored)
+    {
+        TypeTree expected(kLabelTempAlloc);
+        T probe{};
+        TypeTreeBuilder builder(expected, 0, &probe, int32_t(sizeof(T)));
+        builder.BeginField(convertingnames::kData, T::GetSerializedTypeName(), &probe, 0);
+        probe.Serialize(builder);
+        builder.EndField();
+        return IsEqualTypeTree(expected.Root(), stored);
+    }
+
+    void TransferString(EngineString& data);
+    bool TransferReference(const char* name, InstanceID& id);
+
+    bool FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child, uint64_t& position);
+    // Steps position past the stored node; false (reader failed) on a damaged tree or count.
+    bool Walk(TypeTreeIterator node, uint64_t& position);
+    bool ReadStoredCount(uint64_t position, int32_t& count);
+    void Fail();
+    int32_t BeginFieldSearching(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
+                                bool allowTypeMismatch);
+    void Push(TypeTreeIterator node, const char* expectedTypeName, uint64_t position)
+    {
+        FieldStackEntry entry = {node, expectedTypeName, position, 1, position, node.FirstChild()};
+        m_FieldStack.push_back(entry);
+        m_Current = &m_FieldStack.back();
+    }
+    void SeekTo(uint64_t position);
+
+    BlockCacheReader m_Cache;
+    uint64_t m_BasePosition = 0;
+    uint64_t m_Size = 0;
+    TypeTreeIterator m_OldBaseType;
+    FieldStackEntry* m_Current = nullptr;
+    ArrayPosition* m_CurrentArray = nullptr;
+    dynamic_array<FieldStackEntry> m_FieldStack;
+    dynamic_array<ArrayPosition> m_ArrayStack;
+    bool m_DidReadLastField = false;
+    bool m_Failed = false;
+    const FieldRenameRegistry* m_Renames = nullptr;
+    uint64_t m_WalkedNodeCount = 0;
+};

@@ -1,0 +1,349 @@
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+bool NamesEqual(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr || (IsInCommonStringTable(a) && IsInCommonStringTable(b)))
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+bool IsEqualTypeTreeImpl(TypeTreeIterator a, TypeTreeIterator b, bool withIndex)
+{
+    const TypeTreeNode& x = a.GetNode();
+    const TypeTreeNode& y = b.GetNode();
+    if (x.byteSize != y.byteSize || x.version != y.version)
+        return false;
+    if (withIndex && x.index != y.index)
+        return false;
+    if (!NamesEqual(a.Name(), b.Name()) || !NamesEqual(a.TypeName(), b.TypeName()))
+        return false;
+    if ((x.metaFlag & kTypeTreeAlignBytes) != (y.metaFlag & kTypeTreeAlignBytes))
+        return false;
+    TypeTreeIterator ca = a.FirstChild();
+    TypeTreeIterator cb = b.FirstChild();
+    while (ca && cb)
+    {
+        if (!IsEqualTypeTreeImpl(ca, cb, withIndex))
+            return false;
+        ca = ca.NextSibling();
+        cb = cb.NextSibling();
+    }
+    return ca.IsNull() && cb.IsNull();
+}
+
+// A name that resolves to nothing prints as empty.
+void AppendName(EngineString& text, const char* name)
+{
+    text.append(name != nullptr ? name : "");
+}
+
+void AppendNumber(EngineString& text, long long value)
+{
+    char buffer[24];
+    int length = std::snprintf(buffer, sizeof(buffer), "%lld", value);
+    text.append(buffer, uint32_t(length));
+}
+} // namespace
+
+TypeTreeIterator TypeTreeIterator::LastSibling() const
+{
+    TypeTreeIterator last = *this;
+    for (TypeTreeIterator next = NextSibling(); next; next = next.NextSibling())
+        last = next;
+    return last;
+}
+
+TypeTreeIterator TypeTreeIterator::Parent() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    uint8_t level = nodes[m_Index].level;
+    if (level == 0)
+        return TypeTreeIterator();
+    for (uint32_t i = m_Index; i-- > 0;)
+    {
+        if (nodes[i].level == level - 1)
+            return TypeTreeIterator(m_Tree, i);
+    }
+    return TypeTreeIterator();
+}
+
+uint32_t TypeTreeIterator::CountChildren() const
+{
+    uint32_t count = 0;
+    for (TypeTreeIterator child = FirstChild(); child; child = child.NextSibling())
+        ++count;
+    return count;
+}
+
+uint32_t TypeTreeIterator::ByteOffset() const
+{
+    const dynamic_array<uint32_t>& offsets = m_Tree->ByteOffsets();
+    return m_Index < offsets.size() ? offsets[m_Index] : kNoByteOffset;
+}
+
+TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_Strings(label), m_ByteOffsets(label)
+{
+    m_Nodes.push_back(TypeTreeNode());
+}
+
+void TypeTree::Reset()
+{
+    m_Nodes.resize_uninitialized(1);
+    m_Nodes[0] = TypeTreeNode();
+    m_Strings.clear();
+    m_ByteOffsets.clear();
+}
+
+TypeTreeIterator TypeTree::AddChildNode(uint32_t parentIndex)
+{
+    TypeTreeNode node;
+    node.level = uint8_t(m_Nodes[parentIndex].level + 1);
+    m_Nodes.push_back(node);
+    return TypeTreeIterator(this, m_Nodes.size() - 1);
+}
+
+uint32_t TypeTree::AppendString(const char* text)
+{
+    uint32_t offset = m_Strings.size();
+    uint32_t length = uint32_t(std::strlen(text)) + 1;
+    uint32_t needed = offset + length;
+    if (needed > m_Strings.capacity())
+    {
+        uint32_t doubled = m_Strings.capacity() * 2;
+        m_Strings.reserve(doubled > needed ? doubled : needed);
+    }
+    m_Strings.resize_uninitialized(needed);
+    std::memcpy(m_Strings.data() + offset, text, length);
+    return offset;
+}
+
+uint32_t TypeTree::InternString(const char* text)
+{
+    if (const char* common = FindCommonString(text))
+        return uint32_t(common - CommonStringTableBegin()) | kCommonStringBit;
+    const char* strings = m_Strings.data();
+    uint32_t size = m_Strings.size();
+    for (uint32_t offset = 0; offset < size;)
+    {
+        const char* name = strings + offset;
+        uint32_t length = uint32_t(strnlen(name, size - offset));
+        if (length < size - offset && std::strcmp(name, text) == 0)
+            return offset;
+        offset += length + 1;
+    }
+    return AppendString(text);
+}
+
+void TypeTree::SetTypeName(TypeTreeIterator it, const char* text)
+{
+    uint32_t reference = InternString(text);
+    m_Nodes[it.Index()].typeNameOffset = reference;
+}
+
+void TypeTree::SetName(TypeTreeIterator it, const char* text)
+{
+    uint32_t reference = InternString(text);
+    m_Nodes[it.Index()].nameOffset = reference;
+}
+
+void TypeTree::SetByteOffset(TypeTreeIterator it, uint32_t value)
+{
+    uint32_t index = it.Index();
+    if (index >= m_ByteOffsets.size())
+        m_ByteOffsets.resize(index + 1, kNoByteOffset);
+    m_ByteOffsets[index] = value;
+}
+
+void TypeTree::CopyNode(TypeTreeIterator destination, TypeTreeIterator source)
+{
+    // The source may be this tree: take the names before the buffer can move.
+    EngineString typeName(source.TypeName());
+    EngineString name(source.Name());
+    const TypeTreeNode& from = source.GetNode();
+    TypeTreeNode copy = from;
+    uint32_t typeReference = InternString(typeName.c_str());
+    uint32_t nameReference = InternString(name.c_str());
+    TypeTreeNode& to = m_Nodes[destination.Index()];
+    to.typeNameOffset = typeReference;
+    to.nameOffset = nameReference;
+    to.byteSize = copy.byteSize;
+    to.index = copy.index;
+    to.isArray = copy.isArray;
+    to.version = copy.version;
+    to.metaFlag = copy.metaFlag;
+}
+
+void TypeTree::CopySubtree(TypeTreeIterator destination, TypeTreeIterator source)
+{
+    CopyNode(destination, source);
+    for (TypeTreeIterator child = source.FirstChild(); child; child = child.NextSibling())
+    {
+        TypeTreeIterator added = AddChildNode(destination.Index());
+        CopySubtree(added, child);
+    }
+}
+
+void TypeTree::CopyChildrenRange(TypeTreeIterator source, uint32_t first, uint32_t end, bool copyRoot)
+{
+    if (copyRoot)
+        CopyNode(Root(), source);
+    uint32_t position = 0;
+    for (TypeTreeIterator child = source.FirstChild(); child; child = child.NextSibling(), ++position)
+    {
+        if (position < first || position >= end)
+            continue;
+        TypeTreeIterator added = AddChildNode(0);
+        CopySubtree(added, child);
+    }
+    m_Nodes[0].byteSize = -1;
+    int32_t counter = 0;
+    RecalculateIndexAndByteSize(Root(), counter);
+}
+
+void TypeTree::CopyAllChildren(TypeTreeIterator source)
+{
+    CopyChildrenRange(source, 0, UINT32_MAX, false);
+}
+
+void TypeTree::RecalculateIndexAndByteSize(TypeTreeIterator it, int32_t& counter)
+{
+    m_Nodes[it.Index()].index = counter++;
+    TypeTreeIterator child = it.FirstChild();
+    if (!child)
+        return;
+    int32_t size = 0;
+    bool variable = false;
+    for (; child; child = child.NextSibling())
+    {
+        RecalculateIndexAndByteSize(child, counter);
+        int32_t childSize = child.GetNode().byteSize;
+        if (childSize == -1)
+            variable = true;
+        if (!variable)
+            size += childSize;
+    }
+    TypeTreeNode& node = m_Nodes[it.Index()];
+    node.byteSize = variable || node.isArray != 0 ? -1 : size;
+}
+
+void TypeTree::AppendDebugText(TypeTreeIterator it, EngineString& text, int indent) const
+{
+    for (int i = 0; i < indent; ++i)
+        text.append("\t");
+    const TypeTreeNode& node = it.GetNode();
+    AppendName(text, it.Name());
+    text.append(" Type:");
+    AppendName(text, it.TypeName());
+    text.append(" ByteSize:");
+    AppendNumber(text, node.byteSize);
+    text.append(" MetaFlag:");
+    AppendNumber(text, int32_t(node.metaFlag));
+    if (node.isArray != 0)
+        text.append(" IsArray");
+    text.append(" (node index: ");
+    AppendNumber(text, it.Index());
+    text.append(")\n");
+    for (TypeTreeIterator child = it.FirstChild(); child; child = child.NextSibling())
+        AppendDebugText(child, text, indent + 1);
+}
+
+void TypeTree::AppendPathText(TypeTreeIterator it, EngineString& text)
+{
+    if (TypeTreeIterator parent = it.Parent())
+    {
+        AppendPathText(parent, text);
+        text.append(" -> ");
+    }
+    AppendName(text, it.Name());
+    text.append("(");
+    AppendName(text, it.TypeName());
+    text.append(") ");
+}
+
+void TypeTree::DebugPrint(const TypeTree& tree)
+{
+    EngineString text(kLabelString);
+    tree.AppendDebugText(tree.Root(), text, 0);
+    CoreLogConsoleFormat("%s\n", text.c_str());
+}
+
+bool IsEqualTypeTree(TypeTreeIterator a, TypeTreeIterator b)
+{
+    return IsEqualTypeTreeImpl(a, b, false);
+}
+
+bool IsEqualTypeTreeWithIndex(TypeTreeIterator a, TypeTreeIterator b)
+{
+    return IsEqualTypeTreeImpl(a, b, true);
+}
+
+void SumLeafByteSizes(TypeTreeIterator it, int32_t& total)
+{
+    TypeTreeIterator child = it.FirstChild();
+    if (!child)
+    {
+        if (it.GetNode().byteSize > 0)
+            total += it.GetNode().byteSize;
+        return;
+    }
+    for (; child; child = child.NextSibling())
+        SumLeafByteSizes(child, total);
+}
+
+EngineString GetPPtrClassName(TypeTreeIterator it)
+{
+    const char* type = it.TypeName();
+    if (type == nullptr || std::strncmp(type, "PPtr<", 5) != 0 || type[5] == '\0' || type[5] == '$')
+        return EngineString(kLabelString);
+    uint32_t length = uint32_t(std::strlen(type));
+    return EngineString(type + 5, length - 6, kLabelString);
+}
+
+EngineString GetPPtrManagedClassName(TypeTreeIterator it)
+{
+    const char* type = it.TypeName();
+    if (type == nullptr || std::strncmp(type, "PPtr<$", 6) != 0 || type[6] == '\0')
+        return EngineString(kLabelString);
+    uint32_t length = uint32_t(std::strlen(type));
+    return EngineString(type + 6, length - 7, kLabelString);
+}
+
+int PathSegmentLength(const char* text)
+{
+    int length = 0;
+    while (text[length] != '\0' && text[length] != '.')
+        ++length;
+    return length;
+}
+
+TypeTreeIterator TypeTreeIterator::FindByPath(const char* path) const
+{
+    TypeTreeIterator node = *this;
+    while (node)
+    {
+        int length = PathSegmentLength(path);
+        TypeTreeIterator match;
+        for (TypeTreeIterator child = node.FirstChild(); child; child = child.NextSibling())
+        {
+            const char* name = child.Name();
+            if (name != nullptr && std::strncmp(name, path, size_t(length)) == 0 && name[length] == '\0')
+            {
+                match = child;
+                break;
+            }
+        }
+        if (!match || path[length] == '\0')
+            return match;
+        node = match;
+        path += length + 1;
+    }
+    return TypeTreeIterator();
+}

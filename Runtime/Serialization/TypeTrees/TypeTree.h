@@ -1,0 +1,185 @@
+#pragma once
+
+// The serialized layout of one class: its fields in depth-first pre-order, each with a field name, a
+// type name, a byte size, a version and flags. The tree shape is implicit in the levels: a subtree is
+// one contiguous run of nodes. Names are references: bit 31 set means an offset into the common string
+// table, clear means an offset into the tree's own string buffer.
+
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum TypeTreeMetaFlags : uint32_t
+{
+    kTypeTreeAlignBytes = 0x4000,
+    kTypeTreeAnyChildAligns = 0x8000,
+    kTypeTreeIgnoreIndex = 0x1000,
+    kTypeTreeHierarchyReference = 0x40,
+};
+
+constexpr uint32_t kCommonStringBit = 0x80000000u;
+constexpr uint32_t kNoByteOffset = 0xFFFFFFFFu;
+
+struct TypeTreeNode
+{
+    uint16_t version = 1;
+    uint8_t level = 0;
+    uint8_t isArray = 0;
+    uint32_t typeNameOffset = 0;
+    uint32_t nameOffset = 0;
+    int32_t byteSize = -1;
+    int32_t index = -1;
+    uint32_t metaFlag = 0;
+};
+// The node array is stored as it is in the flat form.
+static_assert(sizeof(TypeTreeNode) == 24);
+static_assert(offsetof(TypeTreeNode, level) == 2 && offsetof(TypeTreeNode, typeNameOffset) == 4);
+static_assert(offsetof(TypeTreeNode, byteSize) == 12 && offsetof(TypeTreeNode, metaFlag) == 20);
+
+class TypeTree;
+
+class TypeTreeIterator
+{
+public:
+    TypeTreeIterator() = default;
+    TypeTreeIterator(const TypeTree* tree, uint32_t index) : m_Tree(tree), m_Index(index) {}
+
+    bool IsNull() const { return m_Tree == nullptr; }
+    explicit operator bool() const { return m_Tree != nullptr; }
+    const TypeTree* Tree() const { return m_Tree; }
+    uint32_t Index() const { return m_Index; }
+
+    // Inline below: readers that walk stored trees call these for every field.
+    inline const TypeTreeNode& GetNode() const;
+    inline const char* Name() const;
+    inline const char* TypeName() const;
+    inline TypeTreeIterator FirstChild() const;
+    inline TypeTreeIterator NextSibling() const;
+    TypeTreeIterator LastSibling() const;
+    TypeTreeIterator Parent() const;
+    uint32_t CountChildren() const;
+    uint32_t ByteOffset() const;
+    // The field of a dotted path of names below this node ("a.b" is b inside a); only the first child
+    // that matches a name is searched further. Null when not found.
+    TypeTreeIterator FindByPath(const char* path) const;
+
+private:
+    const TypeTree* m_Tree = nullptr;
+    uint32_t m_Index = 0;
+};
+
+class TypeTree
+{
+public:
+    explicit TypeTree(MemoryLabel label = kLabelTypeTree);
+
+    TypeTreeIterator Root() const { return TypeTreeIterator(this, 0); }
+    TypeTreeIterator AddChildNode(uint32_t parentIndex);
+    void SetTypeName(TypeTreeIterator it, const char* text);
+    void SetName(TypeTreeIterator it, const char* text);
+    void SetByteOffset(TypeTreeIterator it, uint32_t value);
+    TypeTreeNode& Node(TypeTreeIterator it) { return m_Nodes[it.Index()]; }
+
+    // The reference of text, adding it to the string buffer when it is not already known.
+    uint32_t InternString(const char* text);
+    uint32_t AppendString(const char* text);
+    // The text a reference names; null for a reference outside the table or the buffer.
+    const char* ResolveString(uint32_t reference) const
+    {
+        if ((reference & kCommonStringBit) != 0)
+        {
+            uint32_t offset = reference & ~kCommonStringBit;
+            return offset < kCommonStringTableSize ? CommonStringTableBegin() + offset : nullptr;
+        }
+        return reference < m_Strings.size() ? m_Strings.data() + reference : nullptr;
+    }
+
+    void CopyNode(TypeTreeIterator destination, TypeTreeIterator source);
+    void CopySubtree(TypeTreeIterator destination, TypeTreeIterator source);
+    void CopyChildrenRange(TypeTreeIterator source, uint32_t first, uint32_t end, bool copyRoot);
+    void CopyAllChildren(TypeTreeIterator source);
+    void RecalculateIndexAndByteSize(TypeTreeIterator it, int32_t& counter);
+
+    void AppendDebugText(TypeTreeIterator it, EngineString& text, int indent) const;
+    static void AppendPathText(TypeTreeIterator it, EngineString& text);
+    static void DebugPrint(const TypeTree& tree);
+
+    // Stored forms. Readers expect a tree that holds only its default root.
+    bool ReadFlatForm(const uint8_t*& position, const uint8_t* end, bool swapped);
+    void WriteFlatForm(dynamic_array<uint8_t>& out, bool swapped) const;
+    bool ReadRecursiveForm(TypeTreeIterator it, const uint8_t*& position, const uint8_t* end, int32_t version,
+                           bool swapped);
+    bool ReadVersionedRecursiveForm(const uint8_t*& position, const uint8_t* end, bool swapped);
+    // Back to one default root with no strings and no byte offsets.
+    void Reset();
+
+    const dynamic_array<TypeTreeNode>& Nodes() const { return m_Nodes; }
+    const dynamic_array<char>& Strings() const { return m_Strings; }
+    const dynamic_array<uint32_t>& ByteOffsets() const { return m_ByteOffsets; }
+    MemoryLabel GetLabel() const { return m_Nodes.GetLabel(); }
+
+private:
+    bool ReadRecursiveNode(TypeTreeIterator it, const uint8_t*& position, const uint8_t* end, int32_t version,
+                           bool swapped, int depth);
+    bool ValidateFlatForm() const;
+
+    dynamic_array<TypeTreeNode> m_Nodes;
+    dynamic_array<char> m_Strings;
+    dynamic_array<uint32_t> m_ByteOffsets;
+};
+
+inline const TypeTreeNode& TypeTreeIterator::GetNode() const
+{
+    return m_Tree->Nodes()[m_Index];
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->ResolveString(GetNode().nameOffset);
+}
+
+inline const char* TypeTreeIterator::TypeName() const
+{
+    return m_Tree->ResolveString(GetNode().typeNameOffset);
+}
+
+inline TypeTreeIterator TypeTreeIterator::FirstChild() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    uint32_t next = m_Index + 1;
+    if (next < nodes.size() && nodes[next].level == nodes[m_Index].level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::NextSibling() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    uint8_t level = nodes[m_Index].level;
+    for (uint32_t i = m_Index + 1; i < nodes.size(); ++i)
+    {
+        if (nodes[i].level == level)
+            return TypeTreeIterator(m_Tree, i);
+        if (nodes[i].level < level)
+            break;
+    }
+    return TypeTreeIterator();
+}
+
+bool IsEqualTypeTree(TypeTreeIterator a, TypeTreeIterator b);
+bool IsEqualTypeTreeWithIndex(TypeTreeIterator a, TypeTreeIterator b);
+void SumLeafByteSizes(TypeTreeIterator it, int32_t& total);
+EngineString GetPPtrClassName(TypeTreeIterator it);
+EngineString GetPPtrManagedClassName(TypeTreeIterator it);
+int PathSegmentLength(const char* text);
+
+// Reads the stored form the file's format version uses: flat for 10 and from 12 on, recursive otherwise.
+bool ReadTypeTree(TypeTree& tree, const uint8_t*& position, const uint8_t* end, int32_t version, bool swapped);
+inline bool UsesFlatTypeTreeForm(int32_t version)
+{
+    return version == 10 || version >= 12;
+}
