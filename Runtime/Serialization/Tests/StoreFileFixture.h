@@ -7,6 +7,7 @@
 
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
 #include "Runtime/Serialization/ObjectStore/LoadProgress.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
