@@ -5,6 +5,7 @@
 // read to act in the middle of a load.
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ObjectsSetup.h"
