@@ -82,7 +82,7 @@ private:
 };
 
 // The singleton; null before creation and after destruction. The set-up (FilesSetup.h) makes and
-// installs it, and uninstalls and destroys it; the slot owns nothing.
+// destroys it; Set only installs, without taking ownership.
 VirtualFileSystem* GetVirtualFileSystem();
 bool HasVirtualFileSystem();
 void SetVirtualFileSystem(VirtualFileSystem* fileSystem);
