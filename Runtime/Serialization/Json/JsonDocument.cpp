@@ -142,6 +142,16 @@ const char* GetJsonParseErrorMessage(int32_t code)
     return kParseErrorMessages[code];
 }
 
+void JsonStringBuffer::Grow(size_t count)
+{
+    uint64_t need = uint64_t(m_Bytes.size()) + count;
+    uint64_t capacity = m_Bytes.capacity();
+    while (capacity < need)
+        capacity = capacity == 0 ? 1 : capacity * 2;
+    if (capacity > UINT32_MAX || !m_Bytes.reserve(uint32_t(capacity)))
+        m_Failed = true;
+}
+
 namespace
 {
 // The writers' nesting stacks start with room for 32 levels (256 bytes).

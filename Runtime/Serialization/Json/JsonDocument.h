@@ -89,8 +89,8 @@ int32_t ParseJsonDocument(JsonDocument& document, const char* text);
 // The English text of a parse-error code (RapidJSON 1.1.0's); "Unknown error." outside 0..17.
 const char* GetJsonParseErrorMessage(int32_t code);
 
-// The output stream of the printers: bytes appended one at a time to an array under "TempAlloc" whose
-// capacity doubles. It holds exactly the printed bytes, without a terminator.
+// The output stream of the printers: bytes appended to an array under "TempAlloc" whose capacity
+// doubles when full (0 grows to 1). It holds exactly the printed bytes, without a terminator.
 class JsonStringBuffer
 {
 public:
@@ -103,6 +103,14 @@ public:
         if (!m_Bytes.push_back(c)) [[unlikely]]
             m_Failed = true;
     }
+    // Room for count more bytes, by doubling; the printers then append with PutUnsafe.
+    void Reserve(size_t count)
+    {
+        if (m_Bytes.size() + count > m_Bytes.capacity()) [[unlikely]]
+            Grow(count);
+    }
+    // After Reserve this never grows; a failed Reserve makes it try once more and fail.
+    void PutUnsafe(char c) { Put(c); }
     void Flush() {}
 
     const char* GetData() const { return m_Bytes.data(); }
@@ -116,9 +124,21 @@ public:
     }
 
 private:
+    void Grow(size_t count);
+
     dynamic_array<char> m_Bytes;
     bool m_Failed = false;
 };
+
+// The printers' fast path (found by argument-dependent lookup, ahead of RapidJSON's generic forms).
+inline void PutReserve(JsonStringBuffer& stream, size_t count)
+{
+    stream.Reserve(count);
+}
+inline void PutUnsafe(JsonStringBuffer& stream, char c)
+{
+    stream.PutUnsafe(c);
+}
 
 // Prints the document's root into the buffer, compact or with each member and element on a line of its
 // own indented by 4 spaces per level. Doubles take the shortest form that reads back (2.0, not 2); NaN,

@@ -247,13 +247,16 @@ const JsonValue* JsonFieldReader::FindInNode(const JsonValue* node, const char* 
     return nullptr;
 }
 
-const JsonValue* JsonFieldReader::GetMember(const JsonValue* node, const char* name)
+const JsonValue* JsonFieldReader::GetMemberSlow(const JsonValue* node, const char* name)
 {
     uint32_t nameLength = name != nullptr ? uint32_t(std::strlen(name)) : 0;
     if (const JsonValue* found = FindInNode(node, name, nameLength))
         return found;
-    if (m_TypeName == nullptr || name == nullptr)
-        return nullptr;
+    return m_TypeName != nullptr && name != nullptr ? FindUnderFormerNames(node, name) : nullptr;
+}
+
+const JsonValue* JsonFieldReader::FindUnderFormerNames(const JsonValue* node, const char* name)
+{
     const FieldRenameRegistry::OldNameSet* formerNames =
         FieldRenameRegistry::Find(GetFieldRenameRegistry(), m_TypeName, name);
     if (formerNames == nullptr)
@@ -294,97 +297,85 @@ int32_t JsonFieldReader::GetVersion()
 }
 
 template <typename T, typename Convert>
-void JsonFieldReader::TransferScalar(T& value, const char* name, uint32_t metaFlags, const char* typeName,
-                                     Convert convert)
+void JsonFieldReader::TransferScalar(T& value, const char* name, uint32_t metaFlags, Convert convert)
 {
     // A named field is a member of an object; only array elements are read without a name.
     if (name != nullptr && (m_CurrentNode == nullptr || !m_CurrentNode->IsObject()))
         return;
     const JsonValue* found = GetMember(m_CurrentNode, name);
-    const char* savedTypeName = m_TypeName;
-    const JsonValue* savedNode = m_CurrentNode;
-    m_TypeName = typeName;
-    m_CurrentNode = found;
-    if (found != nullptr)
-    {
-        PushLevel(metaFlags);
-        convert(value, *found, m_Levels.back().metaFlags);
-        PopLevel();
-        m_DidRead = true;
-    }
-    m_CurrentNode = savedNode;
-    m_TypeName = savedTypeName;
+    if (found == nullptr)
+        return;
+    // A scalar's conversion looks at nothing but its value and the flags of the level it would push, so
+    // the flags are computed in place, and the type name and current node stay as they are.
+    convert(value, *found, metaFlags | m_Levels.back().metaFlags);
+    m_DidRead = true;
 }
 
 void JsonFieldReader::Transfer(int32_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "int",
-                   [](int32_t& out, const JsonValue& json, uint32_t) { out = ToInt32(json); });
+    TransferScalar(value, name, metaFlags, [](int32_t& out, const JsonValue& json, uint32_t) { out = ToInt32(json); });
 }
 
 void JsonFieldReader::Transfer(int16_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "SInt16",
+    TransferScalar(value, name, metaFlags,
                    [](int16_t& out, const JsonValue& json, uint32_t) { out = int16_t(ToInt32(json)); });
 }
 
 void JsonFieldReader::Transfer(int8_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "SInt8",
+    TransferScalar(value, name, metaFlags,
                    [](int8_t& out, const JsonValue& json, uint32_t) { out = int8_t(ToInt32(json)); });
 }
 
 void JsonFieldReader::Transfer(uint32_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "unsigned int",
+    TransferScalar(value, name, metaFlags,
                    [](uint32_t& out, const JsonValue& json, uint32_t) { out = ToUInt32(json); });
 }
 
 void JsonFieldReader::Transfer(uint16_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "UInt16",
+    TransferScalar(value, name, metaFlags,
                    [](uint16_t& out, const JsonValue& json, uint32_t) { out = uint16_t(ToUInt32(json)); });
 }
 
 void JsonFieldReader::Transfer(uint8_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "UInt8",
+    TransferScalar(value, name, metaFlags,
                    [](uint8_t& out, const JsonValue& json, uint32_t flags) { out = ToUInt8(json, flags); });
 }
 
 void JsonFieldReader::Transfer(float& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "float",
-                   [](float& out, const JsonValue& json, uint32_t) { out = ToFloat(json); });
+    TransferScalar(value, name, metaFlags, [](float& out, const JsonValue& json, uint32_t) { out = ToFloat(json); });
 }
 
 void JsonFieldReader::Transfer(double& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "double",
-                   [](double& out, const JsonValue& json, uint32_t) { out = ToDouble(json); });
+    TransferScalar(value, name, metaFlags, [](double& out, const JsonValue& json, uint32_t) { out = ToDouble(json); });
 }
 
 void JsonFieldReader::Transfer(bool& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "bool",
-                   [](bool& out, const JsonValue& json, uint32_t) { out = ToBool(json); });
+    TransferScalar(value, name, metaFlags, [](bool& out, const JsonValue& json, uint32_t) { out = ToBool(json); });
 }
 
 void JsonFieldReader::Transfer(int64_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "SInt64",
+    TransferScalar(value, name, metaFlags,
                    [](int64_t& out, const JsonValue& json, uint32_t flags) { out = ToInt64(json, flags); });
 }
 
 void JsonFieldReader::Transfer(uint64_t& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "UInt64",
+    TransferScalar(value, name, metaFlags,
                    [](uint64_t& out, const JsonValue& json, uint32_t flags) { out = ToUInt64(json, flags); });
 }
 
 void JsonFieldReader::Transfer(EngineString& value, const char* name, uint32_t metaFlags)
 {
-    TransferScalar(value, name, metaFlags, "string",
+    TransferScalar(value, name, metaFlags,
                    [](EngineString& out, const JsonValue& json, uint32_t) { AssignString(out, json); });
 }
 

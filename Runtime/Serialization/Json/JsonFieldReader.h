@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 
 #include <cstdint>
+#include <cstring>
 
 class JsonFieldReader : public TransferBase
 {
@@ -44,7 +45,28 @@ public:
     // the array cursor of an array (which then moves on); failing that, while a type name is set, the
     // same under each former name of (type name, name) in the field rename registry. Null when nothing
     // is found. A member holding null is found.
-    const JsonValue* GetMember(const JsonValue* node, const char* name);
+    const JsonValue* GetMember(const JsonValue* node, const char* name)
+    {
+        // The common case inline: a member of an object found under its current name.
+        if (node != nullptr && name != nullptr && node->IsObject())
+        {
+            uint32_t length = uint32_t(std::strlen(name));
+            // Lengths first; engine field names share their first bytes ("m_"), so the last byte is
+            // compared before the call that compares them all.
+            char last = length != 0 ? name[length - 1] : '\0';
+            for (JsonValue::ConstMemberIterator member = node->MemberBegin(), end = node->MemberEnd(); member != end;
+                 ++member)
+            {
+                if (member->name.GetStringLength() != length)
+                    continue;
+                const char* text = member->name.GetString();
+                if (length == 0 || (text[length - 1] == last && std::memcmp(text, name, length) == 0))
+                    return &member->value;
+            }
+            return m_TypeName != nullptr ? FindUnderFormerNames(node, name) : nullptr;
+        }
+        return GetMemberSlow(node, name);
+    }
     // The same on the current node, without former names.
     const JsonValue* FindChild(const char* name);
 
@@ -96,8 +118,10 @@ public:
 
 private:
     template <typename T, typename Convert>
-    void TransferScalar(T& value, const char* name, uint32_t metaFlags, const char* typeName, Convert convert);
+    void TransferScalar(T& value, const char* name, uint32_t metaFlags, Convert convert);
     const JsonValue* FindInNode(const JsonValue* node, const char* name, uint32_t nameLength);
+    const JsonValue* FindUnderFormerNames(const JsonValue* node, const char* name);
+    const JsonValue* GetMemberSlow(const JsonValue* node, const char* name);
     void Initialize();
 
     int32_t m_DeclaredVersion = -1;

@@ -72,14 +72,11 @@ void JsonFieldWriter::SetString(const char* text)
 template <typename SetForm>
 void JsonFieldWriter::TransferScalar(const char* name, uint32_t metaFlags, SetForm setForm)
 {
-    PushLevel(metaFlags);
-    JsonValue* parent = m_CurrentNode;
+    // A scalar's level and node would hold nothing but its own form, so the level's flags are computed
+    // in place and the form is built beside the current node.
     JsonValue form;
-    m_CurrentNode = &form;
-    setForm(form, m_Levels.back());
-    AppendValue(parent, name, form);
-    m_CurrentNode = parent;
-    PopLevel();
+    setForm(form, metaFlags | m_Levels.back());
+    AppendValue(m_CurrentNode, name, form);
 }
 
 void JsonFieldWriter::Transfer(const int32_t& value, const char* name, uint32_t metaFlags)
