@@ -8,9 +8,9 @@
 // Layout on disk: a 20-byte header, the metadata, and the objects' data. Versions 9 to 17 keep the
 // metadata right after the header; older versions keep it as the last bytes of the file.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Objects/IObjectStore.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/AssetFiles/ExternalFileReference.h"
