@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Streams/ReadCacheBlocks.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeStoredForm.h"
 
 #include <algorithm>
 #include <cstring>

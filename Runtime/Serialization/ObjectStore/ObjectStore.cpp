@@ -1,9 +1,9 @@
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -460,7 +460,7 @@ void ObjectStore::BindScript(Object& object, int32_t fileIndex, const FileRefere
 
     if (behaviour)
     {
-        if (IScriptCacheBinding* binding = GetInstalledScriptCacheBinding())
+        if (IScriptCacheBinding* binding = InterfaceSlot<IScriptCacheBinding>::Get())
         {
             void* managedClass = monoScript != nullptr ? binding->GetManagedClass(*monoScript) : nullptr;
             binding->SetScriptCache(object, scriptID, managedClass, monoScript);

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/ScriptBridge.h"
-#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
-#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
+#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

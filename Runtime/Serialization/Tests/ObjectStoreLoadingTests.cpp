@@ -395,7 +395,7 @@ protected:
     void SetUp() override
     {
         ObjectStoreTest::SetUp();
-        InstallScriptCacheBinding(&m_Binding);
+        InterfaceSlot<IScriptCacheBinding>::Set(&m_Binding);
         // Types: 0 script asset, 1 behaviour and 2 holder (both with script 0: local 10 of this file),
         // 3 behaviour and 4 holder with script 1: local 11, which the file does not hold.
         AssetFileWriter writer;
@@ -412,7 +412,7 @@ protected:
     }
     void TearDown() override
     {
-        InstallScriptCacheBinding(nullptr);
+        InterfaceSlot<IScriptCacheBinding>::Set(nullptr);
         s_RegisterMoreClasses = nullptr;
         ObjectStoreTest::TearDown();
     }
