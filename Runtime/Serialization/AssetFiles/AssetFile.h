@@ -8,8 +8,8 @@
 // Layout on disk: a 20-byte header, the metadata, and the objects' data. Versions 9 to 17 keep the
 // metadata right after the header; older versions keep it as the last bytes of the file.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/GUID.h"
 #include "Runtime/Objects/IObjectStore.h"
 #include "Runtime/Objects/TypeRecord.h"
@@ -22,6 +22,13 @@
 class CacheReaderBase;
 class Object;
 class TypeTree;
+
+// The metadata parse's own read cursor and type-id index, defined in AssetFile.cpp.
+namespace detail
+{
+class MetadataCursor;
+struct TypeIdIndex;
+} // namespace detail
 
 constexpr int32_t kAssetFileCurrentVersion = 17;
 // Options bits the file itself looks at.
@@ -157,6 +164,19 @@ public:
 
 private:
     int StartReading(uint32_t options, uint32_t baseOffset, int64_t dataEnd);
+    // The tables of ReadMetadata in file order, each false when the file is invalid: the target
+    // (engine version, platform, whether type trees are stored), the types, the objects, the script
+    // types and the external references.
+    bool ReadTargetInformation(detail::MetadataCursor& cursor, int32_t version, const char*& engineVersion);
+    bool ReadTypeTable(detail::MetadataCursor& cursor, int32_t version, dynamic_array<detail::TypeIdIndex>& idToIndex);
+    bool ReadObjectTable(detail::MetadataCursor& cursor, int32_t version, uint32_t dataOffset, uint32_t dataLimit,
+                         const dynamic_array<detail::TypeIdIndex>& idToIndex);
+    // Files without type trees load only when they were written by this engine version (reported).
+    bool CheckEngineVersion(const char* engineVersion) const;
+    bool ReadScriptTypeTable(detail::MetadataCursor& cursor, int32_t version);
+    bool ReadExternalTable(detail::MetadataCursor& cursor, int32_t version);
+    // The index of the script reference in the script types, appended when new; -1 when the table is full.
+    int32_t FindOrAddScriptType(const LocalSerializedObjectID& script);
     void ClearTables();
     void ClearExternals();
     bool ResizeExternals(uint32_t count);
