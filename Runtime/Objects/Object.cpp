@@ -203,7 +203,7 @@ void DeleteObjectNow(Object* object)
     if (object->IsPersistent())
     {
         if (IObjectStore* store = GetObjectStore())
-            store->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+            store->MakeObjectUnpersistent(object->GetInstanceID(), UnpersistKind::kDestroy);
     }
     DeleteUnderObjectLock(object);
 }
@@ -225,7 +225,7 @@ void DeleteObjectIgnoringStore(Object* object)
 void DeleteObjectByInstanceID(InstanceID id)
 {
     if (IObjectStore* store = GetObjectStore())
-        store->MakeObjectUnpersistent(id, 0);
+        store->MakeObjectUnpersistent(id, UnpersistKind::kForget);
     if (Object* object = GetInstanceIdMap().Find(id))
         DeleteUnderObjectLock(object);
 }

@@ -41,6 +41,14 @@ constexpr int kAssetFileOk = 0;
 constexpr int kAssetFileInvalid = -1;
 constexpr int kAssetFileVersionTooNew = 1;
 
+// How an entry's stored layout compares with its class's current one, decided at the first read.
+enum class TypeTreeState : int32_t
+{
+    kUnknown = -1,
+    kEqual = 0,
+    kDifferent = 1,
+};
+
 // One type of the file's type list.
 struct SerializedTypeEntry
 {
@@ -54,8 +62,7 @@ struct SerializedTypeEntry
     int16_t scriptTypeIndex = -1;
     // The stored layout, owned (label TypeTree); null when the file stores none.
     TypeTree* typeTree = nullptr;
-    // -1 not yet known, 0 equal to the current layout, 1 different.
-    int32_t typeTreeState = -1;
+    TypeTreeState typeTreeState = TypeTreeState::kUnknown;
 };
 
 struct ObjectTableEntry

@@ -163,7 +163,7 @@ TEST_F(ObjectStoreLoading, AnObjectThatVanishesBeforeItsReadDoesNotStallTheLoad)
             return;
         ASSERT_NE(m_Store->ProduceWithoutRead(m_B), nullptr);
         // Detached from its file before the load reads it.
-        m_Store->MakeObjectUnpersistent(m_B, 0);
+        m_Store->MakeObjectUnpersistent(m_B, UnpersistKind::kForget);
     };
     StoreThing* a = static_cast<StoreThing*>(m_Store->LoadObject(m_A));
     ASSERT_NE(a, nullptr);
@@ -449,7 +449,7 @@ TEST_F(ObjectStoreScripts, ProducedObjectsAreBoundToScriptsAlreadyInMemoryOnly)
     EXPECT_EQ(m_Binding.calls[1].scriptObject, nullptr);
 
     // A holder produced while its script is loaded gets the script's id.
-    m_Store->MakeObjectUnpersistent(early->GetInstanceID(), 0);
+    m_Store->MakeObjectUnpersistent(early->GetInstanceID(), UnpersistKind::kForget);
     ScriptHolder* again = static_cast<ScriptHolder*>(m_Store->LoadObject(IdOf(m_Path, 2)));
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, early);
