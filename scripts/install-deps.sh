@@ -6,11 +6,13 @@ set -euo pipefail
 # The one list of packages. Target libraries are the :i386 ones; tools are native.
 PACKAGES=(
   gcc-multilib g++-multilib cmake ninja-build ccache pkg-config file
+  python3 clang-format  # the layering and format checks
   qemu-user  # runs the i386 tests on hosts whose kernel refuses 32-bit programs
   libgtest-dev:i386 libbenchmark-dev:i386 libmimalloc-dev:i386
   libtbb-dev:i386  # reference for the job system and container benchmarks, never used by the runtime
   libglm-dev  # header-only; reference for the math tests and benchmarks, never used by the runtime
   libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
+  rapidjson-dev  # header-only JSON documents, parser and printers
   zlib1g-dev:i386  # CRC-32
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime

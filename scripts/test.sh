@@ -7,6 +7,7 @@
 #                                overflow checks) build in build-asan/
 #                                (same as VELTO_SANITIZE=1 scripts/test.sh)
 #   extra arguments after -- go to ctest (e.g. scripts/test.sh -- -R TLSF)
+#   VELTO_FORCE_EMULATOR=1 runs the programs under qemu-i386 even where the kernel runs them natively
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,7 +40,10 @@ else
   config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
 
+config+=("-DVELTO_FORCE_EMULATOR=$([ "${VELTO_FORCE_EMULATOR:-0}" = 1 ] && echo ON || echo OFF)")
 cmake -S "$root" -B "$build" -G Ninja "${config[@]}" >/dev/null
+# Includes that reach a library the includer does not link fail before anything is compiled.
+python3 "$root/scripts/check-layering.py" "$build"
 # LeakSanitizer stops the world through ptrace, which user-mode emulation cannot do: it would hang.
 if [ "$sanitize" = 1 ] && grep -q '^VELTO_TARGET_RUNNER:INTERNAL=.' "$build/CMakeCache.txt"; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"

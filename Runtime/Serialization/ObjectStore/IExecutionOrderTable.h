@@ -6,10 +6,11 @@
 
 #include "Runtime/Core/Registries/InterfaceSlot.h"
 
+#include "Runtime/Objects/InstanceID.h"
+
 #include <cstdint>
 
 struct TypeRecord;
-using InstanceID = int32_t;
 
 constexpr int32_t kNoAwakeBucketOverride = 16;
 

@@ -5,12 +5,12 @@
 // installs it in InterfaceSlot<IScriptCacheBinding> at start-up; without it behaviours are produced unbound.
 
 #include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>
 
 class Object;
-using InstanceID = int32_t;
 
 class IScriptCacheBinding
 {

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
@@ -529,7 +530,7 @@ Object* ObjectStore::InstanceIDToObjectThreadSafe(InstanceID id)
 ObjectStore* CreateObjectStore()
 {
     s_ObjectStore = VELTO_NEW(ObjectStore, kLabelManager)();
-    SetObjectStore(s_ObjectStore);
+    InterfaceSlot<IObjectStore>::Set(s_ObjectStore);
     // Before any file is read: converting reads need them.
     RegisterStandardConverters();
     return s_ObjectStore;
@@ -542,8 +543,8 @@ ObjectStore* GetObjectStoreInstance()
 
 void DestroyObjectStore()
 {
-    if (GetObjectStore() == s_ObjectStore)
-        SetObjectStore(nullptr);
+    if (InterfaceSlot<IObjectStore>::Get() == s_ObjectStore)
+        InterfaceSlot<IObjectStore>::Set(nullptr);
     VELTO_DELETE(s_ObjectStore, kLabelManager);
     s_ObjectStore = nullptr;
 }

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
-#include "Runtime/Objects/IObjectStore.h"
+#include "Runtime/Objects/InstanceID.h"
 
 #include <sparsehash/dense_hash_map>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ScriptBridge.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
@@ -235,11 +235,11 @@ TEST_F(ObjectMemoryStreamsTest, AScriptBehavioursInstanceFieldsGetOffsetsInTheSe
     EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), kNoByteOffset);
 
     SizedBridge bridge;
-    SetScriptBridge(&bridge);
+    InterfaceSlot<IScriptBridge>::Set(&bridge);
     GenerateTypeTree(*behaviour, tree);
     EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), 8u | 0x80000000u);
     EXPECT_EQ(tree.Root().FindByPath("m_Enabled").ByteOffset(), OffsetIn(behaviour, &behaviour->enabled));
-    SetScriptBridge(nullptr);
+    InterfaceSlot<IScriptBridge>::Set(nullptr);
     behaviour->GetManagedHandle() = ManagedObjectHandle();
 }
 

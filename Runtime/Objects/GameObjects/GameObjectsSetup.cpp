@@ -1,0 +1,7 @@
+#include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
+
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+
+void SetupGameObjectsLibrary()
+{
+}
