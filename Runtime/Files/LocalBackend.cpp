@@ -1,11 +1,12 @@
 #include "Runtime/Files/LocalBackend.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileHandle.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/ProcessPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -158,7 +159,7 @@ bool EnumerateDirectory(const char* path, const char* systemPath, dynamic_array<
         size_t nameLength = std::strlen(name);
         if (prefixLength + nameLength > kMaxFilePath || systemLength + 1 + nameLength > kMaxFilePath)
         {
-            CoreLogReportFormat(0x200, "", 0,
+            CoreLogReportFormat(kLogModeWarning, "", 0,
                                 "Skipped a directory entry whose path is longer than %u characters: %.200s/%s",
                                 unsigned(kMaxFilePath), path, name);
             result = false;
@@ -276,7 +277,7 @@ EngineString LocalBackendBase::ToAbsolutePath(const char* path)
 {
     if (IsAbsolutePath(path))
         return EngineString(path, uint32_t(std::strlen(path)), kLabelString);
-    return PathJoin(VirtualFileSystem::GetCurrentDirectory().c_str(), path);
+    return PathJoin(GetProcessCurrentDirectory().c_str(), path);
 }
 
 void LocalBackendBase::Attach(FileEntry& entry)
@@ -641,7 +642,7 @@ bool LocalBackend::Exists(FileEntry& entry)
 
 EngineString LocalBackend::ApplicationPath()
 {
-    return VirtualFileSystem::GetApplicationPath();
+    return GetProcessApplicationPath();
 }
 EngineString LocalBackend::ApplicationFolder()
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/EventManager.h"
-#include "Runtime/Objects/InstanceIdMap.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/ManagedObjectHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
 
@@ -20,8 +20,7 @@
 #include <cstdint>
 #include <new>
 
-using InstanceID = int32_t;
-
+class InstanceIdMap;
 class DirectWriter;
 class DirectReader;
 class ReferenceRemapper;

@@ -2,7 +2,7 @@
 // references are (file, local id) pairs and the objects named may still be waiting for their own read.
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Objects/GameObjects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/GameObjects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
