@@ -18,10 +18,24 @@ class AnimatedPropertyTable : public AnimationPropertyBinding
 public:
     static constexpr int32_t kMaxProperties = 16;
 
-    // The lowest index whose hash equals, -1 when none.
+    // The lowest index whose hash equals, -1 when none: a scan in groups of four, which beats a hash
+    // map's find at this size.
     int32_t FindPropertyIndex(uint32_t hash) const
     {
-        for (int32_t i = 0; i < m_Count; ++i)
+        const int32_t count = m_Count;
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            if (m_Hashes[i] == hash)
+                return i;
+            if (m_Hashes[i + 1] == hash)
+                return i + 1;
+            if (m_Hashes[i + 2] == hash)
+                return i + 2;
+            if (m_Hashes[i + 3] == hash)
+                return i + 3;
+        }
+        for (; i < count; ++i)
         {
             if (m_Hashes[i] == hash)
                 return i;
