@@ -18,8 +18,8 @@ class AnimatedPropertyTable : public AnimationPropertyBinding
 public:
     static constexpr int32_t kMaxProperties = 16;
 
-    // The lowest index whose hash equals, -1 when none: a scan in groups of four, which beats a hash
-    // map's find at this size.
+    // The lowest index whose hash equals, -1 when none: a linear scan, unrolled by four (a table never
+    // holds more than 16).
     int32_t FindPropertyIndex(uint32_t hash) const
     {
         const int32_t count = m_Count;
