@@ -7,6 +7,7 @@
 // properties.
 
 #include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
