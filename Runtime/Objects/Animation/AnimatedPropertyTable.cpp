@@ -54,7 +54,7 @@ bool RegisterAnimatedProperty(AnimatedPropertyTable& table, const char* attribut
     // A 17th hash would be written over the first getter.
     if (table.m_Count >= AnimatedPropertyTable::kMaxProperties)
     {
-        CoreLogReportFormat(kLogModeError, "", 0,
+        CoreLogReportFormat(kLogModeSevereError, "", 0,
                             "Cannot register the animated property %s: the table already holds %d properties.",
                             attributeName, int(AnimatedPropertyTable::kMaxProperties));
         return false;
