@@ -3,7 +3,8 @@
 # suite. Exits non-zero on any failure.
 #
 #   scripts/test.sh              normal build in build/
-#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer (with float-to-integer
+#                                overflow checks) build in build-asan/
 #                                (same as VELTO_SANITIZE=1 scripts/test.sh)
 #   extra arguments after -- go to ctest (e.g. scripts/test.sh -- -R TLSF)
 #   VELTO_FORCE_EMULATOR=1 runs the programs under qemu-i386 even where the kernel runs them natively

@@ -230,12 +230,19 @@ bool FileEntry::Lock(LockMode mode, FileHandle* handle)
 {
     if (backend == nullptr || !backend->Lock(*this, mode))
         return false;
-    if (handle != nullptr)
-    {
-        handle->Entry() = *this;
-        handle->Entry().openFile = openFile;
-    }
-    return true;
+    if (handle == nullptr || &handle->Entry() == this)
+        return true;
+    // The handle takes a share of the locked file rather than a copy of the pointer, so the entry and
+    // the handle may close in either order.
+    handle->Close();
+    FileEntry& shared = handle->Entry();
+    shared = *this;
+    if (openFile == nullptr || operations == nullptr || operations->ShareOpenFile(*this, shared))
+        return true;
+    // A handle without the file would fail every read: give the lock back instead.
+    backend->Lock(*this, kLockUnlock);
+    lastError = shared.lastError;
+    return false;
 }
 
 bool FileEntry::CopyTo(FileEntry& destination, uint32_t flags)

@@ -59,7 +59,8 @@ struct FileEntry
     bool GetParent(FileEntry& parent);
     // A rename within one backend; between backends lastError becomes kFileErrorCrossDevice.
     bool Move(FileEntry& destination);
-    // On success with a handle, the handle's entry takes this entry and its open file.
+    // On success with a handle, the handle's entry takes this entry and a share of its open file (what
+    // the handle held before is closed); the entry and the handle then close in either order.
     bool Lock(LockMode mode, FileHandle* handle);
     bool CopyTo(FileEntry& destination, uint32_t flags);
     bool MoveTo(FileEntry& destination, uint32_t flags);

@@ -4,7 +4,8 @@
 
 FileHandle::~FileHandle()
 {
-    if (m_Opened && m_Entry.operations != nullptr)
+    // A handle that was handed a locked file holds a share of it without having been opened.
+    if ((m_Opened || m_Entry.openFile != nullptr) && m_Entry.operations != nullptr)
         m_Entry.operations->Close(m_Entry);
 }
 
@@ -64,7 +65,7 @@ uint64_t FileHandle::Size()
 
 bool FileHandle::Close()
 {
-    if (!m_Opened)
+    if (!m_Opened && m_Entry.openFile == nullptr)
         return true;
     return m_Entry.operations != nullptr && m_Entry.operations->Close(m_Entry);
 }

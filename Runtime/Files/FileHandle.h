@@ -23,7 +23,7 @@ public:
     uint64_t Tell();
     bool SetLength(uint64_t length);
     uint64_t Size();
-    // True for a handle never opened; closing again is harmless.
+    // True for a handle never opened and holding no file; closing again is harmless.
     bool Close();
 
     FileEntry& Entry() { return m_Entry; }

@@ -45,6 +45,11 @@ bool NotSupported(FileEntry& entry)
 }
 } // namespace
 
+bool FileOperations::ShareOpenFile(FileEntry&, FileEntry& sharer)
+{
+    return NotSupported(sharer);
+}
+
 bool FileSystemBackend::GetParentPath(FileEntry&, EngineString&)
 {
     return false;

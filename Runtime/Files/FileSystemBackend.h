@@ -92,6 +92,9 @@ public:
     virtual uint64_t Tell(FileEntry& entry) = 0;
     virtual bool SetLength(FileEntry& entry, uint64_t length) = 0;
     virtual uint64_t Size(FileEntry& entry) = 0;
+    // Gives sharer a share of owner's open file (closing what sharer held): each then closes its own
+    // share, in either order, and the file closes with the last. False where the backend cannot share.
+    virtual bool ShareOpenFile(FileEntry& owner, FileEntry& sharer);
 };
 
 class FileSystemBackend : public FileOperations

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileHandle.h"
 #include "Runtime/Files/VirtualFileSystem.h"
@@ -53,9 +54,18 @@ bool ReadStatus(const char* path, bool followLinks, LocalStatus& status)
     return ReadStatus(AT_FDCWD, path, followLinks, status);
 }
 
+// An entry's open file: the stream and the number of entries sharing it. A locked entry shares its
+// stream with the handle it hands the file to, and the stream closes with the last of them.
+struct LocalOpenFile
+{
+    FILE* stream;
+    uint32_t shares;
+};
+
 FILE* StreamOf(const FileEntry& entry)
 {
-    return static_cast<FILE*>(entry.openFile);
+    const LocalOpenFile* open = static_cast<const LocalOpenFile*>(entry.openFile);
+    return open != nullptr ? open->stream : nullptr;
 }
 
 // One directory on the way down from where a recursive walk started; a link back to any of them would
@@ -307,9 +317,16 @@ bool LocalBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
         entry.lastError = FileErrorFromErrno(errno);
         return false;
     }
+    LocalOpenFile* open = VELTO_NEW(LocalOpenFile, kLabelFile){stream, 1};
+    if (open == nullptr)
+    {
+        std::fclose(stream);
+        entry.lastError = kFileErrorFailed;
+        return false;
+    }
     if (mode == kFileOpenAppend)
         fseeko(stream, 0, SEEK_END);
-    entry.openFile = stream;
+    entry.openFile = open;
     entry.backend = this;
     entry.operations = this;
     entry.lastError = kFileErrorNone;
@@ -357,14 +374,29 @@ bool LocalBackend::Write(FileEntry& entry, uint64_t size, const void* data, uint
 
 bool LocalBackend::Close(FileEntry& entry)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* open = static_cast<LocalOpenFile*>(entry.openFile);
+    if (open == nullptr)
         return true;
     entry.lastError = kFileErrorNone;
     entry.openFile = nullptr;
-    if (std::fclose(stream) != 0)
+    if (--open->shares > 0)
+        return true;
+    if (std::fclose(open->stream) != 0)
         entry.lastError = FileErrorFromErrno(errno);
+    VELTO_DELETE(open, kLabelFile);
     return entry.lastError == kFileErrorNone;
+}
+
+bool LocalBackend::ShareOpenFile(FileEntry& owner, FileEntry& sharer)
+{
+    LocalOpenFile* open = static_cast<LocalOpenFile*>(owner.openFile);
+    if (open == nullptr || &owner == &sharer)
+        return false;
+    if (sharer.openFile != nullptr)
+        Close(sharer);
+    ++open->shares;
+    sharer.openFile = open;
+    return true;
 }
 
 bool LocalBackend::Seek(FileEntry& entry, int64_t offset, SeekOrigin origin)

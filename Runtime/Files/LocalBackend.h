@@ -2,7 +2,7 @@
 
 // The backends of the local disk. LocalBackendBase holds the path rules that do not depend on the
 // system and the folder queries every local backend answers; LocalBackend reaches the disk through C
-// streams and POSIX calls. An entry's open file is its FILE stream.
+// streams and POSIX calls. An entry's open file is its FILE stream, counted by the entries sharing it.
 
 #include "Runtime/Files/FileSystemBackend.h"
 
@@ -39,6 +39,7 @@ public:
     bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* count) override;
     bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* count) override;
     bool Close(FileEntry& entry) override;
+    bool ShareOpenFile(FileEntry& owner, FileEntry& sharer) override;
     bool Seek(FileEntry& entry, int64_t offset, SeekOrigin origin) override;
     uint64_t Tell(FileEntry& entry) override;
     bool SetLength(FileEntry& entry, uint64_t length) override;

@@ -107,6 +107,9 @@ public:
     virtual void ReadSerializedSwapped(SwappingDirectReader& reader) {}
     virtual void ReadSerializedConverting(ConvertingReader& reader) {}
 
+    // Holds the last slot of the interface; empty, and no class overrides it.
+    virtual void Reserved() {}
+
 private:
     static constexpr uint32_t kLabelMask = 0x7FF;
     static constexpr uint32_t kHideFlagsShift = 13;

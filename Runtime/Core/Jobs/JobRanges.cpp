@@ -11,9 +11,11 @@ int32_t AtLeastOne(int32_t value)
     return value > 0 ? value : 1;
 }
 
+// items >= 0 and per >= 1. Rounding up by the remainder, not by adding per - 1 first, which overflows for
+// counts near 2^31.
 int32_t DivideRoundingUp(int32_t items, int32_t per)
 {
-    return (items + per - 1) / per;
+    return items / per + (items % per != 0 ? 1 : 0);
 }
 
 int32_t Smaller(int32_t a, int32_t b)
@@ -26,8 +28,10 @@ int32_t JobsForWorkers(int32_t itemCount, int32_t minimumItemsPerJob, int32_t wo
 {
     if (itemCount <= 0)
         return 0;
-    const int32_t jobs = DivideRoundingUp(itemCount, AtLeastOne(minimumItemsPerJob));
-    return Smaller(Smaller(jobs, 2 * workers + 2), kMaxJobRanges);
+    const int32_t jobs = Smaller(DivideRoundingUp(itemCount, AtLeastOne(minimumItemsPerJob)), kMaxJobRanges);
+    // 2w + 2 in 64 bits: a caller-given worker count may be large enough to overflow it.
+    const int64_t workerBound = 2 * int64_t(workers) + 2;
+    return workerBound < jobs ? int32_t(workerBound) : jobs;
 }
 } // namespace
 

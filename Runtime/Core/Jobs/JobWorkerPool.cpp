@@ -30,11 +30,16 @@ struct alignas(16) JobSet
     JobFunction completion = nullptr;
     void* completionUserData = nullptr;
     LockFreeQueueNode* setNode = nullptr;
+    // Read by the threads that run, start or chain the set; those reach it through a locked exchange of a
+    // container head or the set's own head, or through the set queue's acquiring link load, each of which
+    // orders what the submitter wrote here.
     JobSet* dependency = nullptr;
     uint32_t dependencyTag = 0;
     int32_t jobCount = 0;
-    // The default dependency of a pool: never started, and counted as no dependency.
-    bool sentinel = false;
+    // The default dependency of a pool: never started, and counted as no dependency. Atomic because a
+    // waiter with a stale ticket, or a set whose dependency has completed, reads it while another thread
+    // may be recycling the same record (which writes false over false).
+    std::atomic<bool> sentinel{false};
 };
 
 struct alignas(16) JobNode
@@ -79,7 +84,7 @@ void Pause()
 
 bool IsRealDependency(const JobSet* set)
 {
-    return set != nullptr && !set->sentinel;
+    return set != nullptr && !set->sentinel.load(std::memory_order_relaxed);
 }
 
 bool IsSetComplete(const JobSet* set, uint32_t ticketTag)
@@ -157,7 +162,7 @@ JobWorkerPool::JobWorkerPool(int32_t workerCount, uint32_t tempAllocatorSize, in
     // Without a sentinel the default dependency is simply none.
     if (m_Sentinel != nullptr)
     {
-        m_Sentinel->sentinel = true;
+        m_Sentinel->sentinel.store(true, std::memory_order_relaxed);
         m_SentinelTag = TaggedHeadTag(m_Sentinel->head.load()) + 2;
     }
 
@@ -207,7 +212,7 @@ void JobWorkerPool::RequestQuit(int32_t mode)
 
     if (m_Sentinel != nullptr)
     {
-        m_Sentinel->sentinel = false;
+        m_Sentinel->sentinel.store(false, std::memory_order_relaxed);
         RecycleSet(m_Sentinel);
         m_Sentinel = nullptr;
     }
@@ -304,7 +309,7 @@ JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_
     set->completionUserData = nullptr;
     set->dependency = dependency;
     set->dependencyTag = dependencyTag;
-    set->sentinel = false;
+    set->sentinel.store(false, std::memory_order_relaxed);
     // Tickets (tag + 2) never carry the tag word 0, which marks a slot that holds a ticket list.
     uint32_t tag = TaggedHeadTag(set->head.load());
     if (tag == kLastGenerationTag)
@@ -740,7 +745,7 @@ void JobWorkerPool::WaitForSet(JobSet* set, uint32_t ticketTag)
 
 void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayBlock)
 {
-    if (set == nullptr || set->sentinel)
+    if (!IsRealDependency(set))
         return;
     const uint64_t head = set->head.load();
     if (TaggedHeadTag(head) == ticketTag - 2 && TryStartSet(set, head, 1) == 1)

@@ -309,12 +309,11 @@ void AllocationManager::DeallocateSlow(void* p, MemoryLabel label)
         }
         label = kLabelTempOverflow;
     }
-    if (uint32_t(label) <= uint32_t(kLabelTempOverflow))
-    {
-        m_Routes[label].allocator->Deallocate(p);
-        return;
-    }
-    if (!RouteLabel(label)->TryDeallocate(p))
+    // A block the label's allocator does not hold (one freed under the wrong label) is freed where it
+    // lives; dropping it there would leak it.
+    MemoryAllocator* allocator =
+        uint32_t(label) <= uint32_t(kLabelTempOverflow) ? m_Routes[label].allocator : RouteLabel(label);
+    if (!allocator->TryDeallocate(p))
         DeallocateFromOwner(p);
 }
 
@@ -327,7 +326,15 @@ void AllocationManager::DeallocateFromOwner(void* p)
     }
     if (!m_Ready)
         return;
-        // Memory of the C library can come back this way (a block handed over by a system library).
+    // A block of another thread's temporary stack is missed by the search, which asks only the calling
+    // thread's stack. It is no block of the C library, and that stack is not this thread's to change.
+    if (m_TempThreadAllocator != nullptr && m_TempThreadAllocator->AnyStackHolds(p))
+    {
+        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
+                            "Freeing %p, a block of another thread's temporary stack; it is left in place.", p);
+        return;
+    }
+    // Memory of the C library can come back this way (a block handed over by a system library).
 #ifndef NDEBUG
     CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
                         "Freeing %p, which no allocator holds; it is handed to the C library.", p);
@@ -380,13 +387,14 @@ void* AllocationManager::Reallocate(void* p, size_t size, size_t alignment, Memo
         MemoryAllocator* allocator = label == kLabelTempAlloc ? m_TempThreadAllocator : m_Routes[label].allocator;
         if (void* resized = allocator->Reallocate(p, size, int(a)))
             return resized;
+        // Once more under "TempOverflow". A block that allocator does not hold (one still on the
+        // thread's stack, or one made under another label) moves out of its owner instead of being
+        // handed to a stranger.
+        MemoryAllocator* overflow = m_Routes[kLabelTempOverflow].allocator;
+        if (!overflow->Contains(p))
+            return Relocate(p, size, a, kLabelTempOverflow, options, file, line);
         if (label != kLabelTempOverflow)
         {
-            // Once more under "TempOverflow". A block that allocator does not hold (one still on the
-            // thread's stack, say) moves out of its owner instead of being handed to a stranger.
-            MemoryAllocator* overflow = m_Routes[kLabelTempOverflow].allocator;
-            if (!overflow->Contains(p))
-                return Relocate(p, size, a, kLabelTempOverflow, options, file, line);
             if (void* resized = overflow->Reallocate(p, size, int(a)))
                 return resized;
         }

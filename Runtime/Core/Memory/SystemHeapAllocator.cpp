@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -42,6 +43,28 @@ constexpr uint32_t kErrorMode = 0x11;
 struct SystemHeapAllocator::Table
 {
     Word words[1];
+};
+
+// Made outside the mutex and uncounted until a table joins the bitmap; what is left is released.
+struct SystemHeapAllocator::TableReserve
+{
+    Table* tables[kLevels] = {};
+
+    bool Fill()
+    {
+        for (int level = 0; level < kLevels; ++level)
+        {
+            tables[level] = static_cast<Table*>(SystemMemoryAllocateZeroed(kEntries[level] + 1, sizeof(Word)));
+            if (!tables[level])
+                return false;
+        }
+        return true;
+    }
+    ~TableReserve()
+    {
+        for (Table* table : tables)
+            SystemMemoryRelease(table);
+    }
 };
 
 namespace
@@ -109,8 +132,19 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     size_t kept = std::min(oldSize, size);
     rawSize = std::max(rawSize, size_t(oldPad) + 4 + kept);
 
+    // Once the system resize has moved the buffer, the old block is gone: registering the new one
+    // must not then fail for want of a table. The tables it could need are made first, while a
+    // refusal still leaves the block as it was.
+    TableReserve reserve;
+    if (!reserve.Fill())
+    {
+        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: out of memory for the block table of %p.", GetName(),
+                            p);
+        return nullptr;
+    }
+
     // The old address may be handed out again once the buffer moves, so its bit goes first; its
-    // tables stay until the resize is known to have worked, so the undo below needs no new table.
+    // tables stay until the new block is registered.
     if (!Unregister(p, false))
     {
         CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: resizing %p, which is not one of its blocks.",
@@ -121,30 +155,18 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     uint8_t* resized = static_cast<uint8_t*>(SystemMemoryResize(raw, rawSize));
     if (!resized)
     {
-        // The block stays allocated; only a concurrent free that emptied its tables can make the
-        // undo fail, and then the block stays valid but unknown to this heap.
-        if (!Register(p, oldSize))
-            CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: out of memory for the block table of %p.",
-                                GetName(), p);
+        // The block stays allocated and is registered again.
+        Register(p, oldSize, &reserve);
         return nullptr;
-    }
-    {
-        MutexLock lock(m_Mutex);
-        PruneEmptyTables(reinterpret_cast<uintptr_t>(p));
     }
 
     uint32_t newPad = PaddedBlockHeader::PadFor(resized, align);
     if (newPad != oldPad)
         std::memmove(resized + newPad + 4, resized + oldPad + 4, kept);
     void* result = PaddedBlockHeader::Layout(resized, size, align);
-    if (!Register(result, size))
-    {
-        // The old block no longer exists: the system resize consumed it.
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: out of memory for the block table of %p.", GetName(),
-                            result);
-        SystemMemoryRelease(resized);
-        return nullptr;
-    }
+    Register(result, size, &reserve);
+    MutexLock lock(m_Mutex);
+    PruneEmptyTables(reinterpret_cast<uintptr_t>(p));
     return result;
 }
 
@@ -162,10 +184,10 @@ size_t SystemHeapAllocator::GetPtrSize(const void* p) const
     return PaddedBlockHeader::GetSize(p);
 }
 
-bool SystemHeapAllocator::Register(void* p, size_t size)
+bool SystemHeapAllocator::Register(void* p, size_t size, TableReserve* reserve)
 {
     MutexLock lock(m_Mutex);
-    if (!SetBit(reinterpret_cast<uintptr_t>(p)))
+    if (!SetBit(reinterpret_cast<uintptr_t>(p), reserve))
         return false;
     m_BookKeepingMemoryUsage += kBlockOverhead;
     ++m_NumAllocations;
@@ -193,7 +215,7 @@ bool SystemHeapAllocator::Unregister(void* p, bool releaseEmptyTables)
     return true;
 }
 
-bool SystemHeapAllocator::SetBit(uintptr_t address)
+bool SystemHeapAllocator::SetBit(uintptr_t address, TableReserve* reserve)
 {
     Table* path[kLevels];
     Table** slot = &m_Root;
@@ -201,7 +223,7 @@ bool SystemHeapAllocator::SetBit(uintptr_t address)
     {
         if (!*slot)
         {
-            *slot = MakeTable(level);
+            *slot = MakeTable(level, reserve);
             if (!*slot)
             {
                 // Tables just made for this path hold nothing yet.
@@ -273,9 +295,13 @@ void SystemHeapAllocator::PruneEmptyTables(uintptr_t address)
     }
 }
 
-SystemHeapAllocator::Table* SystemHeapAllocator::MakeTable(int level)
+SystemHeapAllocator::Table* SystemHeapAllocator::MakeTable(int level, TableReserve* reserve)
 {
-    Table* table = static_cast<Table*>(SystemMemoryAllocateZeroed(kEntries[level] + 1, sizeof(Word)));
+    Table* table = nullptr;
+    if (reserve)
+        std::swap(table, reserve->tables[level]);
+    else
+        table = static_cast<Table*>(SystemMemoryAllocateZeroed(kEntries[level] + 1, sizeof(Word)));
     if (table)
         m_BookKeepingMemoryUsage += TableBytes(level);
     return table;

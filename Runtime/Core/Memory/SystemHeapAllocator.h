@@ -25,17 +25,19 @@ public:
     static constexpr size_t kBlockOverhead = 19;
 
     struct Table;
+    // One table of each level, made ahead of a step that must not fail for want of a table.
+    struct TableReserve;
 
 private:
-    // False when a bitmap table cannot be made.
-    bool Register(void* p, size_t size);
+    // False when a bitmap table cannot be made; never false with a full reserve.
+    bool Register(void* p, size_t size, TableReserve* reserve = nullptr);
     // False when p is not a registered block.
     bool Unregister(void* p, bool releaseEmptyTables);
-    bool SetBit(uintptr_t address);
+    bool SetBit(uintptr_t address, TableReserve* reserve);
     bool ClearBit(uintptr_t address);
     bool IsBitSet(uintptr_t address) const;
     void PruneEmptyTables(uintptr_t address);
-    Table* MakeTable(int level);
+    Table* MakeTable(int level, TableReserve* reserve);
     void ReleaseSubtree(Table* table, int level);
 
     mutable Mutex m_Mutex;

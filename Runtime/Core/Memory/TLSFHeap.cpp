@@ -121,9 +121,15 @@ HEAP_CODE void* ToPointer(const BlockHeader* block)
     return Bytes(block) + kPointerOffset;
 }
 
+// The offset from a block to its physical successor: past its size word and its usable bytes.
+HOT_PATH uint32_t NextOffset(const BlockHeader* block)
+{
+    return kPointerOffset - kHeaderOverhead + BlockSize(block);
+}
+
 HOT_PATH BlockHeader* NextPhysical(const BlockHeader* block)
 {
-    return reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + BlockSize(block) - kHeaderOverhead);
+    return reinterpret_cast<BlockHeader*>(Bytes(block) + NextOffset(block));
 }
 
 HOT_PATH BlockHeader* LinkNext(BlockHeader* block)
@@ -428,8 +434,22 @@ HEAP_CODE void PrintBlock(void* ptr, size_t size, int used, void*)
 
 HEAP_CODE bool InPool(Control* control, const BlockHeader* block)
 {
-    return Bytes(block) >= Bytes(FirstBlock(control)) && Bytes(block) <= Bytes(Sentinel(control)) &&
-           (reinterpret_cast<uintptr_t>(block) & (kAlignSize - 1)) == 0;
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return address >= reinterpret_cast<uintptr_t>(FirstBlock(control)) &&
+           address <= reinterpret_cast<uintptr_t>(Sentinel(control)) && (address & (kAlignSize - 1)) == 0;
+}
+
+// The successor of a block whose size word may be damaged, or null when the size leads past the
+// sentinel. The size is measured against the bytes left as integers first: a pool near the top of
+// the address space would otherwise wrap the pointer before any range test could see it.
+HEAP_CODE BlockHeader* NextInPool(Control* control, const BlockHeader* block)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    uintptr_t end = reinterpret_cast<uintptr_t>(Sentinel(control));
+    if (address > end || NextOffset(block) > end - address)
+        return nullptr;
+    BlockHeader* next = NextPhysical(block);
+    return InPool(control, next) ? next : nullptr;
 }
 } // namespace
 
@@ -582,8 +602,8 @@ HEAP_CODE int tlsf_check(tlsf_t tlsf)
     {
         if (IsPrevFree(block) != prevFree)
             --faults;
-        BlockHeader* next = NextPhysical(block);
-        if (IsSentinel(block) || !InPool(control, next) || next <= block)
+        BlockHeader* next = NextInPool(control, block);
+        if (IsSentinel(block) || !next)
         {
             // The recorded size does not lead to a block of this pool: the walk cannot go on.
             --faults;
@@ -618,8 +638,8 @@ HEAP_CODE int tlsf_check(tlsf_t tlsf)
                 }
                 if (!IsFree(listed) || IsPrevFree(listed) || BlockSize(listed) < kMinimumBlockSize)
                     --faults;
-                BlockHeader* next = NextPhysical(listed);
-                if (InPool(control, next) && IsFree(next))
+                BlockHeader* next = NextInPool(control, listed);
+                if (next && IsFree(next))
                     --faults;
                 int first, second;
                 MapInsert(BlockSize(listed), &first, &second);
@@ -640,8 +660,8 @@ HEAP_CODE void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
     for (BlockHeader* block = FirstBlock(control); block != sentinel && !IsSentinel(block);)
     {
         walker(ToPointer(block), BlockSize(block), !IsFree(block), user);
-        BlockHeader* next = NextPhysical(block);
-        if (!InPool(control, next) || next <= block)
+        BlockHeader* next = NextInPool(control, block);
+        if (!next)
             break;
         block = next;
     }

@@ -52,8 +52,10 @@ void* TempStackAllocator::Allocate(size_t size, int alignment)
 
 bool TempStackAllocator::TryDeallocate(void* p)
 {
-    if (p != nullptr && !DeallocateInBlock(p))
-        FallbackAllocator()->Deallocate(p);
+    // A block from outside the stack that the fallback does not hold either was freed under the wrong
+    // label: it goes to its owner instead of being dropped.
+    if (p != nullptr && !DeallocateInBlock(p) && !FallbackAllocator()->TryDeallocate(p))
+        GetAllocationManager().DeallocateFromOwner(p);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 namespace
@@ -100,6 +101,20 @@ size_t ThreadLocalAllocator::GetReservedMemorySize() const
 size_t ThreadLocalAllocator::GetBookKeepingMemorySize() const
 {
     return SumOverStacks(&MemoryAllocator::GetBookKeepingMemorySize);
+}
+
+// Under the table lock no listed stack is destroyed. A stack's block moves only while the stack is
+// empty, and then it holds nothing that could be freed.
+bool ThreadLocalAllocator::AnyStackHolds(const void* p) const
+{
+    MutexLock lock(TableMutex());
+    for (const TempStackAllocator* stack : m_Stacks)
+    {
+        if (stack != nullptr && stack->GetBlockStart() != nullptr &&
+            uintptr_t(p) - uintptr_t(stack->GetBlockStart()) < stack->GetBlockSize())
+            return true;
+    }
+    return false;
 }
 
 // Swaps the first table entry holding from for to (all 128 taken: the stack is bound but not listed).

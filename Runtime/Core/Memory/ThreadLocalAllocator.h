@@ -37,6 +37,9 @@ public:
     TempStackAllocator* GetThreadAllocator() const { return t_ThreadStack; }
     static TempStackAllocator* GetCurrentThreadStack() { return t_ThreadStack; }
 
+    // Whether p lies in the block of any listed stack, another thread's included.
+    bool AnyStackHolds(const void* p) const;
+
     static constexpr int kMaxThreads = 128;
 
 private:

@@ -151,8 +151,12 @@ void* ThreadRoutedAllocator::Reallocate(void* p, size_t size, int alignment)
     if (member->Contains(p))
         return member->Reallocate(p, size, alignment);
 
+    // A block of neither member has no size here to copy by; the manager moves it from its owner.
+    DynamicHeapAllocator* other = OtherMember();
+    if (!other->Contains(p))
+        return nullptr;
     // Freed through the pair, so that a main-member block freed off the main thread is queued.
-    return MoveToNewBlock(*member, p, OtherMember()->GetPtrSize(p), size, alignment);
+    return MoveToNewBlock(*member, p, other->GetPtrSize(p), size, alignment);
 }
 
 bool ThreadRoutedAllocator::Contains(const void* p) const

@@ -196,8 +196,14 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     }
 }
 
+// A block outside the blocks while nothing is served by "TempOverflow" cannot be this allocator's:
+// it is refused before its header is read, so that the caller can free it where it lives. (An
+// overflow block lies inside a block of "TempOverflow" but need not start one, so while any is live
+// the header decides.)
 bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
 {
+    if (p != nullptr && !InBlocks(p) && m_OverflowAllocations.load(std::memory_order_acquire) == 0)
+        return false;
     Deallocate(p);
     return true;
 }

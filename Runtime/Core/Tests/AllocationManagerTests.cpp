@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -158,6 +160,71 @@ TEST(AllocationManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
 #ifndef NDEBUG
     EXPECT_EQ(capture.Count("it is handed to the C library"), 1u);
 #endif
+}
+
+TEST(AllocationManager, BlocksFreedUnderATemporaryLabelTheyWereNotMadeUnderReachTheirOwner)
+{
+    MemoryAllocator* typeTreeMain = Pair(kLabelTypeTree)->GetMainMember();
+    uint32_t before = typeTreeMain->GetNumberOfAllocations();
+    // "TempOverflow" goes straight to its allocator; "TempAlloc" and "TempJobAlloc" pass the block on
+    // from the thread's stack and the job allocator. None of them holds it.
+    for (MemoryLabel wrong : {kLabelTempOverflow, kLabelTempAlloc, kLabelTempJobAlloc})
+    {
+        void* p = MallocWithLabel(64, 16, kLabelTypeTree);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(typeTreeMain->GetNumberOfAllocations(), before + 1);
+        CoreLogCapture capture;
+        FreeWithLabel(p, wrong);
+        EXPECT_EQ(typeTreeMain->GetNumberOfAllocations(), before) << wrong;
+        EXPECT_EQ(capture.Count("Invalid memory pointer"), 0u) << wrong;
+    }
+
+    // Resized under "TempOverflow", the block moves out of its owner with its contents.
+    char* q = static_cast<char*>(MallocWithLabel(64, 16, kLabelTypeTree));
+    ASSERT_NE(q, nullptr);
+    std::memcpy(q, "type tree", 10);
+    char* moved = static_cast<char*>(ReallocWithLabel(q, 200, 16, kLabelTempOverflow));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved, "type tree");
+    EXPECT_EQ(typeTreeMain->GetNumberOfAllocations(), before);
+    EXPECT_TRUE(Pair(kLabelTempOverflow)->Contains(moved));
+    FreeWithLabel(moved, kLabelTempOverflow);
+}
+
+TEST(AllocationManager, ABlockOfAnotherThreadsStackIsNotHandedToTheCLibrary)
+{
+    std::atomic<int> step{0};
+    std::atomic<char*> block{nullptr};
+    auto WaitFor = [&](int value)
+    {
+        while (step.load() != value)
+            std::this_thread::yield();
+    };
+    std::thread worker(
+        [&]
+        {
+            GetAllocationManager().ThreadInitialize(65536);
+            auto* p = static_cast<char*>(MallocWithLabel(100, 16, kLabelTempAlloc));
+            std::memcpy(p, "stack", 6);
+            block = p;
+            step = 1;
+            WaitFor(2);
+            // The block is still whole and still the stack's: its own thread frees it.
+            EXPECT_STREQ(p, "stack");
+            EXPECT_EQ(ThreadStack()->GetTop(), p);
+            FreeWithLabel(p, kLabelTempAlloc);
+            EXPECT_EQ(ThreadStack()->GetTop(), nullptr);
+            GetAllocationManager().ThreadCleanup();
+        });
+    WaitFor(1);
+    {
+        CoreLogCapture capture;
+        FreeWithLabel(block.load(), kLabelDefault);
+        EXPECT_EQ(capture.Count("a block of another thread's temporary stack; it is left in place"), 1u);
+        EXPECT_EQ(capture.Count("it is handed to the C library"), 0u);
+    }
+    step = 2;
+    worker.join();
 }
 
 TEST(AllocationManager, InvalidLabelsAreServedAsDefault)

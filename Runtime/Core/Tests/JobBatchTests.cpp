@@ -174,6 +174,23 @@ TEST(JobRanges, FixedSplitsAndTheirDegenerateInputs)
     EXPECT_EQ(ComputeWorkerJobCount(50, 1), 0);
 }
 
+TEST(JobRanges, ItemCountsNearTheTopOfTheIntegerRangeRoundUpWithoutOverflow)
+{
+    constexpr int32_t kMax = INT32_MAX;
+    EXPECT_EQ(ComputeJobCountForWorkers(kMax, 2, 3), 8);
+    EXPECT_EQ(ComputeJobCountForWorkers(kMax, kMax - 1, 3), 2);
+    EXPECT_EQ(ComputeJobCountForWorkers(kMax, kMax, 3), 1);
+    EXPECT_EQ(ComputeJobCountForWorkers(kMax - 1, 1, kMax), 16);
+
+    JobRange ranges[kMaxJobRanges];
+    ASSERT_EQ(SplitIntoFixedRanges(ranges, kMax, 3), 3);
+    ExpectRange(ranges[0], 0, 715827883, 3);
+    ExpectRange(ranges[1], 715827883, 715827883, 3);
+    ExpectRange(ranges[2], 1431655766, 715827881, 3);
+    ASSERT_EQ(SplitIntoFixedRanges(ranges, kMax, 2), 2);
+    ExpectRange(ranges[1], 1073741824, 1073741823, 2);
+}
+
 TEST(JobRanges, BlockRangesPackListsIntoBlocks)
 {
     BlockRangeEntry blocks[8] = {};

@@ -108,11 +108,20 @@ void WaitForOtherTicket(void* user)
 }
 
 std::atomic<bool> s_Release{false};
+std::atomic<bool> s_Started{false};
 
 void SpinUntilReleased(void*)
 {
+    s_Started = true;
     while (!s_Release.load())
         SleepSeconds(0.0005);
+}
+
+// A thread that waits for a set nobody has started rightly runs it itself: wait until a worker owns it.
+void WaitUntilAWorkerStartedTheSlowJob()
+{
+    while (!s_Started.load())
+        SleepSeconds(0.001);
 }
 } // namespace
 
@@ -391,8 +400,10 @@ TEST_F(JobSystemTest, TheMainThreadBlocksWhileWorkersFinishAndAWaitingWorkerKeep
 {
     JobWorkerPool* pool = GetJobWorkerPool();
     s_Release = false;
+    s_Started = false;
     JobTicket slow;
     SubmitJob(slow, &SpinUntilReleased, nullptr);
+    WaitUntilAWorkerStartedTheSlowJob();
     WaitOnOther waiter;
     waiter.other = slow;
     JobTicket waiting;
@@ -407,11 +418,16 @@ TEST_F(JobSystemTest, TheMainThreadBlocksWhileWorkersFinishAndAWaitingWorkerKeep
     WaitForJobTicket(waiting);
 
     s_Release = false;
+    s_Started = false;
     SubmitJob(slow, &SpinUntilReleased, nullptr);
+    WaitUntilAWorkerStartedTheSlowJob();
+    // Released once the main thread has blocked, not after a fixed time that a loaded machine may not give
+    // it; a main thread that never blocks is released after the deadline and fails below.
     std::thread releaser(
-        []
+        [pool, blocksBefore]
         {
-            SpinBriefly();
+            for (int i = 0; i < 10000 && pool->GetBlockingWaitCount() == blocksBefore; ++i)
+                SleepSeconds(0.001);
             s_Release = true;
         });
     WaitForJobTicket(slow);

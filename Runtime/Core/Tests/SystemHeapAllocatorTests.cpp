@@ -29,6 +29,8 @@ struct Arena
     static size_t refuseSize;
     static bool failResize;
     static size_t moveResizeTo;
+    // Refused from the moment a resize has moved its buffer.
+    static size_t refuseSizeAfterMove;
 
     static void* Allocate(size_t size)
     {
@@ -52,6 +54,8 @@ struct Arena
         // Moves the buffer into the arena, as a realloc that had to move would.
         std::memcpy(base + moveResizeTo, p, size);
         Release(p);
+        if (refuseSizeAfterMove != 0)
+            refuseSize = refuseSizeAfterMove;
         return base + moveResizeTo;
     }
     static void Release(void* p)
@@ -65,6 +69,7 @@ std::deque<size_t> Arena::offsets;
 size_t Arena::refuseSize;
 bool Arena::failResize;
 size_t Arena::moveResizeTo;
+size_t Arena::refuseSizeAfterMove;
 
 class SystemHeapAllocatorTest : public testing::Test
 {
@@ -77,6 +82,7 @@ protected:
         Arena::refuseSize = 0;
         Arena::failResize = false;
         Arena::moveResizeTo = 0;
+        Arena::refuseSizeAfterMove = 0;
         SystemMemoryHooks hooks;
         hooks.allocate = &Arena::Allocate;
         hooks.resize = &Arena::Resize;
@@ -194,21 +200,47 @@ TEST_F(SystemHeapAllocatorTest, ATableThatCannotBeMadeFailsTheAllocation)
     }
 }
 
-TEST_F(SystemHeapAllocatorTest, AResizedBlockThatCannotBeRegisteredFailsTheReallocation)
+TEST_F(SystemHeapAllocatorTest, AResizeThatMovesTheBlockNeverLosesItForWantOfATable)
 {
-    Arena::offsets = {0};
-    void* p = m_Heap.Allocate(32, 16);
-    ASSERT_EQ(p, m_Storage + 16);
-    // The resize moves the buffer to another 8,192-byte region, whose leaf table cannot be made.
+    // The resize moves the buffer to another 8,192-byte region, which needs a leaf table of its own.
     Arena::moveResizeTo = 3 * 8192;
+    uint8_t* const moved = m_Storage + 3 * 8192 + 16;
+
+    // No leaf table can be had at all: the reallocation fails before the block is touched.
+    Arena::offsets = {0};
+    uint8_t* p = static_cast<uint8_t*>(m_Heap.Allocate(32, 16));
+    ASSERT_EQ(p, m_Storage + 16);
+    std::memset(p, 0x5C, 32);
     Arena::refuseSize = 68;
-    CoreLogCapture capture;
-    EXPECT_EQ(m_Heap.Reallocate(p, 48, 16), nullptr);
-    EXPECT_EQ(capture.Count("out of memory for the block table"), 1u);
+    {
+        CoreLogCapture capture;
+        EXPECT_EQ(m_Heap.Reallocate(p, 48, 16), nullptr);
+        EXPECT_EQ(capture.Count("out of memory for the block table"), 1u);
+    }
+    EXPECT_TRUE(m_Heap.Contains(p));
+    EXPECT_FALSE(m_Heap.Contains(moved));
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(p[i], 0x5C) << i;
+    EXPECT_EQ(m_Heap.GetPtrSize(p), 32u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 1u);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 32u);
+    EXPECT_EQ(m_Heap.GetBookKeepingMemorySize(), 19u + kAllTables);
+
+    // Tables are refused only once the buffer has moved: the moved block is registered all the same.
+    Arena::refuseSize = 0;
+    Arena::refuseSizeAfterMove = 68;
+    uint8_t* q = static_cast<uint8_t*>(m_Heap.Reallocate(p, 48, 16));
+    ASSERT_EQ(q, moved);
+    EXPECT_TRUE(m_Heap.Contains(q));
     EXPECT_FALSE(m_Heap.Contains(p));
-    EXPECT_FALSE(m_Heap.Contains(m_Storage + 3 * 8192 + 16));
-    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
-    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(q[i], 0x5C) << i;
+    EXPECT_EQ(m_Heap.GetPtrSize(q), 48u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 1u);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 48u);
+    // The old leaf table went with the old block, the new one came from the reserve.
+    EXPECT_EQ(m_Heap.GetBookKeepingMemorySize(), 19u + kAllTables);
+    m_Heap.Deallocate(q);
     EXPECT_EQ(m_Heap.GetBookKeepingMemorySize(), 0u);
 }
 

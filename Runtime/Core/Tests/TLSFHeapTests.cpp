@@ -1,11 +1,13 @@
 #include "Runtime/Core/Memory/TLSFHeap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,6 +57,61 @@ uintptr_t Address(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p);
 }
+
+// A buffer mapped as high in the 32-bit address space as the system allows, where a block's size
+// added to its address wraps. A hint that is not honoured, or (under AddressSanitizer) a place the
+// sanitizer does not cover, is passed over; the last resort lies wherever the system puts it.
+class HighMapping
+{
+public:
+    explicit HighMapping(size_t bytes) : m_Bytes(bytes)
+    {
+        for (uintptr_t hint : {0xF0000000u, 0xE0000000u, 0xD0000000u, 0xC0000000u, 0xB0000000u, 0u})
+        {
+            // Not even tried where the sanitizer could not follow: a mapping there, even one undone,
+            // can steer the system's later placements out of its reach.
+            if (hint != 0 && !Covered(reinterpret_cast<void*>(hint), bytes))
+                continue;
+            void* p =
+                mmap(reinterpret_cast<void*>(hint), bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                continue;
+            if (Address(p) >= hint && Covered(p, bytes))
+            {
+                m_Memory = p;
+                return;
+            }
+            munmap(p, bytes);
+        }
+    }
+    ~HighMapping()
+    {
+        if (m_Memory)
+            munmap(m_Memory, m_Bytes);
+    }
+    HighMapping(const HighMapping&) = delete;
+    HighMapping& operator=(const HighMapping&) = delete;
+
+    void* Get() const { return m_Memory; }
+    bool IsHigh() const { return Address(m_Memory) >= 0xC0000000u; }
+
+private:
+    static bool Covered(void* p, size_t bytes)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Memory beyond the sanitizer's shadow is reported as poisoned at its first byte; unmapped
+        // memory within it is not.
+        return __asan_region_is_poisoned(p, bytes) == nullptr;
+#else
+        (void)p;
+        (void)bytes;
+        return true;
+#endif
+    }
+
+    void* m_Memory = nullptr;
+    size_t m_Bytes;
+};
 
 bool AllBytesAre(const void* p, size_t size, uint8_t value)
 {
@@ -284,6 +341,49 @@ TEST_F(TLSFHeapTest, RandomMixStaysConsistentAndCheckFindsACorruptedHeader)
     EXPECT_LT(tlsf_check(heap), 0);
     *sizeWord = saved;
     EXPECT_EQ(tlsf_check(heap), 0);
+}
+
+TEST_F(TLSFHeapTest, CheckAndWalkStopAtADamagedSizeInAPoolAtTheTopOfTheAddressSpace)
+{
+    const size_t bytes = 256 * 1024;
+    HighMapping mapping(bytes);
+    ASSERT_NE(mapping.Get(), nullptr);
+    if (!mapping.IsHigh())
+    {
+        std::printf("note: no usable mapping above 0xC0000000; the pool lies at %p, where sizes cannot wrap\n",
+                    mapping.Get());
+    }
+    tlsf_t heap = tlsf_create(mapping.Get(), bytes);
+    ASSERT_NE(heap, nullptr);
+    void* a = tlsf_malloc(heap, 64);
+    void* b = tlsf_malloc(heap, 64);
+    void* c = tlsf_malloc(heap, 64);
+    ASSERT_TRUE(a && b && c);
+    tlsf_free(heap, b);
+    ASSERT_EQ(tlsf_check(heap), 0);
+
+    // The largest size word there is: from any block above 0xC0000000 it reaches past 2^32.
+    const uint32_t kHugeSize = 0x3FFFFFFCu;
+    struct Case
+    {
+        void* block;
+        uint32_t flags;
+    };
+    // A used block on the physical walk, and a free one that the list walk reaches as well.
+    for (const Case& damaged : {Case{a, 0u}, Case{b, 1u}})
+    {
+        uint32_t* sizeWord = static_cast<uint32_t*>(damaged.block) - 1;
+        uint32_t saved = *sizeWord;
+        *sizeWord = kHugeSize | damaged.flags;
+        EXPECT_LT(tlsf_check(heap), 0);
+        auto blocks = Walk(heap);
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(blocks.back().ptr, damaged.block);
+        *sizeWord = saved;
+        EXPECT_EQ(tlsf_check(heap), 0);
+    }
+    EXPECT_EQ(Walk(heap).size(), 4u);
+    tlsf_destroy(heap);
 }
 
 TEST_F(TLSFHeapTest, FreeSpaceIsPoisonedForTheSanitizer)

@@ -4,12 +4,15 @@
 #include "Runtime/Core/Memory/ThreadLocalAllocator.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Threads/CountedMutex.h"
+#include "Runtime/Core/Threads/PlatformThreadHooks.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <cerrno>
@@ -178,6 +181,58 @@ TEST(Thread, PrioritiesMapOntoThePolicyRange)
     ASSERT_EQ(pthread_getschedparam(thread.GetPlatformHandle(), &policy, &parameter), 0);
     EXPECT_EQ(parameter.sched_priority, sched_get_priority_min(policy));
     thread.Join(true);
+}
+
+namespace
+{
+struct AffinitySeen
+{
+    cpu_set_t set;
+    bool read = false;
+};
+
+void* ReadOwnAffinity(void* user)
+{
+    AffinitySeen* seen = static_cast<AffinitySeen*>(user);
+    seen->read = sched_getaffinity(0, sizeof(seen->set), &seen->set) == 0;
+    return nullptr;
+}
+} // namespace
+
+TEST(PlatformThreadHooks, QueriesGiveTheirFixedAnswersAndAProcessorMaskChangesNothing)
+{
+    struct Query
+    {
+        const char* name;
+        bool (*ask)();
+    };
+    const Query queries[] = {
+        {"ProcessorMasksTakeEffect", &ProcessorMasksTakeEffect},
+        {"ThreadNamesReachTheSystem", &ThreadNamesReachTheSystem},
+        {"ThreadsCanBeSuspended", &ThreadsCanBeSuspended},
+        {"ProcessorsDifferInKind", &ProcessorsDifferInKind},
+        {"ThreadProfilerIsCapturing", &ThreadProfilerIsCapturing},
+        {"MainThreadIsBoundToOneProcessor", &MainThreadIsBoundToOneProcessor},
+    };
+    for (const Query& query : queries)
+        EXPECT_FALSE(query.ask()) << query.name;
+    EXPECT_EQ(CurrentThreadProcessorSeconds(), 0.0);
+
+    // The hooks are callable anywhere and do nothing.
+    SetCurrentThreadName("Renamed");
+    BeginThreadProfilerSample("Sample");
+    EndThreadProfilerSample();
+
+    // A thread started with the mask of processor 0 alone still may run wherever its starter may.
+    cpu_set_t starter;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(starter), &starter), 0);
+    AffinitySeen seen;
+    Thread thread;
+    ASSERT_TRUE(thread.Start(&ReadOwnAffinity, &seen, 0, 1));
+    thread.Join(false);
+    EXPECT_EQ(thread.GetProcessorMask(), 1);
+    ASSERT_TRUE(seen.read);
+    EXPECT_TRUE(CPU_EQUAL(&seen.set, &starter));
 }
 
 TEST(Semaphore, PairsHandOverCountsBetweenThreads)

@@ -1,6 +1,8 @@
 #include "Runtime/Core/Text/ManagedStringAccess.h"
 #include "Runtime/Core/Text/UTF16String.h"
 #include "Runtime/Core/Text/UnicodeConversion.h"
+#include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +145,41 @@ TEST(UTF16String, OwnsConvertedTextAndViewsManagedStrings)
     copy = static_cast<const ManagedString*>(nullptr);
     EXPECT_EQ(copy.text, nullptr);
     EXPECT_EQ(copy.ToManagedString(), nullptr);
+}
+
+TEST(UTF16String, TheManagedCopyIsMadeUnderTheLabelAndNotWhenMemoryIsRefused)
+{
+    static std::vector<uint16_t> handedOver;
+    static int calls;
+    handedOver.clear();
+    calls = 0;
+    alignas(4) static uint8_t made[16];
+    SetManagedStringHooks(nullptr,
+                          [](const uint16_t* units) -> ManagedString*
+                          {
+                              ++calls;
+                              for (const uint16_t* unit = units; *unit != 0; ++unit)
+                                  handedOver.push_back(*unit);
+                              return reinterpret_cast<ManagedString*>(made);
+                          });
+
+    CountingAllocator counting;
+    UTF16String abc("abc", counting.Label());
+    counting.ResetCounts();
+    EXPECT_EQ(abc.ToManagedString(), reinterpret_cast<ManagedString*>(made));
+    EXPECT_EQ(handedOver, (std::vector<uint16_t>{'a', 'b', 'c'}));
+    // The terminated copy: one request of four units under the string's label, freed again.
+    EXPECT_EQ(counting.allocations, 1u);
+    EXPECT_EQ(counting.lastSize, 8u);
+    EXPECT_EQ(counting.frees, 1u);
+    EXPECT_EQ(counting.LiveBlocks(), 1u);
+
+    counting.refuse = true;
+    {
+        CoreLogCapture capture;
+        EXPECT_EQ(abc.ToManagedString(), nullptr);
+    }
+    EXPECT_EQ(calls, 1);
+    counting.refuse = false;
+    SetManagedStringHooks(nullptr, nullptr);
 }

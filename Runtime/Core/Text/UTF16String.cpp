@@ -71,11 +71,15 @@ ManagedString* UTF16String::ToManagedString() const
 {
     if (text == nullptr || length <= 0)
         return nullptr;
-    uint16_t* terminated = new uint16_t[static_cast<uint32_t>(length) + 1];
-    std::memcpy(terminated, text, static_cast<uint32_t>(length) * sizeof(uint16_t));
-    terminated[length] = 0;
+    const uint32_t count = static_cast<uint32_t>(length);
+    // A failed allocation has been reported by the allocator; there is then no string to make.
+    auto* terminated = static_cast<uint16_t*>(MallocWithLabel((count + 1) * sizeof(uint16_t), 16, label));
+    if (terminated == nullptr)
+        return nullptr;
+    std::memcpy(terminated, text, count * sizeof(uint16_t));
+    terminated[count] = 0;
     ManagedString* result = CreateManagedStringFromUtf16(terminated);
-    delete[] terminated;
+    FreeWithLabel(terminated, label);
     return result;
 }
 
@@ -101,13 +105,14 @@ void UTF16String::CopyUnits(const uint16_t* units, int32_t count)
 
 void UTF16String::Convert(const char* utf8)
 {
-    uint32_t bytes = utf8 == nullptr ? 0 : static_cast<uint32_t>(std::strlen(utf8));
-    if (bytes == 0)
+    size_t bytes = utf8 == nullptr ? 0 : std::strlen(utf8);
+    // Each byte may become a unit of two bytes: a longer text would wrap the buffer size.
+    if (bytes == 0 || bytes > UINT32_MAX / 2)
         return;
-    uint16_t* buffer = Allocate(2 * bytes, label);
+    uint16_t* buffer = Allocate(static_cast<uint32_t>(2 * bytes), label);
     if (buffer == nullptr)
         return;
     uint32_t units = 0;
-    ConvertUTF8ToUTF16(utf8, bytes, buffer, units);
+    ConvertUTF8ToUTF16(utf8, static_cast<uint32_t>(bytes), buffer, units);
     TakeBuffer(buffer, static_cast<int32_t>(units));
 }

@@ -38,7 +38,8 @@ void LockFreeQueue::EnqueueList(LockFreeQueueNode* first, LockFreeQueueNode* las
 {
     StoreLink(&last->link, nullptr);
     LockFreeQueueNode* previous = m_Tail.exchange(last);
-    // Until this store a consumer sees the queue end at previous; the exchange above published last.
+    // Until this store a consumer sees the queue end at previous. The release pairs with the consumer's
+    // acquire of the link: the payloads of first..last are visible to whoever sees first.
     __atomic_store_n(&previous->link.next, &first->link, __ATOMIC_SEQ_CST);
 }
 

@@ -32,8 +32,10 @@ inline uint32_t TaggedHeadTag(uint64_t word)
 }
 
 // The link word that begins every node of the intrusive containers. Nodes may be read by a thread that
-// lost the race for them, so the link is always accessed atomically (relaxed; the head's locked
-// operations order it).
+// lost the race for them, so the link is always accessed atomically. Loads acquire: the queue publishes a
+// node by storing the link alone, so what the producer wrote into the node before is ordered for the
+// reader only through this load (on x86 it costs nothing over a relaxed one). Stores are relaxed: a node
+// is linked before the locked operation (a release) that publishes it, or by the queue's own release store.
 struct LockFreeLink
 {
     LockFreeLink* next;
@@ -41,7 +43,7 @@ struct LockFreeLink
 
 inline LockFreeLink* LoadLink(const LockFreeLink* node)
 {
-    return __atomic_load_n(&node->next, __ATOMIC_RELAXED);
+    return __atomic_load_n(&node->next, __ATOMIC_ACQUIRE);
 }
 
 inline void StoreLink(LockFreeLink* node, LockFreeLink* next)

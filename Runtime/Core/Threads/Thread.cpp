@@ -78,7 +78,8 @@ void* Thread::RunThread(void* argument)
     Thread* thread = static_cast<Thread*>(argument);
     GetAllocationManager().ThreadInitialize(thread->m_TempAllocatorSize);
     OnThreadStart();
-    // The processor mask is recorded only: Linux threads run on any processor here.
+    // Recorded only: Linux threads run on any processor here.
+    ApplyCurrentThreadProcessorMask(thread->m_ProcessorMask);
     void* result = thread->m_Entry(thread->m_UserData);
     thread->m_Running.store(false);
     OnThreadExit();

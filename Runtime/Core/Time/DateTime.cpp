@@ -4,6 +4,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,6 +104,8 @@ DateTime DateTime::ParseISO8601(const EngineString& text)
 
 void DateTime::ToISO8601(EngineString& output, int32_t fractionDigits) const
 {
+    // Counts below -1 mean nothing; taken as -1 they can never cut the text before its fraction.
+    fractionDigits = std::max(fractionDigits, int32_t(-1));
     CalendarFields fields = DecomposeTicks(*this);
     char text[64];
     int length = std::snprintf(text, sizeof(text), "%04i-%02i-%02iT%02i:%02i:%02i", fields.year, fields.month,

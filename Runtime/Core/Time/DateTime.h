@@ -53,8 +53,8 @@ struct DateTime
     // is ignored.
     static DateTime ParseISO8601(const EngineString& text);
     // fractionDigits 0: no fraction; -1: the fraction without trailing zeros, none for a whole second;
-    // n > 0: the first n of the seven digits (cut, never rounded). The text ends in "Z" and replaces the
-    // output's contents; the output keeps its label.
+    // n > 0: the first n of the seven digits (cut, never rounded); a count below -1 acts as -1. The text ends in "Z"
+    // and replaces the output's contents; the output keeps its label.
     void ToISO8601(EngineString& output, int32_t fractionDigits) const;
 
     constexpr DateTime TruncatedToSeconds() const { return DateTime(ticks - ticks % kTicksPerSecond); }

@@ -152,4 +152,35 @@ TEST_F(VirtualFileSystemTest, MoveToWithinTheDiskRenames)
     EXPECT_FALSE(missing.MoveTo(to, 0));
     EXPECT_EQ(missing.lastError, kFileErrorNotFound);
 }
+// Locks its files but cannot share an open file with a handle.
+class UnsharedLockBackend : public MinimalBackend
+{
+public:
+    using MinimalBackend::MinimalBackend;
+    bool Lock(FileEntry& entry, LockMode mode) override
+    {
+        locked = mode != kLockUnlock;
+        entry.openFile = locked ? this : nullptr;
+        return true;
+    }
+    bool locked = false;
+};
+
+TEST_F(VirtualFileSystemTest, ALockThatCannotBeHandedToTheHandleIsGivenBack)
+{
+    UnsharedLockBackend backend("lock:/");
+    ASSERT_TRUE(Vfs().AddBackend(&backend));
+    {
+        FileEntry entry("lock:/file");
+        EXPECT_TRUE(entry.Lock(kLockExclusive, nullptr));
+        EXPECT_TRUE(backend.locked);
+        FileHandle holder;
+        EXPECT_FALSE(entry.Lock(kLockExclusive, &holder));
+        EXPECT_FALSE(backend.locked);
+        EXPECT_EQ(entry.lastError, kFileErrorNotSupported);
+        EXPECT_EQ(holder.Entry().openFile, nullptr);
+    }
+    EXPECT_TRUE(Vfs().RemoveBackend(&backend));
+}
+
 } // namespace

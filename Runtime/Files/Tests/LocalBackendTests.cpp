@@ -4,6 +4,7 @@
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -222,6 +223,71 @@ TEST_F(LocalBackendTest, LocksAreRefusedWhileAnotherProcessHoldsTheFile)
     EXPECT_TRUE(entry.Lock(kLockUnlock, nullptr));
     EXPECT_EQ(entry.openFile, nullptr);
     EXPECT_FALSE(entry.Lock(kLockUnlock, nullptr));
+}
+
+// The descriptors this process holds; a stream that outlives its last holder shows here.
+size_t OpenDescriptorCount()
+{
+    size_t count = 0;
+    if (DIR* directory = opendir("/proc/self/fd"))
+    {
+        while (readdir(directory) != nullptr)
+            ++count;
+        closedir(directory);
+    }
+    return count;
+}
+
+TEST_F(LocalBackendTest, ALockedFileHandedToAHandleClosesInEitherOrder)
+{
+    MakeFile("locked");
+    MakeFile("before");
+    std::string path = Path("locked");
+    uint64_t count = 0;
+    size_t descriptors = OpenDescriptorCount();
+
+    // The entry lets go first: the handle keeps writing to its stream.
+    {
+        FileHandle holder;
+        ASSERT_TRUE(holder.Open(Path("before").c_str(), kFileOpenRead));
+        FileEntry entry(path.c_str());
+        ASSERT_TRUE(entry.Lock(kLockExclusive, &holder));
+        EXPECT_TRUE(holder.IsOpened());
+        EXPECT_TRUE(holder.Write(3, "abc", &count));
+        EXPECT_TRUE(entry.Lock(kLockUnlock, nullptr));
+        EXPECT_FALSE(entry.IsLocked());
+        EXPECT_TRUE(holder.Write(3, "def", &count));
+        EXPECT_TRUE(holder.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), "abcdef");
+
+    // The handle closes first: the entry still holds the file and its lock.
+    {
+        FileHandle holder;
+        ASSERT_TRUE(holder.Open(Path("before").c_str(), kFileOpenRead));
+        FileEntry entry(path.c_str());
+        FileEntry rival(path.c_str());
+        ASSERT_TRUE(entry.Lock(kLockExclusive, &holder));
+        char buffer[8] = {};
+        EXPECT_TRUE(holder.ReadAt(0, 6, buffer, &count));
+        EXPECT_EQ(std::string(buffer, size_t(count)), "abcdef");
+        EXPECT_TRUE(holder.Close());
+        EXPECT_FALSE(rival.Lock(kLockExclusive, nullptr));
+        EXPECT_TRUE(entry.Lock(kLockUnlock, nullptr));
+        EXPECT_TRUE(rival.Lock(kLockExclusive, nullptr));
+        EXPECT_TRUE(rival.Lock(kLockUnlock, nullptr));
+    }
+
+    // A handle that was never opened still closes its share when it goes.
+    {
+        FileEntry entry(path.c_str());
+        FileHandle holder;
+        ASSERT_TRUE(entry.Lock(kLockShared, &holder));
+        EXPECT_FALSE(holder.IsOpened());
+        EXPECT_TRUE(entry.Lock(kLockUnlock, nullptr));
+        EXPECT_EQ(holder.Size(), 6u);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST_F(LocalBackendTest, EnumerateFlagsFilterTheRecords)

@@ -72,8 +72,13 @@ struct ColorRGBA32
         return c;
     }
 
-    // Clamp, scale and round half up by truncating after adding 0.5.
-    static uint8_t ToByte(float channel) { return static_cast<uint8_t>(Clamp01(channel) * 255.0f + 0.5f); }
+    // Clamp, scale and round half up by truncating after adding 0.5. NaN (bad colour data, or RGBM with a
+    // range of 0) fails every comparison and becomes 0: converting it to an integer is undefined.
+    static uint8_t ToByte(float channel)
+    {
+        const float clamped = channel > 0.0f ? (channel < 1.0f ? channel : 1.0f) : 0.0f;
+        return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+    }
 };
 
 static_assert(sizeof(ColorRGBA32) == 4);

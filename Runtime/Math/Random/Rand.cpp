@@ -17,12 +17,16 @@ int32_t Rand::Range(int32_t a, int32_t b)
     return static_cast<int32_t>(ua - u % (ua - ub));
 }
 
-namespace
-{
-Rand g_GlobalRandom(static_cast<uint32_t>(std::time(nullptr)));
-} // namespace
-
 Rand& GetGlobalRandom()
 {
-    return g_GlobalRandom;
+    // Seeded on first use: a static initialiser of another file may draw before this file's statics are
+    // initialised, and would otherwise see an all-zero state that yields only zeros.
+    static Rand s_GlobalRandom(static_cast<uint32_t>(std::time(nullptr)));
+    return s_GlobalRandom;
 }
+
+namespace
+{
+// Seeds at start-up at the latest, so the seed is the start-up time even when the first draw comes later.
+[[maybe_unused]] const Rand& g_GlobalRandomSeededAtStartUp = GetGlobalRandom();
+} // namespace

@@ -60,5 +60,6 @@ private:
 
 static_assert(sizeof(Rand) == 16);
 
-// The process-wide generator, seeded from the calendar time at start-up. Main thread only.
+// The process-wide generator, seeded from the calendar time when first used (at start-up at the latest).
+// Main thread only.
 Rand& GetGlobalRandom();

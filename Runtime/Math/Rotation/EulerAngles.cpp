@@ -1,14 +1,19 @@
 #include "Runtime/Math/Rotation/EulerAngles.h"
 
-#include <cassert>
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+
 #include <cmath>
 
 RotationOrder SanitizeRotationOrder(int32_t order)
 {
-    assert(order >= 0 && order < kRotationOrderCount && "rotation order out of range");
-    if (order < 0 || order >= kRotationOrderCount)
-        return kOrderDefault;
-    return static_cast<RotationOrder>(order);
+    if (order >= 0 && order < kRotationOrderCount)
+        return static_cast<RotationOrder>(order);
+    // Orders arrive from stored curves, so a bad one is bad data, not a programming error.
+    CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
+                        "Invalid rotation order %d. Expected 0 to 5; the default order ZXY is used instead.",
+                        int(order));
+    return kOrderDefault;
 }
 
 Quaternionf QuaternionFromEuler(const Vector3f& radians, int32_t order)

@@ -20,7 +20,7 @@ enum RotationOrder : int32_t
     kOrderDefault = kOrderZXY,
 };
 
-// Orders outside 0..5 (which stored data may carry) are taken as the default order.
+// Orders outside 0..5 (which stored data may carry) log an error and are taken as the default order.
 RotationOrder SanitizeRotationOrder(int32_t order);
 
 Quaternionf QuaternionFromEuler(const Vector3f& radians, int32_t order = kOrderDefault);

@@ -1,5 +1,7 @@
 #include "Runtime/Math/Curves/AnimationCurve.h"
 
+#include "Runtime/Math/Curves/CurveConversion.h"
+#include "Runtime/Math/Rotation/EulerAngles.h"
 #include "Runtime/Math/Tests/CurveTestSupport.h"
 #include "Runtime/Math/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
@@ -217,6 +219,23 @@ TEST(AnimationCurveSerialization, StoredWrapModesAreTakenAsTheyAre)
     EXPECT_FLOAT_EQ(curve.Sample(1.25f), 2.5f);
     EXPECT_FLOAT_EQ(curve.Sample(-0.75f), 2.5f);
     EXPECT_EQ(curve.evaluationCache.startTime, INFINITY);
+}
+
+TEST(AnimationCurveSerialization, AStoredRotationOrderOutOfRangeIsCarriedAndReportedWhenUsed)
+{
+    AnimationCurve written = MakeCurve({Keyframe(0, 30), Keyframe(1, 90)});
+    written.m_RotationOrder = 9;
+    AnimationCurve x, y, z;
+    ASSERT_GT(transfertest::ReadBytes(transfertest::WriteBytes(written), x), 0);
+    EXPECT_EQ(x.m_RotationOrder, 9);
+    y = MakeCurve({Keyframe(0, -45)});
+    z = MakeCurve({Keyframe(0, 10)});
+
+    CoreLogCapture log;
+    const Quaternionf sampled = SampleEulerCurves(x, y, z, 0.5f);
+    const Quaternionf expected = QuaternionFromEuler(Vector3f(x.Sample(0.5f), -45, 10) * 0.017453294f, kOrderDefault);
+    EXPECT_TRUE(CompareApproximately(sampled, expected, 1e-6f));
+    EXPECT_EQ(log.Count("Invalid rotation order 9."), 1u);
 }
 
 TEST(AnimationCurveSerialization, AKeyCountTheStreamCannotHoldFailsTheReadWithoutKeys)

@@ -75,6 +75,9 @@ TEST(ColorUtility, EncodeRGBM)
     EXPECT_EQ(EncodeRGBM(ColorRGBA(4, 2, 0, 1), 8), ColorRGBA32(254, 127, 0, 128));
     // Beyond the range the multiplier saturates and so do the channels.
     EXPECT_EQ(EncodeRGBM(ColorRGBA(20, 0, 0, 1), 8), ColorRGBA32(255, 0, 0, 255));
+    // A range of 0 divides by zero: the NaN channels become 0 bytes instead of undefined conversions.
+    EXPECT_EQ(EncodeRGBM(ColorRGBA(0, 0, 0, 1), 0), ColorRGBA32(0, 0, 0, 0));
+    EXPECT_EQ(EncodeRGBM(ColorRGBA(1, 0, 0, 1), 0), ColorRGBA32(0, 0, 0, 255));
 }
 
 TEST(HtmlColor, ParsesNamesAndHexadecimalForms)

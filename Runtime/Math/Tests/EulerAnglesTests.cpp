@@ -3,7 +3,12 @@
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 
+#include "Tests/Support/CoreLogCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -84,19 +89,25 @@ TEST(EulerAngles, GimbalLockDropsTheFirstActingAngle)
     }
 }
 
-TEST(EulerAngles, OutOfRangeOrderUsesTheDefaultOrder)
+TEST(EulerAngles, OutOfRangeOrderLogsAndUsesTheDefaultOrder)
 {
+    CoreLogCapture log;
     EXPECT_EQ(SanitizeRotationOrder(3), kOrderYXZ);
+    EXPECT_TRUE(log.Lines().empty());
     const Vector3f angles(0.3f, -0.7f, 1.1f);
     const Quaternionf expected = QuaternionFromEuler(angles, kOrderDefault);
-    // Debug builds stop at the assertion on the first bad order; release builds take the default order.
-    EXPECT_DEBUG_DEATH(
+    for (int32_t bad : {6, -1, 1 << 30, INT32_MIN})
+    {
+        log.Clear();
+        EXPECT_EQ(QuaternionFromEuler(angles, bad), expected) << bad;
+        ExpectAngles(EulerFromQuaternion(expected, bad), angles, 1e-5f);
+        const std::string message = "Invalid rotation order " + std::to_string(bad) +
+                                    ". Expected 0 to 5; the default order ZXY is used instead.";
+        ASSERT_EQ(log.Lines().size(), 2u) << bad;
+        for (const CapturedLogLine& line : log.Lines())
         {
-            for (int32_t bad : {6, -1, 1 << 30})
-            {
-                EXPECT_EQ(QuaternionFromEuler(angles, bad), expected) << bad;
-                ExpectAngles(EulerFromQuaternion(expected, bad), angles, 1e-5f);
-            }
-        },
-        "rotation order");
+            EXPECT_EQ(line.text, message);
+            EXPECT_EQ(line.mode, kLogModeError);
+        }
+    }
 }

@@ -4,9 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
 
 namespace
 {
+// What a static initialiser of another file sees when it draws from the global generator: such code may
+// run before the generator's own file is initialised.
+struct EarlyGlobalDraw
+{
+    uint32_t timeBefore, timeAfter;
+    RandState seeded;
+    uint32_t value;
+};
+
+EarlyGlobalDraw DrawBeforeMain()
+{
+    EarlyGlobalDraw early;
+    early.timeBefore = static_cast<uint32_t>(std::time(nullptr));
+    early.seeded = GetGlobalRandom().GetState();
+    early.timeAfter = static_cast<uint32_t>(std::time(nullptr));
+    early.value = GetGlobalRandom().Get();
+    return early;
+}
+
+const EarlyGlobalDraw g_EarlyGlobalDraw = DrawBeforeMain();
+
 void ExpectState(const Rand& r, RandState expected)
 {
     const RandState s = r.GetState();
@@ -125,6 +147,19 @@ TEST(Rand, GlobalGeneratorIsOneInstance)
     global.SetSeed(42);
     EXPECT_EQ(GetGlobalRandom().Get(), Rand(42).Get());
     global.SetState(saved);
+}
+
+TEST(Rand, GlobalGeneratorIsSeededForItsFirstUserEvenBeforeMain)
+{
+    const EarlyGlobalDraw& early = g_EarlyGlobalDraw;
+    EXPECT_GE(early.seeded.x, early.timeBefore);
+    EXPECT_LE(early.seeded.x, early.timeAfter);
+    EXPECT_EQ(early.seeded.y, Rand::NextSeedWord(early.seeded.x));
+    EXPECT_EQ(early.seeded.z, Rand::NextSeedWord(early.seeded.y));
+    EXPECT_EQ(early.seeded.w, Rand::NextSeedWord(early.seeded.z));
+    Rand expected;
+    expected.SetState(early.seeded);
+    EXPECT_EQ(early.value, expected.Get());
 }
 
 TEST(QuadRandom, LanesMatchSingleGenerators)

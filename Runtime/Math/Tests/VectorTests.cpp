@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <type_traits>
 
 // Arrays of these are copied, uploaded and read from files in bulk.
@@ -91,7 +92,16 @@ TEST(ColorRGBA32, FloatToByte)
         float channel;
         uint8_t byte;
     };
-    const Case cases[] = {{0.999f, 255}, {0.998f, 254}, {0.5f, 128}, {-1.0f, 0}, {2.0f, 255}, {0.0f, 0}};
+    const Case cases[] = {{0.999f, 255},
+                          {0.998f, 254},
+                          {0.5f, 128},
+                          {-1.0f, 0},
+                          {2.0f, 255},
+                          {0.0f, 0},
+                          {std::numeric_limits<float>::infinity(), 255},
+                          {-std::numeric_limits<float>::infinity(), 0},
+                          {std::numeric_limits<float>::quiet_NaN(), 0},
+                          {-std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
     {
         const ColorRGBA32 color(ColorRGBA(c.channel, 0, 0, c.channel));

@@ -132,6 +132,25 @@ TEST_F(ObjectTest, ProducedObjectsCarryTheirLabelClassAndId)
     EXPECT_EQ(AllocateNextInstanceID(), before - 2);
 }
 
+TEST_F(ObjectTest, TheReservedOperationLeavesTheObjectAsItWas)
+{
+    Object* object = Object::Produce(&TestGameObject::s_Type, 0, kLabelResource, kCreateDefault);
+    ASSERT_NE(object, nullptr);
+    object->SetHideFlags(0x15);
+    object->SetIsPersistent(true);
+    InstanceID id = object->GetInstanceID();
+
+    object->Reserved();
+    EXPECT_EQ(object->GetInstanceID(), id);
+    EXPECT_EQ(object->GetMemoryLabel(), kLabelResource);
+    EXPECT_EQ(object->GetHideFlags(), 0x15u);
+    EXPECT_TRUE(object->IsPersistent());
+    EXPECT_EQ(object->GetCachedTypeIndex(), TestGameObject::s_Type.runtimeTypeIndex);
+    EXPECT_EQ(InstanceIDToObject(id), object);
+    object->SetIsPersistent(false);
+    DeleteObjectNow(object);
+}
+
 TEST_F(ObjectTest, GivenIdsAreRegisteredAccordingToTheMode)
 {
     Object* deferred = ProduceComponent(kCreateDeferRegistration, 501);

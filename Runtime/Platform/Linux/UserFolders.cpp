@@ -24,13 +24,13 @@ EngineString Kept(EngineString& kept, const char* variable, const char* fallback
 
 EngineString GetPersistentDataRoot(const char* variable, const char* fallbackBelowHome, bool appendProductFolder)
 {
-    // An empty or relative value is treated as unset, so per-user files never land in the current
-    // directory.
+    // An empty or relative value, of the variable or of HOME, is treated as unset, so per-user files
+    // never land in the current directory.
     const char* value = std::getenv(variable);
     if (value != nullptr && value[0] == '/')
         return AppendPathName(value, kProductFolder);
     const char* home = std::getenv("HOME");
-    if (home == nullptr)
+    if (home == nullptr || home[0] != '/')
     {
         CoreLogReport("Can't get home directory!", kLogModeError, __FILE__, __LINE__);
         return EngineString();

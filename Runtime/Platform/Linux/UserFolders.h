@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Text/EngineString.h"
 
-// The variable's folder joined with "velto3d" when it holds an absolute path; else home joined with
-// the fallback and, when asked, "velto3d". Empty (with an error) when neither can be had.
+// The variable's folder joined with "velto3d" when it holds an absolute path; else an absolute HOME
+// joined with the fallback and, when asked, "velto3d". Empty (with an error) when neither can be had.
 EngineString GetPersistentDataRoot(const char* variable, const char* fallbackBelowHome, bool appendProductFolder);
 
 // Computed on first use and kept once not empty.

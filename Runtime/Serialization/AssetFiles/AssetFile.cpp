@@ -558,7 +558,15 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
             return false;
         // Lookups are binary searches: a table out of order would answer with the wrong objects.
         if (!m_Objects.empty() && stored.localIdentifier <= m_Objects.back().localIdentifier)
+        {
+            EngineString path = m_Source != nullptr ? m_Source->GetPathName() : EngineString();
+            CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
+                                "Invalid serialized file object order. File: \"%s\". Local identifier %lld follows "
+                                "%lld.",
+                                path.c_str(), static_cast<long long>(stored.localIdentifier),
+                                static_cast<long long>(m_Objects.back().localIdentifier));
             return false;
+        }
         m_Objects.push_back(ObjectTableEntry{stored.localIdentifier, start, stored.byteSize, typeIndex});
     }
 

@@ -200,8 +200,11 @@ public:
     void GetAllObjectsOfFile(const EngineString& path, dynamic_array<int64_t>& localIDs,
                              dynamic_array<const TypeRecord*>& types);
     void GetLocalIDsOfFile(const EngineString& path, dynamic_array<int64_t>& localIDs);
-    // Those objects' IDs (made as needed) with the file's mapped IDs whose objects are in memory.
+    // Those objects' IDs (made as needed) with the file's mapped IDs whose objects are in memory: added
+    // to a set, appended to an array in ascending order without repeats, or counted.
     void GetInstanceIDsOfFile(const EngineString& path, std::set<InstanceID>& ids);
+    void GetInstanceIDsOfFile(const EngineString& path, dynamic_array<InstanceID>& ids);
+    uint32_t GetInstanceIDsOfFile(const EngineString& path);
 
     // Redirections of paths before a file opens, by case-insensitive path; the first remap of a path
     // wins, an empty replacement removes it.

@@ -223,6 +223,22 @@ void ObjectStore::GetInstanceIDsOfFile(const EngineString& path, std::set<Instan
     m_IDTable.CollectLoadedInstanceIDs(index, ids);
 }
 
+void ObjectStore::GetInstanceIDsOfFile(const EngineString& path, dynamic_array<InstanceID>& ids)
+{
+    std::set<InstanceID> ordered;
+    GetInstanceIDsOfFile(path, ordered);
+    ids.reserve(ids.size() + uint32_t(ordered.size()));
+    for (InstanceID id : ordered)
+        ids.push_back(id);
+}
+
+uint32_t ObjectStore::GetInstanceIDsOfFile(const EngineString& path)
+{
+    std::set<InstanceID> ordered;
+    GetInstanceIDsOfFile(path, ordered);
+    return uint32_t(ordered.size());
+}
+
 const TypeRecord* GetTypeOfInstanceID(InstanceID id)
 {
     if (id == 0)

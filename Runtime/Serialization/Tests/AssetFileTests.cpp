@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace assetfiletest;
 
@@ -488,6 +490,36 @@ TEST_F(AssetFileTest, BadTablesMakeTheFileInvalid)
         CoreLogCapture log;
         EXPECT_EQ(Open(writer), kAssetFileInvalid) << c.what;
         EXPECT_EQ(File().GetObjects().size(), 0u) << c.what;
+    }
+}
+
+TEST_F(AssetFileTest, ObjectsOutOfIdentifierOrderAreRefusedWithTheirPath)
+{
+    struct Case
+    {
+        std::vector<int64_t> identifiers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{1, 3, 2}, "Local identifier 2 follows 3."},
+        {{1, 2, 2}, "Local identifier 2 follows 2."},
+        // Ordered as signed numbers: a negative identifier after a positive one is out of order.
+        {{5, -7}, "Local identifier -7 follows 5."},
+        {{1, INT64_MAX, INT64_MIN}, "Local identifier -9223372036854775808 follows 9223372036854775807."},
+    };
+    for (const Case& c : cases)
+    {
+        AssetFileWriter writer = MakeWriter({});
+        for (int64_t id : c.identifiers)
+            writer.AddObject(id, 0, IntPayload(0));
+        CoreLogCapture log;
+        EXPECT_EQ(Open(writer), kAssetFileInvalid) << c.message;
+        EXPECT_EQ(File().GetObjects().size(), 0u) << c.message;
+        const std::string expected =
+            std::string("Invalid serialized file object order. File: \"MemoryStream\". ") + c.message;
+        ASSERT_EQ(log.Lines().size(), 1u) << c.message;
+        EXPECT_EQ(log.Lines()[0].text, expected);
+        EXPECT_EQ(log.Lines()[0].mode, kLogModeError);
     }
 }
 

@@ -178,3 +178,40 @@ TEST_F(StoreFilesTest, StoredTypeQueries)
     store->GetInstanceIDsOfFile(path, all);
     EXPECT_EQ(all, std::set<InstanceID>{value});
 }
+
+TEST_F(StoreFilesTest, InstanceIDsOfFileComeAsASetAnAscendingArrayOrACount)
+{
+    EngineString path = WriteValues("ids.assets", {1, 2, 3});
+    DeleteObjectNow(store->LoadObject(IDOf(path, 2)));
+    // A run-time object bound to the file under an identifier the file does not hold joins the IDs
+    // while it is in memory.
+    Object* bound = Object::Produce(&StoredValue::s_Type, 0, kLabelBaseObject, kCreateDefault);
+    ASSERT_NE(bound, nullptr);
+    bound->SetIsPersistent(true);
+    store->Lock();
+    store->GetIDTable().BindInstanceID(bound->GetInstanceID(),
+                                       SerializedObjectID{store->FindOrAddFile(path, false), 99});
+    store->Unlock();
+    std::set<InstanceID> expected = {IDOf(path, 1), IDOf(path, 3), bound->GetInstanceID()};
+
+    std::set<InstanceID> set = {7};
+    store->GetInstanceIDsOfFile(path, set);
+    expected.insert(7);
+    EXPECT_EQ(set, expected);
+    expected.erase(7);
+
+    dynamic_array<InstanceID> array(kLabelTempAlloc);
+    array.push_back(7);
+    store->GetInstanceIDsOfFile(path, array);
+    std::vector<InstanceID> ascending(expected.begin(), expected.end());
+    ascending.insert(ascending.begin(), 7);
+    EXPECT_EQ(std::vector<InstanceID>(array.begin(), array.end()), ascending);
+    EXPECT_LT(array[1], 0);
+
+    EXPECT_EQ(store->GetInstanceIDsOfFile(path), 3u);
+    EXPECT_EQ(store->GetInstanceIDsOfFile(EngineString(scratch.Join("none.assets").c_str())), 0u);
+
+    // Once the bound object is gone only the file's objects remain.
+    DeleteObjectNow(bound);
+    EXPECT_EQ(store->GetInstanceIDsOfFile(path), 2u);
+}

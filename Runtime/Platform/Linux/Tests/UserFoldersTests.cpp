@@ -81,6 +81,41 @@ TEST_F(UserFoldersTest, WithoutHomeEveryCallReportsAndGivesEmpty)
     EXPECT_EQ(capture.Count("Can't get home directory!"), 3u);
 }
 
+TEST_F(UserFoldersTest, OnlyAnAbsoluteHomeGivesFoldersBelowIt)
+{
+    struct Case
+    {
+        const char* home;
+        const char* config; // "" when refused with the error
+    };
+    const Case cases[] = {
+        {"/home/ann", "/home/ann/.config/velto3d"},
+        {"/home/ann/", "/home/ann/.config/velto3d"},
+        {"/", "/.config/velto3d"},
+        {"", ""},
+        {"home/ann", ""},
+        {"./ann", ""},
+        {"~", ""},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("HOME", c.home, 1);
+        ResetUserFolders();
+        CoreLogCapture capture;
+        EXPECT_EQ(S(GetUserConfigFolder()), c.config) << "HOME=" << c.home;
+        bool refused = c.config[0] == '\0';
+        EXPECT_EQ(GetCacheFolder().empty(), refused) << "HOME=" << c.home;
+        EXPECT_EQ(GetPersistentDataRoot("XDG_DATA_HOME", ".local/share", false).empty(), refused) << "HOME=" << c.home;
+        EXPECT_EQ(capture.Count("Can't get home directory!"), refused ? 3u : 0u) << "HOME=" << c.home;
+    }
+
+    // An absolute variable needs no home.
+    setenv("HOME", "relative", 1);
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    ResetUserFolders();
+    EXPECT_EQ(S(GetUserConfigFolder()), "/tmp/cfg/velto3d");
+}
+
 TEST_F(UserFoldersTest, InstalledSourcesServeTheFilesLayerAndKeepTheDataFolder)
 {
     setenv("HOME", "/home/ann", 1);
