@@ -20,14 +20,20 @@
 #include <map>
 #include <vector>
 
-// Names ordered by their bytes, a shorter name first when it is a prefix of the other.
+// Names ordered by their bytes (as unsigned characters), a shorter name first when it is a prefix of the
+// other. Most names differ in their first byte, which is compared without a call.
 struct NameByteOrder
 {
     bool operator()(const EngineString& a, const EngineString& b) const
     {
-        uint32_t common = a.size() < b.size() ? a.size() : b.size();
-        int order = std::memcmp(a.data(), b.data(), common);
-        return order != 0 ? order < 0 : a.size() < b.size();
+        const unsigned char* first = reinterpret_cast<const unsigned char*>(a.data());
+        const unsigned char* second = reinterpret_cast<const unsigned char*>(b.data());
+        uint32_t firstSize = a.size();
+        uint32_t secondSize = b.size();
+        if (firstSize != 0 && secondSize != 0 && first[0] != second[0])
+            return first[0] < second[0];
+        int order = std::memcmp(first, second, firstSize < secondSize ? firstSize : secondSize);
+        return order != 0 ? order < 0 : firstSize < secondSize;
     }
 };
 

@@ -1,6 +1,6 @@
 // Name lookups of the tag manager beside std::map<std::string, int>::find over the same names (on the C
 // library's heap, outside the engine's allocators), and a slot getter beside a plain global pointer
-// read. Each lookup benchmark reports the bytes the engine allocated during its loop.
+// read. Each lookup benchmark reports the bytes the engine allocated for its lookups.
 
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -81,6 +81,13 @@ World& GetWorld()
         made->manager =
             static_cast<TagManager*>(Object::Produce(&TagManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
         SetManagerInTable(kTagManagerSlot, made->manager);
+        // The reference maps take the names in the manager's order (built-in names first), so that both
+        // trees have the same shape.
+        for (const char* builtin :
+             {"Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "GameController", "Player"})
+            made->tagReference.emplace(builtin, made->manager->TagNumberFromName(builtin));
+        for (const char* builtin : {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI"})
+            made->layerReference.emplace(builtin, made->manager->LayerNumberFromName(builtin));
         for (int i = 0; i < kNameCount; ++i)
         {
             EngineString name(kProjectNames[i]);
@@ -95,29 +102,34 @@ World& GetWorld()
             }
             made->layerNames.push_back(name);
         }
-        for (const char* builtin : {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI"})
-            made->layerReference.emplace(builtin, made->manager->LayerNumberFromName(builtin));
-        for (const char* builtin :
-             {"Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "GameController", "Player"})
-            made->tagReference.emplace(builtin, made->manager->TagNumberFromName(builtin));
         return made;
     }();
     return *world;
 }
 
 template <typename Lookup>
+int LookUpAll(Lookup& lookup)
+{
+    int sum = 0;
+    for (int i = 0; i < kNameCount; ++i)
+        sum += lookup(i);
+    return sum;
+}
+
+// Also reports what the engine's allocators handed out during 1000 passes outside the timed loop (the
+// timing framework allocates around its own loop).
+template <typename Lookup>
 void RunLookups(benchmark::State& state, Lookup lookup)
 {
     uint32_t before = GetAllocationManager().GetTotalAllocatedMemory();
+    int checksum = 0;
+    for (int pass = 0; pass < 1000; ++pass)
+        checksum += LookUpAll(lookup);
+    state.counters["engine_bytes_per_30k_lookups"] = double(GetAllocationManager().GetTotalAllocatedMemory() - before);
+    benchmark::DoNotOptimize(checksum);
     for (auto _ : state)
-    {
-        int sum = 0;
-        for (int i = 0; i < kNameCount; ++i)
-            sum += lookup(i);
-        benchmark::DoNotOptimize(sum);
-    }
+        benchmark::DoNotOptimize(LookUpAll(lookup));
     state.SetItemsProcessed(state.iterations() * kNameCount);
-    state.counters["engine_bytes_allocated"] = double(GetAllocationManager().GetTotalAllocatedMemory() - before);
 }
 
 void BM_TagNumberFromName(benchmark::State& state)

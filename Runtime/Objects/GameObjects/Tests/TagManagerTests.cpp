@@ -141,6 +141,16 @@ TEST_F(TagManagerTest, StoredTagsAreNumberedFrom20000AndABuiltInNameKeepsItsNumb
     EXPECT_EQ(log.Lines()[0].mode, kLogModeLog);
 }
 
+TEST_F(TagManagerTest, NamesThatArePrefixesOfOthersOrHoldHighBytesAreToldApart)
+{
+    const std::vector<std::string> names = {"EnemyBoss", "Enemy", "E", "\xC3\x89nemy", "enemy", "Enemy\x80", "Enem"};
+    TagManager* manager = Read(Stored(names, {}, {}));
+    for (uint32_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(manager->TagNumberFromName(names[i].c_str()), int32_t(20000 + i)) << names[i];
+    EXPECT_EQ(manager->TagNumberFromName("Ene"), -1);
+    EXPECT_EQ(manager->TagNumberFromName("EnemyB"), -1);
+}
+
 TEST_F(TagManagerTest, StoredLayersNameOnlyTheProjectLayers)
 {
     std::vector<std::string> layers;
