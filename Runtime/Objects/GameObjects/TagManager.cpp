@@ -160,7 +160,9 @@ void TagManager::LogWithContext(const EngineString& message) const
 
 void TagManager::RegisterDefaultTag(uint32_t tagNumber, const EngineString& name)
 {
-    if (!m_TagNumbersByName->emplace(name, int32_t(tagNumber)).second && !name.empty())
+    // An unnamed tag (a placeholder that keeps the numbers after it) is found by number only, as an
+    // unnamed layer is.
+    if (!name.empty() && !m_TagNumbersByName->emplace(name, int32_t(tagNumber)).second)
         LogWithContext(FormatString("Default GameObject Tag: %s already registered", name.c_str()));
     if (!m_TagNamesByNumber->emplace(tagNumber, name).second)
         LogWithContext(FormatString("Default GameObject Tag for name: %s already registered", name.c_str()));

@@ -77,7 +77,7 @@ public:
     void Reset() override;
 
     // Enter one tag or layer (the layer number below 32); a repeated name keeps its earlier number and
-    // is reported as a log line. An empty layer name is never entered, so the empty name names no layer.
+    // is reported as a log line. An empty name is never entered by name, so it names no tag or layer.
     void RegisterDefaultTag(uint32_t tagNumber, const EngineString& name);
     void RegisterDefaultLayer(uint32_t layerNumber, const EngineString& name);
 

@@ -289,6 +289,9 @@ TEST_F(TagManagerTest, WritingKeepsEveryTagNumberAndReadsBackExactly)
     again.bytes = Written(*manager, kSerializePersistentReferences);
     TagManager* reloaded = Read(again);
     EXPECT_EQ(reloaded->TagNumberFromName("B"), 20002);
+    // The placeholder is found by number only.
+    EXPECT_STREQ(reloaded->TagNameFromNumber(20001).c_str(), "");
+    EXPECT_EQ(reloaded->TagNumberFromName(""), -1);
     EXPECT_EQ(Written(*reloaded), expected.bytes);
     EXPECT_EQ(SortingLayers(*reloaded), SortingLayers(*manager));
 }
