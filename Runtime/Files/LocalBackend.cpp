@@ -1,11 +1,11 @@
 #include "Runtime/Files/LocalBackend.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileHandle.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/ProcessPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -276,7 +276,7 @@ EngineString LocalBackendBase::ToAbsolutePath(const char* path)
 {
     if (IsAbsolutePath(path))
         return EngineString(path, uint32_t(std::strlen(path)), kLabelString);
-    return PathJoin(VirtualFileSystem::GetCurrentDirectory().c_str(), path);
+    return PathJoin(GetProcessCurrentDirectory().c_str(), path);
 }
 
 void LocalBackendBase::Attach(FileEntry& entry)
@@ -641,7 +641,7 @@ bool LocalBackend::Exists(FileEntry& entry)
 
 EngineString LocalBackend::ApplicationPath()
 {
-    return VirtualFileSystem::GetApplicationPath();
+    return GetProcessApplicationPath();
 }
 EngineString LocalBackend::ApplicationFolder()
 {

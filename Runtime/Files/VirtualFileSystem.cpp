@@ -4,28 +4,14 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/FileEntry.h"
-#include "Runtime/Files/PlayerLocalBackend.h"
+#include "Runtime/Files/LocalBackend.h"
+#include "Runtime/Files/ProcessPaths.h"
 
 #include <cstring>
 
 namespace
 {
 VirtualFileSystem* g_VirtualFileSystem = nullptr;
-char g_CurrentDirectory[kMaxFilePath + 1];
-char g_ApplicationPath[kMaxFilePath + 1];
-
-bool StoreProcessPath(char (&buffer)[kMaxFilePath + 1], const char* path, const char* what)
-{
-    size_t length = std::strlen(path);
-    if (length > kMaxFilePath)
-    {
-        CoreLogReportFormat(1, "", 0, "The %s is longer than %u characters and stays unchanged: %.200s...", what,
-                            unsigned(kMaxFilePath), path);
-        return false;
-    }
-    std::memcpy(buffer, path, length + 1);
-    return true;
-}
 } // namespace
 
 VirtualFileSystem::VirtualFileSystem(LocalBackendBase* localBackend, FileSystemBackend* memoryBackend)
@@ -133,24 +119,22 @@ bool VirtualFileSystem::IsAbsolutePath(const char* path)
 
 EngineString VirtualFileSystem::GetCurrentDirectory()
 {
-    return EngineString(g_CurrentDirectory);
+    return GetProcessCurrentDirectory();
 }
 
 EngineString VirtualFileSystem::SetCurrentDirectory(const char* path)
 {
-    EngineString previous(g_CurrentDirectory);
-    StoreProcessPath(g_CurrentDirectory, path, "current directory");
-    return previous;
+    return SetProcessCurrentDirectory(path);
 }
 
 void VirtualFileSystem::SetApplicationPath(const char* path)
 {
-    StoreProcessPath(g_ApplicationPath, path, "application path");
+    SetProcessApplicationPath(path);
 }
 
 EngineString VirtualFileSystem::GetApplicationPath()
 {
-    return EngineString(g_ApplicationPath);
+    return GetProcessApplicationPath();
 }
 
 bool VirtualFileSystem::Enumerate(const char* path, dynamic_array<FileInfo>& list, bool recursive, EnumerateFlags flags)
@@ -274,16 +258,7 @@ bool HasVirtualFileSystem()
 {
     return g_VirtualFileSystem != nullptr;
 }
-
-void CreateVirtualFileSystem()
+void SetVirtualFileSystem(VirtualFileSystem* fileSystem)
 {
-    LocalBackendBase* local = VELTO_NEW(PlayerLocalBackend, kLabelFile)();
-    g_VirtualFileSystem = VELTO_NEW(VirtualFileSystem, kLabelFile)(local, nullptr);
-}
-
-void DestroyVirtualFileSystem()
-{
-    VELTO_DELETE(g_VirtualFileSystem, kLabelFile);
-    g_VirtualFileSystem = nullptr;
-    g_CurrentDirectory[0] = '\0';
+    g_VirtualFileSystem = fileSystem;
 }

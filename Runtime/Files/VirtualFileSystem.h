@@ -36,7 +36,7 @@ public:
     EngineString MakeAbsolutePath(const char* path);
     bool IsAbsolutePath(const char* path);
 
-    // The two path buffers belong to the process and outlive the instance. A path longer than
+    // The process-wide path buffers of ProcessPaths.h, which outlive the instance. A path longer than
     // kMaxFilePath is refused and logged; the old value stays.
     static EngineString GetCurrentDirectory();
     static EngineString SetCurrentDirectory(const char* path);
@@ -81,10 +81,8 @@ private:
     int32_t m_MemoryUseCount = 0;
 };
 
-// The singleton; null before creation and after destruction.
+// The singleton; null before creation and after destruction. The set-up (FilesSetup.h) makes and
+// destroys it; Set only installs, without taking ownership.
 VirtualFileSystem* GetVirtualFileSystem();
 bool HasVirtualFileSystem();
-// Makes the singleton with the player's local backend as local and default backend.
-void CreateVirtualFileSystem();
-// Destroys the singleton and empties the current directory.
-void DestroyVirtualFileSystem();
+void SetVirtualFileSystem(VirtualFileSystem* fileSystem);

@@ -1,13 +1,16 @@
 #pragma once
 
 // What the object model asks of the persistent object store, which knows the objects of serialized
-// files by (file, local id) and loads them on demand. The store installs itself here; without one,
-// loads give null, references are written as (0, 0) and read as 0, and nothing is persistent.
+// files by (file, local id) and loads them on demand. The store installs itself in
+// InterfaceSlot<IObjectStore>; without one, loads give null, references are written as (0, 0) and
+// read as 0, and nothing is persistent.
+
+#include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Objects/InstanceID.h"
 
 #include <cstdint>
 
 class Object;
-using InstanceID = int32_t;
 
 // A reference as stored in a file: 0 for the file itself or one of its external references, and the
 // object's local id inside that file (0 for no object).
@@ -35,6 +38,3 @@ public:
     virtual void InstanceIDToFileReference(InstanceID id, FileReference& reference) = 0;
     virtual void FileReferenceToInstanceID(const FileReference& reference, InstanceID& id) = 0;
 };
-
-IObjectStore* GetObjectStore();
-void SetObjectStore(IObjectStore* store);

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
+#include "Runtime/Objects/InstanceID.h"
 
 #include <sparsehash/dense_hash_map>
 
@@ -17,7 +18,6 @@
 #include <utility>
 
 class Object;
-using InstanceID = int32_t;
 
 class InstanceIdMap
 {

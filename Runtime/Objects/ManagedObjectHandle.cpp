@@ -1,10 +1,10 @@
 #include "Runtime/Objects/ManagedObjectHandle.h"
 
-#include "Runtime/Objects/ScriptBridge.h"
+#include "Runtime/Objects/IScriptBridge.h"
 
 void ManagedObjectHandle::Acquire(void* managedObject, ManagedHandleKind handleKind)
 {
-    IScriptBridge* bridge = GetScriptBridge();
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     kind = handleKind;
     cachedObject = nullptr;
     gcHandle = managedObject != nullptr && bridge != nullptr ? bridge->NewGCHandle(managedObject, false) : -1;
@@ -12,7 +12,7 @@ void ManagedObjectHandle::Acquire(void* managedObject, ManagedHandleKind handleK
 
 void ManagedObjectHandle::AcquireStrongCached(void* managedObject)
 {
-    IScriptBridge* bridge = GetScriptBridge();
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     kind = kManagedHandleStrongCached;
     if (managedObject != nullptr && bridge != nullptr)
     {
@@ -28,7 +28,7 @@ void ManagedObjectHandle::AcquireStrongCached(void* managedObject)
 
 void ManagedObjectHandle::Release()
 {
-    IScriptBridge* bridge = GetScriptBridge();
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     if (gcHandle != -1 && bridge != nullptr)
         bridge->FreeGCHandle(gcHandle);
     gcHandle = -1;
@@ -40,6 +40,6 @@ void* ManagedObjectHandle::GetTarget() const
 {
     if (kind == kManagedHandleStrongCached)
         return cachedObject;
-    IScriptBridge* bridge = GetScriptBridge();
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     return gcHandle != -1 && bridge != nullptr ? bridge->GetGCHandleTarget(gcHandle) : nullptr;
 }

@@ -5,8 +5,9 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/IObjectStore.h"
+#include "Runtime/Objects/IScriptBridge.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Internal/FatalError.h"
-#include "Runtime/Objects/ScriptBridge.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,7 +85,7 @@ void Object::AttachManagedObject(void* managedObject)
     if (m_ManagedHandle.IsEmpty())
         return;
     void* wrapper = m_ManagedHandle.GetTarget();
-    IScriptBridge* bridge = GetScriptBridge();
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     if (wrapper != nullptr && bridge != nullptr)
         bridge->SetManagedObjectNativePointer(wrapper, nullptr);
     m_ManagedHandle.Release();
@@ -202,7 +203,7 @@ void DeleteObjectNow(Object* object)
         return;
     if (object->IsPersistent())
     {
-        if (IObjectStore* store = GetObjectStore())
+        if (IObjectStore* store = InterfaceSlot<IObjectStore>::Get())
             store->MakeObjectUnpersistent(object->GetInstanceID(), 1);
     }
     DeleteUnderObjectLock(object);
@@ -224,7 +225,7 @@ void DeleteObjectIgnoringStore(Object* object)
 
 void DeleteObjectByInstanceID(InstanceID id)
 {
-    if (IObjectStore* store = GetObjectStore())
+    if (IObjectStore* store = InterfaceSlot<IObjectStore>::Get())
         store->MakeObjectUnpersistent(id, 0);
     if (Object* object = GetInstanceIdMap().Find(id))
         DeleteUnderObjectLock(object);
@@ -242,7 +243,7 @@ Object* InstanceIDToObject(InstanceID id, bool threadSafe)
         return nullptr;
     if (threadSafe)
     {
-        if (IObjectStore* store = GetObjectStore())
+        if (IObjectStore* store = InterfaceSlot<IObjectStore>::Get())
             return store->InstanceIDToObjectThreadSafe(id);
         ObjectMapLock hold;
         return GetInstanceIdMap().Find(id);
@@ -251,7 +252,7 @@ Object* InstanceIDToObject(InstanceID id, bool threadSafe)
         return object;
     if (id < 0)
         return nullptr;
-    IObjectStore* store = GetObjectStore();
+    IObjectStore* store = InterfaceSlot<IObjectStore>::Get();
     return store != nullptr ? store->LoadObject(id) : nullptr;
 }
 
@@ -266,7 +267,7 @@ Object* InstanceIDToObjectLocked(InstanceID id, bool lock)
         if (Object* object = GetInstanceIdMap().Find(id))
             return object;
     }
-    IObjectStore* store = GetObjectStore();
+    IObjectStore* store = InterfaceSlot<IObjectStore>::Get();
     if (store == nullptr)
         return nullptr;
     // The store hands objects over by taking its loading lock and then this one: asking it while
@@ -282,7 +283,7 @@ bool IsObjectAvailable(InstanceID id)
 {
     if (GetInstanceIdMap().Find(id) != nullptr)
         return true;
-    IObjectStore* store = GetObjectStore();
+    IObjectStore* store = InterfaceSlot<IObjectStore>::Get();
     return store != nullptr && store->IsObjectAvailable(id);
 }
 

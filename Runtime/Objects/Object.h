@@ -9,18 +9,17 @@
 // The main thread creates, changes and deletes objects; loading threads produce, register and look
 // up objects under the object lock. Lock order: object store, object lock, map lock.
 
-#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/EventManager.h"
-#include "Runtime/Objects/InstanceIdMap.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/ManagedObjectHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>
 #include <new>
 
-using InstanceID = int32_t;
-
+class InstanceIdMap;
 class DirectWriter;
 class DirectReader;
 class ReferenceRemapper;

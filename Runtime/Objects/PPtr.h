@@ -6,6 +6,7 @@
 // object-model operation.
 
 #include "Runtime/Objects/IObjectStore.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 
 // The slow path: null for ids below 1, else the store's load (null without a store).

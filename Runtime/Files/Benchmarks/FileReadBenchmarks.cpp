@@ -4,6 +4,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,11 @@ struct ReadWorld
     ReadWorld()
     {
         SetUpPlayerMemoryForBenchmarks();
-        CreateVirtualFileSystem();
+        // The path benchmarks linked into the same executable make the file system at start-up; a
+        // second one would replace theirs and leave them a null one at exit.
+        ownsFileSystem = !HasVirtualFileSystem();
+        if (ownsFileSystem)
+            CreateVirtualFileSystem();
         CreateAsyncReadManager();
         char pattern[] = "/tmp/velto-read-bench-XXXXXX";
         folder = mkdtemp(pattern);
@@ -39,7 +44,8 @@ struct ReadWorld
     ~ReadWorld()
     {
         DestroyAsyncReadManager();
-        DestroyVirtualFileSystem();
+        if (ownsFileSystem)
+            DestroyVirtualFileSystem();
         unlink(rangePath.c_str());
         unlink(wholePath.c_str());
         rmdir(folder.c_str());
@@ -53,6 +59,7 @@ struct ReadWorld
         std::fwrite(bytes.data(), 1, size, stream);
         std::fclose(stream);
     }
+    bool ownsFileSystem = false;
     std::string folder;
     std::string rangePath;
     std::string wholePath;

@@ -2,6 +2,7 @@
 // stat of it, and sequential reads and copies through file handles beside plain read/write loops.
 
 #include "Runtime/Files/FileHandle.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/LocalBackend.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 

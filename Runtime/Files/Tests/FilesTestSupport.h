@@ -4,6 +4,7 @@
 // folder, and a backend that implements only the operations every backend must have.
 
 #include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Tests/Support/TestFiles.h"
 

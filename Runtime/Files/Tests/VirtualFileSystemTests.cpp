@@ -1,4 +1,5 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/LocalBackend.h"
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"

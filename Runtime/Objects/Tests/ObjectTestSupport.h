@@ -8,8 +8,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/IObjectStore.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/ScriptBridge.h"
 #include "Tests/Support/StderrLogSink.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +77,8 @@ inline void StopObjectSystem()
     Object::FindObjectsOfType(Object::s_Type, live, false);
     for (Object* object : live)
         DeleteObjectIgnoringStore(object);
-    SetObjectStore(nullptr);
-    SetScriptBridge(nullptr);
+    InterfaceSlot<IObjectStore>::Set(nullptr);
+    InterfaceSlot<IScriptBridge>::Set(nullptr);
     DestroyEventManager();
     CleanupObjectMap();
     DestroyClassRegistry();

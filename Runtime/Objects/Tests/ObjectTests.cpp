@@ -1,3 +1,4 @@
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -203,7 +204,7 @@ TEST_F(ObjectTest, DeletionFiresTheEventInTheMapThenCleansUpOutsideIt)
 TEST_F(ObjectTest, APersistentObjectIsMadeUnpersistentBeforeTheObjectLock)
 {
     RecordingStore store;
-    SetObjectStore(&store);
+    InterfaceSlot<IObjectStore>::Set(&store);
     Object* fileObject = ProduceComponent(kCreateDefault, 42);
     fileObject->SetIsPersistent(true);
     store.availableId = 42;
@@ -233,7 +234,7 @@ TEST_F(ObjectTest, APersistentObjectIsMadeUnpersistentBeforeTheObjectLock)
 TEST_F(ObjectTest, LockedLookupsFallBackToProducedObjects)
 {
     RecordingStore store;
-    SetObjectStore(&store);
+    InterfaceSlot<IObjectStore>::Set(&store);
     Object* pending = ProduceComponent(kCreateDeferRegistration, 77);
     store.producedId = 77;
     store.produced = pending;
@@ -348,7 +349,7 @@ TEST_F(ObjectTest, UnregisteringDetachesTheManagedWrapper)
         std::vector<int32_t> freed;
         std::vector<void*> cleared;
     } bridge;
-    SetScriptBridge(&bridge);
+    InterfaceSlot<IScriptBridge>::Set(&bridge);
 
     int wrapper = 0;
     Object* object = ProduceComponent();

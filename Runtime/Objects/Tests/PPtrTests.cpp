@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         ObjectSystemTest::SetUp();
-        SetObjectStore(&store);
+        InterfaceSlot<IObjectStore>::Set(&store);
     }
     OneFileStore store;
 };
@@ -138,7 +138,7 @@ TEST_F(PPtrTest, ReferencesConvertThroughTheStoreAndRunTimeTargetsAreWrittenAsNu
     EXPECT_EQ(id, 0);
 
     // Without a store nothing is loaded and every reference is (0, 0).
-    SetObjectStore(nullptr);
+    InterfaceSlot<IObjectStore>::Set(nullptr);
     reference = FileReference{3, 9};
     InstanceIdToFileAndLocalId(OneFileStore::kFileObjectId, reference);
     EXPECT_EQ(reference.m_PathID, 0);

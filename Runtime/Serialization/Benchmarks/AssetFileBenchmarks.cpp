@@ -2,7 +2,7 @@
 // by local identifier beside std::lower_bound over a vector of the same identifiers.
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"

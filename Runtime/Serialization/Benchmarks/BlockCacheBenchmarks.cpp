@@ -2,7 +2,7 @@
 // for: one memcpy of the whole buffer, one large pread, and a pread loop of block-sized reads.
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"

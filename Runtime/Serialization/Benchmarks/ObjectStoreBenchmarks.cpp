@@ -6,15 +6,16 @@
 
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
-#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/ObjectStore/LoadProgress.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ObjectStore/IExecutionOrderTable.h"

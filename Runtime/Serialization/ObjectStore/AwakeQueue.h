@@ -6,14 +6,14 @@
 // sorting groups and scripts last. The queue sorts objects into 16 buckets by class when they are
 // added and awakes bucket after bucket. One queue serves one operation on one thread; it has no lock.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>
 
 class Object;
-using InstanceID = int32_t;
 
 // AwakeAfterLoad modes.
 constexpr int32_t kDidLoadFromCopy = 0;

@@ -4,10 +4,11 @@
 // override and the execution order of an object. The scripting layer installs its table at start-up;
 // until then every type answers no override (16) and order 0.
 
+#include "Runtime/Objects/InstanceID.h"
+
 #include <cstdint>
 
 struct TypeRecord;
-using InstanceID = int32_t;
 
 constexpr int32_t kNoAwakeBucketOverride = 16;
 

@@ -4,12 +4,12 @@
 // the managed class of a script asset, and binding the behaviour to its script. The scripting layer
 // installs it at start-up; without it behaviours are produced unbound.
 
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>
 
 class Object;
-using InstanceID = int32_t;
 
 class IScriptCacheBinding
 {

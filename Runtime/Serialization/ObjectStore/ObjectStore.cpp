@@ -1,13 +1,14 @@
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
@@ -751,7 +752,7 @@ Object* ObjectStore::InstanceIDToObjectThreadSafe(InstanceID id)
 ObjectStore* CreateObjectStore()
 {
     s_ObjectStore = VELTO_NEW(ObjectStore, kLabelManager)();
-    SetObjectStore(s_ObjectStore);
+    InterfaceSlot<IObjectStore>::Set(s_ObjectStore);
     // Before any file is read: converting reads need them.
     RegisterStandardConverters();
     return s_ObjectStore;
@@ -764,8 +765,8 @@ ObjectStore* GetObjectStoreInstance()
 
 void DestroyObjectStore()
 {
-    if (GetObjectStore() == s_ObjectStore)
-        SetObjectStore(nullptr);
+    if (InterfaceSlot<IObjectStore>::Get() == s_ObjectStore)
+        InterfaceSlot<IObjectStore>::Set(nullptr);
     VELTO_DELETE(s_ObjectStore, kLabelManager);
     s_ObjectStore = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"

@@ -7,13 +7,12 @@
 // guards every use.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Serialization/AssetFiles/SerializedObjectID.h"
 
 #include <cstdint>
 #include <map>
 #include <set>
-
-using InstanceID = int32_t;
 
 class PersistentIDTable
 {

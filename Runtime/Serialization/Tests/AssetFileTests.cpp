@@ -1,5 +1,5 @@
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Tests/AssetFileTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"

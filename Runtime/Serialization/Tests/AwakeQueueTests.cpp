@@ -1,3 +1,4 @@
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/BlockCacheWriter.h"

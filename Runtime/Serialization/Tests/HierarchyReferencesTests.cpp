@@ -1,3 +1,4 @@
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Serialization/ObjectStore/HierarchyReferences.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 
@@ -218,11 +219,11 @@ TEST_F(HierarchyReferencesTest, ObjectsNotInMemoryAreLoadedOnTheWay)
     store.onDisk[1000] = root.gameObject->GetInstanceID();
     root.gameObject->components.push_back(PPtr<Object>::FromInstanceID(1000));
     root.gameObject->components.push_back(PPtr<Object>::FromInstanceID(1002)); // on no disk
-    SetObjectStore(&store);
+    InterfaceSlot<IObjectStore>::Set(&store);
 
     InstanceIDSet set;
     CollectHierarchyReferences(root.gameObject, set);
-    SetObjectStore(nullptr);
+    InterfaceSlot<IObjectStore>::Set(nullptr);
 
     std::vector<InstanceID> expected = IDs({&root});
     expected.push_back(1000);

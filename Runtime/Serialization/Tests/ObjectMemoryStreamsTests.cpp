@@ -1,7 +1,7 @@
-#include "Runtime/Objects/ScriptBridge.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
-#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
+#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -235,11 +235,11 @@ TEST_F(ObjectMemoryStreamsTest, AScriptBehavioursInstanceFieldsGetOffsetsInTheSe
     EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), kNoByteOffset);
 
     SizedBridge bridge;
-    SetScriptBridge(&bridge);
+    InterfaceSlot<IScriptBridge>::Set(&bridge);
     GenerateTypeTree(*behaviour, tree);
     EXPECT_EQ(tree.Root().FindByPath("health").ByteOffset(), 8u | 0x80000000u);
     EXPECT_EQ(tree.Root().FindByPath("m_Enabled").ByteOffset(), OffsetIn(behaviour, &behaviour->enabled));
-    SetScriptBridge(nullptr);
+    InterfaceSlot<IScriptBridge>::Set(nullptr);
     behaviour->GetManagedHandle() = ManagedObjectHandle();
 }
 

@@ -1,3 +1,4 @@
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Serialization/Tests/StoreFileFixture.h"
 #include "Tests/Support/CoreLogCapture.h"
 

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Serialization/Tests/StoreFileFixture.h"
 #include "Tests/Support/CoreLogCapture.h"
 

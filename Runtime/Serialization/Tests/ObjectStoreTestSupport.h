@@ -5,15 +5,17 @@
 // read to act in the middle of a load.
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
-#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Tests/Support/TestFiles.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 

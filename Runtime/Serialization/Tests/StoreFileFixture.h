@@ -6,7 +6,9 @@
 //   StoredAbstract                                          abstract, never produced
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
 #include "Runtime/Serialization/ObjectStore/LoadProgress.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ScriptBridge.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
 
@@ -22,7 +22,7 @@ void SetScriptInstanceRange(Object& object, TypeTreeBuilder& builder)
         object.GetType() != FindTypeByPersistentId(kMonoBehaviourTypeID))
         return;
     void* instance = object.GetManagedHandle().GetTarget();
-    IScriptBridge* bridge = GetScriptBridge();
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     if (instance != nullptr && bridge != nullptr)
         builder.SetSecondRange(instance, bridge->GetManagedInstanceSize(instance));
 }

@@ -1,6 +1,7 @@
 // Runs in its own executable: nothing here may hand out an instance id in the parent process. Each
 // case runs in a child of it, so every case sees a counter that has never been used.
 
+#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

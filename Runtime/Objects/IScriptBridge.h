@@ -1,8 +1,10 @@
 #pragma once
 
 // What the object model needs of the managed runtime, reached through one interface that the
-// scripting layer installs. Without one (no managed runtime yet) no managed wrapper exists: handles
-// stay empty and releasing them frees nothing.
+// scripting layer installs in InterfaceSlot<IScriptBridge>. Without one (no managed runtime yet) no
+// managed wrapper exists: handles stay empty and releasing them frees nothing.
+
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 
 #include <cstdint>
 
@@ -21,6 +23,3 @@ public:
     // The instance size in bytes of the managed object's class; 0 when the runtime cannot tell.
     virtual int32_t GetManagedInstanceSize(void* managedObject) { return 0; }
 };
-
-IScriptBridge* GetScriptBridge();
-void SetScriptBridge(IScriptBridge* bridge);
