@@ -5,7 +5,7 @@
 // beside its NamedObject base; an object of that row without it counts as no preload list.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/InstanceID.h"
 
 class IPreloadDataAssets
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/GameObjects/Tests/GameObjectsTestSupport.h"
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 #include "Runtime/Objects/ObjectsSetup.h"
