@@ -91,6 +91,8 @@ def main():
             # A file of a test or benchmark program may use what that program links.
             programs = {n for n, t in targets.items() if path in t['sources']}
             programs |= programs_of_side.get((lib, side), set())
+            if not programs:
+                return None, None  # not built in this configuration (benchmarks off): its links are unknown
             for p in programs:
                 allowed |= direct(p)
             # The shared test helpers (log capture, counting allocators) serve benchmarks as well.

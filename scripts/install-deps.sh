@@ -12,6 +12,7 @@ PACKAGES=(
   libtbb-dev:i386  # reference for the job system and container benchmarks, never used by the runtime
   libglm-dev  # header-only; reference for the math tests and benchmarks, never used by the runtime
   libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
+  rapidjson-dev  # header-only JSON documents, parser and printers
   zlib1g-dev:i386  # CRC-32
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime

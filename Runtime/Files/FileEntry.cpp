@@ -1,8 +1,9 @@
 #include "Runtime/Files/FileEntry.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
-#include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Files/FileHandle.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 
@@ -14,8 +15,6 @@ const char kCleanupFailed[] = "Unable to cleanup copied data after failed file m
 const char kRollbackFailed[] = "Error while rolling data back after failed file move operation from '%s' to "
                                "'%s'. Backup is located at '%s'";
 const char kBackupDeleteFailed[] = "Unable to delete backup after file move operation from '%s' to '%s'.";
-constexpr uint32_t kModeError = 1;
-constexpr uint32_t kModeSevereError = 17;
 
 const char* LastPathComponentAnySeparator(const char* path)
 {
@@ -88,7 +87,7 @@ bool FileEntry::StorePath(const char* source)
     if (length > kMaxFilePath)
     {
         // Cutting the path would name another file: refuse it instead.
-        CoreLogReportFormat(kModeError, "", 0, "Path is longer than %u characters (%u): %.200s...",
+        CoreLogReportFormat(kLogModeError, "", 0, "Path is longer than %u characters (%u): %.200s...",
                             unsigned(kMaxFilePath), unsigned(length), source);
         path[0] = '\0';
         lastError = kFileErrorFailed;
@@ -301,11 +300,11 @@ bool FileEntry::MoveTo(FileEntry& destination, uint32_t flags)
     if (MoveByCopying(destination, flags))
     {
         if (hasBackup && !backup.Delete(true))
-            CoreLogReportFormat(kModeError, "", 0, kBackupDeleteFailed, path, destination.path);
+            CoreLogReportFormat(kLogModeError, "", 0, kBackupDeleteFailed, path, destination.path);
         return true;
     }
     if (hasBackup && !backup.MoveWithinBackend(destination))
-        CoreLogReportFormat(kModeSevereError, "", 0, kRollbackFailed, path, destination.path, backup.path);
+        CoreLogReportFormat(kLogModeSevereError, "", 0, kRollbackFailed, path, destination.path, backup.path);
     return false;
 }
 
@@ -314,7 +313,7 @@ bool FileEntry::MoveByCopying(FileEntry& destination, uint32_t flags)
     if (!CopyTo(destination, flags))
     {
         if (!destination.Delete(true))
-            CoreLogReportFormat(kModeError, "", 0, kCleanupFailed, path, destination.path);
+            CoreLogReportFormat(kLogModeError, "", 0, kCleanupFailed, path, destination.path);
         return false;
     }
     if (IsDirectory())
@@ -327,7 +326,7 @@ bool FileEntry::MoveByCopying(FileEntry& destination, uint32_t flags)
             if (lastError != kFileErrorNotSupported && lastError != kFileErrorCrossDevice)
             {
                 if (!destination.Delete(true))
-                    CoreLogReportFormat(kModeError, "", 0, kCleanupFailed, path, destination.path);
+                    CoreLogReportFormat(kLogModeError, "", 0, kCleanupFailed, path, destination.path);
                 return false;
             }
             toDelete = this;
@@ -336,12 +335,12 @@ bool FileEntry::MoveByCopying(FileEntry& destination, uint32_t flags)
             return true;
         lastError = toDelete->lastError;
         if (!destination.CopyTo(*this, kCopyKeepExistingFiles))
-            CoreLogReportFormat(kModeSevereError, "", 0, kRollbackFailed, path, destination.path, destination.path);
+            CoreLogReportFormat(kLogModeSevereError, "", 0, kRollbackFailed, path, destination.path, destination.path);
         return false;
     }
     if (Delete(false))
         return true;
     if (!destination.Delete(false))
-        CoreLogReportFormat(kModeError, "", 0, kCleanupFailed, path, destination.path);
+        CoreLogReportFormat(kLogModeError, "", 0, kCleanupFailed, path, destination.path);
     return false;
 }

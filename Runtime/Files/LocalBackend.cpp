@@ -1,6 +1,7 @@
 #include "Runtime/Files/LocalBackend.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Files/FileEntry.h"
@@ -158,7 +159,7 @@ bool EnumerateDirectory(const char* path, const char* systemPath, dynamic_array<
         size_t nameLength = std::strlen(name);
         if (prefixLength + nameLength > kMaxFilePath || systemLength + 1 + nameLength > kMaxFilePath)
         {
-            CoreLogReportFormat(0x200, "", 0,
+            CoreLogReportFormat(kLogModeWarning, "", 0,
                                 "Skipped a directory entry whose path is longer than %u characters: %.200s/%s",
                                 unsigned(kMaxFilePath), path, name);
             result = false;

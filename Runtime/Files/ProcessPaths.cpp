@@ -1,6 +1,7 @@
 #include "Runtime/Files/ProcessPaths.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Files/FileSystemBackend.h"
 
 #include <cstring>
@@ -15,8 +16,8 @@ bool StoreProcessPath(char (&buffer)[kMaxFilePath + 1], const char* path, const 
     size_t length = std::strlen(path);
     if (length > kMaxFilePath)
     {
-        CoreLogReportFormat(1, "", 0, "The %s is longer than %u characters and stays unchanged: %.200s...", what,
-                            unsigned(kMaxFilePath), path);
+        CoreLogReportFormat(kLogModeError, "", 0, "The %s is longer than %u characters and stays unchanged: %.200s...",
+                            what, unsigned(kMaxFilePath), path);
         return false;
     }
     std::memcpy(buffer, path, length + 1);

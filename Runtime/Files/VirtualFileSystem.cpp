@@ -1,6 +1,7 @@
 #include "Runtime/Files/VirtualFileSystem.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/FileEntry.h"
@@ -143,8 +144,8 @@ bool VirtualFileSystem::Enumerate(const char* path, dynamic_array<FileInfo>& lis
     // The path stays as the caller wrote it: no backslash conversion here.
     if (std::strlen(path) > kMaxFilePath)
     {
-        CoreLogReportFormat(1, "", 0, "Path is longer than %u characters (%u): %.200s...", unsigned(kMaxFilePath),
-                            unsigned(std::strlen(path)), path);
+        CoreLogReportFormat(kLogModeError, "", 0, "Path is longer than %u characters (%u): %.200s...",
+                            unsigned(kMaxFilePath), unsigned(std::strlen(path)), path);
         return false;
     }
     FileEntry entry;

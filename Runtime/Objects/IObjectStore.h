@@ -20,6 +20,14 @@ struct FileReference
     int64_t m_PathID = 0;
 };
 
+// Why an object stops being persistent: it only leaves its file, or it is destroyed (and must not load
+// from its file again).
+enum class UnpersistKind : int32_t
+{
+    kForget = 0,
+    kDestroy = 1,
+};
+
 class IObjectStore
 {
 public:
@@ -33,8 +41,8 @@ public:
     // An object produced for the id but not registered in the instance-id map yet.
     virtual Object* FindProducedObject(InstanceID id) = 0;
     virtual bool IsObjectAvailable(InstanceID id) = 0;
-    // Forgets the id's file identity; destroying 1 records that the object was destroyed.
-    virtual void MakeObjectUnpersistent(InstanceID id, int32_t destroying) = 0;
+    // Forgets the id's file identity; kDestroy also records that the object was destroyed.
+    virtual void MakeObjectUnpersistent(InstanceID id, UnpersistKind kind) = 0;
     virtual void InstanceIDToFileReference(InstanceID id, FileReference& reference) = 0;
     virtual void FileReferenceToInstanceID(const FileReference& reference, InstanceID& id) = 0;
 };

@@ -204,7 +204,7 @@ void DeleteObjectNow(Object* object)
     if (object->IsPersistent())
     {
         if (IObjectStore* store = InterfaceSlot<IObjectStore>::Get())
-            store->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+            store->MakeObjectUnpersistent(object->GetInstanceID(), UnpersistKind::kDestroy);
     }
     DeleteUnderObjectLock(object);
 }
@@ -226,7 +226,7 @@ void DeleteObjectIgnoringStore(Object* object)
 void DeleteObjectByInstanceID(InstanceID id)
 {
     if (IObjectStore* store = InterfaceSlot<IObjectStore>::Get())
-        store->MakeObjectUnpersistent(id, 0);
+        store->MakeObjectUnpersistent(id, UnpersistKind::kForget);
     if (Object* object = GetInstanceIdMap().Find(id))
         DeleteUnderObjectLock(object);
 }

@@ -1,7 +1,7 @@
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include "Runtime/Core/Utility/ByteOrder.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeStoredForm.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Core/Text/Hash128.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 // over the formatting itself is one atomic load and an indirect call.
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +19,8 @@ void BM_CoreLogReportFormat(benchmark::State& state)
 {
     CoreLogSinkFunction previous = SetCoreLogSink(&DiscardingSink);
     for (auto _ : state)
-        CoreLogReportFormat(0x11, "", 0, "Could not allocate memory: System out of memory! (%u bytes, label %d)",
-                            123456u, 5);
+        CoreLogReportFormat(kLogModeSevereError, "", 0,
+                            "Could not allocate memory: System out of memory! (%u bytes, label %d)", 123456u, 5);
     SetCoreLogSink(previous);
 }
 BENCHMARK(BM_CoreLogReportFormat);

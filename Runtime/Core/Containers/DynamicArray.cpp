@@ -1,6 +1,6 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 
-#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/AllocationOverflowReport.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
 namespace detail
@@ -14,7 +14,7 @@ bool DynamicArrayReserve(void*& data, uint32_t& capacity, uint32_t size, uint32_
     uint64_t bytes = uint64_t(count) * elementSize;
     if (count > kDynamicArrayCapacityMask || bytes > 0xFFFFFFFFu)
     {
-        CoreLogReport("Overflow in memory allocator.", 0x11);
+        ReportAllocationOverflow(0);
         return false;
     }
 

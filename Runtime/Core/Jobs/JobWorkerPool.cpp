@@ -1,6 +1,7 @@
 #include "Runtime/Core/Jobs/JobWorkerPool.h"
 
 #include "Runtime/Core/Jobs/JobWaitSemaphore.h"
+#include "Runtime/Core/Jobs/JobWorkerPoolInternal.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
@@ -324,23 +325,23 @@ JobTicket JobWorkerPool::TicketForPendingSet(JobSet* set)
     return JobTicket{set, TaggedHeadTag(set->head.load()) + 2};
 }
 
-JobNode* JobWorkerPool::GetSetFirstJob(const JobSet* set)
+JobNode* GetSetFirstJob(const JobSet* set)
 {
     return TaggedHeadPointer<JobNode>(set->head.load());
 }
 
-JobNode* JobWorkerPool::GetSetLastJob(const JobSet* set)
+JobNode* GetSetLastJob(const JobSet* set)
 {
     return set->lastJob;
 }
 
-int32_t JobWorkerPool::GetSetJobCount(const JobSet* set)
+int32_t GetSetJobCount(const JobSet* set)
 {
     const int32_t count = int32_t(set->count.load() & kCountMask);
     return set->completion != nullptr ? count - 1 : count;
 }
 
-int32_t JobWorkerPool::CountSetChainJobs(const JobSet* set)
+int32_t CountSetChainJobs(const JobSet* set)
 {
     int32_t count = set->completion != nullptr ? 1 : 0;
     for (const JobNode* node = GetSetFirstJob(set); node != nullptr; node = NextNode(node))
@@ -352,7 +353,7 @@ int32_t JobWorkerPool::CountSetChainJobs(const JobSet* set)
     return count;
 }
 
-int32_t JobWorkerPool::CountChainedSets(const JobSet* first)
+int32_t CountChainedSets(const JobSet* first)
 {
     int32_t count = 0;
     for (const LockFreeLink* link = first != nullptr ? &first->setNode->link : nullptr; link != nullptr;
@@ -361,7 +362,7 @@ int32_t JobWorkerPool::CountChainedSets(const JobSet* first)
     return count;
 }
 
-void JobWorkerPool::SetSetCompletion(JobSet* set, JobFunction completion, void* userData)
+void SetSetCompletion(JobSet* set, JobFunction completion, void* userData)
 {
     // The count holds 1 for a completion that is still due.
     if (set->completion == nullptr && completion != nullptr)
@@ -372,7 +373,7 @@ void JobWorkerPool::SetSetCompletion(JobSet* set, JobFunction completion, void* 
     set->completionUserData = userData;
 }
 
-void JobWorkerPool::SetSetDependency(JobSet* set, JobSet* dependency, uint32_t dependencyTag)
+void SetSetDependency(JobSet* set, JobSet* dependency, uint32_t dependencyTag)
 {
     set->dependency = dependency;
     set->dependencyTag = dependencyTag;

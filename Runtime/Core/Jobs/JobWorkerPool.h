@@ -117,7 +117,6 @@ public:
                                        JobSet* previous);
     // Queues the chain first..last in order and wakes up to min(jobs, workers) workers.
     void EnqueueSetChain(JobSet* first, JobSet* last);
-    void EnqueueSetChainAndWake(JobSet* first, JobSet* last) { EnqueueSetChain(first, last); }
     // Queues the chain on the caller's queue and wakes nobody: the caller starts the sets with
     // ExecuteQueuedSet (queue), or a thread waiting on one of their tickets runs it.
     static void EnqueueSetChain(LockFreeQueue& queue, JobSet* first, JobSet* last);
@@ -125,18 +124,6 @@ public:
     bool ExecuteQueuedSet(LockFreeQueue& queue);
     // The ticket of a set that is built but not yet started.
     static JobTicket TicketForPendingSet(JobSet* set);
-    // Accessors of a built set. The first and last job node are those of its own chain while pending.
-    static JobNode* GetSetFirstJob(const JobSet* set);
-    static JobNode* GetSetLastJob(const JobSet* set);
-    // Unfinished job nodes (the count without the queued flag, less 1 while a completion is due).
-    static int32_t GetSetJobCount(const JobSet* set);
-    // Job nodes counted along the set's pending chain, plus 1 when it has a completion function.
-    static int32_t CountSetChainJobs(const JobSet* set);
-    // Sets in a chain linked through their queue nodes, from first to the end of the chain.
-    static int32_t CountChainedSets(const JobSet* first);
-    // Only for a set not yet scheduled or queued.
-    static void SetSetCompletion(JobSet* set, JobFunction completion, void* userData);
-    static void SetSetDependency(JobSet* set, JobSet* dependency, uint32_t dependencyTag);
 
     // Waits for the set of a ticket: starts it here when still pending, then runs ready jobs of any set
     // until it completes. Only the main thread blocks (on its own semaphore); other threads pause.

@@ -28,6 +28,14 @@ constexpr LogMode kLogModeNoStackTrace = 0x40000;
 // Bits that write the full form of an entry even when its kind carries no stack trace.
 constexpr LogMode kLogModeFullFormMask = 0x300;
 
+// The composite modes callers pass; each value has one name. A plain error or warning is
+// kLogModeError or kLogModeWarning above.
+// A severe error: the engine's own machinery failed or data may be lost (an allocator that overflows
+// or is handed a foreign block, a pool or registry at its limit, a file replacement not rolled back).
+constexpr LogMode kLogModeSevereError = 0x11;
+// A fatal error: memory is exhausted, or a file the player reads is corrupted or shorter than it says.
+constexpr LogMode kLogModeFatalError = 0x8011;
+
 enum class LogKind : int32_t
 {
     Error = 0,

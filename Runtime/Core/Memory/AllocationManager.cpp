@@ -1,6 +1,8 @@
 #include "Runtime/Core/Memory/AllocationManager.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/AllocationOverflowReport.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/TempStackAllocator.h"
@@ -17,9 +19,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorMode = 1;
-constexpr uint32_t kOverflowErrorMode = 0x11;
-constexpr uint32_t kWarningMode = 0x200;
 
 constexpr size_t ArenaSlot(size_t size)
 {
@@ -70,14 +69,13 @@ inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t
     size_t a = ((alignment - 1) | 15) + 1;
     if (uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX) [[unlikely]]
     {
-        bool quiet = (options & kAllocateOptionCallerHandlesFailure) != 0;
-        CoreLogReport("Overflow in memory allocator.", quiet ? kWarningMode : kOverflowErrorMode, __FILE__, __LINE__);
+        ReportAllocationOverflow(options, __FILE__, __LINE__);
         return false;
     }
     if ((a & (a - 1)) != 0) [[unlikely]]
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "Invalid memory alignment %zu: it must be a power of two.",
-                            alignment);
+        CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
+                            "Invalid memory alignment %zu: it must be a power of two.", alignment);
         return false;
     }
     *rounded = a;
@@ -246,7 +244,7 @@ MemoryLabel AllocationManager::CheckedLabel(MemoryLabel label) const
     if (label >= kFirstCustomMemoryLabel && slot < uint32_t(kMaxCustomAllocators) &&
         IsCustomSlotUsed(m_CustomSlots[slot]))
         return label;
-    CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
+    CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                         "Memory label %d has no allocator; the memory is served under \"Default\".", int(label));
     return kLabelDefault;
 }
@@ -330,13 +328,13 @@ void AllocationManager::DeallocateFromOwner(void* p)
     // thread's stack. It is no block of the C library, and that stack is not this thread's to change.
     if (m_TempThreadAllocator != nullptr && m_TempThreadAllocator->AnyStackHolds(p))
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
+        CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                             "Freeing %p, a block of another thread's temporary stack; it is left in place.", p);
         return;
     }
     // Memory of the C library can come back this way (a block handed over by a system library).
 #ifndef NDEBUG
-    CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
+    CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                         "Freeing %p, which no allocator holds; it is handed to the C library.", p);
 #endif
     std::free(p);
@@ -421,7 +419,7 @@ void* AllocationManager::Relocate(void* p, size_t size, size_t alignment, Memory
     MemoryAllocator* owner = FindAllocatorContaining(p);
     if (owner == nullptr)
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
+        CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                             "Reallocating %p, which no allocator holds; the block is left as it is.", p);
         return nullptr;
     }
@@ -457,7 +455,7 @@ MemoryLabel AllocationManager::RegisterCustomAllocator(MemoryAllocator* allocato
     MutexLock lock(m_CustomMutex);
     if (allocator == nullptr || m_FirstFreeCustomSlot >= uintptr_t(kMaxCustomAllocators))
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__,
+        CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                             allocator ? "No free custom allocator slot: at most %d custom allocators can be registered."
                                       : "A null custom allocator cannot be registered (limit %d).",
                             kMaxCustomAllocators);
@@ -477,7 +475,7 @@ void AllocationManager::RemoveCustomAllocator(MemoryLabel label)
         !IsCustomSlotUsed(m_CustomSlots[slot]))
     {
         // Freeing a free slot again would loop the free list.
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "Memory label %d is not a registered custom allocator.",
+        CoreLogReportFormat(kLogModeError, __FILE__, __LINE__, "Memory label %d is not a registered custom allocator.",
                             int(label));
         return;
     }

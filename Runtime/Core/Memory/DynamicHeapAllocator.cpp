@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/PaddedBlockHeader.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
 #include "Runtime/Core/Memory/TLSFHeap.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorMode = 0x11;
 
 bool IsPowerOfTwo(size_t value)
 {
@@ -40,7 +40,7 @@ bool RoundRequest(size_t size, size_t alignment, size_t* rounded)
 
 void ReportSizeOverflow()
 {
-    CoreLogReport("Size overflow in allocator.", kErrorMode, __FILE__, __LINE__);
+    CoreLogReport("Size overflow in allocator.", kLogModeSevereError, __FILE__, __LINE__);
 }
 } // namespace
 
@@ -326,8 +326,8 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     }
     else
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: reallocating %p, which is not one of its blocks.",
-                            GetName(), p);
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__,
+                            "%s: reallocating %p, which is not one of its blocks.", GetName(), p);
         return nullptr;
     }
 

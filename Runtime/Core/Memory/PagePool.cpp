@@ -1,13 +1,13 @@
 #include "Runtime/Core/Memory/PagePool.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/NumberConversion.h"
 
 namespace
 {
 constexpr uint32_t kPageAlignment = 64;
-constexpr uint32_t kOutOfPagesMode = 0x11;
 } // namespace
 
 void PagePool::Initialize(const char* name, MemoryLabel label)
@@ -23,7 +23,7 @@ void* PagePool::NewPage(uint32_t size)
     if (uint32_t(index) >= kMaxPages)
     {
         EngineString limit = FormatBytes(kMaxReportedBytes);
-        CoreLogReportFormat(kOutOfPagesMode, __FILE__, __LINE__,
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__,
                             "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str());
         return nullptr;
     }

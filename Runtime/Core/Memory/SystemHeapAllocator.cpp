@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/SystemHeapAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/PaddedBlockHeader.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
 
@@ -36,7 +37,6 @@ Word BitOf(uintptr_t address)
     return Word(1) << ((address >> kGranuleShift) & 31);
 }
 
-constexpr uint32_t kErrorMode = 0x11;
 } // namespace
 
 // A table is an array of words: its entries followed by the count of blocks registered below it.
@@ -109,7 +109,7 @@ void SystemHeapAllocator::Deallocate(void* p)
         return;
     if (!Unregister(p, true))
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: freeing %p, which is not one of its blocks.",
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: freeing %p, which is not one of its blocks.",
                             GetName(), p);
         return;
     }
@@ -138,8 +138,8 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     TableReserve reserve;
     if (!reserve.Fill())
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: out of memory for the block table of %p.", GetName(),
-                            p);
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: out of memory for the block table of %p.",
+                            GetName(), p);
         return nullptr;
     }
 
@@ -147,7 +147,7 @@ void* SystemHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     // tables stay until the new block is registered.
     if (!Unregister(p, false))
     {
-        CoreLogReportFormat(kErrorMode, __FILE__, __LINE__, "%s: resizing %p, which is not one of its blocks.",
+        CoreLogReportFormat(kLogModeSevereError, __FILE__, __LINE__, "%s: resizing %p, which is not one of its blocks.",
                             GetName(), p);
         return nullptr;
     }

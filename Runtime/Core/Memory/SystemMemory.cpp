@@ -1,6 +1,6 @@
 #include "Runtime/Core/Memory/SystemMemory.h"
 
-#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/AllocationOverflowReport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,7 +11,6 @@
 namespace
 {
 // An error report, with the log mode bits the logging layer routes it by.
-constexpr uint32_t kOverflowReportMode = 0x11;
 
 std::atomic<void* (*)(size_t)> g_Allocate{nullptr};
 std::atomic<void* (*)(void*, size_t)> g_Resize{nullptr};
@@ -49,7 +48,7 @@ void* SystemMemoryAllocateZeroed(size_t count, size_t size)
     uint64_t total = uint64_t(count) * uint64_t(size);
     if (count != 0 && total > UINT32_MAX)
     {
-        CoreLogReport("Overflow in memory allocator.", kOverflowReportMode, __FILE__, __LINE__);
+        ReportAllocationOverflow(0, __FILE__, __LINE__);
         return nullptr;
     }
     void* p = SystemMemoryAllocate(size_t(total));

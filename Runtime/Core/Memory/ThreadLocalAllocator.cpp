@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/ThreadLocalAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/TempStackAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorMode = 1;
 
 std::atomic<int> g_InstanceCount{0};
 
@@ -30,7 +30,7 @@ constinit thread_local TempStackAllocator* ThreadLocalAllocator::t_ThreadStack =
 ThreadLocalAllocator::ThreadLocalAllocator(const char* name) : MemoryAllocator(name)
 {
     if (g_InstanceCount.fetch_add(1, std::memory_order_relaxed) != 0)
-        CoreLogReport("Only one instance of the TLS allocator is allowed because of TLS implementation", kErrorMode,
+        CoreLogReport("Only one instance of the TLS allocator is allowed because of TLS implementation", kLogModeError,
                       __FILE__, __LINE__);
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorMode = 1;
 
 // Guards the creation of every pair's queue. Built on first use: pairs are made during start-up.
 Mutex& QueueCreationMutex()
@@ -116,7 +116,7 @@ bool ThreadRoutedAllocator::TryDeallocate(void* p)
     FreeQueue* queue = GetOrCreateQueue();
     if (queue == nullptr)
     {
-        CoreLogReport("Could not create the deferred-free queue; a block of the main heap is leaked.", kErrorMode,
+        CoreLogReport("Could not create the deferred-free queue; a block of the main heap is leaked.", kLogModeError,
                       __FILE__, __LINE__);
         return true;
     }
@@ -128,7 +128,7 @@ bool ThreadRoutedAllocator::TryDeallocate(void* p)
         if (grown == nullptr)
         {
             // The main heap may not be touched off the main thread: keep the queue as it is and leak p.
-            CoreLogReport("Could not grow the deferred-free queue; a block of the main heap is leaked.", kErrorMode,
+            CoreLogReport("Could not grow the deferred-free queue; a block of the main heap is leaked.", kLogModeError,
                           __FILE__, __LINE__);
             return true;
         }

@@ -1,7 +1,9 @@
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/AllocationManager.h"
+#include "Runtime/Core/Memory/AllocationOverflowReport.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/MemoryPoisoning.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
@@ -11,9 +13,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorMode = 1;
-constexpr uint32_t kOverflowErrorMode = 0x11;
-constexpr uint32_t kWarningMode = 0x200;
 
 // The header occupies the three words before the caller's pointer:
 //   p - 12  requested size
@@ -99,7 +98,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
 {
     if (alignment <= 0 || alignment > kMaxAlignment || size > SIZE_MAX - size_t(alignment) - (kHeaderSize - 1))
     {
-        CoreLogReport("Overflow in memory allocator.", kOverflowErrorMode, __FILE__, __LINE__);
+        ReportAllocationOverflow(0, __FILE__, __LINE__);
         return nullptr;
     }
     const size_t total = size + size_t(alignment) + (kHeaderSize - 1);
@@ -164,8 +163,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     {
         if ((marker & kMarkerMask) != kLiveMarker)
         {
-            CoreLogReport("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", kErrorMode,
-                          __FILE__, __LINE__);
+            CoreLogReport("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!",
+                          kLogModeError, __FILE__, __LINE__);
             return;
         }
     } while (
@@ -282,7 +281,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     if (m_FrameCounters[frame].exchange(0, std::memory_order_acq_rel) > 0)
         CoreLogReport("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
                       "and likely a leak",
-                      kWarningMode, __FILE__, __LINE__);
+                      kLogModeWarning, __FILE__, __LINE__);
     if (!cleanup)
         return;
     int count = m_BlockCount.load(std::memory_order_acquire);
@@ -292,7 +291,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
         {
             CoreLogReport("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
                           "impact performance",
-                          kWarningMode, __FILE__, __LINE__);
+                          kLogModeWarning, __FILE__, __LINE__);
             return;
         }
     }

@@ -8,7 +8,6 @@ namespace
 // own invocation, so each thread tracks its own.
 thread_local detail::CallbackInvocation* t_Invocations = nullptr;
 
-constexpr LogMode kRegistrationFailedMode = 0x11;
 } // namespace
 
 namespace detail
@@ -35,6 +34,6 @@ void NoteCallbackRemoved(const void* list, uint32_t index)
 
 void ReportCallbackListFull()
 {
-    LogMessage("Callback registration failed. Increase kMaxCallback.", 0, "", __LINE__, kRegistrationFailedMode);
+    LogMessage("Callback registration failed. Increase kMaxCallback.", 0, "", __LINE__, kLogModeSevereError);
 }
 } // namespace detail

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr LogMode kLimitMode = 0x11;
 constexpr int32_t kLimitLine = 34;
 
 RuntimeInitializeAndCleanupRegistry& GetRegistry()
@@ -25,7 +24,7 @@ void RuntimeInitializeAndCleanupRegistry::Register(Function initialize, Function
     {
         EngineString text =
             FormatString("RegisterRuntimeInitializeAndCleanup::Register has reached the limit %d", int(kMaxEntries));
-        LogMessage(text.c_str(), 0, "", kLimitLine, kLimitMode);
+        LogMessage(text.c_str(), 0, "", kLimitLine, kLogModeSevereError);
         std::exit(-1);
     }
     m_Entries[m_Count++] = Entry{order, userData, initialize, cleanup, false};

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -12,7 +13,7 @@
 TEST(CoreLogSink, ReportsReachTheInstalledSinkWithTheirModeBits)
 {
     CoreLogCapture capture;
-    CoreLogReportFormat(0x11, "", 0, "Overflow in %s.", "memory allocator");
+    CoreLogReportFormat(kLogModeSevereError, "", 0, "Overflow in %s.", "memory allocator");
     CoreLogConsoleFormat("[%s] %d\n", "probe", 3);
 
     auto lines = capture.Lines();
@@ -28,7 +29,7 @@ TEST(CoreLogSink, LongMessagesAreCutToTheStackBuffer)
 {
     CoreLogCapture capture;
     std::string big(5000, 'x');
-    CoreLogReportFormat(1, "", 0, "%s", big.c_str());
+    CoreLogReportFormat(kLogModeError, "", 0, "%s", big.c_str());
     auto lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text.size(), size_t(kCoreLogSinkBufferSize - 1));
@@ -71,7 +72,7 @@ TEST(CoreLogSink, NullSinkRestoresTheRoutingIntoLogging)
     GetEngineCallbacks().logCallbacks.Register(&RecordReport);
     ConsoleHook previousHook = GetConsoleHook();
     SetConsoleHook(&RecordConsole);
-    CoreLogReportFormat(0x11, "", 12, "Overflow in %s.", "heap");
+    CoreLogReportFormat(kLogModeSevereError, "", 12, "Overflow in %s.", "heap");
     CoreLogConsole("as given");
     SetConsoleHook(previousHook);
     GetEngineCallbacks().logCallbacks.Unregister(&RecordReport);

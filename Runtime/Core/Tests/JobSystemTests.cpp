@@ -1,4 +1,5 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/JobWorkerPoolInternal.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
@@ -319,16 +320,16 @@ TEST_F(IdlePoolTest, BuiltSetsAreScheduledLaterAndTellTheirJobCounts)
     IndexedRecord record;
     JobSet* set = pool.CreateIndexedJobSet(&RecordIndex, &record, 3, nullptr, nullptr, 0);
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(JobWorkerPool::GetSetJobCount(set), 3);
-    EXPECT_EQ(JobWorkerPool::CountSetChainJobs(set), 3);
-    EXPECT_NE(JobWorkerPool::GetSetFirstJob(set), JobWorkerPool::GetSetLastJob(set));
-    JobWorkerPool::SetSetCompletion(set, &RecordCompletion, &record);
-    EXPECT_EQ(JobWorkerPool::GetSetJobCount(set), 3);
-    EXPECT_EQ(JobWorkerPool::CountSetChainJobs(set), 4);
+    EXPECT_EQ(GetSetJobCount(set), 3);
+    EXPECT_EQ(CountSetChainJobs(set), 3);
+    EXPECT_NE(GetSetFirstJob(set), GetSetLastJob(set));
+    SetSetCompletion(set, &RecordCompletion, &record);
+    EXPECT_EQ(GetSetJobCount(set), 3);
+    EXPECT_EQ(CountSetChainJobs(set), 4);
 
     Recorder recorder;
     JobTicket first = pool.ScheduleSet(pool.CreateJobSet(&RecordA, &recorder, nullptr, 0), kJobStartQueued);
-    JobWorkerPool::SetSetDependency(set, first.set, first.tag);
+    SetSetDependency(set, first.set, first.tag);
     JobTicket indexed = pool.ScheduleSet(set, kJobStartAtOnce);
     EXPECT_FALSE(indexed.IsCompleted());
     pool.WaitForSet(indexed.set, indexed.tag);
@@ -347,8 +348,8 @@ TEST_F(IdlePoolTest, AChainOnTheCallersQueueWaitsThereUntilTheCallerStartsIt)
     Recorder recorder;
     JobSet* a = pool.CreateChainedJobSet(&RecordA, &recorder, nullptr, 0, nullptr);
     JobSet* b = pool.CreateChainedJobSet(&RecordB, &recorder, nullptr, 0, a);
-    EXPECT_EQ(JobWorkerPool::CountChainedSets(a), 2);
-    EXPECT_EQ(JobWorkerPool::CountChainedSets(b), 1);
+    EXPECT_EQ(CountChainedSets(a), 2);
+    EXPECT_EQ(CountChainedSets(b), 1);
     const JobTicket ticketB = JobWorkerPool::TicketForPendingSet(b);
 
     LockFreeQueue* queue = CreateLockFreeQueue(kLabelThread);

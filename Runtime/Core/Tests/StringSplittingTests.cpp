@@ -1,4 +1,4 @@
-#include "Runtime/Core/Text/StringSplitting.h"
+#include "Runtime/Core/Text/StringUtility.h"
 
 #include <gtest/gtest.h>
 

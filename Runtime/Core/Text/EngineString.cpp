@@ -1,6 +1,6 @@
 #include "Runtime/Core/Text/EngineString.h"
 
-#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/AllocationOverflowReport.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
 #include <cstddef>
@@ -18,14 +18,12 @@ struct EngineStringLayout
 
 namespace
 {
-constexpr uint32_t kLogModeError = 0x11;
-
 // Largest capacity whose buffer size (capacity + 1) still fits in 32 bits.
 constexpr uint64_t kMaxCapacity = EngineString::npos - 1;
 
 bool ReportLengthOverflow()
 {
-    CoreLogReport("Overflow in memory allocator.", kLogModeError);
+    ReportAllocationOverflow(0);
     return false;
 }
 

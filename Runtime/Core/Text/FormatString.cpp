@@ -1,6 +1,6 @@
 #include "Runtime/Core/Text/FormatString.h"
 
-#include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/AllocationOverflowReport.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
 #include <cstdio>
@@ -123,7 +123,7 @@ EngineString FormatPlaceholdersWithLabels(MemoryLabel resultLabel, MemoryLabel s
     ExpandPlaceholders(message, arguments, lengths, argumentCount, counter);
     if (counter.count > EngineString::npos - 1)
     {
-        CoreLogReport("Overflow in memory allocator.", 0x11);
+        ReportAllocationOverflow(0);
         return EngineString(resultLabel);
     }
     uint32_t expandedSize = uint32_t(counter.count);

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Text/NumberConversion.h"
 
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Core/Utility/ByteOrder.h"
 
 #include <cfloat>
 #include <cmath>
@@ -204,6 +205,6 @@ bool IsNumberText(const EngineString& text)
 
 uint64_t& SwapEndianBytes64(uint64_t& value)
 {
-    value = __builtin_bswap64(value);
+    value = ReverseBytes(value);
     return value;
 }

@@ -51,11 +51,12 @@ EngineString Concatenate(const char* first, uint32_t firstLength, const char* se
     return result;
 }
 
+// The one splitting loop: appends the non-empty runs between separators under the label. With a
+// maximum piece count above 0 the last piece is the unsplit rest; 0 or below means no limit.
 template <typename IsSeparator>
-void SplitPieces(const EngineString& text, IsSeparator isSeparator, std::vector<EngineString>& pieces, int maxPieces)
+void SplitPieces(const char* characters, uint32_t length, MemoryLabel label, IsSeparator isSeparator,
+                 std::vector<EngineString>& pieces, int maxPieces)
 {
-    const char* characters = text.data();
-    uint32_t length = text.size();
     uint32_t position = 0;
     if (length == 0)
         return;
@@ -72,7 +73,7 @@ void SplitPieces(const EngineString& text, IsSeparator isSeparator, std::vector<
                 break;
             if (separator > position)
             {
-                pieces.emplace_back(characters + position, separator - position, text.GetLabel());
+                pieces.emplace_back(characters + position, separator - position, label);
                 if (remaining > 0)
                     --remaining;
             }
@@ -82,7 +83,7 @@ void SplitPieces(const EngineString& text, IsSeparator isSeparator, std::vector<
         }
     }
     if (position < length)
-        pieces.emplace_back(characters + position, length - position, text.GetLabel());
+        pieces.emplace_back(characters + position, length - position, label);
 }
 } // namespace
 
@@ -205,12 +206,40 @@ EngineString TrimString(const EngineString& text, const EngineString& characters
 void SplitString(const EngineString& text, char separator, std::vector<EngineString>& pieces, int maxPieces)
 {
     SplitPieces(
-        text, [separator](char c) { return c == separator; }, pieces, maxPieces);
+        text.data(), text.size(), text.GetLabel(), [separator](char c) { return c == separator; }, pieces, maxPieces);
 }
 
 void SplitString(const EngineString& text, const char* separators, std::vector<EngineString>& pieces, int maxPieces)
 {
     uint32_t count = uint32_t(std::strlen(separators));
     SplitPieces(
-        text, [separators, count](char c) { return std::memchr(separators, c, count) != nullptr; }, pieces, maxPieces);
+        text.data(), text.size(), text.GetLabel(),
+        [separators, count](char c) { return std::memchr(separators, c, count) != nullptr; }, pieces, maxPieces);
+}
+
+std::vector<EngineString> SplitStringAt(const char* characters, uint32_t length, char separator)
+{
+    std::vector<EngineString> pieces;
+    SplitPieces(
+        characters, length, kLabelString, [separator](char c) { return c == separator; }, pieces, 0);
+    return pieces;
+}
+
+std::vector<EngineString> SplitPath(const char* characters, uint32_t length)
+{
+    return SplitStringAt(characters, length, '/');
+}
+
+bool PathHasComponentIgnoreCase(const EngineString& path, const EngineString& name)
+{
+    if (path.empty() || name.empty())
+        return false;
+    EngineString loweredName = ToLower(name);
+    EngineString loweredPath = ToLower(path);
+    for (const EngineString& piece : SplitPath(loweredPath))
+    {
+        if (piece == loweredName)
+            return true;
+    }
+    return false;
 }

@@ -50,3 +50,17 @@ void SplitString(const EngineString& text, char separator, std::vector<EngineStr
 // Any character of separators splits; an empty set gives the whole text as one piece.
 void SplitString(const EngineString& text, const char* separators, std::vector<EngineString>& pieces,
                  int maxPieces = 0);
+
+// The non-empty runs between separators as a fresh vector of new strings under "String": SplitString
+// without a piece limit, for callers that hold raw characters. ",,," gives none.
+std::vector<EngineString> SplitStringAt(const char* characters, uint32_t length, char separator);
+// SplitStringAt with '/': backslashes stay ordinary characters.
+std::vector<EngineString> SplitPath(const char* characters, uint32_t length);
+inline std::vector<EngineString> SplitPath(const EngineString& path)
+{
+    return SplitPath(path.data(), path.size());
+}
+
+// True when some '/'-separated component of the path equals the name, ASCII letter case ignored. An
+// empty path or name gives false.
+bool PathHasComponentIgnoreCase(const EngineString& path, const EngineString& name);

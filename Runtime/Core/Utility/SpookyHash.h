@@ -4,7 +4,7 @@
 // carry the seeds in and the result out, so Hash128 values chain by feeding each result as the
 // next seed.
 
-#include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Core/Text/Hash128.h"
 
 #include <cstdint>
 

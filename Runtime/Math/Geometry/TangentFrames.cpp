@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 
 namespace
 {
@@ -43,7 +44,6 @@ inline double Length(const Vector3d& v)
 }
 
 constexpr double kTinyLength = 1e-10;
-constexpr uint32_t kLogModeError = 1;
 
 inline Vector3d DivideByLength(const Vector3d& v, double length)
 {

@@ -53,9 +53,9 @@ public:
     Object* InstanceIDToObjectThreadSafe(InstanceID id) override { return GetInstanceIdMap().Find(id); }
     Object* FindProducedObject(InstanceID id) override { return id == producedId ? produced : nullptr; }
     bool IsObjectAvailable(InstanceID id) override { return id == availableId; }
-    void MakeObjectUnpersistent(InstanceID id, int32_t destroying) override
+    void MakeObjectUnpersistent(InstanceID id, UnpersistKind kind) override
     {
-        unpersistentCalls.push_back({id, destroying});
+        unpersistentCalls.push_back({id, int32_t(kind)});
         stillInMap = GetInstanceIdMap().Find(id) != nullptr;
         // Another thread can take the object lock only when this thread does not hold it.
         auto taken = std::make_shared<std::atomic<bool>>(false);

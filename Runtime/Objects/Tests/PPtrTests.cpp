@@ -32,7 +32,7 @@ public:
     Object* InstanceIDToObjectThreadSafe(InstanceID id) override { return nullptr; }
     Object* FindProducedObject(InstanceID) override { return nullptr; }
     bool IsObjectAvailable(InstanceID id) override { return id == kFileObjectId; }
-    void MakeObjectUnpersistent(InstanceID, int32_t) override {}
+    void MakeObjectUnpersistent(InstanceID, UnpersistKind) override {}
     void InstanceIDToFileReference(InstanceID id, FileReference& reference) override
     {
         ++referenceQueries;

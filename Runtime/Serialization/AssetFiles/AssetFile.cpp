@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Streams/ReadCacheBlocks.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeStoredForm.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +31,10 @@ uint32_t ReadBigEndianWord(const uint8_t* bytes)
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
 }
 
+} // namespace
+
+namespace detail
+{
 // A read position inside the metadata buffer. Every read checks the bytes left; the first failed read
 // makes the whole parse fail, so callers only test the results where the parse branches.
 class MetadataCursor
@@ -109,6 +113,20 @@ private:
     bool m_Swap;
 };
 
+// Stored type id -> entry index for the files that refer to types by id; a later entry with the same
+// id wins.
+struct TypeIdIndex
+{
+    int32_t persistentTypeID;
+    int32_t index;
+};
+} // namespace detail
+
+namespace
+{
+using detail::MetadataCursor;
+using detail::TypeIdIndex;
+
 const TypeRecord* FindTypeRecord(int32_t persistentTypeID)
 {
     if (persistentTypeID == -1)
@@ -184,14 +202,6 @@ bool ReadStoredObject(MetadataCursor& cursor, int32_t version, StoredObject& obj
         return false;
     return true;
 }
-
-// Stored type id -> entry index for the files that refer to types by id; a later entry with the same
-// id wins.
-struct TypeIdIndex
-{
-    int32_t persistentTypeID;
-    int32_t index;
-};
 
 int32_t FindStoredTypeIndex(const dynamic_array<TypeIdIndex>& sorted, int32_t persistentTypeID)
 {
@@ -390,6 +400,29 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
     m_HasTypeTrees = true;
     m_TargetPlatform = -2;
     const char* engineVersion = "";
+    if (!ReadTargetInformation(cursor, version, engineVersion))
+        return false;
+    dynamic_array<TypeIdIndex> idToIndex(kLabelTempAlloc);
+    if (!ReadTypeTable(cursor, version, idToIndex))
+        return false;
+    if (version >= 7 && version <= 13 && !cursor.Skip(4))
+        return false;
+    if (!ReadObjectTable(cursor, version, dataOffset, dataLimit, idToIndex))
+        return false;
+    if (!CheckEngineVersion(engineVersion))
+        return false;
+    if (!ReadScriptTypeTable(cursor, version))
+        return false;
+    if (!ReadExternalTable(cursor, version))
+        return false;
+    const char* userInformation = nullptr;
+    if (version >= 5 && !cursor.ReadText(userInformation))
+        return false;
+    return cursor.AtEnd();
+}
+
+bool AssetFile::ReadTargetInformation(MetadataCursor& cursor, int32_t version, const char*& engineVersion)
+{
     if (version >= 7 && !cursor.ReadText(engineVersion))
         return false;
     if (version >= 8)
@@ -415,12 +448,15 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
             m_HasTypeTrees = hasTypeTrees != 0;
         }
     }
+    return true;
+}
 
+bool AssetFile::ReadTypeTable(MetadataCursor& cursor, int32_t version, dynamic_array<TypeIdIndex>& idToIndex)
+{
     // Type entries: at least the 4-byte id each.
     int32_t typeCount = 0;
     if (!cursor.ReadCount(typeCount, 4) || !m_Types.resize(uint32_t(typeCount)))
         return false;
-    dynamic_array<TypeIdIndex> idToIndex(kLabelTempAlloc);
     if (version <= 15 && !idToIndex.reserve(uint32_t(typeCount)))
         return false;
     for (int32_t i = 0; i < typeCount; ++i)
@@ -459,16 +495,18 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
     std::stable_sort(idToIndex.begin(), idToIndex.end(),
                      [](const TypeIdIndex& a, const TypeIdIndex& b)
                      { return a.persistentTypeID < b.persistentTypeID; });
+    return true;
+}
 
-    if (version >= 7 && version <= 13 && !cursor.Skip(4))
-        return false;
-
+bool AssetFile::ReadObjectTable(MetadataCursor& cursor, int32_t version, uint32_t dataOffset, uint32_t dataLimit,
+                                const dynamic_array<TypeIdIndex>& idToIndex)
+{
     int32_t objectCount = 0;
     if (!cursor.ReadCount(objectCount, MinimumObjectEntrySize(version)) || !m_Objects.reserve(uint32_t(objectCount)))
         return false;
     // Whether a type entry of the file has met its first object yet.
     dynamic_array<uint8_t> entrySeen(kLabelTempAlloc);
-    if (!entrySeen.resize(uint32_t(typeCount), 0))
+    if (!entrySeen.resize(m_Types.size(), 0))
         return false;
     for (int32_t i = 0; i < objectCount; ++i)
     {
@@ -513,20 +551,9 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
                 CoreLogReport("Script extraction failure", kLogModeError, __FILE__, __LINE__);
                 return false;
             }
-            int32_t found = -1;
-            for (uint32_t s = 0; s < m_ScriptTypes.size() && found < 0; ++s)
-            {
-                if (m_ScriptTypes[s].localSerializedFileIndex == script.m_FileID &&
-                    m_ScriptTypes[s].localIdentifierInFile == script.m_PathID)
-                    found = int32_t(s);
-            }
+            int32_t found = FindOrAddScriptType(LocalSerializedObjectID{script.m_FileID, script.m_PathID});
             if (found < 0)
-            {
-                if (m_ScriptTypes.size() >= 0x7FFF ||
-                    !m_ScriptTypes.push_back(LocalSerializedObjectID{script.m_FileID, script.m_PathID}))
-                    return false;
-                found = int32_t(m_ScriptTypes.size() - 1);
-            }
+                return false;
             stored.scriptTypeIndex = int16_t(found);
         }
 
@@ -569,17 +596,37 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
         }
         m_Objects.push_back(ObjectTableEntry{stored.localIdentifier, start, stored.byteSize, typeIndex});
     }
+    return true;
+}
 
-    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kAssetFileOptionBuiltinResources) == 0 &&
-        !IsAcceptedEngineVersion(engineVersion))
+int32_t AssetFile::FindOrAddScriptType(const LocalSerializedObjectID& script)
+{
+    for (uint32_t s = 0; s < m_ScriptTypes.size(); ++s)
     {
-        EngineString path = m_Source != nullptr ? m_Source->GetPathName() : EngineString();
-        CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
-                            "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-                            path.c_str(), kCurrentEngineVersion, engineVersion);
-        return false;
+        if (m_ScriptTypes[s].localSerializedFileIndex == script.localSerializedFileIndex &&
+            m_ScriptTypes[s].localIdentifierInFile == script.localIdentifierInFile)
+            return int32_t(s);
     }
+    if (m_ScriptTypes.size() >= 0x7FFF || !m_ScriptTypes.push_back(script))
+        return -1;
+    return int32_t(m_ScriptTypes.size() - 1);
+}
 
+bool AssetFile::CheckEngineVersion(const char* engineVersion) const
+{
+    // Without type trees the objects can only be read by a player of the very version that wrote them.
+    if (m_Objects.empty() || m_HasTypeTrees || (m_Options & kAssetFileOptionBuiltinResources) != 0 ||
+        IsAcceptedEngineVersion(engineVersion))
+        return true;
+    EngineString path = m_Source != nullptr ? m_Source->GetPathName() : EngineString();
+    CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
+                        "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                        path.c_str(), kCurrentEngineVersion, engineVersion);
+    return false;
+}
+
+bool AssetFile::ReadScriptTypeTable(MetadataCursor& cursor, int32_t version)
+{
     if (version >= 11)
     {
         int32_t scriptTypeCount = 0;
@@ -598,7 +645,11 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
         if (entry.scriptTypeIndex >= 0 && uint32_t(entry.scriptTypeIndex) >= m_ScriptTypes.size())
             return false;
     }
+    return true;
+}
 
+bool AssetFile::ReadExternalTable(MetadataCursor& cursor, int32_t version)
+{
     int32_t externalsCount = 0;
     if (!cursor.ReadCount(externalsCount, 1) || !ResizeExternals(uint32_t(externalsCount)))
         return false;
@@ -621,10 +672,7 @@ bool AssetFile::ReadMetadata(int32_t version, uint32_t dataOffset, const uint8_t
         if (!cursor.ReadText(text) || !external.path.assign(text))
             return false;
     }
-    const char* userInformation = nullptr;
-    if (version >= 5 && !cursor.ReadText(userInformation))
-        return false;
-    return cursor.AtEnd();
+    return true;
 }
 
 bool AssetFile::ExtractScriptReference(const TypeTree& tree, uint32_t objectStart, uint32_t byteSize,

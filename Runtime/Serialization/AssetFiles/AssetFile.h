@@ -8,9 +8,10 @@
 // Layout on disk: a 20-byte header, the metadata, and the objects' data. Versions 9 to 17 keep the
 // metadata right after the header; older versions keep it as the last bytes of the file.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Objects/IObjectStore.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/AssetFiles/ExternalFileReference.h"
@@ -23,6 +24,13 @@ class CacheReaderBase;
 class Object;
 class TypeTree;
 
+// The metadata parse's own read cursor and type-id index, defined in AssetFile.cpp.
+namespace detail
+{
+class MetadataCursor;
+struct TypeIdIndex;
+} // namespace detail
+
 constexpr int32_t kAssetFileCurrentVersion = 17;
 // Options bits the file itself looks at.
 constexpr uint32_t kAssetFileOptionAlwaysSet = 0x100;
@@ -33,6 +41,14 @@ constexpr uint32_t kAssetFileOptionBuiltinResources = 0x1000000;
 constexpr int kAssetFileOk = 0;
 constexpr int kAssetFileInvalid = -1;
 constexpr int kAssetFileVersionTooNew = 1;
+
+// How an entry's stored layout compares with its class's current one, decided at the first read.
+enum class TypeTreeState : int32_t
+{
+    kUnknown = -1,
+    kEqual = 0,
+    kDifferent = 1,
+};
 
 // One type of the file's type list.
 struct SerializedTypeEntry
@@ -47,8 +63,7 @@ struct SerializedTypeEntry
     int16_t scriptTypeIndex = -1;
     // The stored layout, owned (label TypeTree); null when the file stores none.
     TypeTree* typeTree = nullptr;
-    // -1 not yet known, 0 equal to the current layout, 1 different.
-    int32_t typeTreeState = -1;
+    TypeTreeState typeTreeState = TypeTreeState::kUnknown;
 };
 
 struct ObjectTableEntry
@@ -157,6 +172,19 @@ public:
 
 private:
     int StartReading(uint32_t options, uint32_t baseOffset, int64_t dataEnd);
+    // The tables of ReadMetadata in file order, each false when the file is invalid: the target
+    // (engine version, platform, whether type trees are stored), the types, the objects, the script
+    // types and the external references.
+    bool ReadTargetInformation(detail::MetadataCursor& cursor, int32_t version, const char*& engineVersion);
+    bool ReadTypeTable(detail::MetadataCursor& cursor, int32_t version, dynamic_array<detail::TypeIdIndex>& idToIndex);
+    bool ReadObjectTable(detail::MetadataCursor& cursor, int32_t version, uint32_t dataOffset, uint32_t dataLimit,
+                         const dynamic_array<detail::TypeIdIndex>& idToIndex);
+    // Files without type trees load only when they were written by this engine version (reported).
+    bool CheckEngineVersion(const char* engineVersion) const;
+    bool ReadScriptTypeTable(detail::MetadataCursor& cursor, int32_t version);
+    bool ReadExternalTable(detail::MetadataCursor& cursor, int32_t version);
+    // The index of the script reference in the script types, appended when new; -1 when the table is full.
+    int32_t FindOrAddScriptType(const LocalSerializedObjectID& script);
     void ClearTables();
     void ClearExternals();
     bool ResizeExternals(uint32_t count);

@@ -37,7 +37,7 @@ void AssetFile::ReadObject(int64_t localIdentifier, int32_t loadingMode, bool pe
     if (entry == nullptr)
         return;
     SerializedTypeEntry& type = m_Types[entry->typeIndex];
-    if (m_HasTypeTrees && type.typeTreeState == -1 && type.checkTypeTree != 0)
+    if (m_HasTypeTrees && type.typeTreeState == TypeTreeState::kUnknown && type.checkTypeTree != 0)
     {
         // Decided once per entry: the current layout is built for the first object read only.
         TypeTree* current = VELTO_NEW(TypeTree, kLabelTypeTree)(kLabelTypeTree);
@@ -47,7 +47,7 @@ void AssetFile::ReadObject(int64_t localIdentifier, int32_t loadingMode, bool pe
             GenerateTypeTree(object, *current, m_Options | kSerializeBuildForComparison);
             equal = type.typeTree != nullptr && IsEqualTypeTree(type.typeTree->Root(), current->Root());
         }
-        type.typeTreeState = equal ? 0 : 1;
+        type.typeTreeState = equal ? TypeTreeState::kEqual : TypeTreeState::kDifferent;
         VELTO_DELETE(current, kLabelTypeTree);
     }
 
@@ -61,7 +61,7 @@ void AssetFile::ReadObject(int64_t localIdentifier, int32_t loadingMode, bool pe
     uint32_t size = entry->byteSize;
     const TypeRecord* record = type.typeRecord;
 
-    if (type.typeTree != nullptr && type.typeTreeState != 0)
+    if (type.typeTree != nullptr && type.typeTreeState != TypeTreeState::kEqual)
     {
         ConvertingReader reader;
         reader.Init(type.typeTree->Root(), position, size, flags, object.GetMemoryLabel());

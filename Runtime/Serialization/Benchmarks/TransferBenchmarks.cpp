@@ -2,9 +2,10 @@
 // typeless payload beside one memcpy, 16 M "int" fields moved one by one beside the same memcpy, and
 // the byte-swapping reader beside the plain one and a __builtin_bswap32 loop.
 
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
-#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 
 #include <benchmark/benchmark.h>
 

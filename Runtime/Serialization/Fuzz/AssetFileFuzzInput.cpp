@@ -3,10 +3,10 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
-#include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeStoredForm.h"
 
 #include <cstring>
 

@@ -109,7 +109,7 @@ int32_t AwakeQueue::ClassifyAndCache(const TypeRecord& type) const
 
 int32_t AwakeQueue::ClassifyType(const TypeRecord& type) const
 {
-    if (IExecutionOrderTable* table = GetInstalledExecutionOrderTable())
+    if (IExecutionOrderTable* table = InterfaceSlot<IExecutionOrderTable>::Get())
     {
         int32_t bucket = table->GetAwakeBucket(type);
         if (bucket >= 0 && bucket < kAwakeBucketCount)
@@ -192,7 +192,7 @@ void AwakeQueue::SortByExecutionOrder(dynamic_array<AwakeQueueEntry>& bucket)
     if (bucket.size() < 2)
         return;
     // The order may load an object, so it is asked once per entry, not once per comparison.
-    IExecutionOrderTable* table = GetInstalledExecutionOrderTable();
+    IExecutionOrderTable* table = InterfaceSlot<IExecutionOrderTable>::Get();
     dynamic_array<OrderedEntry> ordered(kLabelTempAlloc);
     ordered.resize_uninitialized(bucket.size());
     for (uint32_t i = 0; i < bucket.size(); ++i)

@@ -1,8 +1,10 @@
 #pragma once
 
 // What the awake queue asks of the scripting layer's execution order table: a per-type awake bucket
-// override and the execution order of an object. The scripting layer installs its table at start-up;
-// until then every type answers no override (16) and order 0.
+// override and the execution order of an object. The scripting layer installs its table in
+// InterfaceSlot<IExecutionOrderTable> at start-up; until then every type answers no override (16) and order 0.
+
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 
 #include "Runtime/Objects/InstanceID.h"
 
@@ -21,7 +23,3 @@ public:
     virtual int32_t GetObjectExecutionOrder(InstanceID id, const TypeRecord& type) = 0;
     virtual void SetTypeEntry(const TypeRecord& type, int32_t bucket, int32_t order) = 0;
 };
-
-// Null until the scripting layer installs its table.
-IExecutionOrderTable* GetInstalledExecutionOrderTable();
-void InstallExecutionOrderTable(IExecutionOrderTable* table);

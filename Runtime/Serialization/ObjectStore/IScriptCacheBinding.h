@@ -2,8 +2,9 @@
 
 // What the object store asks of the scripting layer when it produces a script behaviour from a file:
 // the managed class of a script asset, and binding the behaviour to its script. The scripting layer
-// installs it at start-up; without it behaviours are produced unbound.
+// installs it in InterfaceSlot<IScriptCacheBinding> at start-up; without it behaviours are produced unbound.
 
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/TypeRecord.h"
 
@@ -21,9 +22,6 @@ public:
     // is not known yet).
     virtual void SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script) = 0;
 };
-
-IScriptCacheBinding* GetInstalledScriptCacheBinding();
-void InstallScriptCacheBinding(IScriptCacheBinding* binding);
 
 // The marker of classes other than behaviours that hold a script reference: a type attribute whose
 // data is the class's ScriptHolderOperations.

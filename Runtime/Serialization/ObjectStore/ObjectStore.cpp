@@ -3,17 +3,12 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
-#include "Runtime/Core/Paths/PathUtilities.h"
-#include "Runtime/Core/Text/FormatString.h"
-#include "Runtime/Core/Text/StringUtility.h"
-#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
 #include "Runtime/Serialization/ObjectStore/IScriptCacheBinding.h"
-#include "Runtime/Serialization/Streams/ResourceImage.h"
 #include "Runtime/Serialization/Transfer/TypeConversionRegistry.h"
 
 #include <algorithm>
@@ -25,19 +20,6 @@ const char kRecursiveSerialization[] =
     "classes may not load objects either. See stacktrace.)";
 
 ObjectStore* s_ObjectStore = nullptr;
-
-ExternalFileReference ExternalReferenceAtPath(const EngineString& path)
-{
-    ExternalFileReference reference;
-    reference.path = EngineString(path.c_str(), path.size(), kLabelString);
-    return reference;
-}
-
-bool IsBuiltinResourcesPath(const EngineString& path)
-{
-    return CompareCaseInsensitive(path.c_str(), "library/velto default resources") == 0 ||
-           CompareCaseInsensitive(path.c_str(), "library/velto editor resources") == 0;
-}
 
 bool IsDerivedFromClass(const TypeRecord& type, const char* className)
 {
@@ -67,158 +49,47 @@ void RegisterUnderObjectLock(Object& object)
     RegisterDeferredObjectInMap(&object);
 }
 
-struct PathRemapLess
-{
-    bool operator()(const std::pair<EngineString, EngineString>& entry, const EngineString& path) const
-    {
-        return CompareCaseInsensitive(entry.first.c_str(), path.c_str()) < 0;
-    }
-};
 } // namespace
 
-ObjectStore::ObjectStore() : m_Files(kLabelManager)
-{
-    m_Pending.set_empty_key(-1);
-    m_Pending.set_deleted_key(-2);
-}
+ObjectStore::ObjectStore() = default;
 
-ObjectStore::~ObjectStore()
-{
-    {
-        MutexLock store(m_StoreMutex);
-        for (FileSlot& slot : m_Files)
-        {
-            VELTO_DELETE(slot.destroyedLocalIDs, kLabelSerialization);
-            slot.destroyedLocalIDs = nullptr;
-            if (slot.file != nullptr)
-                slot.file->Release();
-            slot.file = nullptr;
-        }
-    }
-    MutexLock loading(m_LoadingMutex);
-    m_Pending.clear();
-}
+ObjectStore::~ObjectStore() = default;
 
 // ---- The file table ----
 
 int32_t ObjectStore::FindOrAddFileByReference(const ExternalFileReference& reference, bool create)
 {
-    return FindOrAddFile(reference.path, create);
+    MutexLock store(m_StoreMutex);
+    return m_Files.FindOrAddFileByReference(reference, create);
 }
 
 int32_t ObjectStore::FindOrAddFile(const EngineString& path, bool create)
 {
     MutexLock store(m_StoreMutex);
-    // ASCII letters only: other bytes, separators and dot segments stay as given.
-    EngineString folded = ToLower(path);
-    PathIndex::iterator found = m_PathToIndex.lower_bound(folded);
-    if (found != m_PathToIndex.end() && found->first == folded)
-        return found->second;
-    if (!create)
-        return -1;
-    int32_t index = int32_t(m_Paths.size());
-    m_PathToIndex.emplace_hint(found, folded, index);
-    m_Paths.push_back(path);
-    m_Files.push_back(FileSlot{nullptr, 0, nullptr, 0});
-    m_GlobalToLocalFileIDs.emplace_back(kLabelSerialization);
-    m_LocalToGlobalFileIDs.emplace_back(kLabelSerialization);
-    return index;
+    return m_Files.FindOrAddFile(path, create);
 }
 
 EngineString ObjectStore::PathAt(int32_t index) const
 {
     MutexLock store(m_StoreMutex);
-    if (index < 0 || uint32_t(index) >= m_Paths.size())
-        return EngineString(kLabelString);
-    return m_Paths[index];
+    return m_Files.PathAt(index);
 }
 
 ExternalFileReference ObjectStore::ExternalReferenceAt(int32_t index) const
 {
-    return ExternalReferenceAtPath(PathAt(index));
-}
-
-FileSlot& ObjectStore::GetOrOpenFile(int32_t index)
-{
-    MutexLock store(m_StoreMutex);
-    if (m_Files[index].file != nullptr)
-        return m_Files[index];
-    EngineString path = PathAt(index);
-    if (path.empty())
-        return m_Files[index];
-    EngineString resolved = ResolveFilePath(path);
-    if (!FileExists(resolved))
-        return m_Files[index];
-
-    uint32_t options = IsBuiltinResourcesPath(path) ? kAssetFileOptionBuiltinResources : 0;
-    AssetFile* file = VELTO_NEW(AssetFile, kLabelSerialization)(kLabelSerialization);
-    m_Files[index].file = file;
-
-    ResourceImage* images[kResourceImageGroupCount] = {};
-    const char* extensions[] = {"resG", "res"};
-    for (int i = 0; i < 2; ++i)
-    {
-        EngineString imagePath = PathWithExtension(resolved, extensions[i]);
-        if (FileExists(imagePath))
-            images[i] = VELTO_NEW(ResourceImage, kLabelFile)(imagePath.c_str());
-    }
-    int32_t result = file->Init(resolved.c_str(), images, kObjectStoreBlockSize, false, options, 0, -1);
-    m_Files[index].loadError = result;
-    if (result != kAssetFileOk)
-    {
-        m_Files[index].file = nullptr;
-        file->Release();
-        return m_Files[index];
-    }
-    RegisterExternalReferences(index);
-    return m_Files[index];
-}
-
-void ObjectStore::RegisterExternalReferences(int32_t index)
-{
-    AssetFile* file = m_Files[index].file;
-    m_Files[index].highestLocalID = std::max(m_Files[index].highestLocalID, file->GetHighestLocalID());
-    // Adding a file grows the table and the map vectors: nothing is held across FindOrAddFile.
-    for (uint32_t i = 0; i < file->GetExternalCount(); ++i)
-    {
-        int32_t global = FindOrAddFileByReference(file->GetExternal(i), true);
-        m_GlobalToLocalFileIDs[index].Set(global, int32_t(i + 1));
-        m_LocalToGlobalFileIDs[index].Set(int32_t(i + 1), global);
-    }
-    // Local file id 0 always means the file itself.
-    m_GlobalToLocalFileIDs[index].Set(index, 0);
-    m_LocalToGlobalFileIDs[index].Set(0, index);
+    return m_Files.ExternalReferenceAt(index);
 }
 
 AssetFile* ObjectStore::OpenFile(const EngineString& path)
 {
     MutexLock store(m_StoreMutex);
-    return GetOrOpenFile(FindOrAddFile(path, true)).file;
+    return m_Files.OpenFile(path);
 }
 
 EngineString ObjectStore::GetLoadErrorMessage(const EngineString& path)
 {
     MutexLock store(m_StoreMutex);
-    int32_t result = GetOrOpenFile(FindOrAddFile(path, true)).loadError;
-    if (result == kAssetFileVersionTooNew)
-        return FormatString("Failed to load '%s' because its serialized file version is higher than what this version "
-                            "of Velto supports.",
-                            path.c_str());
-    if (result == kAssetFileInvalid)
-        return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
-    return EngineString();
-}
-
-AssetFile* ObjectStore::GetFile(int32_t index)
-{
-    MutexLock store(m_StoreMutex);
-    return IsValidFileIndex(index) ? GetOrOpenFile(index).file : nullptr;
-}
-
-FileSlot* ObjectStore::GetOrOpenFileByPath(const EngineString& path)
-{
-    MutexLock store(m_StoreMutex);
-    return &GetOrOpenFile(FindOrAddFile(path, true));
+    return m_Files.GetLoadErrorMessage(path);
 }
 
 // ---- References ----
@@ -227,7 +98,7 @@ InstanceID ObjectStore::GetInstanceIDFromPathAndLocalID(const EngineString& path
 {
     MutexLock store(m_StoreMutex);
     SerializedObjectID id;
-    id.serializedFileIndex = FindOrAddFile(path, true);
+    id.serializedFileIndex = m_Files.FindOrAddFile(path, true);
     id.localIdentifierInFile = localID;
     return m_IDTable.GetOrCreateInstanceID(id);
 }
@@ -236,7 +107,7 @@ InstanceID ObjectStore::ReferenceToInstanceID(const ExternalFileReference& refer
 {
     MutexLock store(m_StoreMutex);
     SerializedObjectID id;
-    id.serializedFileIndex = FindOrAddFileByReference(reference, true);
+    id.serializedFileIndex = m_Files.FindOrAddFileByReference(reference, true);
     id.localIdentifierInFile = localID;
     return m_IDTable.GetOrCreateInstanceID(id);
 }
@@ -245,7 +116,7 @@ InstanceID ObjectStore::FileReferenceToInstanceID(int32_t fileIndex, int32_t fil
 {
     if (pathID == 0)
         return 0;
-    if (!IsValidFileIndex(fileIndex))
+    if (!m_Files.IsValidFileIndex(fileIndex))
     {
         CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                             "A file reference (%d, %lld) was read while no file is being read.", fileID,
@@ -256,7 +127,7 @@ InstanceID ObjectStore::FileReferenceToInstanceID(int32_t fileIndex, int32_t fil
     id.localIdentifierInFile = pathID;
     if (fileID == 0)
         id.serializedFileIndex = fileIndex;
-    else if (!m_LocalToGlobalFileIDs[fileIndex].Find(fileID, id.serializedFileIndex))
+    else if (!m_Files.FindGlobalFileIndex(fileIndex, fileID, id.serializedFileIndex))
         return 0;
     return m_IDTable.GetOrCreateInstanceID(id);
 }
@@ -268,32 +139,23 @@ void ObjectStore::InstanceIDToFileReference(InstanceID id, int32_t& fileID, int6
     SerializedObjectID objectID;
     if (id == 0 || !m_IDTable.InstanceIDToObjectID(id, objectID))
         return;
-    int32_t written = m_ActiveWriteFile;
-    if (!IsValidFileIndex(written) || m_Files[written].file == nullptr)
+    int32_t local = m_Files.LocalFileIDFor(m_ActiveWriteFile, objectID.serializedFileIndex);
+    if (local < 0)
     {
         CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
                             "The reference to instance %d was written while no file is being written.", id);
         return;
     }
-    int32_t local = 0;
-    if (!m_GlobalToLocalFileIDs[written].Find(objectID.serializedFileIndex, local))
-    {
-        AssetFile* file = m_Files[written].file;
-        file->AddExternalReference(ExternalReferenceAt(objectID.serializedFileIndex));
-        local = int32_t(file->GetExternalCount());
-        m_GlobalToLocalFileIDs[written].Set(objectID.serializedFileIndex, local);
-        m_LocalToGlobalFileIDs[written].Set(local, objectID.serializedFileIndex);
-    }
     fileID = local;
     pathID = objectID.localIdentifierInFile;
 }
 
-void ObjectStore::SetActiveFile(int32_t kind, int32_t index)
+void ObjectStore::SetActiveFile(ActiveFileKind kind, int32_t index)
 {
-    (kind == 0 ? m_ActiveReadFile : m_ActiveWriteFile) = index;
+    (kind == ActiveFileKind::kRead ? m_ActiveReadFile : m_ActiveWriteFile) = index;
 }
 
-void ObjectStore::ClearActiveFile(int32_t kind)
+void ObjectStore::ClearActiveFile(ActiveFileKind kind)
 {
     SetActiveFile(kind, -1);
 }
@@ -314,8 +176,7 @@ void ObjectStore::FileReferenceToInstanceID(const FileReference& reference, Inst
 
 Object* ObjectStore::LoadObject(InstanceID id)
 {
-    m_LoadingMutex.Lock();
-    if (Object* completed = TakeCompletedPendingObjectAndUnlock(id))
+    if (Object* completed = TakeCompletedPendingObject(id))
         return completed;
 
     MutexLock store(m_StoreMutex);
@@ -337,23 +198,9 @@ Object* ObjectStore::LoadObject(InstanceID id)
 
 Object* ObjectStore::TakeCompletedPendingObject(InstanceID id)
 {
-    m_LoadingMutex.Lock();
-    return TakeCompletedPendingObjectAndUnlock(id);
-}
-
-Object* ObjectStore::TakeCompletedPendingObjectAndUnlock(InstanceID id)
-{
-    PendingTable::iterator found = m_Pending.find(id);
-    if (found == m_Pending.end() || !found->second.readComplete)
-    {
-        m_LoadingMutex.Unlock();
-        return nullptr;
-    }
-    Object* object = found->second.object;
-    m_Pending.erase(found);
-    RegisterUnderObjectLock(*object);
-    m_LoadingMutex.Unlock();
-    AwakeObject(*object, kDidLoadFromDisk);
+    Object* object = m_Pending.TakeCompleted(id);
+    if (object != nullptr)
+        AwakeObject(*object, kDidLoadFromDisk);
     return object;
 }
 
@@ -361,11 +208,10 @@ Object* ObjectStore::LoadObjectLocked(InstanceID id)
 {
     MutexLock store(m_StoreMutex);
     {
-        MutexLock loading(m_LoadingMutex);
-        PendingTable::iterator found = m_Pending.find(id);
+        MutexLock loading(m_Pending.GetMutex());
         // Read or being read: never a second time.
-        if (found != m_Pending.end() && found->second.readRequested)
-            return found->second.object;
+        if (PendingObject* found = m_Pending.Find(id); found != nullptr && found->readRequested)
+            return found->object;
     }
     SerializedObjectID objectID;
     AssetFile* file = FileOfInstanceID(id, objectID);
@@ -373,7 +219,7 @@ Object* ObjectStore::LoadObjectLocked(InstanceID id)
         return nullptr;
     Object* object = nullptr;
     {
-        MutexLock loading(m_LoadingMutex);
+        MutexLock loading(m_Pending.GetMutex());
         PendingObject* entry =
             FindOrProducePending(*file, objectID.serializedFileIndex, objectID.localIdentifierInFile, id, true);
         if (entry == nullptr)
@@ -394,29 +240,24 @@ void ObjectStore::ReadPendingObject(AssetFile& file, const SerializedObjectID& o
     file.ReadObject(objectID.localIdentifierInFile, 1, persistent, storedTypeTree, readWithConversion, object);
     m_ActiveReadFile = previousReadFile;
 
-    MutexLock loading(m_LoadingMutex);
+    MutexLock loading(m_Pending.GetMutex());
     object.AwakeOnLoadingThread();
-    PendingTable::iterator found = m_Pending.find(id);
-    if (found != m_Pending.end())
-        found->second.readComplete = true;
+    m_Pending.MarkComplete(id);
 }
 
 PendingObject* ObjectStore::FindOrProducePending(AssetFile& file, int32_t fileIndex, int64_t localID, InstanceID id,
                                                  bool markRequested)
 {
-    PendingTable::iterator found = m_Pending.find(id);
-    if (found != m_Pending.end())
+    if (PendingObject* found = m_Pending.Find(id))
     {
         if (markRequested)
-            found->second.readRequested = true;
-        return &found->second;
+            found->readRequested = true;
+        return found;
     }
     Object* object = ProduceForFile(file, fileIndex, localID, id, kCreateDeferRegistration);
     if (object == nullptr)
         return nullptr;
-    std::pair<PendingTable::iterator, bool> inserted =
-        m_Pending.insert(PendingTable::value_type(id, PendingObject{id, object, false, markRequested}));
-    return &inserted.first->second;
+    return m_Pending.Insert(id, object, markRequested);
 }
 
 Object* ObjectStore::ProduceForFile(AssetFile& file, int32_t fileIndex, int64_t localID, InstanceID id, int32_t mode)
@@ -452,16 +293,15 @@ void ObjectStore::BindScript(Object& object, int32_t fileIndex, const FileRefere
     InstanceID scriptID = FileReferenceToInstanceID(fileIndex, script.m_FileID, script.m_PathID);
     // The script itself is not loaded here: only one already in memory or being loaded is bound.
     Object* found = nullptr;
-    PendingTable::iterator pending = m_Pending.find(scriptID);
-    if (pending != m_Pending.end())
-        found = pending->second.object;
+    if (PendingObject* pending = m_Pending.Find(scriptID))
+        found = pending->object;
     else if (scriptID != 0)
         found = FindLiveUnderObjectLock(scriptID);
     Object* monoScript = found != nullptr && IsDerivedFromClass(*found->GetType(), "MonoScript") ? found : nullptr;
 
     if (behaviour)
     {
-        if (IScriptCacheBinding* binding = GetInstalledScriptCacheBinding())
+        if (IScriptCacheBinding* binding = InterfaceSlot<IScriptCacheBinding>::Get())
         {
             void* managedClass = monoScript != nullptr ? binding->GetManagedClass(*monoScript) : nullptr;
             binding->SetScriptCache(object, scriptID, managedClass, monoScript);
@@ -478,12 +318,11 @@ Object* ObjectStore::ProduceWithoutRead(InstanceID id)
     // Its callers read an object, so they hold the store mutex already; taking it first keeps the one
     // lock order for any other caller.
     MutexLock store(m_StoreMutex);
-    MutexLock loading(m_LoadingMutex);
+    MutexLock loading(m_Pending.GetMutex());
     if (Object* live = FindLiveUnderObjectLock(id))
         return live;
-    PendingTable::iterator found = m_Pending.find(id);
-    if (found != m_Pending.end())
-        return found->second.object;
+    if (PendingObject* found = m_Pending.Find(id))
+        return found->object;
     SerializedObjectID objectID;
     AssetFile* file = FileOfInstanceID(id, objectID);
     if (file == nullptr)
@@ -495,22 +334,17 @@ Object* ObjectStore::ProduceWithoutRead(InstanceID id)
 
 Object* ObjectStore::FindPendingObject(InstanceID id)
 {
-    MutexLock loading(m_LoadingMutex);
-    PendingTable::iterator found = m_Pending.find(id);
-    return found != m_Pending.end() ? found->second.object : nullptr;
+    return m_Pending.FindObject(id);
 }
 
 Object* ObjectStore::FindCompletedPendingObject(InstanceID id)
 {
-    MutexLock loading(m_LoadingMutex);
-    PendingTable::iterator found = m_Pending.find(id);
-    return found != m_Pending.end() && found->second.readComplete ? found->second.object : nullptr;
+    return m_Pending.FindCompletedObject(id);
 }
 
 bool ObjectStore::HasPendingObjects()
 {
-    MutexLock loading(m_LoadingMutex);
-    return !m_Pending.empty();
+    return !m_Pending.IsEmpty();
 }
 
 void ObjectStore::ReadUnreadPendingObjects()
@@ -521,14 +355,7 @@ void ObjectStore::ReadUnreadPendingObjects()
     while (!m_AbortLoading)
     {
         unread.resize_uninitialized(0);
-        {
-            MutexLock loading(m_LoadingMutex);
-            for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-            {
-                if (!entry->second.readRequested)
-                    unread.push_back(entry->first);
-            }
-        }
+        m_Pending.CollectUnread(unread);
         if (unread.empty())
             return;
         for (InstanceID id : unread)
@@ -536,10 +363,7 @@ void ObjectStore::ReadUnreadPendingObjects()
             if (LoadObjectLocked(id) == nullptr)
             {
                 // Its file no longer supplies it: without the mark it would be collected forever.
-                MutexLock loading(m_LoadingMutex);
-                PendingTable::iterator found = m_Pending.find(id);
-                if (found != m_Pending.end())
-                    found->second.readRequested = true;
+                m_Pending.MarkRequested(id);
             }
             if (m_AbortLoading)
                 return;
@@ -550,27 +374,14 @@ void ObjectStore::ReadUnreadPendingObjects()
 void ObjectStore::AwakePendingObjects()
 {
     // A single object, the common load of one dereference, needs no queue.
-    Object* single = nullptr;
-    {
-        MutexLock loading(m_LoadingMutex);
-        if (m_Pending.size() == 1 && m_Pending.begin()->second.object != nullptr)
-        {
-            single = m_Pending.begin()->second.object;
-            ResetPendingTable();
-        }
-    }
-    if (single != nullptr)
+    if (Object* single = m_Pending.TakeSingle())
     {
         RegisterUnderObjectLock(*single);
         AwakeObject(*single, kDidLoadFromDisk);
         return;
     }
     AwakeQueue queue(kLabelTempAlloc);
-    {
-        MutexLock loading(m_LoadingMutex);
-        QueueAllPending(queue);
-        ResetPendingTable();
-    }
+    m_Pending.TakeAllIntoQueue(queue);
     queue.RegisterAll();
     queue.AwakeAllLoaded();
 }
@@ -578,8 +389,8 @@ void ObjectStore::AwakePendingObjects()
 void ObjectStore::IntegratePendingObjects()
 {
     MutexLock store(m_StoreMutex);
-    MutexLock loading(m_LoadingMutex);
-    while (!m_Pending.empty())
+    MutexLock loading(m_Pending.GetMutex());
+    while (!m_Pending.IsEmpty())
     {
         ReadUnreadPendingObjects();
         AwakePendingObjects();
@@ -590,46 +401,19 @@ void ObjectStore::IntegratePendingObjects()
 
 void ObjectStore::SetPathRemap(const EngineString& path, const EngineString& replacement)
 {
-    std::vector<std::pair<EngineString, EngineString>>::iterator found =
-        std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path, PathRemapLess());
-    bool present = found != m_PathRemaps.end() && CompareCaseInsensitive(found->first.c_str(), path.c_str()) == 0;
-    if (!replacement.empty())
-    {
-        if (!present)
-            m_PathRemaps.insert(found, std::make_pair(path, replacement));
-        return;
-    }
-    if (present)
-        m_PathRemaps.erase(found);
+    m_Files.SetPathRemap(path, replacement);
 }
 
 EngineString ObjectStore::ResolveFilePath(const EngineString& path) const
 {
-    std::vector<std::pair<EngineString, EngineString>>::const_iterator found =
-        std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path, PathRemapLess());
-    if (found != m_PathRemaps.end() && CompareCaseInsensitive(found->first.c_str(), path.c_str()) == 0)
-        return found->second;
-    return GetAbsolutePath(path);
-}
-
-AssetFile* ObjectStore::FileForObject(int32_t fileIndex, int64_t localID)
-{
-    if (!IsValidFileIndex(fileIndex))
-        return nullptr;
-    FileSlot& slot = GetOrOpenFile(fileIndex);
-    if (slot.file == nullptr || !slot.file->HasObject(localID))
-        return nullptr;
-    if (slot.destroyedLocalIDs != nullptr && std::find(slot.destroyedLocalIDs->begin(), slot.destroyedLocalIDs->end(),
-                                                       localID) != slot.destroyedLocalIDs->end())
-        return nullptr;
-    return slot.file;
+    return m_Files.ResolveFilePath(path);
 }
 
 AssetFile* ObjectStore::FileOfInstanceID(InstanceID id, SerializedObjectID& objectID)
 {
     if (!m_IDTable.InstanceIDToObjectID(id, objectID))
         return nullptr;
-    return FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    return m_Files.FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
 }
 
 bool ObjectStore::IsObjectAvailable(InstanceID id)
@@ -646,17 +430,11 @@ bool ObjectStore::IsObjectAvailable(InstanceID id)
 void ObjectStore::MarkLocalIDDestroyed(InstanceID id)
 {
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID) || !IsValidFileIndex(objectID.serializedFileIndex))
-        return;
-    FileSlot& slot = GetOrOpenFile(objectID.serializedFileIndex);
-    if (slot.file == nullptr)
-        return;
-    if (slot.destroyedLocalIDs == nullptr)
-        slot.destroyedLocalIDs = VELTO_NEW(dynamic_array<int64_t>, kLabelSerialization)(kLabelSerialization);
-    slot.destroyedLocalIDs->push_back(objectID.localIdentifierInFile);
+    if (m_IDTable.InstanceIDToObjectID(id, objectID))
+        m_Files.MarkLocalIDDestroyed(objectID.serializedFileIndex, objectID.localIdentifierInFile);
 }
 
-void ObjectStore::MakeObjectUnpersistent(InstanceID id, int32_t destroying)
+void ObjectStore::MakeObjectUnpersistent(InstanceID id, UnpersistKind kind)
 {
     // Loaders register objects concurrently: look up under the object lock, and let it go before the
     // store mutex is taken, which comes first in the lock order.
@@ -668,7 +446,7 @@ void ObjectStore::MakeObjectUnpersistent(InstanceID id, int32_t destroying)
     if (object != nullptr && !object->IsPersistent())
         return;
     MutexLock store(m_StoreMutex);
-    if (destroying == 1)
+    if (kind == UnpersistKind::kDestroy)
         MarkLocalIDDestroyed(id);
     m_IDTable.RemoveInstanceID(id);
     if (object != nullptr)
@@ -702,13 +480,13 @@ EngineString ObjectStore::GetPathOfInstanceID(InstanceID id)
     SerializedObjectID objectID;
     if (!m_IDTable.InstanceIDToObjectID(id, objectID))
         return EngineString(kLabelString);
-    return PathAt(objectID.serializedFileIndex);
+    return m_Files.PathAt(objectID.serializedFileIndex);
 }
 
 bool ObjectStore::RemoveInstanceIDsOfFile(const EngineString& path)
 {
     MutexLock store(m_StoreMutex);
-    int32_t index = FindOrAddFile(path, false);
+    int32_t index = m_Files.FindOrAddFile(path, false);
     if (index == -1)
         return false;
     dynamic_array<InstanceID> removed(kLabelTempAlloc);
@@ -719,7 +497,7 @@ bool ObjectStore::RemoveInstanceIDsOfFile(const EngineString& path)
 void ObjectStore::GetLoadedInstanceIDsOfFile(const EngineString& path, std::set<InstanceID>& loaded)
 {
     MutexLock store(m_StoreMutex);
-    int32_t index = FindOrAddFile(path, false);
+    int32_t index = m_Files.FindOrAddFile(path, false);
     if (index != -1)
         m_IDTable.CollectLoadedInstanceIDs(index, loaded);
 }

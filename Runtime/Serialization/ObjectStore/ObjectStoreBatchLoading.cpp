@@ -27,28 +27,9 @@ bool FitsContiguousRange(const int64_t* localIDs, int32_t count, int64_t& larges
 }
 } // namespace
 
-void ObjectStore::ResetPendingTable()
-{
-    PendingTable fresh;
-    fresh.set_empty_key(-1);
-    fresh.set_deleted_key(-2);
-    m_Pending.swap(fresh);
-}
-
-void ObjectStore::QueueAllPending(AwakeQueue& queue) const
-{
-    queue.Reserve(uint32_t(m_Pending.size()));
-    for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-    {
-        if (entry->second.object != nullptr)
-            queue.Add(*entry->second.object);
-    }
-}
-
 uint32_t ObjectStore::GetPendingBucketCount()
 {
-    MutexLock loading(m_LoadingMutex);
-    return uint32_t(m_Pending.bucket_count());
+    return m_Pending.GetBucketCount();
 }
 
 void ObjectStore::ReadBatchObject(AssetFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool persistent,
@@ -56,7 +37,7 @@ void ObjectStore::ReadBatchObject(AssetFile& file, int32_t fileIndex, int64_t lo
 {
     Object* object = nullptr;
     {
-        MutexLock loading(m_LoadingMutex);
+        MutexLock loading(m_Pending.GetMutex());
         PendingObject* entry = FindOrProducePending(file, fileIndex, localID, id, true);
         if (entry == nullptr)
             return;
@@ -70,15 +51,15 @@ bool ObjectStore::LoadFileObjects(const EngineString& path, const int64_t* local
                                   int32_t count, bool contiguous, LoadProgress& progress)
 {
     MutexLock store(m_StoreMutex);
-    int32_t index = FindOrAddFile(path, true);
-    AssetFile* file = GetOrOpenFile(index).file;
+    int32_t index = m_Files.FindOrAddFile(path, true);
+    AssetFile* file = m_Files.GetFile(index);
     if (file == nullptr)
         return true;
 
     dynamic_array<int64_t> fileLocalIDs(kLabelTempAlloc);
     if (count == -1)
     {
-        GetLocalIDsOfFile(path, fileLocalIDs);
+        m_Files.GetLocalIDsOfFile(path, fileLocalIDs);
         localIDs = fileLocalIDs.data();
         count = int32_t(fileLocalIDs.size());
         progress.total += float(count);
@@ -161,7 +142,7 @@ void ObjectStore::LoadObjects(const InstanceID* ids, uint32_t count, LoadProgres
         SerializedObjectID objectID;
         if (!m_IDTable.InstanceIDToObjectID(id, objectID))
             continue;
-        AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+        AssetFile* file = m_Files.FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
         if (file == nullptr)
             continue;
         ReadBatchObject(*file, objectID.serializedFileIndex, objectID.localIdentifierInFile, id, true, progress);
@@ -172,12 +153,9 @@ void ObjectStore::LoadObjects(const InstanceID* ids, uint32_t count, LoadProgres
 void ObjectStore::DropAlreadyLoadedIDs(InstanceID* ids, uint32_t count)
 {
     {
-        MutexLock loading(m_LoadingMutex);
+        MutexLock loading(m_Pending.GetMutex());
         dynamic_array<InstanceID> pending(kLabelTempAlloc);
-        pending.reserve(uint32_t(m_Pending.size()));
-        for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-            pending.push_back(entry->first);
-        std::sort(pending.begin(), pending.end());
+        m_Pending.CollectSortedIDs(pending);
         for (uint32_t k = 0; k < count; ++k)
         {
             if (std::binary_search(pending.begin(), pending.end(), ids[k]))
@@ -198,7 +176,7 @@ bool ObjectStore::ReloadFromDisk(Object& object)
                    object.GetInstanceID());
         return false;
     }
-    AssetFile* file = FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
+    AssetFile* file = m_Files.FileForObject(objectID.serializedFileIndex, objectID.localIdentifierInFile);
     if (file == nullptr)
     {
         LogMessage("Trying to reload asset but can't find object on disk", 0, "", 0, kLogModeError,
@@ -214,8 +192,8 @@ bool ObjectStore::ReloadFromDisk(Object& object)
     m_ActiveReadFile = previousReadFile;
     AwakeObject(object, kDidLoadFromDisk);
 
-    MutexLock loading(m_LoadingMutex);
-    while (!m_Pending.empty())
+    MutexLock loading(m_Pending.GetMutex());
+    while (!m_Pending.IsEmpty())
     {
         ReadUnreadPendingObjects();
         AwakePendingObjects();
@@ -226,10 +204,7 @@ bool ObjectStore::ReloadFromDisk(Object& object)
 void ObjectStore::TakePendingForIntegration(InstanceIDQueue& queue)
 {
     AwakeQueue order(kLabelTempAlloc);
-    {
-        MutexLock loading(m_LoadingMutex);
-        QueueAllPending(order);
-    }
+    m_Pending.QueueAll(order);
     for (int32_t bucket = 0; bucket < kAwakeBucketCount; ++bucket)
     {
         const AwakeQueueEntry* entries = order.GetBucket(bucket);
@@ -240,35 +215,15 @@ void ObjectStore::TakePendingForIntegration(InstanceIDQueue& queue)
 
 void ObjectStore::MovePendingObjectsToQueue(const InstanceID* ids, uint32_t count, AwakeQueue& queue)
 {
-    MutexLock loading(m_LoadingMutex);
-    queue.Reserve(count);
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        PendingTable::iterator found = m_Pending.find(ids[k]);
-        if (found == m_Pending.end())
-            continue;
-        if (found->second.object != nullptr)
-            queue.Add(*found->second.object);
-        m_Pending.erase(found);
-    }
-    if (m_Pending.empty())
-        ResetPendingTable();
+    m_Pending.MoveToQueue(ids, count, queue);
 }
 
 void ObjectStore::MoveAllPendingToQueue(AwakeQueue& queue)
 {
-    MutexLock loading(m_LoadingMutex);
-    QueueAllPending(queue);
-    ResetPendingTable();
+    m_Pending.TakeAllIntoQueue(queue);
 }
 
 bool ObjectStore::HasUnreadPendingObjects()
 {
-    MutexLock loading(m_LoadingMutex);
-    for (PendingTable::const_iterator entry = m_Pending.begin(); entry != m_Pending.end(); ++entry)
-    {
-        if (!entry->second.readRequested)
-            return true;
-    }
-    return false;
+    return m_Pending.HasUnread();
 }

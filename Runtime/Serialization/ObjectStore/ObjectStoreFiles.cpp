@@ -1,4 +1,5 @@
-// The object store's stream files, unloading, and the queries about what its files hold.
+// The object store's stream files and unloading (forwarded to its file table), and the queries about what
+// its files hold.
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
@@ -11,158 +12,74 @@
 
 #include <algorithm>
 
-bool ObjectStore::IsDestroyed(const FileSlot& slot, int64_t localID) const
-{
-    return slot.destroyedLocalIDs != nullptr &&
-           std::find(slot.destroyedLocalIDs->begin(), slot.destroyedLocalIDs->end(), localID) !=
-               slot.destroyedLocalIDs->end();
-}
-
 bool ObjectStore::LoadStreamFile(const EngineString& path, const EngineString& sourcePath, uint32_t options,
                                  uint32_t baseOffset, int64_t dataEnd)
 {
     MutexLock store(m_StoreMutex);
-    int32_t index = FindOrAddFile(path, true);
-    if (m_Files[index].file != nullptr)
-    {
-        LogMessage("Tryng to load a stream which is already loaded.", 0, "", 0, kLogModeError);
-        return false;
-    }
-    if (!FileExists(sourcePath))
-        return false;
-    AssetFile* file = VELTO_NEW(AssetFile, kLabelSerialization)(kLabelSerialization);
-    if (file == nullptr)
-        return false;
-    m_Files[index].file = file;
-    ResourceImage* noImages[kResourceImageGroupCount] = {};
-    int32_t result =
-        file->Init(sourcePath.c_str(), noImages, kObjectStoreBlockSize, false, options, baseOffset, dataEnd);
-    m_Files[index].loadError = result;
-    if (result != kAssetFileOk)
-    {
-        m_Files[index].file = nullptr;
-        file->Release();
-        return false;
-    }
-    file->SetLoadedFromStream(true);
-    RegisterExternalReferences(index);
-    MutexLock streams(m_StreamPathMutex);
-    m_StreamFilePaths.insert(path);
-    return true;
+    return m_Files.LoadStreamFile(path, sourcePath, options, baseOffset, dataEnd);
 }
 
 bool ObjectStore::IsStreamFileLoaded(const EngineString& path)
 {
-    MutexLock streams(m_StreamPathMutex);
-    return m_StreamFilePaths.count(path) != 0;
+    return m_Files.IsStreamFileLoaded(path);
 }
 
 bool ObjectStore::IsFileOpen(const EngineString& path)
 {
     MutexLock store(m_StoreMutex);
-    int32_t index = FindOrAddFile(path, false);
-    return index != -1 && m_Files[index].file != nullptr;
-}
-
-void ObjectStore::UnloadSlot(int32_t index)
-{
-    FileSlot& slot = m_Files[index];
-    slot.file->Release();
-    slot.file = nullptr;
-    m_GlobalToLocalFileIDs[index].Clear();
-    m_LocalToGlobalFileIDs[index].Clear();
+    return m_Files.IsFileOpen(path);
 }
 
 void ObjectStore::UnloadFile(const EngineString& path, bool dropDestroyedList)
 {
     MutexLock store(m_StoreMutex);
-    int32_t index = FindOrAddFile(path, false);
-    if (index == -1 || m_Files[index].file == nullptr)
-        return;
-    if (dropDestroyedList)
-    {
-        VELTO_DELETE(m_Files[index].destroyedLocalIDs, kLabelSerialization);
-        m_Files[index].destroyedLocalIDs = nullptr;
-    }
-    UnloadSlot(index);
-    MutexLock streams(m_StreamPathMutex);
-    m_StreamFilePaths.erase(path);
+    m_Files.UnloadFile(path, dropDestroyedList);
 }
 
 void ObjectStore::UnloadUnusedFiles()
 {
     MutexLock store(m_StoreMutex);
-    int unloaded = 0;
-    int kept = 0;
-    for (uint32_t index = 0; index < m_Files.size(); ++index)
-    {
-        FileSlot& slot = m_Files[index];
-        if (slot.file == nullptr)
-            continue;
-        // Unloading a file that remembers destroyed objects would bring them back.
-        bool hasDestroyed = slot.destroyedLocalIDs != nullptr && !slot.destroyedLocalIDs->empty();
-        if (slot.file->IsLoadedFromStream() || hasDestroyed)
-        {
-            ++kept;
-            continue;
-        }
-        VELTO_DELETE(slot.destroyedLocalIDs, kLabelSerialization);
-        slot.destroyedLocalIDs = nullptr;
-        UnloadSlot(int32_t(index));
-        ++unloaded;
-    }
-    PrintToConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", unloaded, kept);
+    m_Files.UnloadUnusedFiles();
 }
 
 void ObjectStore::UnloadAllFiles()
 {
     MutexLock store(m_StoreMutex);
-    for (uint32_t index = 0; index < m_Files.size(); ++index)
-    {
-        if (m_Files[index].file != nullptr)
-            UnloadSlot(int32_t(index));
-    }
+    m_Files.UnloadAllFiles();
 }
 
 void ObjectStore::UnloadStreamFiles()
 {
     MutexLock store(m_StoreMutex);
-    for (uint32_t index = 0; index < m_Files.size(); ++index)
-    {
-        if (m_Files[index].file != nullptr && m_Files[index].file->IsLoadedFromStream())
-            UnloadSlot(int32_t(index));
-    }
-    MutexLock streams(m_StreamPathMutex);
-    m_StreamFilePaths.clear();
+    m_Files.UnloadStreamFiles();
 }
 
 void ObjectStore::ResetHighestLocalID(const EngineString& path)
 {
     MutexLock store(m_StoreMutex);
-    m_Files[FindOrAddFile(path, true)].highestLocalID = 0;
+    m_Files.ResetHighestLocalID(path);
 }
 
 bool ObjectStore::IsLocalIDDestroyed(int32_t fileIndex, int64_t localID)
 {
     MutexLock store(m_StoreMutex);
-    return IsValidFileIndex(fileIndex) && IsDestroyed(m_Files[fileIndex], localID);
+    return m_Files.IsLocalIDDestroyed(fileIndex, localID);
 }
 
 const TypeRecord* ObjectStore::GetStoredTypeOfInstanceID(InstanceID id)
 {
     MutexLock store(m_StoreMutex);
     SerializedObjectID objectID;
-    if (!m_IDTable.InstanceIDToObjectID(id, objectID) || !IsValidFileIndex(objectID.serializedFileIndex))
+    if (!m_IDTable.InstanceIDToObjectID(id, objectID))
         return nullptr;
-    AssetFile* file = GetOrOpenFile(objectID.serializedFileIndex).file;
+    AssetFile* file = m_Files.GetFile(objectID.serializedFileIndex);
     return file != nullptr ? file->GetTypeOfObject(objectID.localIdentifierInFile) : nullptr;
 }
 
 const TypeRecord* ObjectStore::GetStoredTypeOfLocalObject(const EngineString& path, int64_t localID)
 {
     MutexLock store(m_StoreMutex);
-    AssetFile* file = GetOrOpenFile(FindOrAddFile(path, true)).file;
-    return file != nullptr ? file->GetTypeOfObject(localID) : nullptr;
+    return m_Files.GetStoredTypeOfLocalObject(path, localID);
 }
 
 void ObjectStore::GetStoredTypesAndIDs(const InstanceID* ids, uint32_t count, dynamic_array<const TypeRecord*>& types,
@@ -173,9 +90,9 @@ void ObjectStore::GetStoredTypesAndIDs(const InstanceID* ids, uint32_t count, dy
     {
         SerializedObjectID objectID;
         const TypeRecord* type = nullptr;
-        if (m_IDTable.InstanceIDToObjectID(ids[k], objectID) && IsValidFileIndex(objectID.serializedFileIndex))
+        if (m_IDTable.InstanceIDToObjectID(ids[k], objectID))
         {
-            if (AssetFile* file = GetOrOpenFile(objectID.serializedFileIndex).file)
+            if (AssetFile* file = m_Files.GetFile(objectID.serializedFileIndex))
                 type = file->GetTypeOfObject(objectID.localIdentifierInFile);
         }
         types.push_back(type);
@@ -193,32 +110,21 @@ void ObjectStore::GetAllObjectsOfFile(const EngineString& path, dynamic_array<in
                                       dynamic_array<const TypeRecord*>& types)
 {
     MutexLock store(m_StoreMutex);
-    uint32_t firstNew = localIDs.size();
-    GetLocalIDsOfFile(path, localIDs);
-    AssetFile* file = GetOrOpenFile(FindOrAddFile(path, true)).file;
-    for (uint32_t k = firstNew; k < localIDs.size(); ++k)
-        types.push_back(file->GetTypeOfObject(localIDs[k]));
+    m_Files.GetAllObjectsOfFile(path, localIDs, types);
 }
 
 void ObjectStore::GetLocalIDsOfFile(const EngineString& path, dynamic_array<int64_t>& localIDs)
 {
     MutexLock store(m_StoreMutex);
-    FileSlot& slot = GetOrOpenFile(FindOrAddFile(path, true));
-    if (slot.file == nullptr)
-        return;
-    uint32_t firstNew = localIDs.size();
-    slot.file->GetAllLocalIDs(localIDs);
-    int64_t* kept = std::remove_if(localIDs.begin() + firstNew, localIDs.end(),
-                                   [&](int64_t localID) { return IsDestroyed(slot, localID); });
-    localIDs.resize_uninitialized(uint32_t(kept - localIDs.begin()));
+    m_Files.GetLocalIDsOfFile(path, localIDs);
 }
 
 void ObjectStore::GetInstanceIDsOfFile(const EngineString& path, std::set<InstanceID>& ids)
 {
     MutexLock store(m_StoreMutex);
     dynamic_array<int64_t> localIDs(kLabelTempAlloc);
-    GetLocalIDsOfFile(path, localIDs);
-    int32_t index = FindOrAddFile(path, true);
+    m_Files.GetLocalIDsOfFile(path, localIDs);
+    int32_t index = m_Files.FindOrAddFile(path, true);
     for (int64_t localID : localIDs)
         ids.insert(m_IDTable.GetOrCreateInstanceID(SerializedObjectID{index, localID}));
     m_IDTable.CollectLoadedInstanceIDs(index, ids);

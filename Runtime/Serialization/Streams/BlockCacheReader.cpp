@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr uint32_t kCorruptedFileMode = 0x8011;
 
 // Stands in for the bytes of an empty block, so that the cursor never does arithmetic on null.
 uint8_t s_EmptyBlock[1];
@@ -45,7 +44,7 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
 void BlockCacheReader::ReportCorrupted()
 {
     EngineString path = m_Source->GetPathName();
-    CoreLogReportFormat(kCorruptedFileMode, __FILE__, __LINE__,
+    CoreLogReportFormat(kLogModeFatalError, __FILE__, __LINE__,
                         "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
                         path.c_str());
     m_Error = true;

@@ -4,7 +4,7 @@
 // writes are an inline compare and copy. The writer never rests at the very end of a block: a write that
 // fills a block locks the next one.
 
-#include "Runtime/Serialization/Streams/CacheReaderBase.h"
+#include "Runtime/Serialization/Streams/CacheWriterBase.h"
 
 #include <cstddef>
 #include <cstdint>

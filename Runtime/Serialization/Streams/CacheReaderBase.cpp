@@ -9,10 +9,3 @@ void* CacheReaderBase::GetAddressOfMemory()
                   __LINE__);
     return nullptr;
 }
-
-void* CacheWriterBase::GetAddressOfMemory()
-{
-    CoreLogReport("GetAddressOfMemory called on CacheWriterBase which does not support it", kLogModeError, __FILE__,
-                  __LINE__);
-    return nullptr;
-}

@@ -8,11 +8,6 @@
 
 #include <cstring>
 
-namespace
-{
-constexpr uint32_t kAssertMode = 0x8011;
-}
-
 FileBlockSource::FileBlockSource(MemoryLabel label, const char* path, uint32_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize), m_Path(GetAbsolutePath(EngineString(path))), m_Prefetch(prefetch)
 {
@@ -134,7 +129,7 @@ bool FileBlockSource::DirectRead(void* destination, uint32_t position, uint32_t 
     uint32_t available = size;
     if (uint64_t(position) + size > m_FileSize)
     {
-        CoreLogReport("m_FileSize - position < size", kAssertMode, __FILE__, __LINE__);
+        CoreLogReport("m_FileSize - position < size", kLogModeFatalError, __FILE__, __LINE__);
         available = position < m_FileSize ? m_FileSize - position : 0;
     }
     bool complete = available == size;

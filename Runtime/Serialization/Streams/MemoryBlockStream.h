@@ -4,9 +4,9 @@
 // holding stream bytes [256 i, 256 i + 256). Reused for every object of one cloning operation; the
 // blocks are read back through a MemoryBlockReader over GetBlocks().
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Serialization/Streams/CacheReaderBase.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Serialization/Streams/CacheWriterBase.h"
 
 #include <cstdint>
 

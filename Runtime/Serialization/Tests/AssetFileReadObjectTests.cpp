@@ -1,5 +1,5 @@
-#include "Runtime/Serialization/Transfer/ScriptNameHooks.h"
 #include "Runtime/Serialization/Tests/AssetFileTestSupport.h"
+#include "Runtime/Serialization/Transfer/ScriptNameHooks.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST_F(AssetFileReadObjectTest, WithoutTypeTreesEveryObjectReadsDirectly)
     EXPECT_TRUE(object->IsPersistent());
     EXPECT_EQ(TestThing::s_TreesBuilt, 0);
     EXPECT_EQ(TestThing::s_Resets, 0);
-    EXPECT_EQ(File().GetTypes()[0].typeTreeState, -1);
+    EXPECT_EQ(File().GetTypes()[0].typeTreeState, TypeTreeState::kUnknown);
 }
 
 TEST_F(AssetFileReadObjectTest, AnEqualStoredTreeIsComparedOnceAndReadDirectly)
@@ -75,7 +75,7 @@ TEST_F(AssetFileReadObjectTest, AnEqualStoredTreeIsComparedOnceAndReadDirectly)
     EXPECT_EQ(stored, File().GetTypes()[0].typeTree);
     EXPECT_EQ(Read(2)->m_Value, 20);
     EXPECT_EQ(TestThing::s_TreesBuilt, 1);
-    EXPECT_EQ(File().GetTypes()[0].typeTreeState, 0);
+    EXPECT_EQ(File().GetTypes()[0].typeTreeState, TypeTreeState::kEqual);
     EXPECT_EQ(TestThing::s_LastPath, ReadPath::Direct);
 }
 
@@ -123,7 +123,7 @@ TEST_F(AssetFileReadObjectTest, ConvertingReadsResetAndMayReadLessButNotMore)
     EXPECT_EQ(Read(1, &converted)->m_Value, 42);
     EXPECT_TRUE(converted);
     EXPECT_EQ(TestThing::s_Resets, 1);
-    EXPECT_EQ(File().GetTypes()[0].typeTreeState, 1);
+    EXPECT_EQ(File().GetTypes()[0].typeTreeState, TypeTreeState::kDifferent);
     EXPECT_TRUE(log.Lines().empty());
 
     // Only m_Value is asked for; a stored tree whose m_Value comes first reads 4 of 8 bytes, silently.
@@ -266,5 +266,5 @@ TEST_F(AssetFileReadObjectTest, EntriesWhoseCheckWasClearedAlwaysConvert)
     EXPECT_EQ(Read(1, &converted)->m_Value, 10);
     EXPECT_TRUE(converted);
     EXPECT_EQ(TestThing::s_TreesBuilt, 0);
-    EXPECT_EQ(File().GetTypes()[0].typeTreeState, -1);
+    EXPECT_EQ(File().GetTypes()[0].typeTreeState, TypeTreeState::kUnknown);
 }

@@ -104,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        InstallExecutionOrderTable(nullptr);
+        InterfaceSlot<IExecutionOrderTable>::Set(nullptr);
         SetModuleClassRegistration(nullptr);
         objecttest::StopObjectSystem();
     }
@@ -142,7 +142,7 @@ TEST_F(AwakeQueueTest, ClassesGoToTheirBuckets)
 {
     FakeExecutionOrderTable table;
     table.SetTypeEntry(s_NavMeshAgent, 15, -100);
-    InstallExecutionOrderTable(&table);
+    InterfaceSlot<IExecutionOrderTable>::Set(&table);
     struct Case
     {
         const char* className;
@@ -180,7 +180,7 @@ TEST_F(AwakeQueueTest, ClassesGoToTheirBuckets)
 
     // Asked twice: the second answer comes from the queue's cache of classes.
     EXPECT_EQ(queue.GetBucketOfType(*Type("RectTransform")), 2);
-    InstallExecutionOrderTable(nullptr);
+    InterfaceSlot<IExecutionOrderTable>::Set(nullptr);
     EXPECT_EQ(AwakeQueue(kLabelTempAlloc).GetBucketOfType(s_NavMeshAgent), 12)
         << "without the override it is a plain component";
 
@@ -251,7 +251,7 @@ TEST_F(AwakeQueueTest, AwakeAllOrdersScriptsByExecutionOrderAndKeepsOtherBuckets
 {
     FakeExecutionOrderTable table;
     table.SetTypeEntry(s_NavMeshAgent, 15, -100);
-    InstallExecutionOrderTable(&table);
+    InterfaceSlot<IExecutionOrderTable>::Set(&table);
     table.scriptOrders = {{2, 5}, {4, -10}, {6, 0}, {8, 0}, {10, -99}, {12, -101}};
 
     AwakeQueue queue(kLabelTempAlloc);

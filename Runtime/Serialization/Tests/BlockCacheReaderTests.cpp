@@ -2,6 +2,7 @@
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/BlockCacheWriter.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/TestFiles.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 

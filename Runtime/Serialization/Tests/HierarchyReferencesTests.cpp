@@ -92,7 +92,7 @@ public:
     Object* InstanceIDToObjectThreadSafe(InstanceID id) override { return GetInstanceIdMap().Find(id); }
     Object* FindProducedObject(InstanceID) override { return nullptr; }
     bool IsObjectAvailable(InstanceID id) override { return onDisk.count(id) != 0; }
-    void MakeObjectUnpersistent(InstanceID, int32_t) override {}
+    void MakeObjectUnpersistent(InstanceID, UnpersistKind) override {}
     void InstanceIDToFileReference(InstanceID, FileReference&) override {}
     void FileReferenceToInstanceID(const FileReference&, InstanceID&) override {}
 

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/IScriptBridge.h"
-#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Tests/ObjectSerializationTestSupport.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Tests/Support/CoreLogCapture.h"

@@ -123,7 +123,7 @@ TEST_F(StoreFilesTest, DetachingAndRunTimeObjects)
     Object* object = store->LoadObject(id);
     ASSERT_NE(object, nullptr);
     // Mode 0 only detaches: the pair gets a new ID and a new object.
-    store->MakeObjectUnpersistent(id, 0);
+    store->MakeObjectUnpersistent(id, UnpersistKind::kForget);
     EXPECT_FALSE(object->IsPersistent());
     InstanceID detached = IDOf(path, 3);
     EXPECT_NE(detached, id);
@@ -134,7 +134,7 @@ TEST_F(StoreFilesTest, DetachingAndRunTimeObjects)
     // A run-time object is no business of the store.
     StoredValue* runtime = Make<StoredValue>();
     uint32_t mapped = store->GetIDTable().GetMappedCount();
-    store->MakeObjectUnpersistent(runtime->GetInstanceID(), 1);
+    store->MakeObjectUnpersistent(runtime->GetInstanceID(), UnpersistKind::kDestroy);
     EXPECT_EQ(store->GetIDTable().GetMappedCount(), mapped);
     EXPECT_EQ(GetInstanceIdMap().Find(runtime->GetInstanceID()), runtime);
     EXPECT_FALSE(store->IsLocalIDDestroyed(store->FindOrAddFile(path, false), 3));

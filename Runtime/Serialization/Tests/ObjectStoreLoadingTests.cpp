@@ -163,7 +163,7 @@ TEST_F(ObjectStoreLoading, AnObjectThatVanishesBeforeItsReadDoesNotStallTheLoad)
             return;
         ASSERT_NE(m_Store->ProduceWithoutRead(m_B), nullptr);
         // Detached from its file before the load reads it.
-        m_Store->MakeObjectUnpersistent(m_B, 0);
+        m_Store->MakeObjectUnpersistent(m_B, UnpersistKind::kForget);
     };
     StoreThing* a = static_cast<StoreThing*>(m_Store->LoadObject(m_A));
     ASSERT_NE(a, nullptr);
@@ -395,7 +395,7 @@ protected:
     void SetUp() override
     {
         ObjectStoreTest::SetUp();
-        InstallScriptCacheBinding(&m_Binding);
+        InterfaceSlot<IScriptCacheBinding>::Set(&m_Binding);
         // Types: 0 script asset, 1 behaviour and 2 holder (both with script 0: local 10 of this file),
         // 3 behaviour and 4 holder with script 1: local 11, which the file does not hold.
         AssetFileWriter writer;
@@ -412,7 +412,7 @@ protected:
     }
     void TearDown() override
     {
-        InstallScriptCacheBinding(nullptr);
+        InterfaceSlot<IScriptCacheBinding>::Set(nullptr);
         s_RegisterMoreClasses = nullptr;
         ObjectStoreTest::TearDown();
     }
@@ -449,7 +449,7 @@ TEST_F(ObjectStoreScripts, ProducedObjectsAreBoundToScriptsAlreadyInMemoryOnly)
     EXPECT_EQ(m_Binding.calls[1].scriptObject, nullptr);
 
     // A holder produced while its script is loaded gets the script's id.
-    m_Store->MakeObjectUnpersistent(early->GetInstanceID(), 0);
+    m_Store->MakeObjectUnpersistent(early->GetInstanceID(), UnpersistKind::kForget);
     ScriptHolder* again = static_cast<ScriptHolder*>(m_Store->LoadObject(IdOf(m_Path, 2)));
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, early);

@@ -86,7 +86,7 @@ TEST_F(ObjectStoreFiles, WritingAReferenceAddsOneExternalPerReferencedFile)
     m_Store->Lock();
     AssetFile* file = m_Store->OpenFile(writtenPath);
     ASSERT_NE(file, nullptr);
-    m_Store->SetActiveFile(1, m_Store->FindOrAddFile(writtenPath, false));
+    m_Store->SetActiveFile(ActiveFileKind::kWrite, m_Store->FindOrAddFile(writtenPath, false));
     FileReference reference;
     m_Store->InstanceIDToFileReference(first, reference);
     EXPECT_EQ(reference.m_FileID, 1);
@@ -103,7 +103,7 @@ TEST_F(ObjectStoreFiles, WritingAReferenceAddsOneExternalPerReferencedFile)
     m_Store->InstanceIDToFileReference(12345, reference);
     EXPECT_EQ(reference.m_FileID, 0);
     EXPECT_EQ(reference.m_PathID, 0);
-    m_Store->ClearActiveFile(1);
+    m_Store->ClearActiveFile(ActiveFileKind::kWrite);
     m_Store->Unlock();
 }
 

@@ -3,11 +3,12 @@
 // A stored object written out by hand for converting-reader tests: the type tree the "file" carries and
 // the bytes laid out by it, with a reader opened over them.
 
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
-#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -2,9 +2,10 @@
 
 // Runs one value's Serialize through the direct visitors over a byte vector.
 
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
-#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 
 #include <cstdint>
 #include <vector>

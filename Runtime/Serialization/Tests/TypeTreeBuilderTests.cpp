@@ -1,5 +1,5 @@
 #include "Runtime/Core/Text/FormatString.h"
-#include "Runtime/Core/Text/GUID.h"
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Runtime/Core/Text/CommonStringTable.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeStoredForm.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

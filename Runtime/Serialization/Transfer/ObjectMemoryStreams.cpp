@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/IScriptBridge.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
 

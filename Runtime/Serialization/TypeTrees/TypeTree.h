@@ -5,10 +5,10 @@
 // one contiguous run of nodes. Names are references: bit 31 set means an offset into the common string
 // table, clear means an offset into the tree's own string buffer.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/CommonStringTable.h"
+#include "Runtime/Core/Text/EngineString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +108,8 @@ public:
     static void AppendPathText(TypeTreeIterator it, EngineString& text);
     static void DebugPrint(const TypeTree& tree);
 
-    // Stored forms. Readers expect a tree that holds only its default root.
+    // Stored forms (TypeTreeStoredForm.cpp; ReadTypeTree picks one by version). Readers expect a tree that
+    // holds only its default root.
     bool ReadFlatForm(const uint8_t*& position, const uint8_t* end, bool swapped);
     void WriteFlatForm(dynamic_array<uint8_t>& out, bool swapped) const;
     bool ReadRecursiveForm(TypeTreeIterator it, const uint8_t*& position, const uint8_t* end, int32_t version,
@@ -176,10 +177,3 @@ void SumLeafByteSizes(TypeTreeIterator it, int32_t& total);
 EngineString GetPPtrClassName(TypeTreeIterator it);
 EngineString GetPPtrManagedClassName(TypeTreeIterator it);
 int PathSegmentLength(const char* text);
-
-// Reads the stored form the file's format version uses: flat for 10 and from 12 on, recursive otherwise.
-bool ReadTypeTree(TypeTree& tree, const uint8_t*& position, const uint8_t* end, int32_t version, bool swapped);
-inline bool UsesFlatTypeTreeForm(int32_t version)
-{
-    return version == 10 || version >= 12;
-}

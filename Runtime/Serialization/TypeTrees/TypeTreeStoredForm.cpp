@@ -1,11 +1,8 @@
-// The two stored forms of a type tree: the flat form (the node array and string buffer as they are) and
-// the older recursive form (one record per node with its texts inline).
-
+#include "Runtime/Serialization/TypeTrees/TypeTreeStoredForm.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
-#include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Core/Text/CommonStringTable.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Core/Utility/ByteOrder.h"
 
 #include <cstring>
 

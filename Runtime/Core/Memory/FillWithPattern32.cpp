@@ -1,11 +1,6 @@
-#include "Runtime/Core/Paths/HexHashAndPatternFill.h"
+#include "Runtime/Core/Memory/FillWithPattern32.h"
 
 #include <cstring>
-
-Hash128 StringToHash128(const EngineString& text)
-{
-    return HexToHash128(text.data(), text.size());
-}
 
 void FillWithPattern32(void* destination, uint32_t pattern, uint64_t count)
 {
