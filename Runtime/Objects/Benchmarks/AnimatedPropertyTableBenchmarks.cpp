@@ -1,7 +1,12 @@
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 // Finding an animated property by name hash: the table's search over its 16 hashes beside
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 // std::unordered_map<uint32_t, int>::find over the same hashes (nodes from the C library's malloc, not
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 // the program's operator new). Argument 1 looks up registered hashes, 0 hashes that are not there.
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Objects/Animation/AnimatedPropertyTable.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
@@ -18,29 +23,6 @@
 
 namespace
 {
-template <typename T>
-struct MallocAllocator
-{
-    using value_type = T;
-    MallocAllocator() = default;
-    template <typename U>
-    MallocAllocator(const MallocAllocator<U>&)
-    {
-    }
-    T* allocate(size_t n)
-    {
-        if (void* p = std::malloc(n * sizeof(T)))
-            return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    bool operator==(const MallocAllocator<U>&) const
-    {
-        return true;
-    }
-};
-
 float GetNothing(Object*)
 {
     return 0.0f;

@@ -14,29 +14,6 @@
 
 namespace
 {
-template <typename T>
-struct MallocAllocator
-{
-    using value_type = T;
-    MallocAllocator() = default;
-    template <typename U>
-    MallocAllocator(const MallocAllocator<U>&)
-    {
-    }
-    T* allocate(size_t n)
-    {
-        if (void* p = std::malloc(n * sizeof(T)))
-            return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    bool operator==(const MallocAllocator<U>&) const
-    {
-        return true;
-    }
-};
-
 using MallocString = std::basic_string<char, std::char_traits<char>, MallocAllocator<char>>;
 
 struct StringEvent
