@@ -1,8 +1,8 @@
 #include "Runtime/Files/CleanedLogFile.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/Files/FileUtilities.h"
 

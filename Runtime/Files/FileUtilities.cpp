@@ -1,8 +1,8 @@
 #include "Runtime/Files/FileUtilities.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileHandle.h"
 #include "Runtime/Files/VirtualFileSystem.h"

@@ -5,8 +5,8 @@
 // return values (false, 0, empty); a path longer than the file system keeps is refused the same way.
 // Only a failed folder creation (a console line) and a folder given to MoveFile are also reported.
 
-#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Core/Time/DateTime.h"
 #include "Runtime/Files/FileSystemBackend.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Files/StandardFolders.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/GUID.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileUtilities.h"

@@ -1,13 +1,13 @@
 #include "Runtime/Objects/ClassRegistry.h"
 
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
-#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
-#include "Runtime/Objects/Internal/FatalError.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
+#include "Runtime/Objects/Internal/FatalError.h"
 
 #include <sparsehash/dense_hash_map>
 

@@ -1,9 +1,9 @@
+#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Core/Text/SharedString.h"
 #include "Runtime/Core/Text/UnicodeConversion.h"
 #include "Runtime/Core/Utility/CityHash.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Core/Utility/SpookyHash.h"
-#include "Runtime/Core/Text/CommonStringTable.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

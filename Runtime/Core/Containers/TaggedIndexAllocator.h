@@ -6,8 +6,8 @@
 // locking: its owner guards it as it guards the table it indexes. Allocation and freeing take constant
 // time; the only allocation is the slot array's growth by doubling.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <cstdint>
 

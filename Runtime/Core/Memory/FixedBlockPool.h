@@ -7,8 +7,8 @@
 // frees their bubbles and the pool objects themselves in the clean-up pass, so such pools must be
 // allocated under kLabelPoolAlloc.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,11 +12,11 @@ static_assert(0 VELTO_MODULE_INTERFACES(VELTO_COUNT_MODULE_INTERFACE) == kModule
 #define VELTO_DEFINE_MODULE_INTERFACE(name, type)                                                                      \
     type* Get##name()                                                                                                  \
     {                                                                                                                  \
-        return InterfaceSlot<type>::Get();                                                               \
+        return InterfaceSlot<type>::Get();                                                                             \
     }                                                                                                                  \
     void SetModuleInterface(type* moduleInterface)                                                                     \
     {                                                                                                                  \
-        InterfaceSlot<type>::Set(moduleInterface);                                                    \
+        InterfaceSlot<type>::Set(moduleInterface);                                                                     \
     }
 VELTO_MODULE_INTERFACES(VELTO_DEFINE_MODULE_INTERFACE)
 #undef VELTO_DEFINE_MODULE_INTERFACE

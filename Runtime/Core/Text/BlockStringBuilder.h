@@ -5,8 +5,8 @@
 // never resized; a text may be split at any byte between consecutive blocks. Not synchronised: one
 // thread builds a text at a time.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/EngineString.h"
 
 #include <cstdint>

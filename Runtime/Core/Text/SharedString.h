@@ -4,8 +4,8 @@
 // place, never counted or freed; other texts live in a counted block: a 32-bit count and the memory
 // label directly before the characters.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <cstdint>
 

@@ -10,8 +10,8 @@
 template <typename T>
 inline T ReverseBytes(T value)
 {
-    static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 ||
-                                                      sizeof(T) == 8));
+    static_assert(std::is_trivially_copyable_v<T> &&
+                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8));
     if constexpr (sizeof(T) == 1)
     {
         return value;

@@ -1,11 +1,19 @@
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 
 #include "Runtime/Objects/GameObjects/Component.h"
+#include "Runtime/Objects/GameObjects/GameManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GlobalGameManager.h"
+#include "Runtime/Objects/GameObjects/LevelGameManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
 void SetupGameObjectsLibrary()
 {
     InstallCoreClassRegistration("GameObject", &GameObject::s_Type, &GameObject::RegisterClass);
     InstallCoreClassRegistration("Component", &Component::s_Type, &Component::RegisterClass);
+    InstallCoreClassRegistration("GameManager", &GameManager::s_Type, &GameManager::RegisterClass);
+    InstallCoreClassRegistration("GlobalGameManager", &GlobalGameManager::s_Type, &GlobalGameManager::RegisterClass);
+    InstallCoreClassRegistration("LevelGameManager", &LevelGameManager::s_Type, &LevelGameManager::RegisterClass);
+    InstallCoreClassRegistration("TagManager", &TagManager::s_Type, &TagManager::RegisterClass);
 }

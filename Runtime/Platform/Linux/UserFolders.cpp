@@ -1,8 +1,8 @@
 #include "Runtime/Platform/Linux/UserFolders.h"
 
-#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Files/PlayerFolderSources.h"
 
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // a million floats and of a million vectors stored with the expected element type.
 
 #include "Runtime/Math/Vector/Vector3f.h"
+#include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
-#include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 
 #include <benchmark/benchmark.h>
 

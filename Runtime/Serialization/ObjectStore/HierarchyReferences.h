@@ -4,8 +4,8 @@
 // through hierarchy references (a component's game object, a game object's components, a transform's
 // children; never a transform's parent). Objects not in memory are loaded on the way.
 
-#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 
 #include <functional>

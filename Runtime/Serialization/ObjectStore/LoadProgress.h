@@ -3,8 +3,8 @@
 // What a batch load reports as it goes: a fraction for a progress bar and a callback per object read.
 // Owned by the caller; a whole-file load adds the file's object count to total.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <algorithm>
 

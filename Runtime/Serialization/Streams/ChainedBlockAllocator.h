@@ -3,8 +3,8 @@
 // An arena for blob memory: blocks of a fixed size chained one after the other, whose base offsets make
 // them one contiguous virtual range, so that a blob built in it can be copied out as one buffer.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "Runtime/Math/Vector/Vector3f.h"
+#include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Transfer/BitField.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
-#include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>

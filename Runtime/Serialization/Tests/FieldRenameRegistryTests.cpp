@@ -1,6 +1,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
+#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "Runtime/Serialization/ObjectStore/InstanceIDRemapTable.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/BlockCacheWriter.h"
-#include "Runtime/Serialization/Transfer/DirectReader.h"
-#include "Runtime/Serialization/Transfer/DirectWriter.h"
-#include "Runtime/Serialization/ObjectStore/InstanceIDRemapTable.h"
 #include "Runtime/Serialization/Streams/MemoryBlockReader.h"
 #include "Runtime/Serialization/Streams/MemoryBlockStream.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
+#include "Runtime/Serialization/Transfer/DirectWriter.h"
 
 #include <gtest/gtest.h>
 

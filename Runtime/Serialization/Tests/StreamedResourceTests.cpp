@@ -1,8 +1,8 @@
 #include "Runtime/Core/Paths/StreamedResource.h"
 
-#include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 

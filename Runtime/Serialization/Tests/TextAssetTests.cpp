@@ -1,10 +1,10 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
-#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/TextAsset.h"
+#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "Runtime/Math/Rotation/Quaternionf.h"
 #include "Runtime/Math/Vector/Vector2f.h"
 #include "Runtime/Math/Vector/Vector4f.h"
-#include "Runtime/Serialization/Transfer/BitField.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/Transfer/BitField.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 

@@ -11,19 +11,19 @@
 // bytes, a negative count or a byte size below -1 logs the corrupted-file message once and fails the
 // reader, after which no field is found.
 
-#include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Core/Text/SharedString.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
-#include "Runtime/Core/Text/CommonStringTable.h"
-#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/SerializedReferences.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeConversionRegistry.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 
 #include <cstring>

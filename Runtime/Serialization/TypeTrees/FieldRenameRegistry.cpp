@@ -1,8 +1,8 @@
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 

@@ -1,8 +1,8 @@
 // The writer against files laid out by hand, field by field, from the format's tables.
 
+#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
-#include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"

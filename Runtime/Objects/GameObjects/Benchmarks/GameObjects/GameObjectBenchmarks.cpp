@@ -96,11 +96,12 @@ constexpr int kTreeSize = 1000;
 struct Setup
 {
     GameObject* eight = nullptr;
-    std::vector<Object*> eightPointers;
+    // The references' lists, outside the engine's allocators.
+    std::vector<Object*, MallocAllocator<Object*>> eightPointers;
     GameObject* root = nullptr;
     std::vector<GameObject*> tree;
     GameObject* ten = nullptr;
-    std::vector<BenchComponent*> tenPointers;
+    std::vector<BenchComponent*, MallocAllocator<BenchComponent*>> tenPointers;
 
     Setup()
     {
