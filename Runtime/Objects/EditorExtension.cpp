@@ -1,13 +1,11 @@
 #include "Runtime/Objects/EditorExtension.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 TypeRecord EditorExtension::s_Type;
 
 void EditorExtension::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("EditorExtension"));
-    registration.fields.size = int32_t(sizeof(EditorExtension));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<EditorExtension>("EditorExtension", CoreClassFactory::None);
 }

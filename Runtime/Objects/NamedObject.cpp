@@ -1,7 +1,7 @@
 #include "Runtime/Objects/NamedObject.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 #include <cstring>
 
@@ -24,7 +24,5 @@ void NamedObject::SetName(const char* name)
 
 void NamedObject::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("NamedObject"));
-    registration.fields.size = int32_t(sizeof(NamedObject));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<NamedObject>("NamedObject", CoreClassFactory::None);
 }

@@ -1,7 +1,7 @@
 #include "Runtime/Serialization/TextAsset.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 TypeRecord TextAsset::s_Type;
 
@@ -11,11 +11,7 @@ VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TextAsset)
 
 void TextAsset::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("TextAsset"));
-    // The factory allocates exactly the registered size.
-    registration.fields.factory = DefaultObjectFactory<TextAsset>;
-    registration.fields.size = int32_t(sizeof(TextAsset));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<TextAsset>("TextAsset", CoreClassFactory::Default);
 }
 
 // The object layout the rest of the engine sees on the 32-bit target.

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Messages/GameObjectMessages.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/UnusedAssetScan.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 
@@ -155,8 +155,5 @@ VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(Component)
 
 void Component::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("Component"));
-    registration.fields.factory = DefaultObjectFactory<Component>;
-    registration.fields.size = int32_t(sizeof(Component));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<Component>("Component", CoreClassFactory::Default);
 }

@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 TypeRecord GameManager::s_Type;
 
@@ -18,7 +18,5 @@ void GameManager::RemoveFromManagerTable()
 
 void GameManager::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("GameManager"));
-    registration.fields.size = int32_t(sizeof(GameManager));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<GameManager>("GameManager", CoreClassFactory::None);
 }

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/GameObjects/TransformBase.h"
 #include "Runtime/Objects/Messages/GameObjectMessages.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/UnusedAssetScan.h"
 
 #include <cstring>
@@ -143,9 +143,7 @@ GameObject::~GameObject()
 
 void GameObject::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("GameObject"));
-    registration.fields.factory = DefaultObjectFactory<GameObject>;
-    registration.fields.size = int32_t(sizeof(GameObject));
+    TypeRegistration registration = MakeCoreClassRegistrationOf<GameObject>("GameObject", CoreClassFactory::Default);
     registration.initializeClass = &GameObject::InitializeClass;
     registration.cleanupClass = &GameObject::CleanupClass;
     ClassRegistry::RegisterType(registration);

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 TypeRecord GlobalGameManager::s_Type;
 
@@ -9,7 +9,5 @@ VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(GlobalGameManager)
 
 void GlobalGameManager::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("GlobalGameManager"));
-    registration.fields.size = int32_t(sizeof(GlobalGameManager));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<GlobalGameManager>("GlobalGameManager", CoreClassFactory::None);
 }

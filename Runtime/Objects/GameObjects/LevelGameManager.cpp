@@ -1,7 +1,7 @@
 #include "Runtime/Objects/GameObjects/LevelGameManager.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 TypeRecord LevelGameManager::s_Type;
 
@@ -9,7 +9,5 @@ VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(LevelGameManager)
 
 void LevelGameManager::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("LevelGameManager"));
-    registration.fields.size = int32_t(sizeof(LevelGameManager));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<LevelGameManager>("LevelGameManager", CoreClassFactory::None);
 }

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -413,8 +413,5 @@ VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TagManager)
 
 void TagManager::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("TagManager"));
-    registration.fields.factory = DefaultObjectFactory<TagManager>;
-    registration.fields.size = int32_t(sizeof(TagManager));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<TagManager>("TagManager", CoreClassFactory::Default);
 }
