@@ -55,8 +55,9 @@ public:
 private:
     static bool IsReservedKey(InstanceID id) { return id == kEmptyKey || id == kDeletedKey; }
 
-    using Map = google::dense_hash_map<InstanceID, int32_t, JenkinsIntegerHash, std::equal_to<InstanceID>,
-                                       LabelledStlAllocator<std::pair<const InstanceID, int32_t>, kLabelAssetReference>>;
+    using Map =
+        google::dense_hash_map<InstanceID, int32_t, JenkinsIntegerHash, std::equal_to<InstanceID>,
+                               LabelledStlAllocator<std::pair<const InstanceID, int32_t>, kLabelAssetReference>>;
     Map m_Counts;
 };
 

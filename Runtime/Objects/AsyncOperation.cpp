@@ -3,9 +3,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/PPtr.h"
 
-AsyncOperation::AsyncOperation(MemoryLabel label) : m_Label(label)
-{
-}
+AsyncOperation::AsyncOperation(MemoryLabel label) : m_Label(label) {}
 
 AsyncOperation::~AsyncOperation() = default;
 
