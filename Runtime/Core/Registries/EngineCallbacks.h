@@ -28,7 +28,7 @@ struct EngineCallbacks
     CallbackList<> objectsDestroyed;     // 3
     CallbackList<> loadingThreadStep;    // 4
     // (scene, awake queue, load mode): a loaded scene's objects are integrated and not yet awake.
-    CallbackList<Scene*, AwakeQueue&, int32_t> willAwakeSceneObjects; // 5
+    CallbackList<Scene&, AwakeQueue&, int32_t> willAwakeSceneObjects; // 5
     CallbackList<> didAwakeSceneObjects;                              // 6
     CallbackList<> sceneRootAdded;                                    // 7
     // (scan): unused-asset unloading marks what native holders keep alive.

@@ -102,7 +102,7 @@ RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
     return GetManagerInSlot<RuntimeInitializeOnLoadManager>(kRuntimeInitializeOnLoadManagerSlot);
 }
 
-void RunBeforeStageMethods(Scene*, AwakeQueue&, int32_t loadMode)
+void RunBeforeStageMethods(Scene&, AwakeQueue&, int32_t loadMode)
 {
     if (!LoadModeRunsInitializeOnLoad(loadMode))
         return;
@@ -122,9 +122,8 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
 
 void RuntimeInitializeOnLoadManager::RegisterClass()
 {
-    TypeRegistration registration =
-        MakeCoreClassRegistrationOf<RuntimeInitializeOnLoadManager>("RuntimeInitializeOnLoadManager",
-                                                                    CoreClassFactory::Default);
+    TypeRegistration registration = MakeCoreClassRegistrationOf<RuntimeInitializeOnLoadManager>(
+        "RuntimeInitializeOnLoadManager", CoreClassFactory::Default);
     registration.initializeClass = &RuntimeInitializeOnLoadManager::InitializeClass;
     registration.cleanupClass = &RuntimeInitializeOnLoadManager::CleanupClass;
     ClassRegistry::RegisterType(registration);

@@ -110,4 +110,4 @@ RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager();
 
 // The scene loader's call before a loaded scene's objects wake up: the Before stage, for the first
 // scene of the player (load mode 2) and load mode 4 only.
-void RunBeforeStageMethods(Scene* scene, AwakeQueue& awakeQueue, int32_t loadMode);
+void RunBeforeStageMethods(Scene& scene, AwakeQueue& awakeQueue, int32_t loadMode);

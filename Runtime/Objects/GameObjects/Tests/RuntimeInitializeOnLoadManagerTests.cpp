@@ -139,9 +139,9 @@ protected:
             const char* name;
             bool engine;
         };
-        for (const ClassRow& row : {ClassRow{0, 0, "Boot", false}, ClassRow{0, 1, "Derived", false},
-                                    ClassRow{0, 0, "Missing", false}, ClassRow{1, 0, "EngineInit", true},
-                                    ClassRow{2, 0, "Boot", false}, ClassRow{0, 2, "Boot", false}})
+        for (const ClassRow& row :
+             {ClassRow{0, 0, "Boot", false}, ClassRow{0, 1, "Derived", false}, ClassRow{0, 0, "Missing", false},
+              ClassRow{1, 0, "EngineInit", true}, ClassRow{2, 0, "Boot", false}, ClassRow{0, 2, "Boot", false}})
         {
             RuntimeInitializeOnLoadManager::ClassInfo info;
             info.m_AssemblyNameIndex = row.assembly;
@@ -157,10 +157,10 @@ protected:
             const char* name;
         };
         int32_t order = 0;
-        for (const MethodRow& row : {MethodRow{0, "Early"}, MethodRow{0, "Late"}, MethodRow{0, "Throws"},
-                                     MethodRow{1, "FromBase"}, MethodRow{2, "Anything"}, MethodRow{3, "EngineBefore"},
-                                     MethodRow{3, "EngineAfter"}, MethodRow{0, "NoSuchMethod"},
-                                     MethodRow{99, "Early"}, MethodRow{4, "Early"}, MethodRow{5, "Early"}})
+        for (const MethodRow& row :
+             {MethodRow{0, "Early"}, MethodRow{0, "Late"}, MethodRow{0, "Throws"}, MethodRow{1, "FromBase"},
+              MethodRow{2, "Anything"}, MethodRow{3, "EngineBefore"}, MethodRow{3, "EngineAfter"},
+              MethodRow{0, "NoSuchMethod"}, MethodRow{99, "Early"}, MethodRow{4, "Early"}, MethodRow{5, "Early"}})
         {
             RuntimeInitializeOnLoadManager::ClassMethodInfo info;
             info.m_ClassIndex = row.classIndex;
@@ -238,16 +238,19 @@ TEST_F(InitializeOnLoadTest, TheSceneLoaderListRunsTheBeforeStageForModesTwoAndF
 {
     SetList(manager->m_BeforeMethodExecutionOrders, {kEarly});
     SetList(manager->m_AfterMethodExecutionOrders, {kLate});
-    CallbackList<Scene*, AwakeQueue&, int32_t>& list = GetEngineCallbacks().willAwakeSceneObjects;
+    CallbackList<Scene&, AwakeQueue&, int32_t>& list = GetEngineCallbacks().willAwakeSceneObjects;
     uint32_t before = list.GetCount();
     ClassRegistry::InitializeAllClasses();
     EXPECT_EQ(list.GetCount(), before + 1);
 
     AwakeQueue queue(kLabelTempAlloc);
+    // The scene is passed through untouched, so any storage stands in for it here.
+    alignas(16) unsigned char sceneStorage[64] = {};
+    Scene& scene = *reinterpret_cast<Scene*>(sceneStorage);
     for (int32_t mode = 0; mode <= 5; ++mode)
     {
         bridge.calls.clear();
-        list.Invoke(nullptr, queue, mode);
+        list.Invoke(scene, queue, mode);
         EXPECT_TRUE(bridge.calls.empty()) << "no manager in slot 18, mode " << mode;
     }
     SetManagerInTable(kRuntimeInitializeOnLoadManagerSlot, manager);
@@ -255,7 +258,7 @@ TEST_F(InitializeOnLoadTest, TheSceneLoaderListRunsTheBeforeStageForModesTwoAndF
     for (int32_t mode = 0; mode <= 5; ++mode)
     {
         bridge.calls.clear();
-        list.Invoke(nullptr, queue, mode);
+        list.Invoke(scene, queue, mode);
         EXPECT_EQ(bridge.calls, mode == 2 || mode == 4 ? Calls{"Boot.Early"} : Calls{}) << mode;
     }
 
