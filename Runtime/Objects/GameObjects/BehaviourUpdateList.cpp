@@ -181,7 +181,9 @@ void BehaviourUpdateList::TickCalling()
         while (!IsEmptyHead(walking))
         {
             BehaviourListNode& node = *walking.next;
-            Unlink(node);
+            // Unlinked from the walking list and appended to the main list in one step.
+            walking.next = node.next;
+            node.next->previous = &walking;
             AppendAtTail(entry.main, node);
             (node.behaviour->*Call)();
         }

@@ -195,21 +195,19 @@ static_assert(sizeof(kMultipleAllowed) / sizeof(kMultipleAllowed[0]) == 30);
 
 BuiltinComponentRequirement s_BuiltinRequirements[kBuiltinComponentRequirementCount] = {};
 
-using ComponentTypeTable = std::vector<ComponentTypeList, LabelledStlAllocator<ComponentTypeList, kLabelResource>>;
+// The map from class to rules is a table indexed by the exact class's runtime type index.
+using ClassRulesTable = std::vector<ComponentRules, LabelledStlAllocator<ComponentRules, kLabelResource>>;
 
-// The two maps are tables indexed by the exact class's runtime type index, so a lookup is one index.
 struct ComponentRequirementStorage
 {
-    ComponentTypeTable required;
-    ComponentTypeTable conflicting;
-    ComponentTypeList multipleAllowed;
+    ClassRulesTable rules;
     bool built = false;
     uint32_t buildCount = 0;
 };
 
 ComponentRequirementStorage* s_Storage = nullptr;
 // What a class without an index gets; never written.
-const ComponentTypeList s_NoComponentTypes;
+const ComponentRules s_NoRules;
 
 bool HasRuntimeTypeIndex(const TypeRecord* type)
 {
@@ -228,24 +226,24 @@ void InsertSorted(ComponentTypeList& list, const TypeRecord* type)
         list.insert(position, type);
 }
 
-ComponentTypeList* EntryOf(ComponentTypeTable& table, const TypeRecord& type)
+ComponentRules* RulesEntry(ComponentRequirementStorage& storage, const TypeRecord& type)
 {
-    return type.runtimeTypeIndex < table.size() ? &table[type.runtimeTypeIndex] : nullptr;
+    return type.runtimeTypeIndex < storage.rules.size() ? &storage.rules[type.runtimeTypeIndex] : nullptr;
 }
 
-// Puts added into the list of the class and of every class derived from it.
-void AddToClassAndDerived(ComponentTypeTable& table, const TypeRecord& type, const TypeRecord& added,
-                          dynamic_array<const TypeRecord*>& derived)
+// Puts added into the chosen list of the class and of every class derived from it.
+void AddToClassAndDerived(ComponentRequirementStorage& storage, ComponentTypeList ComponentRules::*which,
+                          const TypeRecord& type, const TypeRecord& added, dynamic_array<const TypeRecord*>& derived)
 {
     derived.resize_uninitialized(0);
     FindAllDerivedTypes(type, derived, 0);
     for (const TypeRecord* each : derived)
     {
-        if (ComponentTypeList* list = EntryOf(table, *each))
-            InsertSorted(*list, &added);
+        if (ComponentRules* rules = RulesEntry(storage, *each))
+            InsertSorted(rules->*which, &added);
     }
-    if (ComponentTypeList* own = EntryOf(table, type))
-        InsertSorted(*own, &added);
+    if (ComponentRules* own = RulesEntry(storage, type))
+        InsertSorted(own->*which, &added);
 }
 
 void AddComponentConflict(ComponentRequirementStorage& storage, const TypeRecord* type, const TypeRecord* conflicting,
@@ -253,7 +251,7 @@ void AddComponentConflict(ComponentRequirementStorage& storage, const TypeRecord
 {
     if (!HasRuntimeTypeIndex(type) || !HasRuntimeTypeIndex(conflicting))
         return;
-    AddToClassAndDerived(storage.conflicting, *type, *conflicting, derived);
+    AddToClassAndDerived(storage, &ComponentRules::conflicting, *type, *conflicting, derived);
 }
 
 ComponentRequirementStorage& Storage()
@@ -266,19 +264,24 @@ ComponentRequirementStorage& Storage()
     return *s_Storage;
 }
 
-ComponentRequirementStorage& BuiltStorage()
+void PublishRules(const ComponentRequirementStorage* storage)
 {
-    ComponentRequirementStorage& storage = Storage();
-    if (!storage.built)
-        BuildComponentRequirementTables();
-    return storage;
-}
-
-const ComponentTypeList& Lookup(const ComponentTypeTable& table, const TypeRecord& type)
-{
-    return type.runtimeTypeIndex < table.size() ? table[type.runtimeTypeIndex] : s_NoComponentTypes;
+    detail::g_ComponentRulesByIndex = storage != nullptr ? storage->rules.data() : nullptr;
+    detail::g_ComponentRulesCount = storage != nullptr ? uint32_t(storage->rules.size()) : 0;
 }
 } // namespace
+
+const ComponentRules* detail::g_ComponentRulesByIndex = nullptr;
+uint32_t detail::g_ComponentRulesCount = 0;
+
+const ComponentRules& detail::GetComponentRulesSlow(const TypeRecord& type)
+{
+    if (s_Storage == nullptr || !s_Storage->built)
+        BuildComponentRequirementTables();
+    if (type.runtimeTypeIndex < g_ComponentRulesCount)
+        return g_ComponentRulesByIndex[type.runtimeTypeIndex];
+    return s_NoRules;
+}
 
 const BuiltinComponentRequirement* GetBuiltinComponentRequirements(uint32_t& count)
 {
@@ -297,13 +300,9 @@ void BuildComponentRequirementTables()
     ComponentRequirementStorage& storage = Storage();
     storage.built = true;
     ++storage.buildCount;
-    // Every class has its (possibly empty) list from the start, so the lists never move afterwards.
-    uint32_t typeCount = GetRuntimeTypeCount();
-    storage.required.clear();
-    storage.required.resize(typeCount);
-    storage.conflicting.clear();
-    storage.conflicting.resize(typeCount);
-    storage.multipleAllowed.clear();
+    // Every class has its (possibly empty) rules from the start, so the lists never move afterwards.
+    storage.rules.clear();
+    storage.rules.resize(GetRuntimeTypeCount());
 
     // Libraries install their classes into core rows after static initialisation.
     InitBuiltinComponentRequirements();
@@ -312,7 +311,7 @@ void BuildComponentRequirementTables()
     {
         if (!HasRuntimeTypeIndex(pair.component) || !HasRuntimeTypeIndex(pair.required))
             continue;
-        AddToClassAndDerived(storage.required, *pair.component, *pair.required, derived);
+        AddToClassAndDerived(storage, &ComponentRules::required, *pair.component, *pair.required, derived);
     }
     for (const ClassPair& pair : kConflictPairs)
         AddComponentConflict(storage, Resolve(pair.first), Resolve(pair.second), derived);
@@ -320,25 +319,12 @@ void BuildComponentRequirementTables()
     {
         const TypeRecord* type = Resolve(ref);
         if (HasRuntimeTypeIndex(type))
-            InsertSorted(storage.multipleAllowed, type);
+        {
+            if (ComponentRules* rules = RulesEntry(storage, *type))
+                rules->multipleAllowed = true;
+        }
     }
-}
-
-const ComponentTypeList& GetRequiredComponentTypes(const TypeRecord& type)
-{
-    return Lookup(BuiltStorage().required, type);
-}
-
-const ComponentTypeList& GetConflictingComponentTypes(const TypeRecord& type)
-{
-    return Lookup(BuiltStorage().conflicting, type);
-}
-
-bool AllowsMultipleComponents(const TypeRecord& type)
-{
-    const ComponentTypeList& list = BuiltStorage().multipleAllowed;
-    ComponentTypeList::const_iterator found = std::lower_bound(list.begin(), list.end(), &type, ByRuntimeTypeIndex);
-    return found != list.end() && *found == &type;
+    PublishRules(&storage);
 }
 
 void CreateComponentRequirementStorage()
@@ -349,6 +335,7 @@ void CreateComponentRequirementStorage()
 
 void DestroyComponentRequirementStorage()
 {
+    PublishRules(nullptr);
     VELTO_DELETE(s_Storage, kLabelResource);
     s_Storage = nullptr;
 }

@@ -43,12 +43,45 @@ using ComponentTypeList = std::vector<const TypeRecord*, LabelledStlAllocator<co
 // Builds the three tables from scratch. Needs the runtime type indices (ClassRegistry::BuildRuntimeTypeIndices).
 void BuildComponentRequirementTables();
 
+// Everything the tables say about one exact class.
+struct ComponentRules
+{
+    ComponentTypeList required;
+    ComponentTypeList conflicting;
+    bool multipleAllowed = false;
+};
+
+namespace detail
+{
+// The built rules, indexed by runtime type index; count 0 until a build and after the storage goes.
+extern const ComponentRules* g_ComponentRulesByIndex;
+extern uint32_t g_ComponentRulesCount;
+// Builds the tables when they are not built; the empty rules for a class without an index.
+const ComponentRules& GetComponentRulesSlow(const TypeRecord& type);
+} // namespace detail
+
 // Each query builds the tables first when they are not built. The references stay valid until the
-// storage is destroyed; a class without rules, or one that never registered, gets an empty list.
-const ComponentTypeList& GetRequiredComponentTypes(const TypeRecord& type);
-const ComponentTypeList& GetConflictingComponentTypes(const TypeRecord& type);
+// storage is destroyed; a class without rules, or one that never registered, gets empty lists. Inline:
+// the adding code asks on every add, and once built a query is one index.
+inline const ComponentRules& GetComponentRules(const TypeRecord& type)
+{
+    if (type.runtimeTypeIndex < detail::g_ComponentRulesCount)
+        return detail::g_ComponentRulesByIndex[type.runtimeTypeIndex];
+    return detail::GetComponentRulesSlow(type);
+}
+inline const ComponentTypeList& GetRequiredComponentTypes(const TypeRecord& type)
+{
+    return GetComponentRules(type).required;
+}
+inline const ComponentTypeList& GetConflictingComponentTypes(const TypeRecord& type)
+{
+    return GetComponentRules(type).conflicting;
+}
 // Exactly this class is listed: a class derived from a listed one answers false unless listed itself.
-bool AllowsMultipleComponents(const TypeRecord& type);
+inline bool AllowsMultipleComponents(const TypeRecord& type)
+{
+    return GetComponentRules(type).multipleAllowed;
+}
 
 // The storage's life, under the label "Resource". Destroying it forgets the built tables, so that a new
 // storage builds them again (a class registry that was rebuilt, in tests). A query without storage

@@ -81,8 +81,8 @@ protected:
                 continue;
             const TypeRecord* base = FindTypeByName(stub.base);
             ASSERT_NE(base, nullptr) << stub.name;
-            ClassRegistry::RegisterType(
-                MakeTypeRegistration(*stub.record, base, stub.name, stub.persistentTypeID, nullptr, 0, stub.isAbstract));
+            ClassRegistry::RegisterType(MakeTypeRegistration(*stub.record, base, stub.name, stub.persistentTypeID,
+                                                             nullptr, 0, stub.isAbstract));
         }
         ClassRegistry::BuildRuntimeTypeIndices();
         CreateComponentRequirementStorage();
@@ -227,9 +227,14 @@ TEST_F(ComponentRequirementsTest, MultipleComponentsAreAllowedOnlyForTheListedCl
         bool expected;
     };
     const Case cases[] = {
-        {"BoxCollider", true},        {"MonoBehaviour", true},  {"SpringJoint2D", true},
-        {"Collider", false},          {"WheelCollider", false}, {"CompositeCollider2D", false},
-        {"Rigidbody", false},         {"Behaviour", false},
+        {"BoxCollider", true},
+        {"MonoBehaviour", true},
+        {"SpringJoint2D", true},
+        {"Collider", false},
+        {"WheelCollider", false},
+        {"CompositeCollider2D", false},
+        {"Rigidbody", false},
+        {"Behaviour", false},
         // Derived from a listed class, not listed itself.
         {"ProjectJoint2D", false},
     };

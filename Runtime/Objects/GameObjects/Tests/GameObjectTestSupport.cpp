@@ -94,8 +94,8 @@ void GameObjectTest::TearDown()
     ClassRegistry::CleanupAllClasses();
     GetMessageDispatchTable().Cleanup();
     InterfaceSlot<ISceneManager>::Set(nullptr);
-    for (const char* name : {"GameObject", "Component", "Behaviour", "Transform", "RectTransform", "EditorExtension",
-                             "NamedObject"})
+    for (const char* name :
+         {"GameObject", "Component", "Behaviour", "Transform", "RectTransform", "EditorExtension", "NamedObject"})
         InstallCoreClassRegistration(name, nullptr, nullptr);
     SetModuleClassRegistration(nullptr);
     objecttest::StopObjectSystem();
