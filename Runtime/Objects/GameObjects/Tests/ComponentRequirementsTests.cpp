@@ -111,7 +111,9 @@ protected:
         for (uint32_t i = 0; i < list.size(); ++i)
         {
             if (i > 0)
+            {
                 EXPECT_LT(list[i - 1]->runtimeTypeIndex, list[i]->runtimeTypeIndex);
+            }
             names.push_back(list[i]->name);
         }
         return names;
