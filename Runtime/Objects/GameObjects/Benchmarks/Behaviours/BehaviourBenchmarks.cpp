@@ -200,9 +200,9 @@ struct QuerySetup
         CreateComponentRequirementStorage();
         BuildComponentRequirementTables();
         // What adding components asks about most: transforms, renderers, colliders, joints, scripts.
-        for (const char* name : {"Transform", "MeshRenderer", "BoxCollider", "SphereCollider", "Rigidbody", "HingeJoint",
-                                 "BoxCollider2D", "SpringJoint2D", "AudioSource", "AudioEchoFilter", "Canvas",
-                                 "MonoBehaviour", "Camera", "Light"})
+        for (const char* name :
+             {"Transform", "MeshRenderer", "BoxCollider", "SphereCollider", "Rigidbody", "HingeJoint", "BoxCollider2D",
+              "SpringJoint2D", "AudioSource", "AudioEchoFilter", "Canvas", "MonoBehaviour", "Camera", "Light"})
             queried.push_back(FindTypeByName(name));
         pairs = GetBuiltinComponentRequirements(pairCount);
     }
