@@ -295,7 +295,8 @@ void Transform::SetLocalScale(const Vector3f& scale)
         return;
     TransformHierarchy& h = Hierarchy();
     h.UpdateTransformType(m_Handle.index);
-    ReportChange(h.positionSystems | h.rotationSystems | h.scaleSystems, kPositionChanged | kRotationChanged | kScaleChanged);
+    ReportChange(h.positionSystems | h.rotationSystems | h.scaleSystems,
+                 kPositionChanged | kRotationChanged | kScaleChanged);
 }
 
 void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation,

@@ -25,8 +25,7 @@ TransformHierarchySystemHandle TransformHierarchyChangeDispatch::RegisterSystem(
 {
     if (eventMask == 0)
     {
-        LogMessage("TransformHierarchyChangeDispatch cannot register a system without events", 0, "", 0,
-                   kLogModeError);
+        LogMessage("TransformHierarchyChangeDispatch cannot register a system without events", 0, "", 0, kLogModeError);
         return -1;
     }
     for (int32_t handle = 0; handle < kMaxSystems; ++handle)

@@ -161,7 +161,8 @@ TEST_F(TransformTest, CollectionOnAnEmptyQueueOnlyCompletes)
     Dispatch().GetChangedTransformsAsJobs(
         system, [](void* user, int32_t, const TransformHandle*, int32_t) { ++static_cast<Record*>(user)->batches; },
         &record,
-        [](void* user) {
+        [](void* user)
+        {
             auto* r = static_cast<Record*>(user);
             ++r->completions;
             r->thread = std::this_thread::get_id();
@@ -236,7 +237,8 @@ TEST_P(TransformCollectionWorkersTest, WorkersGiveTheSameSets)
     } context{&lock, &viaJobs};
     Dispatch().GetChangedTransformsAsJobs(
         watcher,
-        [](void* user, int32_t, const TransformHandle* handles, int32_t count) {
+        [](void* user, int32_t, const TransformHandle* handles, int32_t count)
+        {
             auto* c = static_cast<Context*>(user);
             EXPECT_LE(count, TransformChangeDispatch::kBatchSize);
             std::lock_guard<std::mutex> guard(*c->lock);

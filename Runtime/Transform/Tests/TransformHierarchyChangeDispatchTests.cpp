@@ -72,8 +72,8 @@ TEST_F(TransformHierarchyChangeDispatchTest, CallbacksGetOnlyWatchedNodesOfTheir
 {
     // 0 -> {1 -> {2 -> {3}}, 4}
     HierarchyPtr h(MakeBareHierarchy({-1, 0, 1, 2, 0}));
-    const int32_t moves = dispatch.RegisterSystem(kHierarchyEventParentChanged | kHierarchyEventHandlesChanged,
-                                                  Record<0>);
+    const int32_t moves =
+        dispatch.RegisterSystem(kHierarchyEventParentChanged | kHierarchyEventHandlesChanged, Record<0>);
     const int32_t shapes = dispatch.RegisterSystem(kHierarchyEventChildrenChanged, Record<1>);
     TransformHierarchyChangeDispatch::SetSystemInterested(*h, 3, moves, true);
     TransformHierarchyChangeDispatch::SetSystemInterested(*h, 4, moves, true);

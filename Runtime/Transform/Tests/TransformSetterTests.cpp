@@ -180,9 +180,8 @@ TEST_F(TransformTest, SnappingRoundsNearWholeNumbersOnly)
         float value;
         float snapped;
     };
-    const Case cases[] = {{2.000004f, 2.0f},   {-0.999995f, -1.0f}, {1e-8f, 0.0f},
-                          {3.5f, 3.5f},        {-1e-8f, 0.0f},      {20000000.5f, 20000000.5f},
-                          {0.99999f, 0.99999f}};
+    const Case cases[] = {{2.000004f, 2.0f}, {-0.999995f, -1.0f},        {1e-8f, 0.0f},       {3.5f, 3.5f},
+                          {-1e-8f, 0.0f},    {20000000.5f, 20000000.5f}, {0.99999f, 0.99999f}};
     Transform* t = MakeTransform("t", true);
     Build(*t);
     for (const Case& c : cases)
@@ -245,9 +244,8 @@ TEST_F(TransformTest, MessageBitFollowsTheGameObjectsHandlers)
     EXPECT_FALSE(handle.hierarchy->HasMessageBit(0));
     EXPECT_EQ(t->GetHandledMessageMask(), 0u);
 
-    transformtest::ChangeRecorder* recorder =
-        static_cast<transformtest::ChangeRecorder*>(Object::Produce(&transformtest::ChangeRecorder::s_Type, 0,
-                                                                     kLabelBaseObject, kCreateDefault));
+    transformtest::ChangeRecorder* recorder = static_cast<transformtest::ChangeRecorder*>(
+        Object::Produce(&transformtest::ChangeRecorder::s_Type, 0, kLabelBaseObject, kCreateDefault));
     recorder->tag = "late";
     t->GetGameObject().AddComponentInternal(recorder);
     EXPECT_NE(t->GetHandledMessageMask(), 0u);

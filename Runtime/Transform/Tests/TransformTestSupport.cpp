@@ -21,9 +21,8 @@ void RegisterTransformClass()
 
 void RegisterRecorder()
 {
-    ClassRegistry::RegisterType(MakeTypeRegistration(ChangeRecorder::s_Type, &Component::s_Type, "ChangeRecorder",
-                                                     1101, DefaultObjectFactory<ChangeRecorder>,
-                                                     sizeof(ChangeRecorder)));
+    ClassRegistry::RegisterType(MakeTypeRegistration(ChangeRecorder::s_Type, &Component::s_Type, "ChangeRecorder", 1101,
+                                                     DefaultObjectFactory<ChangeRecorder>, sizeof(ChangeRecorder)));
 }
 
 void OnTransformChanged(Object* receiver, int32_t, MessageData& data)
