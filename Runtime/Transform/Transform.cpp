@@ -235,8 +235,7 @@ void Transform::QueueHierarchyForDispatch()
 
 void Transform::ReportChange(uint32_t systems, uint32_t flags)
 {
-    Hierarchy().QueueSystemChanges(m_Handle.index, systems);
-    Hierarchy().MarkTransformChanged(m_Handle.index, flags);
+    Hierarchy().QueueSystemChangesAndMarkTransformChanged(m_Handle.index, systems, flags);
     // A receiver of the message may have moved this transform to another hierarchy.
     QueueHierarchyForDispatch();
 }

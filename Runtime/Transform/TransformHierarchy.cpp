@@ -11,8 +11,10 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTempBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -301,34 +303,163 @@ void TransformHierarchy::SetSystemChanged(int32_t node, uint32_t bits, bool valu
     }
 }
 
-void TransformHierarchy::MarkTransformChanged(int32_t node, uint32_t flags)
+bool TransformHierarchy::IsIndexRun(int32_t first, uint32_t count) const
+{
+    if (uint32_t(first) + count > capacity)
+        return false;
+    const int32_t last = first + int32_t(count) - 1;
+    // Differences OR-ed four at a time, no early exit: a plain pass over a contiguous array.
+    uint32_t differs = 0;
+    int32_t i = first;
+    for (; i + 4 <= last; i += 4)
+    {
+        differs |= uint32_t(next[i] ^ (i + 1)) | uint32_t(next[i + 1] ^ (i + 2)) | uint32_t(next[i + 2] ^ (i + 3)) |
+                   uint32_t(next[i + 3] ^ (i + 4));
+    }
+    for (; i < last; ++i)
+        differs |= uint32_t(next[i] ^ (i + 1));
+    return differs == 0;
+}
+
+template <bool kQueueSystems>
+void TransformHierarchy::PropagateChanges(int32_t node, uint32_t systemMask, uint32_t flags)
 {
     const uint32_t count = deepChildCount[node];
     changeBytes[node] |= uint8_t(flags & kStoredChangeMask);
-    int32_t d = next[node];
-    for (uint32_t i = 1; i < count; ++i, d = next[d])
-    {
-        const uint8_t own = changeBytes[d];
-        const uint8_t inherited = changeBytes[parentIndices[d]];
-        changeBytes[d] = own == 0 ? uint8_t(inherited | 0x11)
-                                  : uint8_t((own | inherited | kPositionChanged) & ~kChangedThroughAncestor);
-    }
+    const uint8_t own = changeBytes[node];
+    // What every descendant carries while no deferred byte of its own or of an ancestor below the node
+    // is pending: the node's bits, position, and "through an ancestor". A cleared byte reads as this
+    // below, which gives a child of the node the same value as the node's own byte would.
+    const uint8_t inheritedOnly = uint8_t(own | kChangedThroughAncestor | kPositionChanged);
+    TransformTempList<Receiver> receivers(count);
+    uint32_t summary = 0;
 
-    TransformTempBuffer<Receiver> receivers(count);
-    uint32_t receiverCount = 0;
-    int32_t n = node;
-    for (uint32_t i = 0; i < count; ++i, n = next[n])
+    auto storeValue = [&](int32_t d)
     {
-        if (HasMessageBit(n))
-            receivers[receiverCount++] = Receiver{transforms[n], changeBytes[n] | flags};
-        changeBytes[n] = 0;
+        const uint8_t pending = changeBytes[d];
+        uint8_t inherited = changeBytes[parentIndices[d]];
+        if (inherited == 0)
+            inherited = inheritedOnly;
+        const uint8_t value = pending == 0
+                                  ? uint8_t(inherited | kChangedThroughAncestor | kPositionChanged)
+                                  : uint8_t((pending | inherited | kPositionChanged) & ~kChangedThroughAncestor);
+        changeBytes[d] = value;
+        if (HasMessageBit(d))
+            receivers.push_back(Receiver{transforms[d], value | flags});
+    };
+
+    if (HasMessageBit(node))
+        receivers.push_back(Receiver{transforms[node], own | flags});
+    changeBytes[node] = 0;
+
+    if (IsIndexRun(node, count))
+    {
+        // The subtree is the index range [node, end): plain loops over the arrays.
+        const int32_t end = node + int32_t(count);
+        if constexpr (kQueueSystems)
+        {
+            int32_t i = node;
+            for (; i + 4 <= end; i += 4)
+            {
+                const uint32_t b0 = systemMask & interestedSystemMasks[i];
+                const uint32_t b1 = systemMask & interestedSystemMasks[i + 1];
+                const uint32_t b2 = systemMask & interestedSystemMasks[i + 2];
+                const uint32_t b3 = systemMask & interestedSystemMasks[i + 3];
+                changedSystemMasks[i] |= b0;
+                changedSystemMasks[i + 1] |= b1;
+                changedSystemMasks[i + 2] |= b2;
+                changedSystemMasks[i + 3] |= b3;
+                summary |= b0 | b1 | b2 | b3;
+            }
+            for (; i < end; ++i)
+            {
+                const uint32_t bits = systemMask & interestedSystemMasks[i];
+                changedSystemMasks[i] |= bits;
+                summary |= bits;
+            }
+        }
+        int32_t firstStored = node + 1;
+        // Four bytes at a time while they are all clear.
+        while (firstStored + 4 <= end)
+        {
+            uint32_t four;
+            std::memcpy(&four, changeBytes + firstStored, sizeof(four));
+            if (four != 0)
+                break;
+            firstStored += 4;
+        }
+        while (firstStored < end && changeBytes[firstStored] == 0)
+            ++firstStored;
+        // Listeners among the nodes without deferred bytes, word by word.
+        for (int32_t i = node + 1; i < firstStored;)
+        {
+            const int32_t wordEnd = std::min((i | 31) + 1, firstStored);
+            uint32_t word = messageBits[i >> 5] >> (i & 31);
+            if (wordEnd - i < 32)
+                word &= (1u << (wordEnd - i)) - 1u;
+            while (word != 0)
+            {
+                const int32_t d = i + __builtin_ctz(word);
+                receivers.push_back(Receiver{transforms[d], inheritedOnly | flags});
+                word &= word - 1;
+            }
+            i = wordEnd;
+        }
+        for (int32_t d = firstStored; d < end; ++d)
+            storeValue(d);
+        for (int32_t d = firstStored; d < end; ++d)
+            changeBytes[d] = 0;
     }
+    else
+    {
+        auto queue = [&](int32_t n)
+        {
+            if constexpr (kQueueSystems)
+            {
+                const uint32_t bits = systemMask & interestedSystemMasks[n];
+                changedSystemMasks[n] |= bits;
+                summary |= bits;
+            }
+        };
+        queue(node);
+        int32_t d = next[node];
+        uint32_t i = 1;
+        for (; i < count && changeBytes[d] == 0; ++i, d = next[d])
+        {
+            queue(d);
+            if (HasMessageBit(d))
+                receivers.push_back(Receiver{transforms[d], inheritedOnly | flags});
+        }
+        // From the first deferred byte on, each node's value is stored for its children, then cleared.
+        const int32_t firstStored = d;
+        const uint32_t storedCount = count - i;
+        for (; i < count; ++i, d = next[d])
+        {
+            queue(d);
+            storeValue(d);
+        }
+        d = firstStored;
+        for (uint32_t k = 0; k < storedCount; ++k, d = next[d])
+            changeBytes[d] = 0;
+    }
+    changedSystems |= summary;
+
     // The hierarchy may be reshaped by a receiver; only the remembered transforms are used from here.
-    for (uint32_t i = 0; i < receiverCount; ++i)
+    for (uint32_t r = 0; r < receivers.size(); ++r)
     {
-        MessageData data = MessageData::Value(NonObjectTypes::Int, int32_t(receivers[i].value));
-        receivers[i].transform->SendMessage(g_TransformChangedMessage, data);
+        MessageData data = MessageData::Value(NonObjectTypes::Int, int32_t(receivers[r].value));
+        receivers[r].transform->SendMessage(g_TransformChangedMessage, data);
     }
+}
+
+void TransformHierarchy::MarkTransformChanged(int32_t node, uint32_t flags)
+{
+    PropagateChanges<false>(node, 0, flags);
+}
+
+void TransformHierarchy::QueueSystemChangesAndMarkTransformChanged(int32_t node, uint32_t systemMask, uint32_t flags)
+{
+    PropagateChanges<true>(node, systemMask, flags);
 }
 
 void RebindClonedTransforms(TransformHierarchy& hierarchy, Transform* const* sourceTransforms,

@@ -110,6 +110,8 @@ public:
     // bits (| flags) to the game objects that listen, and clears the subtree's change bytes. Receivers
     // may write transforms again; their own marking runs nested.
     void MarkTransformChanged(int32_t node, uint32_t flags);
+    // QueueSystemChanges then MarkTransformChanged, in one walk of the subtree.
+    void QueueSystemChangesAndMarkTransformChanged(int32_t node, uint32_t systemMask, uint32_t flags);
 
     bool HasMessageBit(int32_t node) const { return (messageBits[node >> 5] >> (node & 31)) & 1u; }
     void SetMessageBit(int32_t node, bool value);
@@ -119,6 +121,13 @@ public:
     // Mirrors the change dispatch's masks of the systems that watch positions, rotations and scales.
     void RefreshSystemMasks();
 
+private:
+    // Whether the chain from first runs through first, first + 1, ... for count nodes.
+    bool IsIndexRun(int32_t first, uint32_t count) const;
+    template <bool kQueueSystems>
+    void PropagateChanges(int32_t node, uint32_t systemMask, uint32_t flags);
+
+public:
     uint32_t capacity;
     int32_t firstFreeSlot;
     TransformTRS* localTRS;

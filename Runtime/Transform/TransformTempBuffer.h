@@ -27,8 +27,45 @@ public:
     T* data() { return m_Data; }
     bool IsOnStack() const { return m_Heap == nullptr; }
 
+protected:
+    // For lists that start on the stack and move to the heap only once they outgrow it.
+    struct Deferred
+    {
+    };
+    TransformTempBuffer(uint32_t, Deferred) : m_Data(reinterpret_cast<T*>(m_Stack)) {}
+    void MoveToHeap(uint32_t count, uint32_t used)
+    {
+        m_Heap = static_cast<T*>(MallocWithLabel(size_t(count) * sizeof(T), alignof(T), kLabelTempAlloc));
+        for (uint32_t i = 0; i < used; ++i)
+            m_Heap[i] = m_Data[i];
+        m_Data = m_Heap;
+    }
+
 private:
     alignas(16) unsigned char m_Stack[kStackBytes];
     T* m_Heap = nullptr;
     T* m_Data;
+};
+
+// A list of at most maxCount entries that stays on the stack until it outgrows it: most subtrees hold
+// few entries however large they are, so the heap is touched only when needed.
+template <typename T>
+class TransformTempList : public TransformTempBuffer<T>
+{
+    using Base = TransformTempBuffer<T>;
+
+public:
+    explicit TransformTempList(uint32_t maxCount) : Base(maxCount, typename Base::Deferred{}), m_MaxCount(maxCount) {}
+
+    void push_back(const T& value)
+    {
+        if (m_Size == Base::kStackBytes / sizeof(T) && Base::IsOnStack())
+            Base::MoveToHeap(m_MaxCount, m_Size);
+        (*this)[m_Size++] = value;
+    }
+    uint32_t size() const { return m_Size; }
+
+private:
+    uint32_t m_MaxCount;
+    uint32_t m_Size = 0;
 };
