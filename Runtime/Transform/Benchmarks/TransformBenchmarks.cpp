@@ -101,9 +101,8 @@ void BM_GlmComposeTRSChain(benchmark::State& state)
         glm::mat4 m(1.0f);
         for (const GlmNode& node : nodes)
         {
-            const glm::mat4 local =
-                glm::translate(glm::mat4(1.0f), node.position) * glm::mat4_cast(node.rotation) *
-                glm::scale(glm::mat4(1.0f), node.scale);
+            const glm::mat4 local = glm::translate(glm::mat4(1.0f), node.position) * glm::mat4_cast(node.rotation) *
+                                    glm::scale(glm::mat4(1.0f), node.scale);
             m = local * m;
         }
         benchmark::DoNotOptimize(m);

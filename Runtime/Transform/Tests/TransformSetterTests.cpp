@@ -288,3 +288,39 @@ TEST_F(TransformTest, WorldSettersOnTheRootStoreTheirValues)
     t->SendPendingTransformChanges();
     EXPECT_TRUE(ReceivedChanges().empty());
 }
+
+TEST_F(TransformTest, ChangeMessagesFollowTheChainWhateverTheSlotOrder)
+{
+    // p -> {c, quiet -> {leaf}}, then c's run moved behind quiet's subtree in the chain (slots 0, 2, 3, 1),
+    // as a sibling reorder leaves it.
+    for (bool reordered : {false, true})
+    {
+        ReceivedChanges().clear();
+        Transform* p = MakeTransform("p", true);
+        Transform* c = MakeTransform("c", true);
+        Transform* quiet = MakeTransform("quiet");
+        Transform* leaf = MakeTransform("leaf", true);
+        Link(*c, *p);
+        Link(*quiet, *p);
+        Link(*leaf, *quiet);
+        Build(*p);
+        TransformHierarchy& h = *p->GetHierarchyHandle().hierarchy;
+        if (reordered)
+        {
+            h.UnlinkRun(1, 1);
+            h.LinkAfter(3, 1, 1);
+        }
+        const std::string first = reordered ? "leaf" : "c";
+        const std::string second = reordered ? "c" : "leaf";
+
+        quiet->SetLocalRotationWithoutNotification(Quaternionf(1, 0, 0, 0));
+        p->SetLocalPosition(Vector3f(1, 0, 0));
+        const uint32_t leafValue = 0x13;
+        EXPECT_EQ(
+            ReceivedChanges(),
+            (Changes{{"p", 1}, {first, first == "c" ? 0x11u : leafValue}, {second, second == "c" ? 0x11u : leafValue}}))
+            << reordered;
+        for (int32_t n = 0; n < 4; ++n)
+            EXPECT_EQ(h.changeBytes[n], 0) << n;
+    }
+}
