@@ -15,15 +15,6 @@ int32_t Transform::s_OwnChangeSystem = -1;
 
 namespace
 {
-bool Differs(const Vector3f& a, const Vector3f& b)
-{
-    return a.x != b.x || a.y != b.y || a.z != b.z;
-}
-bool Differs(const Quaternionf& a, const Quaternionf& b)
-{
-    return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
-}
-
 float SnapToWhole(float value)
 {
     const float magnitude = std::fabs(value);
@@ -212,7 +203,7 @@ void Transform::CleanupBeforeDelete()
 bool Transform::StorePosition(const Vector3f& position)
 {
     TransformTRS& trs = Node();
-    const bool changed = Differs(position, trs.position);
+    const bool changed = AnyComponentDiffers(position, trs.position);
     trs.position = position;
     trs.positionW = 0.0f;
     return changed;
@@ -222,7 +213,7 @@ bool Transform::StoreRotation(const Quaternionf& rotation)
 {
     TransformTRS& trs = Node();
     const Quaternionf normalized = NormalizeRotationSafe(rotation);
-    const bool changed = Differs(normalized, trs.rotation);
+    const bool changed = AnyComponentDiffers(normalized, trs.rotation);
     trs.rotation = normalized;
     return changed;
 }
@@ -261,7 +252,7 @@ void Transform::SetLocalRotationWithoutNotification(const Quaternionf& rotation)
 void Transform::SetLocalScaleWithoutNotification(const Vector3f& scale)
 {
     TransformTRS& trs = Node();
-    const bool changed = Differs(scale, trs.scale);
+    const bool changed = AnyComponentDiffers(scale, trs.scale);
     trs.scale = scale;
     trs.scaleW = 0.0f;
     if (!changed)
@@ -287,7 +278,7 @@ void Transform::SetLocalRotation(const Quaternionf& rotation)
 void Transform::SetLocalScale(const Vector3f& scale)
 {
     TransformTRS& trs = Node();
-    const bool changed = Differs(scale, trs.scale);
+    const bool changed = AnyComponentDiffers(scale, trs.scale);
     trs.scale = scale;
     trs.scaleW = 0.0f;
     if (!changed)
@@ -308,7 +299,7 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
     if (positionChanged || rotationChanged)
         h.QueueSystemChanges(n, h.positionSystems | (rotationChanged ? h.rotationSystems : 0));
     TransformTRS& trs = Node();
-    const bool scaleChanged = Differs(scale, trs.scale);
+    const bool scaleChanged = AnyComponentDiffers(scale, trs.scale);
     trs.scale = scale;
     trs.scaleW = 0.0f;
     if (scaleChanged)
@@ -537,13 +528,13 @@ void Transform::SnapLocalPositionAndScale()
     const int32_t n = m_Handle.index;
     TransformTRS& trs = Node();
     const Vector3f position = Snap(trs.position);
-    if (Differs(position, trs.position))
+    if (AnyComponentDiffers(position, trs.position))
     {
         trs.position = position;
         h.QueueSystemChanges(n, h.positionSystems);
     }
     const Vector3f scale = Snap(trs.scale);
-    if (Differs(scale, trs.scale))
+    if (AnyComponentDiffers(scale, trs.scale))
     {
         trs.scale = scale;
         h.UpdateTransformType(n);

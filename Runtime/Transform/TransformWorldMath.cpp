@@ -167,21 +167,7 @@ void InverseRotationOfChain(const TransformHandle& handle, Quaternionf& k, Mirro
         k = k * Flip(Conjugate(trs.rotation), m);
     }
 }
-
-bool Differs(const Quaternionf& a, const Quaternionf& b)
-{
-    return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
-}
-bool Differs(const Vector3f& a, const Vector3f& b)
-{
-    return a.x != b.x || a.y != b.y || a.z != b.z;
-}
 } // namespace
-
-Vector3f RotateByQuaternion(const Quaternionf& q, const Vector3f& v)
-{
-    return Rotate(q, v);
-}
 
 Quaternionf NormalizeRotationSafe(const Quaternionf& rotation)
 {
@@ -195,11 +181,6 @@ Vector3f InverseScale(const Vector3f& scale)
 {
     auto invert = [](float s) { return std::fabs(s) < kInverseScaleEpsilon ? 0.0f : 1.0f / s; };
     return {invert(scale.x), invert(scale.y), invert(scale.z)};
-}
-
-Quaternionf MirrorRotation(const Vector3f& scale, const Quaternionf& rotation)
-{
-    return Flip(rotation, MirrorMaskOf(scale));
 }
 
 Vector3f GetWorldPosition(const TransformHandle& handle)
@@ -397,7 +378,7 @@ bool RotateAroundWorldAxis(const TransformHandle& handle, const Vector3f& axis, 
         world = InverseTransformRotation(TransformHandle{&h, h.parentIndices[n]}, world);
     const Quaternionf local = NormalizeRotationSafe(world);
     TransformTRS& trs = h.localTRS[n];
-    const bool changed = Differs(local, trs.rotation);
+    const bool changed = AnyComponentDiffers(local, trs.rotation);
     trs.rotation = local;
     if (changed)
         h.QueueSystemChanges(n, h.positionSystems | h.rotationSystems);
@@ -420,8 +401,8 @@ bool SetNodeWorldPositionRotationScale(const TransformHandle& handle, const Vect
     }
     localRotation = NormalizeRotationSafe(localRotation);
     TransformTRS& trs = h.localTRS[n];
-    const bool positionChanged = Differs(localPosition, trs.position);
-    const bool rotationChanged = Differs(localRotation, trs.rotation);
+    const bool positionChanged = AnyComponentDiffers(localPosition, trs.position);
+    const bool rotationChanged = AnyComponentDiffers(localRotation, trs.rotation);
     trs.position = localPosition;
     trs.positionW = 0.0f;
     trs.rotation = localRotation;
@@ -444,7 +425,7 @@ bool SetNodeWorldPositionRotationScale(const TransformHandle& handle, const Vect
     float local[9];
     Multiply3x3(ownTransposed, inParent, local);
     const Vector3f localScale(local[0], local[4], local[8]);
-    const bool scaleChanged = Differs(localScale, trs.scale);
+    const bool scaleChanged = AnyComponentDiffers(localScale, trs.scale);
     trs.scale = localScale;
     trs.scaleW = 0.0f;
     if (scaleChanged)

@@ -49,6 +49,12 @@ bool SetNodeWorldPositionRotationScale(const TransformHandle& handle, const Vect
 Quaternionf NormalizeRotationSafe(const Quaternionf& rotation);
 // Component-wise 1/s, 0 where |s| < 1e-9.
 Vector3f InverseScale(const Vector3f& scale);
-// r with x, y, z negated where the scale's signs mirror them (sign bits: -0.0 counts as negative).
-Quaternionf MirrorRotation(const Vector3f& scale, const Quaternionf& rotation);
-Vector3f RotateByQuaternion(const Quaternionf& q, const Vector3f& v);
+// Setters compare component by component for inequality, so a NaN always counts as a change.
+inline bool AnyComponentDiffers(const Vector3f& a, const Vector3f& b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
+inline bool AnyComponentDiffers(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Transform/BitArray.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,25 @@ TEST(TransformHierarchyTest, NewHierarchyLinksEverySlotIntoTheFreeList)
     four->TakeRunFromFreeList(1);
     EXPECT_EQ(FreeList(*four), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(Chain(*four, 0), (std::vector<int32_t>{0, 1}));
+}
+
+TEST(TransformHierarchyTest, OneBlockHoldsEveryArray)
+{
+    CountingAllocator counting;
+    TransformHierarchy* h = TransformHierarchy::Create(100, counting.Label());
+    EXPECT_EQ(counting.allocations, 1u);
+    EXPECT_GE(counting.lastSize, 100u * (sizeof(TransformTRS) + 10 * sizeof(uint32_t) + 1));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h->localTRS) % 16, 0u);
+    const auto* begin = reinterpret_cast<const uint8_t*>(h);
+    for (const void* array : {static_cast<const void*>(h->localTRS), static_cast<const void*>(h->previous),
+                              static_cast<const void*>(h->changeBytes), static_cast<const void*>(h->messageBits)})
+    {
+        EXPECT_GT(static_cast<const uint8_t*>(array), begin);
+        EXPECT_LT(static_cast<const uint8_t*>(array), begin + counting.lastSize);
+    }
+    TransformHierarchy::Destroy(h);
+    EXPECT_EQ(counting.frees, 1u);
+    TransformHierarchy::Destroy(nullptr);
 }
 
 TEST(TransformHierarchyTest, UnlinkedRunReturnsToTheFreeListInItsOrder)
