@@ -146,7 +146,11 @@ void Transform::BuildHierarchy()
         h->deepChildCount[h->parentIndices[i]] += h->deepChildCount[i];
 
     if (old != nullptr && old != h)
+    {
         TransformHierarchy::Destroy(old);
+        // The old block left the queue with changes the systems have not collected yet.
+        QueueHierarchyForDispatch();
+    }
     if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
         dispatch->NotifySubtree(*h, 0, kHierarchyEventHandlesChanged);
 }

@@ -199,7 +199,7 @@ void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& hierarchy,
 {
     if (!IsValidHandle(handle, kMaxSystems))
         return;
-    hierarchy.RefreshSystemMasks();
+    hierarchy.RefreshSystemMasks(this);
     const uint32_t bit = 1u << handle;
     if (interested)
     {

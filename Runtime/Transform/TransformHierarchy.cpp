@@ -101,7 +101,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity, MemoryLabel la
     h->label = label;
     h->dispatchQueueIndex = -1;
     h->changedSystems = 0;
-    h->RefreshSystemMasks();
+    h->RefreshSystemMasks(TransformChangeDispatch::Get());
     return h;
 }
 
@@ -114,9 +114,8 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
     FreeWithLabel(hierarchy, hierarchy->label);
 }
 
-void TransformHierarchy::RefreshSystemMasks()
+void TransformHierarchy::RefreshSystemMasks(const TransformChangeDispatch* dispatch)
 {
-    const TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     positionSystems = dispatch != nullptr ? dispatch->GetPositionSystems() : 0;
     rotationSystems = dispatch != nullptr ? dispatch->GetRotationSystems() : 0;
     scaleSystems = dispatch != nullptr ? dispatch->GetScaleSystems() : 0;

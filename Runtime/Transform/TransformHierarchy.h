@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class Transform;
+class TransformChangeDispatch;
 
 // Local values of one node; the fourth floats of position and scale are written as 0 and never read.
 struct alignas(16) TransformTRS
@@ -118,8 +119,9 @@ public:
     uint32_t GetNodeCount() const { return deepChildCount[0]; }
     TransformHandle Handle(int32_t node) { return TransformHandle{this, node}; }
 
-    // Mirrors the change dispatch's masks of the systems that watch positions, rotations and scales.
-    void RefreshSystemMasks();
+    // Mirrors the change dispatch's masks of the systems that watch positions, rotations and scales;
+    // without a dispatch they are 0.
+    void RefreshSystemMasks(const TransformChangeDispatch* dispatch);
 
 private:
     // Whether the chain from first runs through first, first + 1, ... for count nodes.

@@ -270,3 +270,21 @@ TEST_P(TransformCollectionWorkersTest, WorkersGiveTheSameSets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, TransformCollectionWorkersTest, testing::Values(0, 1, 7));
+
+TEST_F(TransformTest, ReassembledHierarchiesKeepTheirPendingChangesQueued)
+{
+    const int32_t system = Dispatch().RegisterSystem(kInterestPosition);
+    Transform* root = MakeTransform("root");
+    Transform* child = MakeTransform("child");
+    Link(*child, *root);
+    Build(*root);
+    child->SetChangeSystemInterested(system, true);
+    root->SetLocalPosition(Vector3f(0, 0, 1));
+    ASSERT_EQ(Dispatch().GetQueueSize(), 1u);
+
+    child->BuildHierarchy();
+    const TransformHierarchy* rebuilt = root->GetHierarchyHandle().hierarchy;
+    ASSERT_EQ(Dispatch().GetQueueSize(), 1u);
+    EXPECT_EQ(Dispatch().GetQueued(0), rebuilt);
+    EXPECT_EQ(Collect(Dispatch(), system), (HandleSet{{rebuilt, 1}}));
+}
