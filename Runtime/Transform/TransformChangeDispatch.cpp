@@ -9,12 +9,16 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
 
 TransformChangeDispatch* TransformChangeDispatch::s_Instance = nullptr;
 
 namespace
 {
 // What the jobs of one collection share; each job touches only its own range and its hierarchies.
+// With a direct output each range owns the region of the output that starts at its offset and can hold
+// every node of its hierarchies, so the jobs write there instead of handing batches to a callback.
 struct CollectionRecord
 {
     TransformHierarchy** queue;
@@ -22,8 +26,11 @@ struct CollectionRecord
     uint32_t transformSystemBit;
     TransformChangeDispatch::BatchCallback batch;
     void* userData;
+    TransformHandle* direct;
     int32_t rangeCount;
     JobRange ranges[kMaxJobRanges];
+    uint32_t directOffsets[kMaxJobRanges];
+    uint32_t directCounts[kMaxJobRanges];
 };
 
 struct CollectionJob
@@ -32,15 +39,47 @@ struct CollectionJob
     int32_t index;
 };
 
+// Hands the handles of one range to the batch callback, 32 at a time.
+class BatchSink
+{
+public:
+    BatchSink(CollectionRecord& record, int32_t jobIndex) : m_Record(record), m_JobIndex(jobIndex) {}
+    void Add(TransformHierarchy* h, int32_t node)
+    {
+        m_Batch[m_Count] = TransformHandle{h, node};
+        if (++m_Count == TransformChangeDispatch::kBatchSize)
+            Flush();
+    }
+    void Finish()
+    {
+        if (m_Count > 0)
+            Flush();
+    }
+
+private:
+    void Flush()
+    {
+        m_Record.batch(m_Record.userData, m_JobIndex, m_Batch, m_Count);
+        m_Count = 0;
+    }
+    CollectionRecord& m_Record;
+    int32_t m_JobIndex;
+    int32_t m_Count = 0;
+    TransformHandle m_Batch[TransformChangeDispatch::kBatchSize];
+};
+
+// kDirect: into the range's region of the output; otherwise through the batch callback.
+template <bool kDirect>
 void CollectRange(void* userData)
 {
     const CollectionJob& job = *static_cast<CollectionJob*>(userData);
     CollectionRecord& record = *job.record;
     JobRange& range = record.ranges[job.index];
     const uint32_t bit = record.systemBit;
-
-    TransformHandle batch[TransformChangeDispatch::kBatchSize];
-    int32_t batchCount = 0;
+    BatchSink sink(record, job.index);
+    // Locals, so that the handle stores cannot make the compiler reload them.
+    TransformHandle* const out = kDirect ? record.direct + record.directOffsets[job.index] : nullptr;
+    uint32_t written = 0;
     int32_t kept = 0;
     for (int32_t i = range.start; i < range.start + range.count; ++i)
     {
@@ -48,18 +87,19 @@ void CollectRange(void* userData)
         uint32_t pending = h->changedSystems & ~record.transformSystemBit;
         if (pending & bit)
         {
+            uint32_t* const masks = h->changedSystemMasks;
+            const int32_t* const next = h->next;
             int32_t node = 0;
-            for (uint32_t left = h->deepChildCount[0]; left > 0; --left, node = h->next[node])
+            for (uint32_t left = h->deepChildCount[0]; left > 0; --left, node = next[node])
             {
-                if ((h->changedSystemMasks[node] & bit) == 0)
+                const uint32_t mask = masks[node];
+                if ((mask & bit) == 0)
                     continue;
-                h->changedSystemMasks[node] &= ~bit;
-                batch[batchCount++] = TransformHandle{h, node};
-                if (batchCount == TransformChangeDispatch::kBatchSize)
-                {
-                    record.batch(record.userData, job.index, batch, batchCount);
-                    batchCount = 0;
-                }
+                masks[node] = mask & ~bit;
+                if constexpr (kDirect)
+                    out[written++] = TransformHandle{h, node};
+                else
+                    sink.Add(h, node);
             }
         }
         pending &= ~bit;
@@ -74,8 +114,10 @@ void CollectRange(void* userData)
             h->dispatchQueueIndex = -1;
         }
     }
-    if (batchCount > 0)
-        record.batch(record.userData, job.index, batch, batchCount);
+    if constexpr (kDirect)
+        record.directCounts[job.index] = written;
+    else
+        sink.Finish();
     range.count = kept;
 }
 
@@ -104,20 +146,6 @@ int32_t CompactRanges(TransformHierarchy** queue, JobRange* ranges, int32_t rang
     }
     return 0;
 }
-
-struct GatherIntoArray
-{
-    TransformHandle* out;
-    std::atomic<uint32_t> size{0};
-
-    static void Batch(void* userData, int32_t, const TransformHandle* handles, int32_t count)
-    {
-        auto* self = static_cast<GatherIntoArray*>(userData);
-        const uint32_t at = self->size.fetch_add(uint32_t(count), std::memory_order_relaxed);
-        for (int32_t i = 0; i < count; ++i)
-            self->out[at + uint32_t(i)] = handles[i];
-    }
-};
 
 void CountBatch(void* userData, int32_t, const TransformHandle*, int32_t)
 {
@@ -240,15 +268,15 @@ void TransformChangeDispatch::RemoveHierarchy(TransformHierarchy& hierarchy)
     m_Queue.pop_back();
 }
 
-void TransformChangeDispatch::Collect(uint32_t systemBit, BatchCallback batch, void* userData,
-                                      CompletionCallback completion)
+uint32_t TransformChangeDispatch::Collect(uint32_t systemBit, BatchCallback batch, void* userData,
+                                          CompletionCallback completion, TransformHandle* direct)
 {
     const int32_t queueSize = int32_t(m_Queue.size());
     if (queueSize == 0)
     {
         if (completion != nullptr)
             completion(userData);
-        return;
+        return 0;
     }
 
     CollectionRecord* record = nullptr;
@@ -262,31 +290,44 @@ void TransformChangeDispatch::Collect(uint32_t systemBit, BatchCallback batch, v
     layout.Add(&jobs, uint32_t(rangeCount));
     void* block = layout.Commit(kLabelTempJobAlloc);
     if (block == nullptr)
-        return;
+        return 0;
 
     record->queue = m_Queue.data();
     record->systemBit = systemBit;
     record->transformSystemBit = m_TransformSystemBit;
     record->batch = batch;
     record->userData = userData;
+    record->direct = direct;
     record->rangeCount = rangeCount;
+    uint32_t offset = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         record->ranges[i] = ranges[i];
+        record->directOffsets[i] = offset;
+        record->directCounts[i] = 0;
+        if (direct != nullptr)
+        {
+            for (int32_t q = ranges[i].start; q < ranges[i].start + ranges[i].count; ++q)
+            {
+                if (m_Queue[uint32_t(q)]->changedSystems & systemBit)
+                    offset += m_Queue[uint32_t(q)]->GetNodeCount();
+            }
+        }
         new (&tickets[i]) JobTicket();
         jobs[i] = CollectionJob{record, i};
     }
 
+    const JobFunction function = direct != nullptr ? CollectRange<true> : CollectRange<false>;
     if (GetJobWorkerPool() == nullptr)
     {
         for (int32_t i = 0; i < rangeCount; ++i)
-            CollectRange(&jobs[i]);
+            function(&jobs[i]);
     }
     else
     {
         JobSubmitBatch submit(kJobFlagNoDefaultDependency);
         for (int32_t i = 0; i < rangeCount; ++i)
-            submit.SubmitJobAfter(tickets[i], CollectRange, &jobs[i]);
+            submit.SubmitJobAfter(tickets[i], function, &jobs[i]);
         submit.Flush();
         for (int32_t i = rangeCount - 1; i >= 0; --i)
             WaitForJobTicket(tickets[i]);
@@ -297,9 +338,23 @@ void TransformChangeDispatch::Collect(uint32_t systemBit, BatchCallback batch, v
     for (int32_t i = 0; i < newSize; ++i)
         m_Queue[uint32_t(i)]->dispatchQueueIndex = i;
 
+    // The ranges' regions of a direct output close up behind the first.
+    uint32_t written = 0;
+    if (direct != nullptr)
+    {
+        for (int32_t i = 0; i < rangeCount; ++i)
+        {
+            if (record->directOffsets[i] != written)
+                std::memmove(direct + written, direct + record->directOffsets[i],
+                             record->directCounts[i] * sizeof(TransformHandle));
+            written += record->directCounts[i];
+        }
+    }
+
     if (completion != nullptr)
         completion(userData);
     FreeWithLabel(block, kLabelTempJobAlloc);
+    return written;
 }
 
 void TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle handle,
@@ -317,10 +372,7 @@ void TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle h
     }
     if (!out.resize_uninitialized(total))
         return;
-    GatherIntoArray gather;
-    gather.out = out.data();
-    Collect(bit, GatherIntoArray::Batch, &gather, nullptr);
-    out.resize_uninitialized(gather.size.load(std::memory_order_relaxed));
+    out.resize_uninitialized(Collect(bit, nullptr, nullptr, nullptr, out.data()));
 }
 
 void TransformChangeDispatch::GetChangedTransformsAsJobs(TransformChangeSystemHandle handle, BatchCallback batch,

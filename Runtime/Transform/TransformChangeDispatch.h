@@ -86,7 +86,10 @@ public:
     ~TransformChangeDispatch();
 
 private:
-    void Collect(uint32_t systemBit, BatchCallback batch, void* userData, CompletionCallback completion);
+    // With direct, the handles go into it (room for every node of the hierarchies holding the bit) and
+    // their number is returned; otherwise to the batch callback.
+    uint32_t Collect(uint32_t systemBit, BatchCallback batch, void* userData, CompletionCallback completion,
+                     TransformHandle* direct = nullptr);
 
     static TransformChangeDispatch* s_Instance;
 

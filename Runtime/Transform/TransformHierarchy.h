@@ -123,9 +123,11 @@ public:
     // without a dispatch they are 0.
     void RefreshSystemMasks(const TransformChangeDispatch* dispatch);
 
-private:
-    // Whether the chain from first runs through first, first + 1, ... for count nodes.
+    // Whether the chain from first runs through first, first + 1, ... for count nodes, so that walks
+    // of the run can go by index.
     bool IsIndexRun(int32_t first, uint32_t count) const;
+
+private:
     template <bool kQueueSystems>
     void PropagateChanges(int32_t node, uint32_t systemMask, uint32_t flags);
 

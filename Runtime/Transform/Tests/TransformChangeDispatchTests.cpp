@@ -211,12 +211,22 @@ TEST_P(TransformCollectionWorkersTest, WorkersGiveTheSameSets)
         }
         roots.push_back(root);
     }
+    auto writeAll = [&](float x)
+    {
+        for (size_t r = 0; r < roots.size(); ++r)
+        {
+            if (r % 5 == 4)
+                continue;
+            Transform* written = r % 2 == 0 ? roots[r] : roots[r]->GetChildTransform(0);
+            written->SetLocalPosition(Vector3f(x, 0, 0));
+        }
+    };
+    writeAll(1);
     for (size_t r = 0; r < roots.size(); ++r)
     {
         if (r % 5 == 4)
             continue;
         Transform* written = r % 2 == 0 ? roots[r] : roots[r]->GetChildTransform(0);
-        written->SetLocalPosition(Vector3f(1, 0, 0));
         TransformHierarchy* h = written->GetHierarchyHandle().hierarchy;
         const int32_t start = written->GetHierarchyHandle().index;
         int32_t node = start;
@@ -264,6 +274,10 @@ TEST_P(TransformCollectionWorkersTest, WorkersGiveTheSameSets)
             expectedQueued.insert(roots[r]->GetHierarchyHandle().hierarchy);
     }
     EXPECT_EQ(queued, expectedQueued);
+
+    // The same writes again, collected into one array: each job's region closes up behind the others.
+    writeAll(2);
+    EXPECT_EQ(Collect(Dispatch(), watcher), expected);
 
     if (workers > 0)
         DestroyJobSystem();
