@@ -324,3 +324,78 @@ TEST_F(TransformTest, ChangeMessagesFollowTheChainWhateverTheSlotOrder)
             EXPECT_EQ(h.changeBytes[n], 0) << n;
     }
 }
+
+TEST_F(TransformTest, NotifyingChangesTellParentsAndSubtrees)
+{
+    Transform* p = MakeTransform("p", true);
+    Transform* c = MakeTransform("c", true);
+    Transform* d = MakeTransform("d", true);
+    Link(*c, *p);
+    Link(*d, *c);
+    Build(*p);
+
+    c->SendTransformChangedAndNotify(kSiblingOrderChanged);
+    EXPECT_EQ(ReceivedChanges(), (Changes{{"c", 0x200}, {"d", 0x211}, {"children changed p", 0}}));
+
+    ReceivedChanges().clear();
+    c->SendTransformChangedAndNotify(kParentChanged);
+    EXPECT_EQ(ReceivedChanges(), (Changes{{"c", 0x80}, {"d", 0x91}, {"parent changed c", 0}, {"parent changed d", 0}}));
+}
+
+TEST_F(TransformTest, ClonedTransformsAreBoundToTheirNodes)
+{
+    // Source a -> {b -> {c}}; b's subtree is cloned under the root r of another hierarchy that already
+    // holds r and one more child.
+    Transform* a = MakeTransform("a");
+    Transform* b = MakeTransform("b");
+    Transform* c = MakeTransform("c");
+    Link(*b, *a);
+    Link(*c, *b);
+    Build(*a);
+    Transform* r = MakeTransform("r");
+    Transform* other = MakeTransform("other");
+    Link(*other, *r);
+    Build(*r);
+    TransformHierarchy* destination = TransformHierarchy::Create(4, kLabelTransform);
+    destination->CopyAll(*r->GetHierarchyHandle().hierarchy, 0, 0, false);
+    for (int32_t slot = 0; slot < 2; ++slot)
+        destination->parentIndices[slot] = r->GetHierarchyHandle().hierarchy->parentIndices[slot];
+    r->DissolveHierarchy();
+
+    Transform* bClone = MakeTransform("b clone");
+    Transform* cClone = MakeTransform("c clone");
+    int32_t first = -1, last = -1;
+    const TransformHierarchy& source = *a->GetHierarchyHandle().hierarchy;
+    destination->CopySubtree(source, b->GetHierarchyHandle().index, first, last, Transform::GetOwnChangeSystemMask(),
+                             true);
+    ASSERT_EQ(first, 2);
+    ASSERT_EQ(last, 3);
+    destination->transforms[0] = r;
+    destination->transforms[1] = other;
+    destination->transforms[2] = bClone;
+    destination->transforms[3] = cClone;
+    destination->parentIndices[2] = 0;
+    destination->parentIndices[3] = 2;
+    Transform* sources[4] = {nullptr, nullptr, b, c};
+    const int32_t sourceToSlot[3] = {-1, 2, 3};
+    RebindClonedTransforms(*destination, sources, sourceToSlot, first);
+    destination->LinkAfter(1, first, last);
+    destination->AddToDeepChildCounts(0, 2);
+
+    EXPECT_EQ(bClone->GetHierarchyHandle().hierarchy, destination);
+    EXPECT_EQ(bClone->GetHierarchyHandle().index, 2);
+    EXPECT_EQ(bClone->GetParent(), r);
+    ASSERT_EQ(bClone->GetChildCount(), 1u);
+    EXPECT_EQ(bClone->GetChild(0), cClone);
+    EXPECT_EQ(cClone->GetParent(), bClone);
+    EXPECT_EQ(cClone->GetChildCount(), 0u);
+    EXPECT_EQ(cClone->GetHierarchyHandle().index, 3);
+    EXPECT_TRUE(cClone->GetHasChanged());
+    EXPECT_EQ(destination->GetNodeCount(), 4u);
+    // Rebinding sets the clone's side only; the new parent lists its clone as the caller adds it.
+    r->SetHierarchyHandle(TransformHandle{destination, 0});
+    other->SetHierarchyHandle(TransformHandle{destination, 1});
+    r->GetChildrenInternal().push_back(bClone);
+    r->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(cClone->GetPosition(), Vector3f(1, 0, 0));
+}

@@ -31,6 +31,16 @@ void OnTransformChanged(Object* receiver, int32_t, MessageData& data)
     ReceivedChanges().emplace_back(static_cast<ChangeRecorder*>(receiver)->tag, uint32_t(data.data));
 }
 
+void OnParentChanged(Object* receiver, int32_t, MessageData&)
+{
+    ReceivedChanges().emplace_back("parent changed " + static_cast<ChangeRecorder*>(receiver)->tag, 0);
+}
+
+void OnChildrenChanged(Object* receiver, int32_t, MessageData&)
+{
+    ReceivedChanges().emplace_back("children changed " + static_cast<ChangeRecorder*>(receiver)->tag, 0);
+}
+
 template <typename T>
 T* Make()
 {
@@ -59,6 +69,8 @@ void TransformTest::SetUp()
     ClassRegistry::InitializeAllClasses();
     table.SetMessageCallback(ChangeRecorder::s_Type, g_TransformChangedMessage, OnTransformChanged,
                              &NonObjectTypes::Int);
+    table.SetMessageCallback(ChangeRecorder::s_Type, g_TransformParentChangedMessage, OnParentChanged, nullptr);
+    table.SetMessageCallback(ChangeRecorder::s_Type, g_TransformChildrenChangedMessage, OnChildrenChanged, nullptr);
     table.BuildMessageBits();
     TransformChangeDispatch::InitializeClass();
     TransformHierarchyChangeDispatch::InitializeClass();

@@ -27,7 +27,8 @@ public:
     std::string tag;
 };
 
-// (tag, value) of every "OnTransformChanged" a recorder received, in order.
+// (tag, value) of every "OnTransformChanged" a recorder received, in order; "parent changed <tag>" and
+// "children changed <tag>" with value 0 for the other two transform messages.
 std::vector<std::pair<std::string, uint32_t>>& ReceivedChanges();
 
 class TransformTest : public testing::Test
