@@ -5,6 +5,7 @@
 
 #include <vector>
 
+using transformtest::HierarchyPtr;
 using transformtest::MakeBareHierarchy;
 using transformtest::TransformTest;
 
@@ -26,12 +27,6 @@ void Record(const TransformHandle* handles, int32_t count)
 }
 
 void Ignore(const TransformHandle*, int32_t) {}
-
-struct HierarchyDeleter
-{
-    void operator()(TransformHierarchy* h) const { TransformHierarchy::Destroy(h); }
-};
-using HierarchyPtr = std::unique_ptr<TransformHierarchy, HierarchyDeleter>;
 
 class TransformHierarchyChangeDispatchTest : public testing::Test
 {

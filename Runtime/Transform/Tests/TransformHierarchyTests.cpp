@@ -8,16 +8,11 @@
 #include <cmath>
 #include <vector>
 
+using transformtest::HierarchyPtr;
 using transformtest::MakeBareHierarchy;
 
 namespace
 {
-struct HierarchyDeleter
-{
-    void operator()(TransformHierarchy* h) const { TransformHierarchy::Destroy(h); }
-};
-using HierarchyPtr = std::unique_ptr<TransformHierarchy, HierarchyDeleter>;
-
 std::vector<int32_t> Chain(const TransformHierarchy& h, int32_t from)
 {
     std::vector<int32_t> nodes;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,12 @@ protected:
     static TransformChangeDispatch& Dispatch() { return *TransformChangeDispatch::Get(); }
     static TransformHierarchyChangeDispatch& HierarchyDispatch() { return *TransformHierarchyChangeDispatch::Get(); }
 };
+
+struct HierarchyDeleter
+{
+    void operator()(TransformHierarchy* h) const { TransformHierarchy::Destroy(h); }
+};
+using HierarchyPtr = std::unique_ptr<TransformHierarchy, HierarchyDeleter>;
 
 // A bare hierarchy of the given parents (parents[i] < i, parents[0] = -1), its chain in index order,
 // which is pre-order when every subtree is contiguous; every node at identity with no watchers.

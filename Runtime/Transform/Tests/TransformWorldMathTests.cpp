@@ -8,17 +8,12 @@
 #include <memory>
 #include <random>
 
+using transformtest::HierarchyPtr;
 using transformtest::MakeBareHierarchy;
 using transformtest::TransformTest;
 
 namespace
 {
-struct HierarchyDeleter
-{
-    void operator()(TransformHierarchy* h) const { TransformHierarchy::Destroy(h); }
-};
-using HierarchyPtr = std::unique_ptr<TransformHierarchy, HierarchyDeleter>;
-
 // Row-major double 4x4, the reference for the float walks.
 using Matrix = std::array<double, 16>;
 
