@@ -17,11 +17,12 @@ namespace
 class MemoryFileStream : public DataStoreStream
 {
 public:
-    MemoryFileStream(DataStore* store, int32_t mode, uint32_t entrySerial)
-        : DataStoreStream(kLabelFile, store, mode), serial(entrySerial)
+    MemoryFileStream(DataStore* store, int32_t mode, MemoryEntry* opened)
+        : DataStoreStream(kLabelFile, store, mode), entry(opened)
     {
     }
-    uint32_t serial;
+    // Held: it stays valid until this stream closes, in the table or not.
+    MemoryEntry* entry;
 };
 
 MemoryFileStream* OpenStream(FileEntry& entry)
@@ -109,6 +110,7 @@ MemoryBackend::MemoryBackend(const char* prefix) : m_Prefix(kLabelString)
 
 MemoryBackend::~MemoryBackend()
 {
+    // Entries of streams still open go too: those streams must close before the backend goes.
     for (auto& [key, entry] : m_Table)
     {
         ReleaseIfNotNull(entry->store);
@@ -151,7 +153,6 @@ MemoryEntry* MemoryBackend::GetOrCreate(const PathKey& path, bool isDirectory)
     }
     if (path.Cased() != path.Key())
         entry->displayPath.Assign(path.Cased().data(), uint32_t(path.Cased().size()));
-    entry->serial = m_NextSerial++;
     m_Table.emplace(EngineString(path.Key().data(), uint32_t(path.Key().size()), kLabelString), entry);
     return entry;
 }
@@ -166,8 +167,16 @@ MemoryBackend::EntryTable::iterator MemoryBackend::RemoveEntry(EntryTable::itera
 {
     MemoryEntry* entry = position->second;
     ReleaseIfNotNull(entry->store);
-    VELTO_DELETE(entry, kLabelFile);
+    entry->store = nullptr;
+    entry->inTable = false;
+    DropHolder(entry);
     return m_Table.erase(position);
+}
+
+void MemoryBackend::DropHolder(MemoryEntry* entry)
+{
+    if (--entry->holders == 0)
+        VELTO_DELETE(entry, kLabelFile);
 }
 
 void MemoryBackend::RefreshLockState(MemoryEntry& entry)
@@ -203,12 +212,13 @@ bool MemoryBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
             found->sharesStore = false;
         }
         // A directory has no store: its stream makes an empty one of its own.
-        stream = VELTO_NEW(MemoryFileStream, kLabelFile)(found->store, mode, found->serial);
+        stream = VELTO_NEW(MemoryFileStream, kLabelFile)(found->store, mode, found);
         if (stream == nullptr || !stream->IsOpen())
         {
             VELTO_DELETE(stream, kLabelFile);
             return false;
         }
+        ++found->holders;
         if (mode == kFileOpenRead)
             ++found->openReaders;
         else
@@ -254,22 +264,20 @@ bool MemoryBackend::Close(FileEntry& entry)
     MemoryFileStream* stream = OpenStream(entry);
     if (stream == nullptr)
         return true;
-    uint32_t serial = stream->serial;
+    MemoryEntry* opened = stream->entry;
     bool writer = stream->Mode() != kFileOpenRead;
     VELTO_DELETE(stream, kLabelFile);
     entry.openFile = nullptr;
     entry.lastError = kFileErrorNone;
-    PathKey path(entry.path, m_Prefix);
     MutexLock lock(m_Mutex);
-    // The entry may have been deleted, moved or made anew since this stream opened it.
-    MemoryEntry* found = Find(path.Key());
-    if (found != nullptr && found->serial == serial)
+    // An entry deleted or moved away since the open no longer counts its streams.
+    if (opened->inTable)
     {
-        uint32_t& count = writer ? found->openWriters : found->openReaders;
-        if (count > 0)
-            --count;
-        RefreshLockState(*found);
+        uint32_t& count = writer ? opened->openWriters : opened->openReaders;
+        --count;
+        RefreshLockState(*opened);
     }
+    DropHolder(opened);
     return true;
 }
 

@@ -39,8 +39,10 @@ struct MemoryEntry
     // Streams opened on this entry and still open; they decide lockState.
     uint32_t openReaders = 0;
     uint32_t openWriters = 0;
-    // Tells a closing stream whether the entry at its path is still the one it opened.
-    uint32_t serial = 0;
+    // The table and each open stream: an entry deleted or moved away while streams are open stays
+    // until they close, out of the table, so closing needs no lookup.
+    uint32_t holders = 1;
+    bool inTable = true;
 };
 
 // For the folder a: a, A/b and a/b/c are inside; ab and a.txt are not. No lock, no lookup.
@@ -142,12 +144,12 @@ private:
     // Releases the entry's store and frees it; the next position.
     EntryTable::iterator RemoveEntry(EntryTable::iterator position);
     static void RefreshLockState(MemoryEntry& entry);
+    static void DropHolder(MemoryEntry* entry);
     EntryTable::iterator FirstDescendant(EntryTable::iterator top, std::string_view key);
 
     EntryTable m_Table;
     Mutex m_Mutex;
     EngineString m_Prefix;
-    uint32_t m_NextSerial = 1;
     // Data handed out by LockFileData: found again without the backend mutex, which must not be
     // taken while the store's is held.
     Mutex m_LockedMutex;
