@@ -108,7 +108,8 @@ StreamFileEntry::StreamFileEntry(DataStreamFileOperations* adapter) : m_Adapter(
     m_Entry.operations = adapter;
 }
 
-StreamFileEntry::StreamFileEntry(StreamFileEntry&& source) noexcept : m_Entry(source.m_Entry), m_Adapter(source.m_Adapter)
+StreamFileEntry::StreamFileEntry(StreamFileEntry&& source) noexcept
+    : m_Entry(source.m_Entry), m_Adapter(source.m_Adapter)
 {
     source.m_Adapter = nullptr;
     source.m_Entry.operations = nullptr;

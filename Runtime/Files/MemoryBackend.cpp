@@ -53,7 +53,8 @@ bool IsSubPath(std::string_view path, std::string_view folder)
 
 void WarnRecordTooLong(std::string_view prefix, std::string_view path)
 {
-    CoreLogReportFormat(kLogModeWarning, "", 0, "Skipped a memory file whose path is longer than %u characters: %.*s%.*s",
+    CoreLogReportFormat(kLogModeWarning, "", 0,
+                        "Skipped a memory file whose path is longer than %u characters: %.*s%.*s",
                         unsigned(kMaxFilePath), int(prefix.size()), prefix.data(),
                         int(path.size() < 200 ? path.size() : 200), path.data());
 }

@@ -126,9 +126,8 @@ private:
         bool operator()(std::string_view a, const EngineString& b) const { return a < View(b); }
         static std::string_view View(const EngineString& s) { return std::string_view(s.c_str(), s.size()); }
     };
-    using EntryTable =
-        std::map<EngineString, MemoryEntry*, KeyLess,
-                 LabelledStlAllocator<std::pair<const EngineString, MemoryEntry*>, kLabelFile>>;
+    using EntryTable = std::map<EngineString, MemoryEntry*, KeyLess,
+                                LabelledStlAllocator<std::pair<const EngineString, MemoryEntry*>, kLabelFile>>;
     class PathKey;
     struct LockedData
     {

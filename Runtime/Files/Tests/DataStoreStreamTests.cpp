@@ -14,7 +14,10 @@ namespace
 // A store of ten bytes "0123456789" held by its creation reference.
 struct TenBytes
 {
-    TenBytes() : store(VELTO_NEW(PagedMemoryStore, kLabelFile)(kLabelFile, 8192u)) { store->WriteAt(0, 10, "0123456789"); }
+    TenBytes() : store(VELTO_NEW(PagedMemoryStore, kLabelFile)(kLabelFile, 8192u))
+    {
+        store->WriteAt(0, 10, "0123456789");
+    }
     ~TenBytes() { store->Release(); }
     DataStore* store;
 };
@@ -59,9 +62,15 @@ TEST(DataStoreStream, SeekCountsBackFromTheEndAndRefusesTargetsPastIt)
         uint64_t position;
     };
     const Case cases[] = {
-        {0, 3, kSeekEnd, true, 7},        {0, 0, kSeekEnd, true, 10},       {0, 11, kSeekEnd, false, 0},
-        {4, 6, kSeekCurrent, true, 10},   {4, 7, kSeekCurrent, false, 4},   {4, 10, kSeekBegin, true, 10},
-        {4, 11, kSeekBegin, false, 4},    {4, 5, SeekOrigin(0), true, 5},   {6, ~uint64_t(0), kSeekCurrent, true, 5},
+        {0, 3, kSeekEnd, true, 7},
+        {0, 0, kSeekEnd, true, 10},
+        {0, 11, kSeekEnd, false, 0},
+        {4, 6, kSeekCurrent, true, 10},
+        {4, 7, kSeekCurrent, false, 4},
+        {4, 10, kSeekBegin, true, 10},
+        {4, 11, kSeekBegin, false, 4},
+        {4, 5, SeekOrigin(0), true, 5},
+        {6, ~uint64_t(0), kSeekCurrent, true, 5},
         {6, ~uint64_t(6), kSeekCurrent, false, 6},
     };
     for (const Case& c : cases)
@@ -141,9 +150,7 @@ TEST(DataStoreStream, CloseDropsOnlyThisStreamsReference)
 class WatchedStream : public DataStoreStream
 {
 public:
-    WatchedStream(bool* destroyed) : DataStoreStream(kLabelFile, nullptr, kFileOpenReadWrite), m_Destroyed(destroyed)
-    {
-    }
+    WatchedStream(bool* destroyed) : DataStoreStream(kLabelFile, nullptr, kFileOpenReadWrite), m_Destroyed(destroyed) {}
     ~WatchedStream() override { *m_Destroyed = true; }
 
 private:
@@ -188,7 +195,8 @@ TEST(StreamFileEntry, AnEntryNeverOpenedFreesItsAdapterAndStreamWithItself)
     CountingAllocator counter;
     bool destroyed = false;
     {
-        StreamFileEntry entry = MakeStreamFileEntry(counter.Label(), VELTO_NEW(WatchedStream, counter.Label())(&destroyed));
+        StreamFileEntry entry =
+            MakeStreamFileEntry(counter.Label(), VELTO_NEW(WatchedStream, counter.Label())(&destroyed));
         StreamFileEntry moved = std::move(entry);
         EXPECT_FALSE(entry.IsValid());
         EXPECT_EQ(entry.Entry().operations, nullptr);

@@ -20,8 +20,8 @@ protected:
     {
         FileHandle handle;
         uint64_t count = 0;
-        return handle.Open(At(path), mode) && handle.Write(text.size(), text.data(), &count) &&
-               count == text.size() && handle.Close();
+        return handle.Open(At(path), mode) && handle.Write(text.size(), text.data(), &count) && count == text.size() &&
+               handle.Close();
     }
     std::string ReadFile(const std::string& path)
     {
@@ -477,9 +477,9 @@ TEST(IsSubPathCaseInsensitive, FolderMembership)
         const char* folder;
         bool inside;
     };
-    const Case cases[] = {{"a", "a", true},     {"A/b", "a", true},  {"a/b/c", "a", true}, {"ab", "a", false},
-                          {"a.txt", "a", false}, {"", "a", false},    {"x", "", true},      {"a/bc", "a/", true},
-                          {"b/a", "a", false}};
+    const Case cases[] = {{"a", "a", true},   {"A/b", "a", true},    {"a/b/c", "a", true},
+                          {"ab", "a", false}, {"a.txt", "a", false}, {"", "a", false},
+                          {"x", "", true},    {"a/bc", "a/", true},  {"b/a", "a", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsSubPathCaseInsensitive(EngineString(c.path), EngineString(c.folder)), c.inside)
             << c.path << " in " << c.folder;
