@@ -106,8 +106,10 @@ public:
     bool AddMemoryFile(const char* path, void* data, uint32_t size, bool takeOwnership);
     // True while only the root exists.
     bool IsEmpty();
-    // The file's whole content as one run, the store locked until UnlockFileData gets the pointer back.
-    // False (outputs untouched) for a directory or a missing path.
+    // The file's whole content as one run, the store locked until UnlockFileData gets the pointer back
+    // (also after the file was deleted). False (outputs untouched) for a directory or a missing path.
+    // While it holds the data, the caller uses the store only: other calls of the backend take the
+    // backend's mutex, which comes before a store's.
     bool LockFileData(const char* path, void*& data, uint64_t& size);
     bool UnlockFileData(const char* path, void* data);
     // References on the file's store; 0 for a directory or a missing path.

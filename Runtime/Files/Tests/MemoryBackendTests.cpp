@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -467,6 +468,43 @@ TEST_F(MemoryBackendTest, MoveRefusesNewPathsTooLongToName)
     EXPECT_FALSE(Move(deep, "mem:/" + std::string(1020, 'e')));
     EXPECT_TRUE(capture.Contains("longer than 1039 characters"));
     EXPECT_TRUE(Exists(deep + "/" + std::string(30, 'f')));
+}
+
+TEST_F(MemoryBackendTest, ThreadsOpenCopyMoveAndDeleteAtOnce)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [this, t, &failures]
+            {
+                std::string own = "mem:/t" + std::to_string(t);
+                std::string text(3000 + t, char('a' + t));
+                for (int round = 0; round < 50; ++round)
+                {
+                    if (!MakeDirectory(own) || !WriteFile(own + "/f", text) || ReadFile(own + "/f") != text)
+                        ++failures[t];
+                    // Everyone copies onto, reads, moves and deletes the same names.
+                    Copy(own + "/f", "mem:/shared");
+                    FileHandle reader;
+                    if (reader.Open(At("mem:/shared"), kFileOpenRead))
+                    {
+                        char buffer[64];
+                        uint64_t count = 0;
+                        reader.Read(sizeof(buffer), buffer, &count);
+                    }
+                    Move("mem:/shared", "mem:/moved");
+                    At("mem:/moved").Delete(false);
+                    if (!At(own).Delete(true))
+                        ++failures[t];
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 TEST(IsSubPathCaseInsensitive, FolderMembership)
