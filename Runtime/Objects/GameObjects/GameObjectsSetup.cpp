@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
 #include "Runtime/Objects/GameObjects/LevelGameManager.h"
+#include "Runtime/Objects/GameObjects/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
@@ -16,4 +17,6 @@ void SetupGameObjectsLibrary()
     InstallCoreClassRegistration("GlobalGameManager", &GlobalGameManager::s_Type, &GlobalGameManager::RegisterClass);
     InstallCoreClassRegistration("LevelGameManager", &LevelGameManager::s_Type, &LevelGameManager::RegisterClass);
     InstallCoreClassRegistration("TagManager", &TagManager::s_Type, &TagManager::RegisterClass);
+    InstallCoreClassRegistration("RuntimeInitializeOnLoadManager", &RuntimeInitializeOnLoadManager::s_Type,
+                                 &RuntimeInitializeOnLoadManager::RegisterClass);
 }
