@@ -16,6 +16,8 @@ PACKAGES=(
   zlib1g-dev:i386  # CRC-32
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime
+  liblz4-dev:i386 liblzma-dev:i386  # the archive block codecs
+  lz4 xz-utils lzma-alone  # native tools that regenerate the codec test payloads
 )
 
 SUDO=()
