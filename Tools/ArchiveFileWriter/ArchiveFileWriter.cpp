@@ -193,9 +193,16 @@ ByteVector WriteArchiveFile(const ArchiveFileSpec& spec)
     for (const ByteVector& payload : payloads)
         Append(data, payload);
     uint64_t headerSize = WriteArchiveHeader(spec, 0, 0, 0).size();
-    uint64_t total = headerSize + storedSection.size() + data.size();
+    // The web-signature rule counts 36 bytes beside the texts, one more than its fields take: the
+    // reader looks for the section there, so the byte between is padding.
+    uint64_t ruleSize = (spec.extraFlags & 0x100) != 0
+                            ? spec.versionPattern.size() + spec.engineVersion.size() + 36
+                            : headerSize;
+    uint64_t padding = ruleSize > headerSize ? ruleSize - headerSize : 0;
+    uint64_t total = headerSize + padding + storedSection.size() + data.size();
     ByteVector out = WriteArchiveHeader(spec, spec.totalSizeOverride.value_or(total), uint32_t(storedSection.size()),
                                         uncompressedSection);
+    out.insert(out.end(), size_t(padding), 0);
     if (spec.blocksInfoAtEnd)
     {
         Append(out, data);
