@@ -13,7 +13,23 @@ namespace
 // Bytes read from all nodes of one input; keeps a run within libFuzzer's timeout.
 constexpr uint64_t kMaxBytesReadPerInput = 4u << 20;
 constexpr uint64_t kReadPiece = 65536;
+constexpr MemoryLabel kFuzzLabels[6] = {kLabelFile,   kLabelTempAlloc, kLabelDynamicArray,
+                                        kLabelString, kLabelNewDelete, kLabelDefault};
+// Largest output bound of the codec input; the buffer is made once, so runs do not churn large blocks.
+constexpr uint32_t kMaxCodecBound = (255u << 12) + (255u << 4) + 1;
 } // namespace
+
+ArchiveFuzzPools::ArchiveFuzzPools()
+{
+    for (int i = 0; i < 6; ++i)
+        m_Blocks[i] = MallocWithLabel(16, 16, kFuzzLabels[i]);
+}
+
+ArchiveFuzzPools::~ArchiveFuzzPools()
+{
+    for (int i = 0; i < 6; ++i)
+        FreeWithLabel(m_Blocks[i], kFuzzLabels[i]);
+}
 
 int FuzzArchiveInput(const uint8_t* data, size_t size)
 {
@@ -30,7 +46,7 @@ int FuzzArchiveInput(const uint8_t* data, size_t size)
     {
         dynamic_array<FileInfo> listed;
         reader->ListNodes("", 0, listed, 0);
-        std::vector<uint8_t> buffer(kReadPiece);
+        static std::vector<uint8_t> buffer(kReadPiece);
         uint64_t budget = kMaxBytesReadPerInput;
         // A web stream's directory loads only while its data is read from the start.
         uint64_t got = 0;
@@ -64,7 +80,7 @@ int FuzzCodecInput(const uint8_t* data, size_t size)
     Decompressor* decompressor = CreateDecompressor(kind, kLabelFile);
     if (decompressor == nullptr)
         return 0;
-    std::vector<uint8_t> output(bound);
+    static std::vector<uint8_t> output(kMaxCodecBound);
     int succeeded = 0;
     uint32_t in = payloadSize;
     uint32_t out = bound;

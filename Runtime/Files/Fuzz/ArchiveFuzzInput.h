@@ -13,3 +13,19 @@ int FuzzArchiveInput(const uint8_t* data, size_t size);
 // The first byte picks the kind (1 to 3) and the output bound; the rest is a payload decoded in one
 // call and, for LZMA, also as a stream in small steps. Returns the number of calls that succeeded.
 int FuzzCodecInput(const uint8_t* data, size_t size);
+
+// One live block under each label the reading allocates with, held for the length of a fuzzing run.
+// The heaps release a pool once it is empty; under the address sanitizer every released pool is
+// quarantined, and thousands of archives opened one after the other would take pool after pool until
+// the 32-bit address space runs out.
+class ArchiveFuzzPools
+{
+public:
+    ArchiveFuzzPools();
+    ~ArchiveFuzzPools();
+    ArchiveFuzzPools(const ArchiveFuzzPools&) = delete;
+    ArchiveFuzzPools& operator=(const ArchiveFuzzPools&) = delete;
+
+private:
+    void* m_Blocks[6] = {};
+};

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RecordMainThreadId();
     InitializeMainThreadMemory();
     CreateVirtualFileSystem();
+    static ArchiveFuzzPools s_Pools;
     return 0;
 }
 

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RecordMainThreadId();
     InitializeMainThreadMemory();
+    static ArchiveFuzzPools s_Pools;
     return 0;
 }
 

@@ -101,6 +101,7 @@ TEST_F(ArchiveFuzzTest, MutatedArchivesAndPayloadsNeverCrash)
     std::mt19937 random(20261217);
     std::vector<ByteVector> archives = ArchiveSeeds();
     std::vector<ByteVector> payloads = CodecSeeds();
+    ArchiveFuzzPools pools;
     CoreLogCapture log;
     // The seeds themselves open and decode.
     for (const ByteVector& seed : archives)
