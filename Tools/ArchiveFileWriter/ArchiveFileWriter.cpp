@@ -195,9 +195,8 @@ ByteVector WriteArchiveFile(const ArchiveFileSpec& spec)
     uint64_t headerSize = WriteArchiveHeader(spec, 0, 0, 0).size();
     // The web-signature rule counts 36 bytes beside the texts, one more than its fields take: the
     // reader looks for the section there, so the byte between is padding.
-    uint64_t ruleSize = (spec.extraFlags & 0x100) != 0
-                            ? spec.versionPattern.size() + spec.engineVersion.size() + 36
-                            : headerSize;
+    uint64_t ruleSize =
+        (spec.extraFlags & 0x100) != 0 ? spec.versionPattern.size() + spec.engineVersion.size() + 36 : headerSize;
     uint64_t padding = ruleSize > headerSize ? ruleSize - headerSize : 0;
     uint64_t total = headerSize + padding + storedSection.size() + data.size();
     ByteVector out = WriteArchiveHeader(spec, spec.totalSizeOverride.value_or(total), uint32_t(storedSection.size()),
@@ -241,7 +240,8 @@ ByteVector WriteLegacyStream(const LegacyStreamSpec& spec)
     ByteVector data = LegacyStreamData(spec);
     ByteVector stored = spec.web ? CompressLzmaAlone(data, true) : data;
     // The header's length does not depend on its values: lay it out once to learn the data offset.
-    auto header = [&](uint32_t dataOffset, uint32_t total) {
+    auto header = [&](uint32_t dataOffset, uint32_t total)
+    {
         ByteVector out;
         PutText(out, spec.web ? "VeltoWeb" : "VeltoRaw");
         PutU32(out, spec.formatVersion);

@@ -117,7 +117,8 @@ bool ArchiveReader::ReadFromBlock(uint32_t block, uint64_t offset, uint64_t size
         if (!info.IsStreamed())
             break;
         result = DecodeNextChunk(*entry);
-        if (result != 0)
+        // An empty window means the stream has nothing more to give.
+        if (result != 0 || entry->decoded.empty())
             break;
     }
     entry->users.fetch_sub(1, std::memory_order_acq_rel);

@@ -158,8 +158,8 @@ int ReadArchiveDirectory(FileHandle& handle, const ArchiveHeader& header, Archiv
 int ReadLegacyDirectory(FileHandle& handle, ArchiveNodeList& nodes);
 int ReadLegacyHeader(FileHandle& handle, ArchiveHeader& header, ArchiveBlockTable& table);
 int ReadLegacyStreamInfo(FileHandle& handle, ArchiveHeader& header, ArchiveBlockTable& table);
-int ReadRawOrArchiveHeader(FileHandle& handle, uint64_t archiveStart, ArchiveHeader& header,
-                           ArchiveBlockTable& table, ArchiveNodeList& nodes);
+int ReadRawOrArchiveHeader(FileHandle& handle, uint64_t archiveStart, ArchiveHeader& header, ArchiveBlockTable& table,
+                           ArchiveNodeList& nodes);
 // The text at the handle's position is one of the four signatures.
 bool IsArchiveSignature(FileHandle& handle);
 // Flags an older directory derives from a path.

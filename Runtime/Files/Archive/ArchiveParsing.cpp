@@ -271,8 +271,8 @@ int ReadLegacyStreamInfo(FileHandle& handle, ArchiveHeader& header, ArchiveBlock
     return 0;
 }
 
-int ReadRawOrArchiveHeader(FileHandle& handle, uint64_t archiveStart, ArchiveHeader& header,
-                           ArchiveBlockTable& table, ArchiveNodeList& nodes)
+int ReadRawOrArchiveHeader(FileHandle& handle, uint64_t archiveStart, ArchiveHeader& header, ArchiveBlockTable& table,
+                           ArchiveNodeList& nodes)
 {
     if (header.signature == kArchiveSignatureArchive)
     {
@@ -338,9 +338,8 @@ int ReadRawOrArchiveHeader(FileHandle& handle, uint64_t archiveStart, ArchiveHea
                 if (i > 0)
                     table.blocks[i - 1].compressedSize = uint32_t(boundary - previous);
                 if (i < blockCount)
-                    table.blocks[i].flags =
-                        uint16_t((kind & ArchiveBlockFlags::CompressionTypeMask) |
-                                 ((streamed & 1) != 0 ? ArchiveBlockFlags::Streamed : 0));
+                    table.blocks[i].flags = uint16_t((kind & ArchiveBlockFlags::CompressionTypeMask) |
+                                                     ((streamed & 1) != 0 ? ArchiveBlockFlags::Streamed : 0));
                 previous = boundary;
             }
         }

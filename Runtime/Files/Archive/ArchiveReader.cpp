@@ -29,7 +29,8 @@ public:
             m_Data = m_Local;
         else
         {
-            m_Heap = static_cast<uint8_t*>(MallocWithLabel(size, 16, kLabelTempAlloc, kAllocateOptionCallerHandlesFailure));
+            m_Heap =
+                static_cast<uint8_t*>(MallocWithLabel(size, 16, kLabelTempAlloc, kAllocateOptionCallerHandlesFailure));
             m_Data = m_Heap;
         }
     }
@@ -45,9 +46,7 @@ private:
 };
 } // namespace
 
-ArchiveReader::ArchiveReader(MemoryLabel label) : AtomicRefCounted(label)
-{
-}
+ArchiveReader::ArchiveReader(MemoryLabel label) : AtomicRefCounted(label) {}
 
 ArchiveReader::~ArchiveReader()
 {
@@ -252,8 +251,8 @@ int ArchiveReader::ReadBlocksInfoSection(uint64_t archiveStart)
             uint32_t out = uncompressed;
             if (decompressor->Decompress(stored.Data(), &in, decoded.Data(), &out) && out == uncompressed)
             {
-                StreamFileEntry memory = CreateMemoryFileEntry(kLabelTempAlloc, kFileOpenRead, decoded.Data(),
-                                                               uncompressed, false);
+                StreamFileEntry memory =
+                    CreateMemoryFileEntry(kLabelTempAlloc, kFileOpenRead, decoded.Data(), uncompressed, false);
                 FileHandle handle;
                 if (memory.IsValid() && handle.Open(memory.Entry(), kFileOpenRead))
                     result = ReadBlockTableAndDirectory(handle);
@@ -333,9 +332,8 @@ bool ArchiveReader::Read(uint64_t position, uint64_t size, void* destination, ui
         return true;
     if (position >= m_BlockStarts[count])
         return false;
-    uint32_t block = uint32_t(std::upper_bound(m_BlockStarts.begin(), m_BlockStarts.end(), position) -
-                              m_BlockStarts.begin()) -
-                     1;
+    uint32_t block =
+        uint32_t(std::upper_bound(m_BlockStarts.begin(), m_BlockStarts.end(), position) - m_BlockStarts.begin()) - 1;
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t total = 0;
     uint64_t offset = position - m_BlockStarts[block];
@@ -385,8 +383,8 @@ void ArchiveReader::ListNodes(const char* prefix, uint32_t prefixLength, dynamic
     bool matched = false;
     for (const ArchiveNode& node : m_Directory)
     {
-        bool matches = prefixLength == 0 ||
-                       (node.path.length() >= prefixLength && std::memcmp(node.path.c_str(), prefix, prefixLength) == 0);
+        bool matches = prefixLength == 0 || (node.path.length() >= prefixLength &&
+                                             std::memcmp(node.path.c_str(), prefix, prefixLength) == 0);
         if (!matches)
         {
             // Nodes that share a prefix are stored together.

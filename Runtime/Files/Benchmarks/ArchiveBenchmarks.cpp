@@ -228,7 +228,8 @@ void BM_ArchiveRandomReads(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         uint64_t got = 0;
         archive.reader->Read(position, sizeof(buffer), buffer, &got);
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        latencies.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(buffer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);

@@ -66,8 +66,7 @@ bool LZ4Compressor::Compress(const void* source, uint32_t sourceSize, void* dest
     return written > 0;
 }
 
-bool LZ4Decompressor::Decompress(const void* source, uint32_t* sourceSize, void* destination,
-                                 uint32_t* destinationSize)
+bool LZ4Decompressor::Decompress(const void* source, uint32_t* sourceSize, void* destination, uint32_t* destinationSize)
 {
     if (*sourceSize > kLZ4MaxCallSize || *destinationSize > kLZ4MaxCallSize)
         return false;
@@ -99,8 +98,8 @@ constexpr uint32_t kLZMAMinimumDictionary = 4096;
 // Starts a raw LZMA1 decoder from the 5 property bytes. A known decoded size both lets a stream without
 // an end mark end there and bounds the dictionary: a larger one would never be read from, and a
 // crafted header could otherwise ask for 4 GiB.
-bool InitializeLZMADecoder(lzma_stream& stream, lzma_options_lzma& options, const uint8_t* properties,
-                           uint64_t size, uint64_t dictionaryBound)
+bool InitializeLZMADecoder(lzma_stream& stream, lzma_options_lzma& options, const uint8_t* properties, uint64_t size,
+                           uint64_t dictionaryBound)
 {
     uint32_t packed = properties[0];
     if (packed >= 9 * 5 * 5)

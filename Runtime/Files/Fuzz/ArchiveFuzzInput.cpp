@@ -98,8 +98,8 @@ int FuzzCodecInput(const uint8_t* data, size_t size)
             uint32_t stepIn = std::min<uint32_t>(payloadSize - consumed, 97);
             uint32_t stepOut = std::min<uint32_t>(bound - produced, 4096);
             bool final = consumed + stepIn == payloadSize;
-            if (!decompressor->DecompressStream(state, payload + consumed, &stepIn, output.data() + produced,
-                                                &stepOut, final))
+            if (!decompressor->DecompressStream(state, payload + consumed, &stepIn, output.data() + produced, &stepOut,
+                                                final))
                 break;
             if (stepIn == 0 && stepOut == 0)
                 break;

@@ -18,7 +18,8 @@ class MemoryInput
 public:
     explicit MemoryInput(const ByteVector& bytes) : m_Bytes(bytes)
     {
-        m_Entry = CreateMemoryFileEntry(kLabelTempAlloc, kFileOpenRead, m_Bytes.data(), uint32_t(m_Bytes.size()), false);
+        m_Entry =
+            CreateMemoryFileEntry(kLabelTempAlloc, kFileOpenRead, m_Bytes.data(), uint32_t(m_Bytes.size()), false);
         EXPECT_TRUE(m_Handle.Open(m_Entry.Entry(), kFileOpenRead));
     }
     ~MemoryInput() { m_Handle.Close(); }
@@ -210,7 +211,8 @@ TEST(ArchiveFormatTest, ParsersAcceptAndRefuseAsTheFormsSay)
     };
     const Case cases[] = {
         {"current", current, 0,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.header.formatVersion, 6u);
              EXPECT_EQ(p.header.versionPattern, "5.x.x");
              EXPECT_EQ(p.header.engineVersion, "1.2.3t4567");
@@ -234,13 +236,15 @@ TEST(ArchiveFormatTest, ParsersAcceptAndRefuseAsTheFormsSay)
         {"unknown signature", ByteVector{'V', 'e', 'l', 't', 'o', 0, 0, 0, 0, 6}, -1, nullptr},
         {"overlong signature", longSignature, -1, nullptr},
         {"VeltoWeb version 6", WriteArchiveFile(web6), 0,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.header.signature, "VeltoFS");
              EXPECT_EQ(p.positionAfterSignature, 9u);
              EXPECT_EQ(p.table.blocks.size(), 3u);
          }},
         {"VeltoWeb version 3", WriteLegacyStream(WebStream(3)), 0,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              ASSERT_EQ(p.table.blocks.size(), 1u);
              EXPECT_EQ(p.table.blocks[0].flags, uint16_t(CompressionType::LZMA) | ArchiveBlockFlags::Streamed);
              EXPECT_EQ(p.table.blocks[0].uncompressedSize, LegacyStreamData(WebStream(3)).size());
@@ -252,7 +256,8 @@ TEST(ArchiveFormatTest, ParsersAcceptAndRefuseAsTheFormsSay)
          [](const Parsed& p) { EXPECT_EQ(p.header.totalSize, 0u); }},
         {"second count 3 with 2 pairs", WriteLegacyStream(secondCount), 1, nullptr},
         {"VeltoRaw", WriteLegacyStream(raw), 0,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              ASSERT_EQ(p.table.blocks.size(), 1u);
              EXPECT_EQ(p.table.blocks[0].flags, ArchiveBlockFlags::Streamed);
              ASSERT_EQ(p.nodes.size(), 2u);
@@ -262,7 +267,8 @@ TEST(ArchiveFormatTest, ParsersAcceptAndRefuseAsTheFormsSay)
              EXPECT_EQ(p.nodes[1].size, 50u);
          }},
         {"VeltoArchive", WriteOldArchive(OldArchive()), 0,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              ASSERT_EQ(p.table.blocks.size(), 2u);
              EXPECT_EQ(p.table.blocks[0].uncompressedSize, 40u);
              EXPECT_EQ(p.table.blocks[1].uncompressedSize, 60u);
@@ -305,10 +311,14 @@ TEST(ArchiveFormatTest, SignatureDetection)
         bool expected;
     };
     const Case cases[] = {
-        {std::string("VeltoRaw\0anything", 17), true}, {std::string("VeltoRawX\0", 10), false},
-        {std::string("VeltoFS\0", 8), true},           {std::string("VeltoArchive\0", 13), true},
-        {std::string("VeltoWeb\0", 9), true},          {"VeltoFS", true},
-        {"Velto", false},                              {std::string(30, 'V'), false},
+        {std::string("VeltoRaw\0anything", 17), true},
+        {std::string("VeltoRawX\0", 10), false},
+        {std::string("VeltoFS\0", 8), true},
+        {std::string("VeltoArchive\0", 13), true},
+        {std::string("VeltoWeb\0", 9), true},
+        {"VeltoFS", true},
+        {"Velto", false},
+        {std::string(30, 'V'), false},
         {"", false},
     };
     for (const Case& c : cases)
@@ -326,8 +336,8 @@ TEST(ArchiveFormatTest, OlderDirectoriesDeriveNodeFlagsFromTheExtension)
         const char* path;
         uint32_t flags;
     };
-    const Case cases[] = {{"CAB-abc", 4},      {"x.assets", 4},   {"x.sharedAssets", 4},   {"x.ASSETS", 0},
-                          {"x.sharedassets", 0}, {"x.resource", 0}, {"folder.v/file", 4}, {"a/b.resS", 0}};
+    const Case cases[] = {{"CAB-abc", 4},        {"x.assets", 4},   {"x.sharedAssets", 4}, {"x.ASSETS", 0},
+                          {"x.sharedassets", 0}, {"x.resource", 0}, {"folder.v/file", 4},  {"a/b.resS", 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);

@@ -32,7 +32,7 @@ std::vector<ByteVector> ArchiveSeeds()
                   MakeBlock(PatternBytes(1000, 8), CompressionType::LZMA, true)};
     old.nodes = LayOutNodes({{"x", 1500}, {"y", 500}});
     return {WriteArchiveFile(current), WriteArchiveFile(atEnd), WriteArchiveFile(lzmaSection),
-            WriteLegacyStream(web),   WriteLegacyStream(raw),  WriteOldArchive(old)};
+            WriteLegacyStream(web),    WriteLegacyStream(raw),  WriteOldArchive(old)};
 }
 
 std::vector<ByteVector> CodecSeeds()

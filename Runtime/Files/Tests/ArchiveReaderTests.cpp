@@ -166,10 +166,13 @@ TEST_F(ArchiveReaderTest, BlocksOfEveryKindReadBackIntact)
     asIs.storeAsIs = true;
     ArchiveWriterBlock noEndMark = MakeBlock(e, CompressionType::LZMA, true);
     noEndMark.lzmaEndMark = false;
-    std::vector<ArchiveWriterBlock> blocks = {
-        MakeBlock(a, CompressionType::LZ4),  MakeBlock(b, CompressionType::LZMA, true),
-        MakeBlock(c, CompressionType::None, true), MakeBlock(d, CompressionType::LZ4HC),
-        noEndMark, asIs, MakeBlock(g, CompressionType::LZMA)};
+    std::vector<ArchiveWriterBlock> blocks = {MakeBlock(a, CompressionType::LZ4),
+                                              MakeBlock(b, CompressionType::LZMA, true),
+                                              MakeBlock(c, CompressionType::None, true),
+                                              MakeBlock(d, CompressionType::LZ4HC),
+                                              noEndMark,
+                                              asIs,
+                                              MakeBlock(g, CompressionType::LZMA)};
     ByteVector all;
     for (const ArchiveWriterBlock& block : blocks)
         all.insert(all.end(), block.data.begin(), block.data.end());
@@ -300,14 +303,16 @@ TEST_F(ArchiveReaderTest, ThreadsOnOneBlockShareOneDecode)
     std::atomic<int> correct{0};
     for (int t = 0; t < 8; ++t)
     {
-        threads.emplace_back([&, t] {
-            ByteVector buffer(1000);
-            uint64_t got = 0;
-            uint64_t position = uint64_t(t) * 30000;
-            if (reader->Read(position, 1000, buffer.data(), &got) && got == 1000 &&
-                std::equal(buffer.begin(), buffer.end(), data.begin() + position))
-                correct.fetch_add(1);
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                ByteVector buffer(1000);
+                uint64_t got = 0;
+                uint64_t position = uint64_t(t) * 30000;
+                if (reader->Read(position, 1000, buffer.data(), &got) && got == 1000 &&
+                    std::equal(buffer.begin(), buffer.end(), data.begin() + position))
+                    correct.fetch_add(1);
+            });
         if (t == 0)
             counting->WaitUntilEntered();
     }

@@ -100,7 +100,7 @@ TEST(CompressionTest, FactoriesMakeTheKindsTheyHaveAndNameTheOthers)
         bool compressor;
         bool decompressor;
     };
-    const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, true},
+    const Case cases[] = {{0, false, false}, {1, false, true},  {2, true, true},
                           {3, false, true},  {4, false, false}, {9, false, false}};
     for (const Case& c : cases)
     {
