@@ -45,13 +45,15 @@ void Append(ByteVector& out, const ByteVector& bytes)
     std::abort();
 }
 
-// Raw LZMA1 with a small dictionary: test data never needs more, and the encoder's memory stays low.
+// Raw LZMA1, with or without the end mark.
 ByteVector EncodeLzmaRaw(const ByteVector& data, bool endMark, uint8_t properties[5])
 {
     lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, 6))
+    // A fast preset and a 256 KiB dictionary keep the encoder near 3 MiB, which matters under the
+    // address sanitizer in a 32-bit address space.
+    if (lzma_lzma_preset(&options, 1))
         Fail("no LZMA preset");
-    options.dict_size = 1u << 20;
+    options.dict_size = 1u << 18;
     options.ext_flags = endMark ? LZMA_LZMA1EXT_ALLOW_EOPM : 0;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_stream stream = LZMA_STREAM_INIT;
