@@ -21,14 +21,22 @@ constexpr uint32_t kMaxCodecBound = (255u << 12) + (255u << 4) + 1;
 
 ArchiveFuzzPools::ArchiveFuzzPools()
 {
+    // A small and a mid-sized block: the heaps keep separate pools for the two, and the reader itself
+    // (two entries with their paths) is served from the mid-sized ones.
     for (int i = 0; i < 6; ++i)
+    {
         m_Blocks[i] = MallocWithLabel(16, 16, kFuzzLabels[i]);
+        m_Blocks[6 + i] = MallocWithLabel(4096, 16, kFuzzLabels[i]);
+    }
 }
 
 ArchiveFuzzPools::~ArchiveFuzzPools()
 {
     for (int i = 0; i < 6; ++i)
+    {
         FreeWithLabel(m_Blocks[i], kFuzzLabels[i]);
+        FreeWithLabel(m_Blocks[6 + i], kFuzzLabels[i]);
+    }
 }
 
 int FuzzArchiveInput(const uint8_t* data, size_t size)

@@ -27,5 +27,5 @@ public:
     ArchiveFuzzPools& operator=(const ArchiveFuzzPools&) = delete;
 
 private:
-    void* m_Blocks[6] = {};
+    void* m_Blocks[12] = {};
 };

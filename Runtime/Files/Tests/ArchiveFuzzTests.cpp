@@ -1,3 +1,5 @@
+#include "Runtime/Core/Memory/AllocationManager.h"
+#include "Runtime/Core/Memory/MemoryAllocator.h"
 #include "Runtime/Files/Fuzz/ArchiveFuzzInput.h"
 #include "Runtime/Files/Tests/ArchiveTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -8,6 +10,15 @@
 
 namespace
 {
+size_t AllocatedBytes()
+{
+    AllocationManager& manager = GetAllocationManager();
+    size_t total = 0;
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        total += manager.GetAllocatorAt(i)->GetAllocatedMemorySize();
+    return total;
+}
+
 // Small archives of every form, the seeds of the mutations.
 std::vector<ByteVector> ArchiveSeeds()
 {
@@ -108,15 +119,21 @@ TEST_F(ArchiveFuzzTest, MutatedArchivesAndPayloadsNeverCrash)
         EXPECT_EQ(FuzzArchiveInput(seed.data(), seed.size()), 0);
     for (const ByteVector& seed : payloads)
         EXPECT_GT(FuzzCodecInput(seed.data(), seed.size()), 0);
+    for (int i = 0; i < 64; ++i)
+        FuzzArchiveInput(nullptr, 0);
     int opened = 0;
     for (int i = 0; i < 2000; ++i)
     {
         ByteVector input = Mutate(archives[size_t(i) % archives.size()], random);
+        // Whatever the input, the reader gives back all it took (the captured lines are let go first;
+        // the capture's list already has room for them).
+        log.Clear();
+        size_t before = AllocatedBytes();
         int result = FuzzArchiveInput(input.data(), input.size());
         EXPECT_TRUE(result == 0 || result == 1 || result == -1) << result;
+        log.Clear();
+        EXPECT_EQ(AllocatedBytes(), before) << i;
         opened += result == 0;
-        if (i % 100 == 0)
-            log.Clear();
     }
     // Many mutations touch only data bytes, so some inputs still open.
     EXPECT_GT(opened, 0);
