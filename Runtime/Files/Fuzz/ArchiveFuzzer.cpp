@@ -8,6 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// The 32-bit address space cannot hold the default 256 MiB quarantine beside the heap pools that every
+// run releases and makes again; ASAN_OPTIONS still wins.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RecordMainThreadId();
