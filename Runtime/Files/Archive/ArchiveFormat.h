@@ -93,6 +93,11 @@ struct ArchiveHeader
     bool IsRawOrArchive() const;
     bool IsWebOrRaw() const;
     bool Write(FileHandle& handle) const;
+
+    // Reading (results below). The signature, and for "VeltoWeb" a look at the version (6 reads as the
+    // current form): 0 or -1. Then the current form's fields after the signature.
+    static int ReadSignature(FileHandle& handle, ArchiveHeader& header);
+    static int ReadFields(FileHandle& handle, ArchiveHeader& header);
 };
 
 struct ArchiveBlockTable
@@ -102,12 +107,16 @@ struct ArchiveBlockTable
 
     uint32_t GetSerializedSize() const { return 20 + kArchiveBlockInfoSize * uint32_t(blocks.size()); }
     bool Write(FileHandle& handle) const;
+    static int Read(FileHandle& handle, ArchiveBlockTable& table);
 };
 
 namespace ArchiveDirectory
 {
 uint32_t GetSerializedSize(const ArchiveNodeList& nodes);
 bool Write(FileHandle& handle, const ArchiveNodeList& nodes);
+// The older forms' directory for "VeltoWeb" and "VeltoRaw"; -1 for "VeltoArchive", whose directory
+// comes with its header.
+int Read(FileHandle& handle, const ArchiveHeader& header, ArchiveNodeList& nodes);
 } // namespace ArchiveDirectory
 
 // Big-endian stores of the fixed fields, shared by the writers.
@@ -149,12 +158,6 @@ bool ReadBigEndianU64(FileHandle& handle, uint64_t& value);
 // characters without a NUL.
 int ReadNulTerminatedText(FileHandle& handle, EngineString& text, uint32_t maxLength = kMaxArchiveTextLength);
 
-// The signature, and for "VeltoWeb" a look at the version (6 reads as the current form); 0 or -1.
-int ReadArchiveSignature(FileHandle& handle, ArchiveHeader& header);
-// The current form's fields after the signature.
-int ReadArchiveHeaderFields(FileHandle& handle, ArchiveHeader& header);
-int ReadArchiveBlockTable(FileHandle& handle, ArchiveBlockTable& table);
-int ReadArchiveDirectory(FileHandle& handle, const ArchiveHeader& header, ArchiveNodeList& nodes);
 int ReadLegacyDirectory(FileHandle& handle, ArchiveNodeList& nodes);
 int ReadLegacyHeader(FileHandle& handle, ArchiveHeader& header, ArchiveBlockTable& table);
 int ReadLegacyStreamInfo(FileHandle& handle, ArchiveHeader& header, ArchiveBlockTable& table);

@@ -100,7 +100,7 @@ int ReadNulTerminatedText(FileHandle& handle, EngineString& text, uint32_t maxLe
     }
 }
 
-int ReadArchiveSignature(FileHandle& handle, ArchiveHeader& header)
+int ArchiveHeader::ReadSignature(FileHandle& handle, ArchiveHeader& header)
 {
     // A partial or overlong text matches nothing below.
     if (ReadNulTerminatedText(handle, header.signature, kMaxArchiveSignatureLength) < 0)
@@ -127,7 +127,7 @@ int ReadArchiveSignature(FileHandle& handle, ArchiveHeader& header)
     return -1;
 }
 
-int ReadArchiveHeaderFields(FileHandle& handle, ArchiveHeader& header)
+int ArchiveHeader::ReadFields(FileHandle& handle, ArchiveHeader& header)
 {
     if (!(header.signature == kArchiveSignatureCurrent))
         return -1;
@@ -155,7 +155,7 @@ int ReadArchiveHeaderFields(FileHandle& handle, ArchiveHeader& header)
     return 0;
 }
 
-int ReadArchiveBlockTable(FileHandle& handle, ArchiveBlockTable& table)
+int ArchiveBlockTable::Read(FileHandle& handle, ArchiveBlockTable& table)
 {
     uint32_t count = 0;
     if (!ReadExactly(handle, table.hash, kArchiveHashSize) || !ReadBigEndianU32(handle, count))
@@ -175,7 +175,7 @@ int ReadArchiveBlockTable(FileHandle& handle, ArchiveBlockTable& table)
     return 0;
 }
 
-int ReadArchiveDirectory(FileHandle& handle, const ArchiveHeader& header, ArchiveNodeList& nodes)
+int ArchiveDirectory::Read(FileHandle& handle, const ArchiveHeader& header, ArchiveNodeList& nodes)
 {
     if (header.IsWebOrRaw())
         return ReadLegacyDirectory(handle, nodes);

@@ -163,7 +163,7 @@ int ArchiveReader::ReadHeaderAndDirectory(uint64_t archiveStart)
 {
     if (archiveStart > uint64_t(INT64_MAX) || !m_ArchiveFile.Seek(int64_t(archiveStart), kSeekBegin))
         return 1;
-    if (ReadArchiveSignature(m_ArchiveFile, m_Header) != 0)
+    if (ArchiveHeader::ReadSignature(m_ArchiveFile, m_Header) != 0)
         return -1;
     int result;
     if (m_Header.IsRawOrArchive())
@@ -182,7 +182,7 @@ int ArchiveReader::ReadHeaderAndDirectory(uint64_t archiveStart)
     }
     else
     {
-        result = ReadArchiveHeaderFields(m_ArchiveFile, m_Header);
+        result = ArchiveHeader::ReadFields(m_ArchiveFile, m_Header);
         if (result != 0)
             return result;
         result = ReadBlocksInfoSection(archiveStart);
@@ -213,7 +213,7 @@ int ArchiveReader::ReadBlocksInfoSection(uint64_t archiveStart)
     CompressionType kind = m_Header.GetBlocksInfoKind();
     if (kind == CompressionType::None)
     {
-        int result = ReadArchiveBlockTable(m_ArchiveFile, m_BlockTable);
+        int result = ArchiveBlockTable::Read(m_ArchiveFile, m_BlockTable);
         if (result != 0)
             return result;
         if ((m_Header.flags & ArchiveFlags::BlocksInfoHasDirectory) == 0)
@@ -221,7 +221,7 @@ int ArchiveReader::ReadBlocksInfoSection(uint64_t archiveStart)
             m_DirectoryLoaded = true;
             return 0;
         }
-        result = ReadArchiveDirectory(m_ArchiveFile, m_Header, m_Directory);
+        result = ArchiveDirectory::Read(m_ArchiveFile, m_Header, m_Directory);
         m_DirectoryLoaded = result == 0;
         return result;
     }
@@ -266,7 +266,7 @@ int ArchiveReader::ReadBlocksInfoSection(uint64_t archiveStart)
 
 int ArchiveReader::ReadBlockTableAndDirectory(FileHandle& handle)
 {
-    int result = ReadArchiveBlockTable(handle, m_BlockTable);
+    int result = ArchiveBlockTable::Read(handle, m_BlockTable);
     if (result != 0)
         return result;
     if ((m_Header.flags & ArchiveFlags::BlocksInfoHasDirectory) == 0)
@@ -274,7 +274,7 @@ int ArchiveReader::ReadBlockTableAndDirectory(FileHandle& handle)
         m_DirectoryLoaded = true;
         return 0;
     }
-    result = ReadArchiveDirectory(handle, m_Header, m_Directory);
+    result = ArchiveDirectory::Read(handle, m_Header, m_Directory);
     m_DirectoryLoaded = result == 0;
     return result;
 }
@@ -476,7 +476,7 @@ bool ArchiveReader::TryReadDirectoryFromStream(DataStream& stream)
     int result = 1;
     ArchiveNodeList nodes;
     if (handle.Open(entry.Entry(), kFileOpenRead) && handle.Seek(0, kSeekBegin))
-        result = ReadArchiveDirectory(handle, m_Header, nodes);
+        result = ArchiveDirectory::Read(handle, m_Header, nodes);
     handle.Close();
     if (result != 0)
         return false;

@@ -45,7 +45,7 @@ void Parse(const ByteVector& bytes, Parsed& out)
 {
     MemoryInput input(bytes);
     FileHandle& h = input.Handle();
-    out.result = ReadArchiveSignature(h, out.header);
+    out.result = ArchiveHeader::ReadSignature(h, out.header);
     out.positionAfterSignature = h.Tell();
     if (out.result != 0)
         return;
@@ -55,13 +55,13 @@ void Parse(const ByteVector& bytes, Parsed& out)
         out.result = ReadLegacyHeader(h, out.header, out.table);
     else
     {
-        out.result = ReadArchiveHeaderFields(h, out.header);
+        out.result = ArchiveHeader::ReadFields(h, out.header);
         if (out.result == 0 && !h.Seek(int64_t(out.header.GetBlocksInfoOffset()), kSeekBegin))
             out.result = 1;
         if (out.result == 0)
-            out.result = ReadArchiveBlockTable(h, out.table);
+            out.result = ArchiveBlockTable::Read(h, out.table);
         if (out.result == 0 && (out.header.flags & ArchiveFlags::BlocksInfoHasDirectory) != 0)
-            out.result = ReadArchiveDirectory(h, out.header, out.nodes);
+            out.result = ArchiveDirectory::Read(h, out.header, out.nodes);
     }
 }
 
@@ -300,7 +300,7 @@ TEST(ArchiveFormatTest, DirectoryOfTheOlderArchiveComesWithItsHeader)
     ArchiveHeader header;
     header.signature.assign(kArchiveSignatureArchive);
     ArchiveNodeList nodes;
-    EXPECT_EQ(ReadArchiveDirectory(input.Handle(), header, nodes), -1);
+    EXPECT_EQ(ArchiveDirectory::Read(input.Handle(), header, nodes), -1);
 }
 
 TEST(ArchiveFormatTest, SignatureDetection)
