@@ -11,7 +11,7 @@
 // run releases and makes again; ASAN_OPTIONS still wins.
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=32";
+    return "quarantine_size_mb=8";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

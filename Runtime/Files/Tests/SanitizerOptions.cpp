@@ -6,6 +6,6 @@
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=32";
+    return "quarantine_size_mb=8";
 }
 #endif
