@@ -14,11 +14,6 @@ namespace transformtest
 {
 namespace
 {
-void RegisterTransformClass()
-{
-    RegisterCoreClassOf<Transform>("Transform", CoreClassFactory::Default);
-}
-
 void RegisterRecorder()
 {
     ClassRegistry::RegisterType(MakeTypeRegistration(ChangeRecorder::s_Type, &Component::s_Type, "ChangeRecorder", 1101,
@@ -60,7 +55,6 @@ void TransformTest::SetUp()
     SetupObjectsLibrary();
     SetupGameObjectsLibrary();
     SetupTransformLibrary();
-    InstallCoreClassRegistration("Transform", &Transform::s_Type, RegisterTransformClass);
     SetModuleClassRegistration(RegisterRecorder);
     RegisterAllCoreClasses();
     ClassRegistry::BuildRuntimeTypeIndices();
@@ -102,7 +96,8 @@ Transform* TransformTest::MakeTransform(const char* name, bool listen)
     gameObject->SetName(name);
     Transform* transform = Make<Transform>();
     transform->Reset();
-    gameObject->AddComponentAtFront(transform);
+    // As a reader leaves it: attached, not yet awake, without a hierarchy.
+    gameObject->AttachComponentRaw(transform);
     if (listen)
     {
         ChangeRecorder* recorder = Make<ChangeRecorder>();
