@@ -30,8 +30,8 @@ Transform* ResolveTransform(InstanceID id, uint32_t flags)
 template <class TransferFunction>
 void WriteReference(TransferFunction& transfer, const Object* object)
 {
-    const FileReference reference = MakeStoredReference(GetReferencedInstanceID(object),
-                                                        transfer.IsFlagSet(kSerializePersistentReferences));
+    const FileReference reference =
+        MakeStoredReference(GetReferencedInstanceID(object), transfer.IsFlagSet(kSerializePersistentReferences));
     transfer.WriteScalar(reference.m_FileID);
     transfer.WriteScalar(reference.m_PathID);
 }
