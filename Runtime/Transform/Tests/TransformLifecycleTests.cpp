@@ -127,10 +127,8 @@ TEST_F(TransformLifecycleTest, ParentlessNonPersistentRootsJoinTheIntegratingEls
         Scene* expected;
     };
     const Case cases[] = {
-        {&integrating, &active, false, false, &integrating},
-        {nullptr, &active, false, false, &active},
-        {nullptr, nullptr, false, false, nullptr},
-        {&integrating, &active, true, false, nullptr},
+        {&integrating, &active, false, false, &integrating}, {nullptr, &active, false, false, &active},
+        {nullptr, nullptr, false, false, nullptr},           {&integrating, &active, true, false, nullptr},
         {&integrating, &active, false, true, nullptr},
     };
     for (const Case& c : cases)
@@ -274,8 +272,7 @@ TEST_F(TransformLifecycleTest, SiblingIndexMovesTheSubtreeInListAndChain)
 
     a->SetSiblingIndex(0, true);
     EXPECT_EQ(ChainNames(h), "root a a1 a2 b c");
-    EXPECT_EQ(ReceivedChanges(),
-              (Changes{{"a", 0x200}, {"a1", 0x211}, {"a2", 0x211}, {"children changed root", 0}}));
+    EXPECT_EQ(ReceivedChanges(), (Changes{{"a", 0x200}, {"a1", 0x211}, {"a2", 0x211}, {"children changed root", 0}}));
 }
 
 TEST_F(TransformLifecycleTest, PlacingAfterASiblingAndReadingNeighbours)
