@@ -21,7 +21,8 @@ using Changes = std::vector<std::pair<std::string, uint32_t>>;
 
 namespace
 {
-const char* const kActivatingMessage = "Cannot change GameObject hierarchy while activating or deactivating the parent.";
+const char* const kActivatingMessage =
+    "Cannot change GameObject hierarchy while activating or deactivating the parent.";
 
 ChangeRecorder* RecorderOf(Transform& t)
 {
@@ -162,7 +163,8 @@ TEST_F(TransformParentingTest, MovingInsideOneHierarchyRelinksWithoutCopying)
     Transform* root = Built(Tree("root", {a, b}));
     TransformHierarchy* h = root->GetHierarchyHandle().hierarchy;
     const int32_t node = a->GetNodeIndex();
-    const int32_t system = HierarchyDispatch().RegisterSystem(kHierarchyEventParentChanged, [](const TransformHandle*, int32_t) {});
+    const int32_t system =
+        HierarchyDispatch().RegisterSystem(kHierarchyEventParentChanged, [](const TransformHandle*, int32_t) {});
     a->SetParent(b);
     EXPECT_EQ(root->GetHierarchyHandle().hierarchy, h);
     EXPECT_EQ(a->GetNodeIndex(), node);
@@ -231,7 +233,8 @@ TEST_F(TransformParentingTest, AHandlerMayGiveTheNewRootAFatherAgain)
     Scene scene;
     Scenes().AddSceneRoot(scene, *father);
     bool once = true;
-    RecorderOf(*t)->onParentChanged = [&] {
+    RecorderOf(*t)->onParentChanged = [&]
+    {
         if (std::exchange(once, false))
             t->SetParent(other);
     };
@@ -282,10 +285,7 @@ public:
     FakeRectTransform(MemoryLabel label, CreationMode mode) : Transform(label, mode) {}
     static inline TypeRecord s_Type{};
     const TypeRecord* GetType() const override { return &s_Type; }
-    static void RegisterClass()
-    {
-        RegisterCoreClassOf<FakeRectTransform>("RectTransform", CoreClassFactory::Default);
-    }
+    static void RegisterClass() { RegisterCoreClassOf<FakeRectTransform>("RectTransform", CoreClassFactory::Default); }
 };
 
 class RecordingPlacement : public IRectTransformPlacement
@@ -329,8 +329,8 @@ protected:
             static_cast<GameObject*>(Object::Produce(&GameObject::s_Type, 0, kLabelBaseObject, kCreateDefault));
         gameObject->Reset();
         gameObject->SetName(name);
-        Transform* rect = static_cast<Transform*>(
-            Object::Produce(&FakeRectTransform::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        Transform* rect =
+            static_cast<Transform*>(Object::Produce(&FakeRectTransform::s_Type, 0, kLabelBaseObject, kCreateDefault));
         rect->Reset();
         gameObject->AttachComponentRaw(rect);
         return rect;
