@@ -114,7 +114,8 @@ TEST_F(TransformPathTest, NestedFindsGiveUpBeyond2000)
         Link(*next, *bottom);
         bottom = next;
     }
-    auto pathOf = [](int components) {
+    auto pathOf = [](int components)
+    {
         std::string path = "n";
         for (int i = 1; i < components; ++i)
             path += "/n";
