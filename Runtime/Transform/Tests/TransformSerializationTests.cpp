@@ -118,8 +118,7 @@ struct NodeShape
 
 std::ostream& operator<<(std::ostream& out, const NodeShape& n)
 {
-    return out << n.level << " " << n.name << " " << n.type << " " << n.size << " 0x" << std::hex << n.meta
-               << std::dec;
+    return out << n.level << " " << n.name << " " << n.type << " " << n.size << " 0x" << std::hex << n.meta << std::dec;
 }
 
 void Collect(TypeTreeIterator it, int level, std::vector<NodeShape>& out)
