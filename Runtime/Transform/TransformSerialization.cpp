@@ -85,6 +85,7 @@ void ReadTransformPPtr(Reader& reader, Transform*& out)
 
 template void ReadTransformPPtr(DirectReader& reader, Transform*& out);
 template void ReadTransformPPtr(SwappingDirectReader& reader, Transform*& out);
+template void ReadTransformPPtr(ConvertingReader& reader, Transform*& out);
 
 void ResizeTransformArray(dynamic_array<TransformBase*>& array, uint32_t count)
 {

@@ -144,7 +144,9 @@ TEST_F(TransformLifecycleTest, ParentlessNonPersistentRootsJoinTheIntegratingEls
         EXPECT_EQ(t->m_Scene, c.expected);
         EXPECT_EQ(t->m_SceneRootLink.IsInList(), c.expected != nullptr);
         if (c.child)
+        {
             EXPECT_EQ(t->GetScene(), parent->m_Scene);
+        }
         // A second awake does not link it twice.
         t->AwakeAfterLoad(1);
         if (c.expected != nullptr)
