@@ -130,6 +130,13 @@ void mono_gc_collect(int32_t generation)
     g_Mono.mono_runtime_invoke(collect, nullptr, arguments, &exception);
 }
 
+bool IsCurrentThreadAttachedToRuntime()
+{
+    // The runtime asserts when a thread it does not know asks for its current thread (or reads an
+    // object's class); the current domain is a plain per-thread read, null on such a thread.
+    return g_Mono.mono_domain_get() != nullptr;
+}
+
 bool HasCurrentManagedDomain()
 {
     return g_Mono.mono_domain_get() != nullptr;
@@ -150,6 +157,12 @@ MonoObject* CreateManagedObjectAndConstruct(MonoClass* klass, MonoObject** excep
 
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
 {
+    if (!IsCurrentThreadAttachedToRuntime())
+    {
+        LogMessage("Thread is not attached to scripting runtime", 0, __FILE__, __LINE__,
+                   kLogModeError | kLogModeNoStackTrace);
+        return;
+    }
     MonoClass* klass = g_Mono.mono_object_get_class(object);
     void* iterator = nullptr;
     while (MonoMethod* method = g_Mono.mono_class_get_methods(klass, &iterator))
@@ -165,12 +178,6 @@ void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
         if (std::strcmp(g_Mono.mono_method_get_name(method), ".ctor") != 0 ||
             g_Mono.mono_signature_get_param_count(signature) != 0)
             continue;
-        if (g_Mono.mono_thread_current() == nullptr)
-        {
-            LogMessage("Thread is not attached to scripting runtime", 0, __FILE__, __LINE__,
-                       kLogModeError | kLogModeNoStackTrace);
-            return;
-        }
         g_Mono.mono_runtime_invoke(method, object, nullptr, exception);
         return;
     }

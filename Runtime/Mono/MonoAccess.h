@@ -43,15 +43,17 @@ int32_t mono_class_array_element_size(MonoClass* elementClass);
 void mono_gc_collect(int32_t generation);
 
 bool HasCurrentManagedDomain();
+// Safe on any thread, also one the runtime does not know.
+bool IsCurrentThreadAttachedToRuntime();
 
 // Objects.
 // No constructor runs; null when the runtime creates nothing.
 MonoObject* CreateManagedObject(MonoClass* klass);
 MonoObject* CreateManagedObjectAndConstruct(MonoClass* klass, MonoObject** exception);
 // Runs the parameterless constructor the object's class itself declares. A method whose signature
-// cannot be loaded logs "Error looking up signature for method %s.%s" and is passed over; a thread
-// the runtime does not know logs "Thread is not attached to scripting runtime" and the slot is left as
-// it was; a class without such a constructor stores null into the slot.
+// cannot be loaded logs "Error looking up signature for method %s.%s" and is passed over; a class
+// without such a constructor stores null into the slot. A thread the runtime does not know logs
+// "Thread is not attached to scripting runtime" before anything else and leaves the slot as it was.
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
 void SetManagedObjectNativePointer(MonoObject* object, void* nativePointer);
 void* GetManagedObjectNativePointer(MonoObject* object);

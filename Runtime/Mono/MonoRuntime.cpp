@@ -31,7 +31,7 @@ const char* RuntimeVersionText()
 // The access layer's converters behind Core's managed-string hooks.
 EngineString ManagedStringToUtf8Hook(const ManagedString* s)
 {
-    return ManagedStringToUtf8(reinterpret_cast<MonoString*>(const_cast<ManagedString*>(s)));
+    return ConvertManagedStringToUtf8(const_cast<ManagedString*>(s));
 }
 
 ManagedString* CreateManagedStringFromUtf16Hook(const uint16_t* text)

@@ -87,6 +87,11 @@ namespace VeltoTests
         }
     }
 
+    public class Holder
+    {
+        public GenericClass<int> closed;
+    }
+
     public class Threads
     {
         public static int finished;

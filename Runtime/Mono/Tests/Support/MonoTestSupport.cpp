@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 
+#include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/PlayerFolderSources.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
@@ -125,4 +126,36 @@ void RedirectStandardOutputToStandardError()
 {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+namespace
+{
+std::string* g_CapturedConsole = nullptr;
+
+bool CaptureConsole(LogKind, const char* format, va_list args)
+{
+    char buffer[8192];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    if (g_CapturedConsole != nullptr)
+        *g_CapturedConsole += buffer;
+    return false;
+}
+} // namespace
+
+ConsoleCapture::ConsoleCapture()
+{
+    g_CapturedConsole = new std::string();
+    SetConsoleHook(&CaptureConsole);
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    SetConsoleHook(nullptr);
+    delete g_CapturedConsole;
+    g_CapturedConsole = nullptr;
+}
+
+std::string ConsoleCapture::Text() const
+{
+    return *g_CapturedConsole;
 }

@@ -30,3 +30,14 @@ MonoObject* InvokeTestScriptMethod(const char* className, const char* methodName
 bool RunningUnderEmulation();
 // Sends standard output to standard error, where death tests read a child's output.
 void RedirectStandardOutputToStandardError();
+
+// Records every console write (PrintToConsole and reports) while it lives, instead of writing it.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    std::string Text() const;
+};
