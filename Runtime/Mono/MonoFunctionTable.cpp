@@ -3,11 +3,8 @@
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Mono/DynamicLibraryCache.h"
 #include "Runtime/Mono/MonoFallbacks.h"
-
-#if __has_include("Runtime/Objects/BootConfig/BootConfigData.h")
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
-#define VELTO_HAS_BOOT_CONFIG 1
-#endif
+
 
 #include <cstring>
 #include <dlfcn.h>
@@ -93,9 +90,7 @@ void ApplyScriptingRuntimeVersionOption(const char* value)
 
 void CheckScriptingRuntimeVersionOption()
 {
-#if VELTO_HAS_BOOT_CONFIG
     ApplyScriptingRuntimeVersionOption(BootConfig::GetValue("scripting-runtime-version", 0));
-#endif
 }
 
 bool LoadMonoFunctions(const EngineString& libraryPath)

@@ -132,8 +132,11 @@ namespace
 {
 std::string* g_CapturedConsole = nullptr;
 
-bool CaptureConsole(LogKind, const char* format, va_list args)
+bool CaptureConsole(LogKind kind, const char* format, va_list args)
 {
+    // Reports have their own capture (CoreLogCapture); only plain console text is kept here.
+    if (kind != LogKind::Console)
+        return false;
     char buffer[8192];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (g_CapturedConsole != nullptr)

@@ -31,7 +31,8 @@ bool RunningUnderEmulation();
 // Sends standard output to standard error, where death tests read a child's output.
 void RedirectStandardOutputToStandardError();
 
-// Records every console write (PrintToConsole and reports) while it lives, instead of writing it.
+// Records the plain console text (PrintToConsole) while it lives, instead of writing it; reports are
+// suppressed (CoreLogCapture sees them).
 class ConsoleCapture
 {
 public:
