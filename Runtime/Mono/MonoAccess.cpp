@@ -48,7 +48,8 @@ MonoLivenessState* mono_velto_liveness_calculation_begin(MonoClass* filter, int3
                                                          MonoLivenessWorldFunction onWorldStart,
                                                          MonoLivenessWorldFunction onWorldStop)
 {
-    return g_Mono.mono_velto_liveness_calculation_begin(filter, maxCount, callback, userData, onWorldStart, onWorldStop);
+    return g_Mono.mono_velto_liveness_calculation_begin(filter, maxCount, callback, userData, onWorldStart,
+                                                        onWorldStop);
 }
 void mono_velto_liveness_calculation_end(MonoLivenessState* state)
 {
@@ -335,8 +336,7 @@ MonoArray* CreateManagedArray2D(MonoClass* elementClass, int32_t, uint32_t lengt
     return g_Mono.mono_velto_array_new_2d(g_Mono.mono_domain_get(), elementClass, length0, length1);
 }
 
-MonoArray* CreateManagedArray3D(MonoClass* elementClass, int32_t, uint32_t length0, uint32_t length1,
-                                uint32_t length2)
+MonoArray* CreateManagedArray3D(MonoClass* elementClass, int32_t, uint32_t length0, uint32_t length1, uint32_t length2)
 {
     return g_Mono.mono_velto_array_new_3d(g_Mono.mono_domain_get(), elementClass, length0, length1, length2);
 }

@@ -202,8 +202,8 @@ void PrintCrashBacktrace()
         }
         else
         {
-            char* managed = g_MonoFunctions.mono_pmip != nullptr ? g_MonoFunctions.mono_pmip(reinterpret_cast<void*>(ip))
-                                                                 : nullptr;
+            char* managed =
+                g_MonoFunctions.mono_pmip != nullptr ? g_MonoFunctions.mono_pmip(reinterpret_cast<void*>(ip)) : nullptr;
             if (managed != nullptr)
                 name = managed;
             else

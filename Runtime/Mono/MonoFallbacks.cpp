@@ -87,18 +87,26 @@ bool CachedAnswer(PointerMap<bool>& cache, const void* key, Compute compute)
 
 bool MethodIsGeneric(MonoMethod* method)
 {
-    return CachedAnswer(Caches().methodIsGeneric, method, [method] {
-        MonoObject* reflected = g_MonoFunctions.mono_method_get_object(g_MonoFunctions.mono_domain_get(), method, nullptr);
-        return InvokeBoolGetter(reflected, "System.Reflection", "MethodBase", "get_IsGenericMethod");
-    });
+    return CachedAnswer(
+        Caches().methodIsGeneric, method,
+        [method]
+        {
+            MonoObject* reflected =
+                g_MonoFunctions.mono_method_get_object(g_MonoFunctions.mono_domain_get(), method, nullptr);
+            return InvokeBoolGetter(reflected, "System.Reflection", "MethodBase", "get_IsGenericMethod");
+        });
 }
 
 bool MethodIsGenericDefinition(MonoMethod* method)
 {
-    return CachedAnswer(Caches().methodIsGenericDefinition, method, [method] {
-        MonoObject* reflected = g_MonoFunctions.mono_method_get_object(g_MonoFunctions.mono_domain_get(), method, nullptr);
-        return InvokeBoolGetter(reflected, "System.Reflection", "MethodBase", "get_IsGenericMethodDefinition");
-    });
+    return CachedAnswer(
+        Caches().methodIsGenericDefinition, method,
+        [method]
+        {
+            MonoObject* reflected =
+                g_MonoFunctions.mono_method_get_object(g_MonoFunctions.mono_domain_get(), method, nullptr);
+            return InvokeBoolGetter(reflected, "System.Reflection", "MethodBase", "get_IsGenericMethodDefinition");
+        });
 }
 
 // ECMA-335 element type codes of the blittable primitives: signed and unsigned integers of 1 to 8
@@ -121,7 +129,8 @@ bool ClassIsBlittable(MonoClass* klass, int depth)
         return base != nullptr && IsBlittableTypeCode(g_MonoFunctions.mono_type_get_type(base));
     }
     MonoClass* objectClass = g_MonoFunctions.mono_get_object_class();
-    MonoClass* valueTypeClass = g_MonoFunctions.mono_class_from_name(g_MonoFunctions.mono_get_corlib(), "System", "ValueType");
+    MonoClass* valueTypeClass =
+        g_MonoFunctions.mono_class_from_name(g_MonoFunctions.mono_get_corlib(), "System", "ValueType");
     for (MonoClass* current = klass; current != nullptr && current != objectClass && current != valueTypeClass;
          current = g_MonoFunctions.mono_class_get_parent(current))
     {
@@ -188,13 +197,9 @@ void FreeManagedAssemblyName(MonoAssemblyName* name)
 
 namespace MonoFallbacks
 {
-void mono_verifier_set_mode(int32_t)
-{
-}
+void mono_verifier_set_mode(int32_t) {}
 
-void mono_security_set_mode(int32_t)
-{
-}
+void mono_security_set_mode(int32_t) {}
 
 void mono_velto_jit_cleanup(MonoDomain* domain)
 {
@@ -225,9 +230,7 @@ void mono_class_set_userdata(MonoClass* klass, void* userData)
         Caches().classUserData[klass] = userData;
 }
 
-void mono_velto_socket_security_enabled_set(mono_bool)
-{
-}
+void mono_velto_socket_security_enabled_set(mono_bool) {}
 
 int32_t mono_velto_runtime_set_main_args(int32_t argc, char** argv)
 {
@@ -263,12 +266,16 @@ mono_bool mono_class_is_generic(MonoClass* klass)
 {
     if (klass == nullptr)
         return false;
-    return CachedAnswer(Caches().classIsGenericDefinition, klass, [klass] {
-        MonoType* type = g_MonoFunctions.mono_class_get_type(klass);
-        MonoObject* reflected =
-            type != nullptr ? g_MonoFunctions.mono_type_get_object(g_MonoFunctions.mono_domain_get(), type) : nullptr;
-        return InvokeBoolGetter(reflected, "System", "Type", "get_IsGenericTypeDefinition");
-    });
+    return CachedAnswer(Caches().classIsGenericDefinition, klass,
+                        [klass]
+                        {
+                            MonoType* type = g_MonoFunctions.mono_class_get_type(klass);
+                            MonoObject* reflected =
+                                type != nullptr
+                                    ? g_MonoFunctions.mono_type_get_object(g_MonoFunctions.mono_domain_get(), type)
+                                    : nullptr;
+                            return InvokeBoolGetter(reflected, "System", "Type", "get_IsGenericTypeDefinition");
+                        });
 }
 
 mono_bool mono_class_is_inflated(MonoClass* klass)
@@ -291,9 +298,7 @@ mono_bool velto_mono_method_is_inflated(MonoMethod* method)
     return method != nullptr && MethodIsGeneric(method) && !MethodIsGenericDefinition(method);
 }
 
-void mono_set_find_plugin_callback(MonoFindPluginFunction)
-{
-}
+void mono_set_find_plugin_callback(MonoFindPluginFunction) {}
 
 void mono_runtime_unhandled_exception_policy_set(int32_t)
 {
@@ -308,9 +313,7 @@ mono_bool mono_assembly_name_parse(const char* name, MonoAssemblyName* result)
     return record != nullptr;
 }
 
-void mono_velto_set_embeddinghostname(const char*)
-{
-}
+void mono_velto_set_embeddinghostname(const char*) {}
 
 mono_bool mono_gchandle_is_in_domain(MonoGCHandle handle, MonoDomain* domain)
 {
@@ -347,8 +350,8 @@ MonoException* mono_velto_loader_get_last_error_and_error_prepare_exception()
     }
     EngineString message = FormatString("Could not load the signature of method '%s' in class '%s'.",
                                         methodName != nullptr ? methodName : "", className != nullptr ? className : "");
-    return g_MonoFunctions.mono_exception_from_name_msg(g_MonoFunctions.mono_get_corlib(), "System", "TypeLoadException",
-                                                        message.c_str());
+    return g_MonoFunctions.mono_exception_from_name_msg(g_MonoFunctions.mono_get_corlib(), "System",
+                                                        "TypeLoadException", message.c_str());
 }
 
 // The liveness calculation is unavailable: the unloading of unused assets then keeps every asset
@@ -359,17 +362,11 @@ MonoLivenessState* mono_velto_liveness_calculation_begin(MonoClass*, int32_t, Mo
     return nullptr;
 }
 
-void mono_velto_liveness_calculation_end(MonoLivenessState*)
-{
-}
+void mono_velto_liveness_calculation_end(MonoLivenessState*) {}
 
-void mono_velto_liveness_calculation_from_root(MonoObject*, MonoLivenessState*)
-{
-}
+void mono_velto_liveness_calculation_from_root(MonoObject*, MonoLivenessState*) {}
 
-void mono_velto_liveness_calculation_from_statics(MonoLivenessState*)
-{
-}
+void mono_velto_liveness_calculation_from_statics(MonoLivenessState*) {}
 
 void mono_velto_g_free(void* pointer)
 {

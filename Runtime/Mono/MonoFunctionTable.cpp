@@ -5,7 +5,6 @@
 #include "Runtime/Mono/MonoFallbacks.h"
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
 
-
 #include <cstring>
 #include <dlfcn.h>
 
@@ -34,7 +33,7 @@ struct FunctionEntry
 #define MONO_FALLBACK_Required(name) nullptr
 #define MONO_FALLBACK_Unused(name) nullptr
 #define MONO_FALLBACK_Fallback(name) reinterpret_cast<void*>(&MonoFallbacks::name)
-#define MONO_FUNCTION(kind, returnType, name, parameters)                                                             \
+#define MONO_FUNCTION(kind, returnType, name, parameters)                                                              \
     {#name, FunctionKind::kind, offsetof(MonoFunctionTable, name), MONO_FALLBACK_##kind(name)},
 const FunctionEntry kFunctions[] = {
 #include "Runtime/Mono/MonoFunctionList.h"

@@ -235,10 +235,9 @@ void HandleUnhandledManagedException(MonoObject* exception, void*)
     else
     {
         MonoClass* klass = exception != nullptr ? g_MonoFunctions.mono_object_get_class(exception) : nullptr;
-        EngineString message =
-            FormatString("Unhandled managed exception: %s.%s",
-                         klass != nullptr ? g_MonoFunctions.mono_class_get_namespace(klass) : "",
-                         klass != nullptr ? g_MonoFunctions.mono_class_get_name(klass) : "(null)");
+        EngineString message = FormatString("Unhandled managed exception: %s.%s",
+                                            klass != nullptr ? g_MonoFunctions.mono_class_get_namespace(klass) : "",
+                                            klass != nullptr ? g_MonoFunctions.mono_class_get_name(klass) : "(null)");
         LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
     g_MonoFunctions.mono_thread_exit();

@@ -72,7 +72,8 @@ TEST(DynamicLibraryCache, AMissingSymbolLogsTheLoadersText)
     CoreLogCapture log;
     EXPECT_EQ(LoadLibrarySymbol(handle, EngineString("mono_jit_init_version")), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].text.rfind("Could not load symbol mono_jit_init_version : ", 0), 0u) << log.Lines()[0].text;
+    EXPECT_EQ(log.Lines()[0].text.rfind("Could not load symbol mono_jit_init_version : ", 0), 0u)
+        << log.Lines()[0].text;
     EXPECT_NE(log.Lines()[0].text.find("mono_jit_init_version"), std::string::npos);
     EXPECT_NE(LoadLibrarySymbol(handle, EngineString("mono_domain_get")), nullptr);
     EXPECT_EQ(log.Lines().size(), 1u);

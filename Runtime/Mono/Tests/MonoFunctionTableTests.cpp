@@ -107,7 +107,8 @@ TEST_F(LoadMonoFunctionsTest, ACompleteLibraryFillsEveryEntryAndTheResetClearsTh
     EXPECT_EQ(console.Text(), "");
     EXPECT_NE(g_MonoFunctions.libraryHandle, nullptr);
     // The stub exports every name, so even the fallback kinds come from the library.
-    EXPECT_EQ(reinterpret_cast<void*>(g_MonoFunctions.mono_velto_g_free), dlsym(g_MonoFunctions.libraryHandle, "mono_velto_g_free"));
+    EXPECT_EQ(reinterpret_cast<void*>(g_MonoFunctions.mono_velto_g_free),
+              dlsym(g_MonoFunctions.libraryHandle, "mono_velto_g_free"));
     EXPECT_TRUE(IsMonoFunctionFromRuntime("mono_velto_g_free"));
     EXPECT_NE(g_MonoFunctions.mono_trace_set_mask_string, nullptr);
     EXPECT_NE(g_MonoFunctions.mono_jit_cleanup, nullptr);

@@ -40,36 +40,41 @@ void InstallFakes()
     MonoFunctionTable& t = g_MonoFunctions;
     t.mono_set_find_plugin_callback = [](MonoFindPluginFunction) { Record("set_find_plugin_callback"); };
     t.mono_dl_fallback_register = [](MonoDlFallbackLoadFunction, MonoDlFallbackSymbolFunction,
-                                     MonoDlFallbackCloseFunction, void*) -> MonoDlFallbackHandler* {
+                                     MonoDlFallbackCloseFunction, void*) -> MonoDlFallbackHandler*
+    {
         Record("dl_fallback_register");
         return nullptr;
     };
-    t.mono_class_get_userdata_offset = []() -> int32_t {
+    t.mono_class_get_userdata_offset = []() -> int32_t
+    {
         Record("class_get_userdata_offset");
         return 48;
     };
-    t.mono_set_dirs = [](const char* root, const char* config) {
+    t.mono_set_dirs = [](const char* root, const char* config)
+    {
         Record("set_dirs");
         g_Fake->root = root;
         g_Fake->config = config;
     };
-    t.mono_set_assemblies_path = [](const char* path) {
+    t.mono_set_assemblies_path = [](const char* path)
+    {
         Record("set_assemblies_path");
         g_Fake->assembliesPath = path;
     };
     t.mono_config_parse = [](const char* file) { Record(file == nullptr ? "config_parse(null)" : "config_parse"); };
     t.mono_set_signal_chaining = [](mono_bool on) { Record(on ? "set_signal_chaining(1)" : "set_signal_chaining(0)"); };
     t.mono_parse_default_optimizations = [](const char*) -> uint32_t { return 0x1234; };
-    t.mono_set_defaults = [](int32_t verbosity, uint32_t optimizations) {
-        Record(verbosity == 0 && optimizations == 0x1234 ? "set_defaults" : "set_defaults(wrong)");
-    };
-    t.mono_velto_runtime_set_main_args = [](int32_t argc, char** argv) -> int32_t {
+    t.mono_set_defaults = [](int32_t verbosity, uint32_t optimizations)
+    { Record(verbosity == 0 && optimizations == 0x1234 ? "set_defaults" : "set_defaults(wrong)"); };
+    t.mono_velto_runtime_set_main_args = [](int32_t argc, char** argv) -> int32_t
+    {
         Record("set_main_args");
         for (int32_t i = 0; i < (argc > 0 ? argc : 1); ++i)
             g_Fake->arguments.emplace_back(argv[i]);
         return 0;
     };
-    t.mono_jit_init_version = [](const char* name, const char* version) -> MonoDomain* {
+    t.mono_jit_init_version = [](const char* name, const char* version) -> MonoDomain*
+    {
         Record("jit_init_version");
         g_Fake->domainName = name;
         g_Fake->runtimeVersion = version;
@@ -77,21 +82,21 @@ void InstallFakes()
     };
     t.mono_thread_current = []() -> MonoThread* { return kMainThread; };
     t.mono_thread_set_main = [](MonoThread* thread) { Record(thread == kMainThread ? "thread_set_main" : "wrong"); };
-    t.mono_velto_domain_set_config = [](MonoDomain* domain, const char* base, const char* file) {
+    t.mono_velto_domain_set_config = [](MonoDomain* domain, const char* base, const char* file)
+    {
         Record(domain == kRootDomain ? "domain_set_config" : "wrong");
         g_Fake->baseDirectory = base;
         g_Fake->configFile = file;
     };
-    t.mono_velto_set_embeddinghostname = [](const char* name) {
+    t.mono_velto_set_embeddinghostname = [](const char* name)
+    {
         Record("set_embeddinghostname");
         g_Fake->hostName = name;
     };
-    t.mono_runtime_unhandled_exception_policy_set = [](int32_t policy) {
-        Record(policy == 0 ? "unhandled_exception_policy_set(0)" : "wrong");
-    };
-    t.mono_install_unhandled_exception_hook = [](MonoUnhandledExceptionHook hook, void*) {
-        Record(hook == &HandleUnhandledManagedException ? "install_unhandled_exception_hook" : "wrong");
-    };
+    t.mono_runtime_unhandled_exception_policy_set = [](int32_t policy)
+    { Record(policy == 0 ? "unhandled_exception_policy_set(0)" : "wrong"); };
+    t.mono_install_unhandled_exception_hook = [](MonoUnhandledExceptionHook hook, void*)
+    { Record(hook == &HandleUnhandledManagedException ? "install_unhandled_exception_hook" : "wrong"); };
     t.mono_add_internal_call = [](const char* name, const void*) { Record(name); };
     t.mono_get_root_domain = []() -> MonoDomain* { return kRootDomain; };
     t.mono_velto_jit_cleanup = [](MonoDomain* domain) { g_Fake->cleanedUp = domain; };
@@ -166,11 +171,22 @@ TEST_F(MonoStartupFakes, HandsTheRuntimeItsFoldersAndOptionsInOrder)
     ASSERT_TRUE(MonoManager::InitializeRuntime(Folders({"A", "B"}), EngineString("C"), 0, nullptr));
     EXPECT_EQ(console.Text(), "Mono path[0] = 'A'\nMono path[1] = 'B'\nMono config path = 'C'\n");
 
-    const std::vector<std::string> expected = {
-        "set_find_plugin_callback", "dl_fallback_register", "class_get_userdata_offset", "set_dirs",
-        "set_assemblies_path", "config_parse(null)", "set_signal_chaining(1)", "set_defaults", "set_main_args",
-        "jit_init_version", "thread_set_main", "domain_set_config", "set_embeddinghostname",
-        "unhandled_exception_policy_set(0)", "install_unhandled_exception_hook", "VeltoTests.Fake::Call"};
+    const std::vector<std::string> expected = {"set_find_plugin_callback",
+                                               "dl_fallback_register",
+                                               "class_get_userdata_offset",
+                                               "set_dirs",
+                                               "set_assemblies_path",
+                                               "config_parse(null)",
+                                               "set_signal_chaining(1)",
+                                               "set_defaults",
+                                               "set_main_args",
+                                               "jit_init_version",
+                                               "thread_set_main",
+                                               "domain_set_config",
+                                               "set_embeddinghostname",
+                                               "unhandled_exception_policy_set(0)",
+                                               "install_unhandled_exception_hook",
+                                               "VeltoTests.Fake::Call"};
     EXPECT_EQ(m_Fake.calls, expected);
     EXPECT_EQ(m_Fake.root, "A");
     EXPECT_EQ(m_Fake.config, "C");

@@ -76,8 +76,10 @@ TEST(MonoAccessLayer, ObjectLayoutsAreTheOnesNativeCodeReads)
     // The element size passed is not what shapes the array.
     MonoArray* wider = CreateManagedArray(int32Class, 16, 10);
     MonoArray* plain = CreateManagedArray(int32Class, 4, 10);
-    EXPECT_EQ(g_MonoFunctions.mono_object_get_class(&wider->object), g_MonoFunctions.mono_object_get_class(&plain->object));
-    EXPECT_EQ(g_MonoFunctions.mono_object_get_size(&wider->object), g_MonoFunctions.mono_object_get_size(&plain->object));
+    EXPECT_EQ(g_MonoFunctions.mono_object_get_class(&wider->object),
+              g_MonoFunctions.mono_object_get_class(&plain->object));
+    EXPECT_EQ(g_MonoFunctions.mono_object_get_size(&wider->object),
+              g_MonoFunctions.mono_object_get_size(&plain->object));
 
     int32_t value = 1234;
     MonoObject* boxed = BoxManagedValue(int32Class, &value);
@@ -267,13 +269,15 @@ TEST(MonoAccessLayer, AnAttachedThreadAllocatesWhileTheMainThreadWaits)
     bool allocated = true;
     // Few enough allocations that the worker starts no collection: one started off the main thread
     // is the emulator's gap (the threads tests cover it natively).
-    std::thread worker([&] {
-        MonoThread* thread = mono_thread_attach(domain);
-        EXPECT_NE(thread, nullptr);
-        for (int i = 0; i < 20; ++i)
-            allocated = allocated && CreateManagedString("from a worker") != nullptr;
-        mono_thread_detach(thread);
-    });
+    std::thread worker(
+        [&]
+        {
+            MonoThread* thread = mono_thread_attach(domain);
+            EXPECT_NE(thread, nullptr);
+            for (int i = 0; i < 20; ++i)
+                allocated = allocated && CreateManagedString("from a worker") != nullptr;
+            mono_thread_detach(thread);
+        });
     worker.join();
     EXPECT_TRUE(allocated);
     // The main thread goes on using the runtime.

@@ -101,7 +101,8 @@ TEST(MonoFallbacks, ClassUserDataLivesInASideTable)
 
 TEST(MonoFallbacks, GCHandleDomainTestNeedsALiveTargetInTheDomain)
 {
-    MonoGCHandle handle = g_MonoFunctions.mono_gchandle_new(reinterpret_cast<MonoObject*>(CreateManagedString("held")), 0);
+    MonoGCHandle handle =
+        g_MonoFunctions.mono_gchandle_new(reinterpret_cast<MonoObject*>(CreateManagedString("held")), 0);
     EXPECT_TRUE(g_MonoFunctions.mono_gchandle_is_in_domain(handle, mono_domain_get()));
     EXPECT_FALSE(g_MonoFunctions.mono_gchandle_is_in_domain(handle, nullptr));
     g_MonoFunctions.mono_gchandle_free(handle);

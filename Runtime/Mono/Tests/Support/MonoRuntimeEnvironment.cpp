@@ -1,9 +1,9 @@
 // Starts the one runtime of this test program (the latest generation over the test data folder)
 // before the first test, and records what the start-up printed.
 
+#include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 
 #include <cstdio>

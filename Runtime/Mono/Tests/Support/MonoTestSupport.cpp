@@ -30,7 +30,8 @@ class TestInternalCalls : public IInternalCallRegistrar
 public:
     void RegisterAllInternalCalls() override
     {
-        g_MonoFunctions.mono_add_internal_call("VeltoTests.NativeCalls::Add", reinterpret_cast<const void*>(&NativeAdd));
+        g_MonoFunctions.mono_add_internal_call("VeltoTests.NativeCalls::Add",
+                                               reinterpret_cast<const void*>(&NativeAdd));
         g_MonoFunctions.mono_add_internal_call("VeltoTests.NativeCalls::Crash",
                                                reinterpret_cast<const void*>(&NativeCrash));
     }
@@ -69,6 +70,8 @@ std::string TestConfigFolder(int32_t version)
 
 bool StartTestRuntime(int32_t version)
 {
+    if (RunningUnderEmulation())
+        setenv("MONO_DEBUG", VELTO_MONO_DEBUG, 0);
     SetScriptingRuntimeVersion(version);
     SetDataFolderSource(&TestDataFolderSource);
     CreateVirtualFileSystem();
@@ -85,7 +88,8 @@ MonoImage* TestScriptsImage()
     if (g_ScriptsImage == nullptr)
     {
         std::string path = MonoTestDataFolder() + "/Managed/VeltoMonoTestScripts.dll";
-        MonoAssembly* assembly = g_MonoFunctions.mono_domain_assembly_open(g_MonoFunctions.mono_domain_get(), path.c_str());
+        MonoAssembly* assembly =
+            g_MonoFunctions.mono_domain_assembly_open(g_MonoFunctions.mono_domain_get(), path.c_str());
         g_ScriptsImage = assembly != nullptr ? g_MonoFunctions.mono_assembly_get_image(assembly) : nullptr;
     }
     return g_ScriptsImage;
@@ -118,8 +122,11 @@ MonoObject* InvokeTestScriptMethod(const char* className, const char* methodName
 
 bool RunningUnderEmulation()
 {
+    // The environment can override what the build found.
     const char* value = std::getenv("VELTO_EMULATED");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+    if (value != nullptr && value[0] != '\0')
+        return std::strcmp(value, "1") == 0;
+    return VELTO_EMULATED == 1;
 }
 
 void RedirectStandardOutputToStandardError()

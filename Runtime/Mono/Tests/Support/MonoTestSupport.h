@@ -26,7 +26,8 @@ MonoMethod* TestScriptMethod(const char* className, const char* methodName, int3
 MonoObject* InvokeTestScriptMethod(const char* className, const char* methodName, void** arguments,
                                    int32_t parameterCount, MonoObject** exception);
 
-// Whether the tests run under user-mode emulation (set by CMake).
+// Whether the tests run under user-mode emulation: VELTO_EMULATED of the environment, else what CMake
+// found. Under emulation StartTestRuntime sets MONO_DEBUG=explicit-null-checks unless it is set.
 bool RunningUnderEmulation();
 // Sends standard output to standard error, where death tests read a child's output.
 void RedirectStandardOutputToStandardError();

@@ -31,7 +31,8 @@ TEST(MonoThreads, TwoAttachedThreadsAllocateAtOnce)
     if (RunningUnderEmulation())
         GTEST_SKIP() << kEmulationGap;
     MonoDomain* domain = mono_domain_get();
-    auto allocate = [domain](bool& ok) {
+    auto allocate = [domain](bool& ok)
+    {
         MonoThread* thread = mono_thread_attach(domain);
         for (int i = 0; i < 20000 && ok; ++i)
             ok = CreateManagedString("from an attached thread") != nullptr;
