@@ -13,6 +13,10 @@
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
 
+// The handler runs on whatever stack the fault left it, often the runtime's own signal stack, whose
+// shadow memory the address sanitizer does not keep: its code is not instrumented.
+#define VELTO_SIGNAL_HANDLER_CODE __attribute__((no_sanitize("address", "undefined")))
+
 namespace
 {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -27,13 +31,13 @@ size_t g_DemangleBufferSize = 0;
 char g_ProcedureName[kProcedureNameSize];
 char g_Line[kLineSize];
 
-int ConsoleDescriptor()
+VELTO_SIGNAL_HANDLER_CODE int ConsoleDescriptor()
 {
     FILE* stream = PeekConsoleStream();
     return stream != nullptr ? fileno_unlocked(stream) : STDOUT_FILENO;
 }
 
-void WriteAll(int descriptor, const char* text, size_t length)
+VELTO_SIGNAL_HANDLER_CODE void WriteAll(int descriptor, const char* text, size_t length)
 {
     while (length > 0)
     {
@@ -45,12 +49,12 @@ void WriteAll(int descriptor, const char* text, size_t length)
     }
 }
 
-void WriteToConsoleSafely(const char* text, size_t length)
+VELTO_SIGNAL_HANDLER_CODE void WriteToConsoleSafely(const char* text, size_t length)
 {
     WriteAll(ConsoleDescriptor(), text, length);
 }
 
-void AbortWithDefaultAction()
+VELTO_SIGNAL_HANDLER_CODE void AbortWithDefaultAction()
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
@@ -60,7 +64,7 @@ void AbortWithDefaultAction()
 }
 
 // Appends text, keeping one byte for the terminator.
-size_t Append(char* buffer, size_t capacity, size_t position, const char* text, size_t length)
+VELTO_SIGNAL_HANDLER_CODE size_t Append(char* buffer, size_t capacity, size_t position, const char* text, size_t length)
 {
     if (position + 1 >= capacity)
         return position;
@@ -80,7 +84,8 @@ void SetDefaultAction(int signal)
 }
 } // namespace
 
-size_t FormatCrashFrameLine(char* buffer, size_t capacity, int32_t frame, uintptr_t address, const char* name)
+VELTO_SIGNAL_HANDLER_CODE size_t FormatCrashFrameLine(char* buffer, size_t capacity, int32_t frame, uintptr_t address,
+                                                      const char* name)
 {
     if (capacity == 0)
         return 0;
@@ -153,7 +158,7 @@ void InstallCrashSignalHandlers()
         g_MonoFunctions.mono_set_signal_chaining(1);
 }
 
-void HandleCrashSignal(int, siginfo_t*, void*)
+VELTO_SIGNAL_HANDLER_CODE void HandleCrashSignal(int, siginfo_t*, void*)
 {
     // A fault while the report is written goes straight to the end.
     if (g_InCrashHandler.exchange(true))
@@ -164,7 +169,7 @@ void HandleCrashSignal(int, siginfo_t*, void*)
     AbortWithDefaultAction();
 }
 
-void PrintCrashBacktrace()
+VELTO_SIGNAL_HANDLER_CODE void PrintCrashBacktrace()
 {
     unw_context_t context;
     unw_cursor_t cursor;

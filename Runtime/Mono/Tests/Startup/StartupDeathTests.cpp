@@ -19,8 +19,6 @@ using testing::Not;
 
 namespace
 {
-int* volatile g_NullTarget = nullptr;
-
 void ExitWith(int code)
 {
     std::fflush(stdout);
@@ -60,7 +58,7 @@ TEST(MonoStartupDeathTest, ASegmentationFaultInNativeCodePrintsTheBacktraceAndAb
     EXPECT_EXIT(
         {
             StartOrExit(kScriptingRuntimeLatest);
-            *g_NullTarget = 1;
+            TriggerSegmentationFault();
             ExitWith(4);
         },
         testing::KilledBySignal(SIGABRT), CrashReport());
@@ -86,7 +84,7 @@ TEST(MonoStartupDeathTest, AfterShutdownASegmentationFaultTakesTheDefaultAction)
             ShutdownMono();
             if (IsMonoRuntimeInitialized() || GetMonoAssemblyDirectories() != nullptr)
                 ExitWith(3);
-            *g_NullTarget = 1;
+            TriggerSegmentationFault();
             ExitWith(4);
         },
         testing::KilledBySignal(SIGSEGV), Not(HasSubstr("Receiving unhandled NULL exception")));

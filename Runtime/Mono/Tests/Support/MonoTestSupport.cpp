@@ -18,11 +18,9 @@ int32_t NativeAdd(int32_t a, int32_t b)
     return a + b;
 }
 
-int* volatile g_NullTarget = nullptr;
-
 void NativeCrash()
 {
-    *g_NullTarget = 1;
+    TriggerSegmentationFault();
 }
 
 class TestInternalCalls : public IInternalCallRegistrar
@@ -118,6 +116,17 @@ MonoObject* InvokeTestScriptMethod(const char* className, const char* methodName
         return nullptr;
     }
     return g_MonoFunctions.mono_runtime_invoke(method, nullptr, arguments, exception);
+}
+
+namespace
+{
+int* volatile g_NullTarget = nullptr;
+} // namespace
+
+// A real fault, not the undefined-behaviour check of the sanitizer build.
+__attribute__((no_sanitize("undefined"), noinline)) void TriggerSegmentationFault()
+{
+    *g_NullTarget = 1;
 }
 
 bool RunningUnderEmulation()

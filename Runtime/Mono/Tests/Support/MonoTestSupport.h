@@ -26,6 +26,9 @@ MonoMethod* TestScriptMethod(const char* className, const char* methodName, int3
 MonoObject* InvokeTestScriptMethod(const char* className, const char* methodName, void** arguments,
                                    int32_t parameterCount, MonoObject** exception);
 
+// Writes through a null pointer: a SIGSEGV in native code.
+void TriggerSegmentationFault();
+
 // Whether the tests run under user-mode emulation: VELTO_EMULATED of the environment, else what CMake
 // found. Under emulation StartTestRuntime sets MONO_DEBUG=explicit-null-checks unless it is set.
 bool RunningUnderEmulation();
