@@ -287,6 +287,22 @@ TEST_F(MonoStartupFakes, ThePluginFinderUsesTheLastPathComponentOnlyWithTheLates
     InterfaceSlot<INativePluginFinder>::Set(nullptr);
 }
 
+TEST_F(MonoStartupFakes, AssemblyFoldersAreRecognisedByTheFileTheyName)
+{
+    std::filesystem::create_directories(m_Data.Join("Managed"));
+    std::string managed = m_Data.Join("Managed");
+    ConsoleCapture console;
+    EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString(managed.c_str())));
+    ASSERT_TRUE(
+        MonoManager::InitializeRuntime(Folders({"/no/such/folder", managed.c_str()}), EngineString("C"), 0, nullptr));
+    // Another text for the same folder; the folder that cannot be examined is passed over.
+    EXPECT_TRUE(IsMonoAssemblyDirectory(EngineString((managed + "/.").c_str())));
+    EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString(m_Data.Path().c_str())));
+    EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString("/no/such/folder")));
+    ShutdownMono();
+    EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString(managed.c_str())));
+}
+
 TEST_F(MonoStartupFakes, TheLibraryFallbackLoadsRelativeNamesFromTheNativeFolder)
 {
     std::filesystem::create_directories(m_Data.Join("Mono/x86"));
