@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoFunctionTable.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Mono/DynamicLibraryCache.h"
 #include "Runtime/Mono/MonoFallbacks.h"
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
@@ -51,18 +52,6 @@ void*& EntrySlot(const FunctionEntry& entry)
 // Whether each entry came from the library, for diagnostics and tests.
 bool g_FromRuntime[sizeof(kFunctions) / sizeof(kFunctions[0])] = {};
 
-bool EqualsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        char ca = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-        char cb = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
-        if (ca != cb)
-            return false;
-        if (ca == '\0')
-            return true;
-    }
-}
 } // namespace
 
 int32_t GetScriptingRuntimeVersion()
@@ -79,9 +68,9 @@ void ApplyScriptingRuntimeVersionOption(const char* value)
 {
     if (value == nullptr)
         return;
-    if (EqualsIgnoringAsciiCase(value, "legacy"))
+    if (CompareCaseInsensitive(value, "legacy") == 0)
         SetScriptingRuntimeVersion(kScriptingRuntimeLegacy);
-    else if (EqualsIgnoringAsciiCase(value, "latest"))
+    else if (CompareCaseInsensitive(value, "latest") == 0)
         SetScriptingRuntimeVersion(kScriptingRuntimeLatest);
     else
         PrintToConsole("Invalid argument '%s' specified for boot config option 'scripting-runtime-version'\n", value);
