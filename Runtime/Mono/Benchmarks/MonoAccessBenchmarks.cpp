@@ -14,7 +14,8 @@ namespace
 {
 bool RuntimeReady()
 {
-    static const bool started = [] {
+    static const bool started = []
+    {
         SetUpPlayerMemoryForBenchmarks();
         return StartTestRuntime(kScriptingRuntimeLatest);
     }();
@@ -23,7 +24,8 @@ bool RuntimeReady()
 
 MonoString* AsciiString200()
 {
-    static MonoString* string = [] {
+    static MonoString* string = []
+    {
         char text[201];
         std::memset(text, 'a', 200);
         text[200] = '\0';
