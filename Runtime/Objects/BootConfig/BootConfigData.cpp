@@ -110,9 +110,7 @@ bool ReadInto(FILE* file, char* buffer, size_t size)
 }
 } // namespace
 
-BootConfigData::BootConfigData(MemoryLabel label) : m_Label(label)
-{
-}
+BootConfigData::BootConfigData(MemoryLabel label) : m_Label(label) {}
 
 BootConfigData::~BootConfigData()
 {

@@ -17,7 +17,8 @@ namespace
 {
 using MallocString = std::basic_string<char, std::char_traits<char>, MallocAllocator<char>>;
 using MallocStream = std::basic_istringstream<char, std::char_traits<char>, MallocAllocator<char>>;
-using MallocPairs = std::vector<std::pair<MallocString, MallocString>, MallocAllocator<std::pair<MallocString, MallocString>>>;
+using MallocPairs =
+    std::vector<std::pair<MallocString, MallocString>, MallocAllocator<std::pair<MallocString, MallocString>>>;
 
 // Typical settings: a few known keys and numbered ones, values of a few to some tens of characters.
 std::string HundredLines()

@@ -52,8 +52,7 @@ TEST(BootConfigDataTests, ParseTextReadsKeysAndValues)
         {"=orphan", "=orphan;"},
         {"", ""},
         // A key alone on its line takes no value, and the next line is a key of its own.
-        {"single-instance\nscripting-runtime-version=latest",
-         "single-instance=;scripting-runtime-version=latest;"},
+        {"single-instance\nscripting-runtime-version=latest", "single-instance=;scripting-runtime-version=latest;"},
         {"k  \n  v=1", "k=;v=1;"},
     };
     for (const TextCase& c : cases)
