@@ -18,107 +18,158 @@ bool IsPlaceableSize(float width, float height)
 }
 } // namespace
 
+namespace
+{
+constexpr float kNoSpan = 3.4028235e38f;
+
+struct FreeSpace
+{
+    float maxWidth, maxHeight, minSpanningWidth, minSpanningHeight, maxArea;
+};
+
+FreeSpace FreeSpaceOf(const RectPackNode& node)
+{
+    if (node.first != nullptr)
+        return {node.maxFreeWidth, node.maxFreeHeight, node.minSpanningWidth, node.minSpanningHeight,
+                node.maxFreeArea};
+    if (node.used)
+        return {-kNoSpan, -kNoSpan, kNoSpan, kNoSpan, -kNoSpan};
+    return {node.width, node.height, (node.edgeFlags & 3) == 3 ? node.width : kNoSpan,
+            (node.edgeFlags & 12) == 12 ? node.height : kNoSpan, node.width * node.height};
+}
+
+void UpdateFreeSpace(RectPackNode& node)
+{
+    const FreeSpace a = FreeSpaceOf(*node.first);
+    const FreeSpace b = FreeSpaceOf(*node.second);
+    node.maxFreeWidth = a.maxWidth > b.maxWidth ? a.maxWidth : b.maxWidth;
+    node.maxFreeHeight = a.maxHeight > b.maxHeight ? a.maxHeight : b.maxHeight;
+    node.minSpanningWidth = a.minSpanningWidth < b.minSpanningWidth ? a.minSpanningWidth : b.minSpanningWidth;
+    node.minSpanningHeight = a.minSpanningHeight < b.minSpanningHeight ? a.minSpanningHeight : b.minSpanningHeight;
+    node.maxFreeArea = a.maxArea > b.maxArea ? a.maxArea : b.maxArea;
+}
+
+// True when no leaf below the node can take the rectangle and none would shrink it: every leaf would
+// fail the fit test (which needs width <= leaf width - padding + 0.5 or, at the page edge, <= leaf
+// width), so skipping the subtree changes nothing.
+bool CannotPlaceBelow(const RectPackNode& node, float width, float height, float px, float py, bool shrinkToFit)
+{
+    if (shrinkToFit && (width > node.minSpanningWidth || height > node.minSpanningHeight))
+        return false;
+    const float slackX = 0.5f + (px < 0.0f ? -px : 0.0f);
+    const float slackY = 0.5f + (py < 0.0f ? -py : 0.0f);
+    if (width > node.maxFreeWidth + slackX || height > node.maxFreeHeight + slackY)
+        return true;
+    // A leaf that fits is at least (width - slack) x (height - slack); with some margin for rounding.
+    const float needX = width - slackX, needY = height - slackY;
+    return needX > 0.0f && needY > 0.0f && needX * needY > node.maxFreeArea * 1.0001f + 1e-3f;
+}
+
+RectPackNode* InsertBelow(RectPackNode* node, float& width, float& height, float px, float py, bool alignTo4,
+                          bool shrinkToFit)
+{
+    if (node->first != nullptr)
+    {
+        if (CannotPlaceBelow(*node, width, height, px, py, shrinkToFit))
+            return nullptr;
+        RectPackNode* placed = InsertBelow(node->first, width, height, px, py, alignTo4, shrinkToFit);
+        if (placed == nullptr)
+            placed = InsertBelow(node->second, width, height, px, py, alignTo4, shrinkToFit);
+        UpdateFreeSpace(*node);
+        return placed;
+    }
+    if (node->used)
+        return nullptr;
+
+    const float leafWidth = node->width;
+    const float leafHeight = node->height;
+    const int32_t flags = node->edgeFlags;
+    if (shrinkToFit)
+    {
+        const float sx = (flags & 3) == 3 && width > leafWidth ? leafWidth / width : 1.0f;
+        const float sy = (flags & 12) == 12 && height > leafHeight ? leafHeight / height : 1.0f;
+        const float s = sy < sx ? sy : sx;
+        width *= s;
+        height *= s;
+    }
+
+    // At the page's right or top edge the padding shrinks to the space left there.
+    bool failsX = width > leafWidth - px + 0.5f;
+    if (failsX && (flags & kRectPackEdgeRight) != 0 && width <= leafWidth)
+    {
+        failsX = false;
+        px = leafWidth - width;
+    }
+    bool failsY = height > leafHeight - py + 0.5f;
+    if (failsY && (flags & kRectPackEdgeTop) != 0 && height <= leafHeight)
+    {
+        failsY = false;
+        py = leafHeight - height;
+    }
+    if (failsX || failsY)
+        return nullptr;
+
+    const float dw = leafWidth - width;
+    const float dh = leafHeight - height;
+    const float slackX = 2.0f * px > 1e-5f ? 2.0f * px : 1e-5f;
+    const float slackY = 2.0f * py > 1e-5f ? 2.0f * py : 1e-5f;
+    if ((dw <= slackX && dh <= slackY) || (alignTo4 && dw < 4.0f && dh < 4.0f))
+    {
+        node->used = 1;
+        return node;
+    }
+
+    const bool acrossY = dw <= dh;
+    float cut = acrossY ? height + py : width + px;
+    if (alignTo4)
+        cut = CutAlignedTo4(cut);
+    // A cut at or past the far side would make the first child the leaf itself, again and again: the
+    // rectangle already fits the leaf, so the leaf takes it.
+    if (cut >= (acrossY ? leafHeight : leafWidth))
+    {
+        node->used = 1;
+        return node;
+    }
+    RectPackNode* lower;
+    RectPackNode* upper;
+    if (acrossY)
+    {
+        const int32_t sides = flags & (kRectPackEdgeLeft | kRectPackEdgeRight);
+        lower = VELTO_NEW(RectPackNode, kLabelDefault)(node->x, node->y, leafWidth, cut,
+                                                       sides | (flags & kRectPackEdgeBottom));
+        upper = VELTO_NEW(RectPackNode, kLabelDefault)(node->x, node->y + cut, leafWidth,
+                                                       (node->y + leafHeight) - (node->y + cut),
+                                                       sides | (flags & kRectPackEdgeTop));
+    }
+    else
+    {
+        const int32_t sides = flags & (kRectPackEdgeBottom | kRectPackEdgeTop);
+        lower = VELTO_NEW(RectPackNode, kLabelDefault)(node->x, node->y, cut, leafHeight,
+                                                       sides | (flags & kRectPackEdgeLeft));
+        upper = VELTO_NEW(RectPackNode, kLabelDefault)(node->x + cut, node->y, (node->x + leafWidth) - (node->x + cut),
+                                                       leafHeight, sides | (flags & kRectPackEdgeRight));
+    }
+    if (lower == nullptr || upper == nullptr)
+    {
+        VELTO_DELETE(lower, kLabelDefault);
+        VELTO_DELETE(upper, kLabelDefault);
+        return nullptr;
+    }
+    node->first = lower;
+    node->second = upper;
+    // Continue in the first child; a failure there is the result (the second child is not tried).
+    RectPackNode* placed = InsertBelow(lower, width, height, px, py, alignTo4, shrinkToFit);
+    UpdateFreeSpace(*node);
+    return placed;
+}
+} // namespace
+
 RectPackNode* RectPackNode::Insert(RectPackNode* node, float& width, float& height, float px, float py, bool alignTo4,
                                    bool shrinkToFit)
 {
-    if (!IsPlaceableSize(width, height))
+    if (node == nullptr || !IsPlaceableSize(width, height))
         return nullptr;
-    // Each pass either descends into an existing subtree or splits a leaf and continues in its first
-    // child; splitting is a loop so deep trees do not nest calls.
-    while (node != nullptr)
-    {
-        if (node->first != nullptr)
-        {
-            if (RectPackNode* placed = Insert(node->first, width, height, px, py, alignTo4, shrinkToFit))
-                return placed;
-            node = node->second;
-            continue;
-        }
-        if (node->used)
-            return nullptr;
-
-        const float leafWidth = node->width;
-        const float leafHeight = node->height;
-        const int32_t flags = node->edgeFlags;
-        if (shrinkToFit)
-        {
-            const float sx = (flags & 3) == 3 && width > leafWidth ? leafWidth / width : 1.0f;
-            const float sy = (flags & 12) == 12 && height > leafHeight ? leafHeight / height : 1.0f;
-            const float s = sy < sx ? sy : sx;
-            width *= s;
-            height *= s;
-        }
-
-        // At the page's right or top edge the padding shrinks to the space left there.
-        bool failsX = width > leafWidth - px + 0.5f;
-        if (failsX && (flags & kRectPackEdgeRight) != 0 && width <= leafWidth)
-        {
-            failsX = false;
-            px = leafWidth - width;
-        }
-        bool failsY = height > leafHeight - py + 0.5f;
-        if (failsY && (flags & kRectPackEdgeTop) != 0 && height <= leafHeight)
-        {
-            failsY = false;
-            py = leafHeight - height;
-        }
-        if (failsX || failsY)
-            return nullptr;
-
-        const float dw = leafWidth - width;
-        const float dh = leafHeight - height;
-        const float slackX = 2.0f * px > 1e-5f ? 2.0f * px : 1e-5f;
-        const float slackY = 2.0f * py > 1e-5f ? 2.0f * py : 1e-5f;
-        if ((dw <= slackX && dh <= slackY) || (alignTo4 && dw < 4.0f && dh < 4.0f))
-        {
-            node->used = 1;
-            return node;
-        }
-
-        const bool acrossY = dw <= dh;
-        float cut = acrossY ? height + py : width + px;
-        if (alignTo4)
-            cut = CutAlignedTo4(cut);
-        // A cut at or past the far side would make the first child the leaf itself, again and again: the
-        // rectangle already fits the leaf, so the leaf takes it.
-        if (cut >= (acrossY ? leafHeight : leafWidth))
-        {
-            node->used = 1;
-            return node;
-        }
-        RectPackNode* lower;
-        RectPackNode* upper;
-        if (acrossY)
-        {
-            const int32_t sides = flags & (kRectPackEdgeLeft | kRectPackEdgeRight);
-            lower = VELTO_NEW(RectPackNode, kLabelDefault)(node->x, node->y, leafWidth, cut,
-                                                           sides | (flags & kRectPackEdgeBottom));
-            upper = VELTO_NEW(RectPackNode, kLabelDefault)(node->x, node->y + cut, leafWidth,
-                                                           (node->y + leafHeight) - (node->y + cut),
-                                                           sides | (flags & kRectPackEdgeTop));
-        }
-        else
-        {
-            const int32_t sides = flags & (kRectPackEdgeBottom | kRectPackEdgeTop);
-            lower = VELTO_NEW(RectPackNode, kLabelDefault)(node->x, node->y, cut, leafHeight,
-                                                           sides | (flags & kRectPackEdgeLeft));
-            upper = VELTO_NEW(RectPackNode, kLabelDefault)(node->x + cut, node->y,
-                                                           (node->x + leafWidth) - (node->x + cut), leafHeight,
-                                                           sides | (flags & kRectPackEdgeRight));
-        }
-        if (lower == nullptr || upper == nullptr)
-        {
-            VELTO_DELETE(lower, kLabelDefault);
-            VELTO_DELETE(upper, kLabelDefault);
-            return nullptr;
-        }
-        node->first = lower;
-        node->second = upper;
-        // Continue in the first child; a failure there is the result (the second child is not tried).
-        RectPackNode* placed = Insert(lower, width, height, px, py, alignTo4, shrinkToFit);
-        return placed;
-    }
-    return nullptr;
+    return InsertBelow(node, width, height, px, py, alignTo4, shrinkToFit);
 }
 
 void RectPackNode::Reset(RectPackNode* node)

@@ -27,6 +27,11 @@ struct RectPackNode
     float width = 0.0f, height = 0.0f;
     uint8_t used = 0;
     int32_t edgeFlags = 0;
+    // Kept on nodes with children, from their unused leaves, so insertion skips subtrees where the
+    // rectangle can neither fit nor shrink: the widest and tallest leaf, and the narrowest (lowest) leaf
+    // spanning the page's width (height), and the largest leaf area.
+    float maxFreeWidth = 0.0f, maxFreeHeight = 0.0f, maxFreeArea = 0.0f;
+    float minSpanningWidth = 0.0f, minSpanningHeight = 0.0f;
 
     RectPackNode() = default;
     RectPackNode(float x_, float y_, float width_, float height_, int32_t edgeFlags_)
