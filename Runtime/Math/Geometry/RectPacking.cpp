@@ -30,8 +30,7 @@ struct FreeSpace
 FreeSpace FreeSpaceOf(const RectPackNode& node)
 {
     if (node.first != nullptr)
-        return {node.maxFreeWidth, node.maxFreeHeight, node.minSpanningWidth, node.minSpanningHeight,
-                node.maxFreeArea};
+        return {node.maxFreeWidth, node.maxFreeHeight, node.minSpanningWidth, node.minSpanningHeight, node.maxFreeArea};
     if (node.used)
         return {-kNoSpan, -kNoSpan, kNoSpan, kNoSpan, -kNoSpan};
     return {node.width, node.height, (node.edgeFlags & 3) == 3 ? node.width : kNoSpan,
@@ -235,8 +234,7 @@ bool PackRectsIntoPages(dynamic_array<Vector2f>& sizes, int32_t pageWidth, int32
                 }
             }
             Vector2f& size = sizes[i];
-            if (RectPackNode* placed =
-                    RectPackNode::Insert(pages[page], size.x, size.y, padding, padding, false, true))
+            if (RectPackNode* placed = RectPackNode::Insert(pages[page], size.x, size.y, padding, padding, false, true))
             {
                 positions[i] = Vector2f(placed->x, placed->y);
                 pageIndices[i] = int32_t(page);

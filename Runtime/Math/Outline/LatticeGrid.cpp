@@ -76,7 +76,8 @@ void LatticeGrid::ToggleRange(int32_t y, int32_t begin, int32_t end)
 bool BuildLatticeGrid(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, uint8_t alphaTolerance,
                       int32_t dilation, LatticeGrid& grid)
 {
-    if (width < 0 || height < 0 || width == 0x7FFFFFFF || height == 0x7FFFFFFF || stride < width || (pixels == nullptr && width != 0 && height != 0))
+    if (width < 0 || height < 0 || width == 0x7FFFFFFF || height == 0x7FFFFFFF || stride < width ||
+        (pixels == nullptr && width != 0 && height != 0))
     {
         grid.Resize(0, 0);
         return false;
@@ -87,7 +88,8 @@ bool BuildLatticeGrid(const uint8_t* pixels, int32_t width, int32_t height, int3
         return true;
 
     auto alphaAt = [&](int32_t x, int32_t y) { return pixels[(size_t(y) * size_t(stride) + size_t(x)) * 4 + 3]; };
-    auto setCorners = [&](int32_t x, int32_t y) {
+    auto setCorners = [&](int32_t x, int32_t y)
+    {
         grid.Set(x, y);
         grid.Set(x + 1, y);
         grid.Set(x, y + 1);

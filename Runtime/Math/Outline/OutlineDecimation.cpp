@@ -221,7 +221,8 @@ void OutlinePath::ComputeCollapseCost(int32_t index)
     const Vector2f R = OutlinePosition(Vertex(index + 2));
     const Vector2f P = OutlinePosition(p), Q = OutlinePosition(q), N = OutlinePosition(n);
     const Vector2f np = Normal(p), nn = Normal(n);
-    auto refuse = [&q]() {
+    auto refuse = [&q]()
+    {
         q.cost = -1.0f;
         q.offset = 0.0f;
     };

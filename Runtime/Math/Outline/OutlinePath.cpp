@@ -14,9 +14,9 @@ int32_t DirectionCode(float dx, float dy)
     const int sy = dy > 0.0f ? 1 : (dy < 0.0f ? -1 : 0);
     static const int32_t kCodes[3][3] = {
         // sy = -1, 0, 1
-        {6, 5, 4}, // sx = -1
+        {6, 5, 4},       // sx = -1
         {7, kNoCode, 3}, // sx = 0
-        {0, 1, 2}, // sx = 1
+        {0, 1, 2},       // sx = 1
     };
     return kCodes[sx + 1][sy + 1];
 }
@@ -121,7 +121,7 @@ void OutlinePath::SimplifySpan(int32_t from, int32_t to, std::vector<int32_t>& k
                 break;
         }
         const double limit = std::fabs(double(b)) / 2.0 > std::fabs(double(a)) / 2.0 ? std::fabs(double(b)) / 2.0
-                                                                                       : std::fabs(double(a)) / 2.0;
+                                                                                     : std::fabs(double(a)) / 2.0;
         // A farthest vertex at an end would split the span into itself.
         if (double(largest) > limit && farthest != i && farthest != j)
         {
@@ -158,7 +158,8 @@ void OutlinePath::UpdateBounds()
         b.maxX = v.x > b.maxX ? v.x : b.maxX;
         b.maxY = v.y > b.maxY ? v.y : b.maxY;
     }
-    auto clamp = [](float value, int32_t size) {
+    auto clamp = [](float value, int32_t size)
+    {
         if (value < 0.0f)
             return 0.0f;
         return value > float(size) ? float(size) : value;
@@ -239,16 +240,16 @@ bool ClipSideContains(const OutlineBounds& bounds, const Vector2f& point, int32_
 {
     switch (side)
     {
-        case kClipKeepAboveMinX:
-            return point.x >= bounds.minX;
-        case kClipKeepBelowMaxX:
-            return point.x <= bounds.maxX;
-        case kClipKeepBelowMaxY:
-            return point.y <= bounds.maxY;
-        case kClipKeepAboveMinY:
-            return point.y >= bounds.minY;
-        default:
-            return false;
+    case kClipKeepAboveMinX:
+        return point.x >= bounds.minX;
+    case kClipKeepBelowMaxX:
+        return point.x <= bounds.maxX;
+    case kClipKeepBelowMaxY:
+        return point.y <= bounds.maxY;
+    case kClipKeepAboveMinY:
+        return point.y >= bounds.minY;
+    default:
+        return false;
     }
 }
 
@@ -258,21 +259,21 @@ Vector2f ClipSideIntersection(const OutlineBounds& bounds, const Vector2f& first
     const double b = double(first.y) - m * double(first.x);
     switch (side)
     {
-        case kClipKeepAboveMinX:
-        case kClipKeepBelowMaxX:
-        {
-            const double x = side == kClipKeepAboveMinX ? bounds.minX : bounds.maxX;
-            return Vector2f(float(x), float(m * x + b));
-        }
-        case kClipKeepBelowMaxY:
-        case kClipKeepAboveMinY:
-        {
-            const double y = side == kClipKeepBelowMaxY ? bounds.maxY : bounds.minY;
-            if (std::isinf(m) || std::isnan(m))
-                return Vector2f(first.x, float(y));
-            return Vector2f(float((y - b) / m), float(y));
-        }
-        default:
-            return Vector2f(0.0f, 0.0f);
+    case kClipKeepAboveMinX:
+    case kClipKeepBelowMaxX:
+    {
+        const double x = side == kClipKeepAboveMinX ? bounds.minX : bounds.maxX;
+        return Vector2f(float(x), float(m * x + b));
+    }
+    case kClipKeepBelowMaxY:
+    case kClipKeepAboveMinY:
+    {
+        const double y = side == kClipKeepBelowMaxY ? bounds.maxY : bounds.minY;
+        if (std::isinf(m) || std::isnan(m))
+            return Vector2f(first.x, float(y));
+        return Vector2f(float((y - b) / m), float(y));
+    }
+    default:
+        return Vector2f(0.0f, 0.0f);
     }
 }

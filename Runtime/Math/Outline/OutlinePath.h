@@ -125,5 +125,4 @@ bool SegmentsIntersect2D(const Vector2f& a, const Vector2f& b, const Vector2f& c
 float PointSegmentDistance2D(const Vector2f& point, const Vector2f& start, const Vector2f& end);
 bool IsPointNearSegment2D(const Vector2f& point, const Vector2f& start, const Vector2f& end);
 bool ClipSideContains(const OutlineBounds& bounds, const Vector2f& point, int32_t side);
-Vector2f ClipSideIntersection(const OutlineBounds& bounds, const Vector2f& first, const Vector2f& second,
-                              int32_t side);
+Vector2f ClipSideIntersection(const OutlineBounds& bounds, const Vector2f& first, const Vector2f& second, int32_t side);

@@ -5,7 +5,7 @@
 #include "Runtime/Math/Outline/Tessellator.h"
 
 #include <cmath>
-#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -14,13 +14,20 @@ constexpr float kMergeDistance = 1e-5f;
 constexpr uint32_t kMaxMeshVertices = 65536;
 
 // Finds, for each tessellator vertex, the first earlier output vertex within 1e-5 in both coordinates,
-// as a scan of the output from its start would, but through a grid of cells so large outlines do not
-// cost a scan per corner. Cells are 1/1024 wide; a query looks at every cell its tolerance box (widened
-// twice over for rounding) touches and keeps the smallest matching index.
+// as a scan of the output from its start would, but through a hashed grid of cells so large outlines
+// do not cost a scan per corner. Cells are 1/1024 wide; a query looks at every cell its tolerance box
+// (widened twice over for rounding) touches and keeps the smallest matching index.
 class VertexMerger
 {
 public:
-    explicit VertexMerger(const dynamic_array<Vector2f>& vertices) : m_Vertices(vertices) {}
+    // expected: about how many vertices will be added; the table grows past it.
+    VertexMerger(const dynamic_array<Vector2f>& vertices, size_t expected) : m_Vertices(vertices)
+    {
+        size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_Slots.assign(capacity, Slot{0, kEnd});
+    }
 
     int64_t Find(const Vector2f& p) const
     {
@@ -32,10 +39,8 @@ public:
         for (int64_t cy = y0; cy <= y1; ++cy)
             for (int64_t cx = x0; cx <= x1; ++cx)
             {
-                auto it = m_Heads.find(Key(cx, cy));
-                if (it == m_Heads.end())
-                    continue;
-                for (uint32_t k = it->second; k != kEnd; k = m_Next[k])
+                const Slot& slot = m_Slots[Probe(Key(cx, cy))];
+                for (uint32_t k = slot.head; k != kEnd; k = m_Next[k])
                 {
                     const Vector2f& v = m_Vertices[k];
                     if (std::fabs(v.x - p.x) <= kMergeDistance && std::fabs(v.y - p.y) <= kMergeDistance &&
@@ -54,27 +59,63 @@ public:
         // A non-finite vertex matches nothing, so it is never looked up.
         if (!std::isfinite(v.x) || !std::isfinite(v.y))
             return;
-        auto [it, inserted] = m_Heads.emplace(Key(Cell(v.x), Cell(v.y)), index);
-        if (!inserted)
-        {
-            m_Next[index] = it->second;
-            it->second = index;
-        }
+        if ((m_Used + 1) * 2 > m_Slots.size())
+            Grow();
+        Insert(Key(Cell(v.x), Cell(v.y)), index);
     }
 
 private:
     static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+    struct Slot
+    {
+        uint64_t key;
+        uint32_t head; // kEnd: empty
+    };
+
     static int64_t Cell(float value)
     {
         // Clamped so the integer conversion is defined; values past it still compare exactly.
         const double scaled = std::floor(double(value) * 1024.0);
         return int64_t(scaled < -9e15 ? -9e15 : (scaled > 9e15 ? 9e15 : scaled));
     }
-    static uint64_t Key(int64_t x, int64_t y) { return (uint64_t(x) * 0x9E3779B97F4A7C15ull) ^ uint64_t(y); }
+    static uint64_t Key(int64_t x, int64_t y)
+    {
+        return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full;
+    }
+
+    // The slot holding the key, or the empty slot where it would go.
+    size_t Probe(uint64_t key) const
+    {
+        const size_t mask = m_Slots.size() - 1;
+        size_t i = size_t(key ^ (key >> 29)) & mask;
+        while (m_Slots[i].head != kEnd && m_Slots[i].key != key)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void Insert(uint64_t key, uint32_t index)
+    {
+        Slot& slot = m_Slots[Probe(key)];
+        if (slot.head == kEnd)
+        {
+            slot.key = key;
+            ++m_Used;
+        }
+        m_Next[index] = slot.head;
+        slot.head = index;
+    }
+    void Grow()
+    {
+        std::vector<Slot> old(m_Slots.size() * 2, Slot{0, kEnd});
+        old.swap(m_Slots);
+        for (const Slot& slot : old)
+            if (slot.head != kEnd)
+                m_Slots[Probe(slot.key)] = slot;
+    }
 
     const dynamic_array<Vector2f>& m_Vertices;
-    std::unordered_map<uint64_t, uint32_t> m_Heads;
+    std::vector<Slot> m_Slots;
     std::vector<uint32_t> m_Next;
+    size_t m_Used = 0;
 };
 } // namespace
 
@@ -89,8 +130,8 @@ bool SpriteOutlineGenerator::Triangulate(dynamic_array<Vector2f>& outVertices, d
     TESStesselator* tess = tessNewTess(nullptr);
     if (tess == nullptr)
     {
-        LogMessage("Sprite outline triangulation failed - the tessellator could not be created.", 0, __FILE__,
-                   __LINE__, kLogModeError);
+        LogMessage("Sprite outline triangulation failed - the tessellator could not be created.", 0, __FILE__, __LINE__,
+                   kLogModeError);
         return false;
     }
     OutlineVertexArray contour;
@@ -112,25 +153,37 @@ bool SpriteOutlineGenerator::Triangulate(dynamic_array<Vector2f>& outVertices, d
     const int triangleCount = tessGetElementCount(tess);
     const int* elements = tessGetElements(tess);
     const float* positions = tessGetVertices(tess);
-    VertexMerger merger(outVertices);
+    // The first match of a point never changes once found (later vertices only append), so each
+    // tessellator vertex is looked up once and its corners reuse the answer.
+    int maxElement = -1;
+    for (int c = 0; c < triangleCount * 3; ++c)
+        maxElement = elements[c] > maxElement ? elements[c] : maxElement;
+    std::vector<int32_t> merged(size_t(maxElement + 1), -1);
+    VertexMerger merger(outVertices, merged.size());
     bool fits = true;
     for (int t = 0; t < triangleCount && fits; ++t)
         for (int corner = 0; corner < 3; ++corner)
         {
             const int element = elements[t * 3 + corner];
-            const Vector2f p(positions[element * 2], positions[element * 2 + 1]);
-            int64_t index = merger.Find(p);
+            int32_t index = merged[size_t(element)];
             if (index < 0)
             {
-                // Refused rather than wrapped: a wrapped index would join unrelated corners.
-                if (outVertices.size() >= kMaxMeshVertices)
+                const Vector2f p(positions[element * 2], positions[element * 2 + 1]);
+                int64_t found = merger.Find(p);
+                if (found < 0)
                 {
-                    fits = false;
-                    break;
+                    // Refused rather than wrapped: a wrapped index would join unrelated corners.
+                    if (outVertices.size() >= kMaxMeshVertices)
+                    {
+                        fits = false;
+                        break;
+                    }
+                    found = outVertices.size();
+                    outVertices.push_back(p);
+                    merger.Add(uint32_t(found));
                 }
-                index = outVertices.size();
-                outVertices.push_back(p);
-                merger.Add(uint32_t(index));
+                index = int32_t(found);
+                merged[size_t(element)] = index;
             }
             outIndices.push_back(uint16_t(index));
         }

@@ -23,8 +23,8 @@ OutlineVertex TracedVertex(int32_t x, int32_t y)
 } // namespace
 
 void SpriteOutlineGenerator::Generate(const uint8_t* pixels, int32_t width, int32_t height, float detail,
-                                      uint8_t alphaTolerance, bool holeDetection, int32_t dilation,
-                                      float outlineOffset, int32_t mode)
+                                      uint8_t alphaTolerance, bool holeDetection, int32_t dilation, float outlineOffset,
+                                      int32_t mode)
 {
     GenerateFromRows(pixels, width, height, width, detail, alphaTolerance, holeDetection, dilation, outlineOffset,
                      mode);
@@ -43,8 +43,8 @@ void SpriteOutlineGenerator::Generate(const OutlineImageRegion& region, float de
         m_Paths.clear();
         m_Solid.Resize(0, 0);
         m_Working.Resize(0, 0);
-        LogMessage("Sprite outline generation failed - the rectangle lies outside the texture.", 0, __FILE__,
-                   __LINE__, kLogModeError);
+        LogMessage("Sprite outline generation failed - the rectangle lies outside the texture.", 0, __FILE__, __LINE__,
+                   kLogModeError);
         return;
     }
     const uint8_t* start = region.pixels == nullptr

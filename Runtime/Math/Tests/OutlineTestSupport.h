@@ -53,7 +53,8 @@ inline double SignedArea2(const OutlineVertexArray& v)
 inline bool HasProperSelfCrossing(const OutlineVertexArray& v)
 {
     const size_t n = v.size();
-    auto orient = [](const OutlineVertex& a, const OutlineVertex& b, const OutlineVertex& c) {
+    auto orient = [](const OutlineVertex& a, const OutlineVertex& b, const OutlineVertex& c)
+    {
         const double s = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
         return s > 0 ? 1 : (s < 0 ? -1 : 0);
     };

@@ -133,6 +133,19 @@ TEST(OutlineTriangulation, HolesCollinearPathsAndSharedCorners)
     for (const Vector2f& v : vertices)
         nearCorner += std::fabs(v.x - 4.0f) < 1e-4f && std::fabs(v.y - 4.0f) < 1e-4f;
     EXPECT_EQ(nearCorner, 1);
+
+    // Pairs within 1e-5 on either side of x = 1 (a whole number, where merge cells meet) still merge;
+    // 2e-5 apart they do not.
+    for (float gap : {4e-6f, 1e-5f})
+    {
+        generator.GetPaths().clear();
+        const float left = 1.0f - gap, right = 1.0f + gap;
+        generator.GetPaths().push_back(PathOf({{0, 0}, {left, 0}, {left, 1}, {0, 1}}));
+        generator.GetPaths().push_back(PathOf({{right, 0}, {2, 0}, {2, 1}, {right, 1}}));
+        ASSERT_TRUE(generator.Triangulate(vertices, indices, false));
+        EXPECT_EQ(vertices.size(), gap < 5e-6f ? 6u : 8u) << gap;
+        EXPECT_NEAR(MeshArea(vertices, indices), 2.0, 1e-4);
+    }
 }
 
 TEST(OutlineTriangulation, SnappingRoundsEveryCoordinate)

@@ -319,10 +319,10 @@ TEST(Polygon2D, ClosestPointOnSegment)
         Vector2f point, start, end, expected;
     };
     const Case cases[] = {
-        {{5, 3}, {0, 0}, {10, 0}, {5, 0}},     // inside
-        {{-4, 3}, {0, 0}, {10, 0}, {0, 0}},    // before the start
-        {{14, -3}, {0, 0}, {10, 0}, {10, 0}},  // past the end
-        {{7, 7}, {1, 1}, {1, 1}, {1, 1}},      // a point segment
+        {{5, 3}, {0, 0}, {10, 0}, {5, 0}},        // inside
+        {{-4, 3}, {0, 0}, {10, 0}, {0, 0}},       // before the start
+        {{14, -3}, {0, 0}, {10, 0}, {10, 0}},     // past the end
+        {{7, 7}, {1, 1}, {1, 1}, {1, 1}},         // a point segment
         {{7, 7}, {1, 1}, {1, 1.000001f}, {1, 1}}, // within 1e-5: near the start
     };
     for (const Case& c : cases)

@@ -198,13 +198,13 @@ TEST(SpriteOutlineGenerator, RegionsOfAnImage)
     {
         int32_t x, y, width, height;
     };
-    const Case outside[] = {{30, 0, 11, 10}, {0, 25, 10, 6}, {-1, 0, 5, 5}, {0, -1, 5, 5},
+    const Case outside[] = {{30, 0, 11, 10}, {0, 25, 10, 6}, {-1, 0, 5, 5},           {0, -1, 5, 5},
                             {0, 0, -2, 5},   {0, 0, 5, -2},  {0x7FFFFFF0, 0, 0x20, 1}};
     for (const Case& c : outside)
     {
         CoreLogCapture capture;
-        fromRegion.Generate(OutlineImageRegion{image.Pixels(), 40, 30, c.x, c.y, c.width, c.height}, 0.0f, 0, false,
-                            0, 1.0f, 1);
+        fromRegion.Generate(OutlineImageRegion{image.Pixels(), 40, 30, c.x, c.y, c.width, c.height}, 0.0f, 0, false, 0,
+                            1.0f, 1);
         EXPECT_TRUE(fromRegion.GetPaths().empty()) << c.x << "," << c.y;
         EXPECT_TRUE(capture.Contains("the rectangle lies outside the texture")) << c.x << "," << c.y;
     }
