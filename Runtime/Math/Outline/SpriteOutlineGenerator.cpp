@@ -1,6 +1,7 @@
 #include "Runtime/Math/Outline/SpriteOutlineGenerator.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Math/MathUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +97,7 @@ void SpriteOutlineGenerator::GenerateFromRows(const uint8_t* pixels, int32_t wid
     if (automaticDetail)
     {
         // 0.00040690103 is the float nearest to 5 / 12288.
-        detail = 1.0f - totalArea * 0.00040690103f / TriangleEstimate();
-        detail = detail < 0.0f ? 0.0f : (detail > 1.0f ? 1.0f : detail);
+        detail = Clamp01(1.0f - totalArea * 0.00040690103f / TriangleEstimate());
     }
     for (OutlinePath& path : m_Paths)
     {
@@ -257,8 +257,5 @@ bool SpriteOutlineGenerator::GetBounds(Rectf& bounds) const
 
 float SpriteOutlineGenerator::DetailForTriangleBudget(float a, float b) const
 {
-    const float detail = 1.0f - a * b / TriangleEstimate();
-    if (detail < 0.0f)
-        return 0.0f;
-    return detail > 1.0f ? 1.0f : detail;
+    return Clamp01(1.0f - a * b / TriangleEstimate());
 }

@@ -55,9 +55,15 @@ TEST(SpriteOutlineGenerator, FilledSquareGivesOneCounterClockwiseIslandPushedOut
         EXPECT_TRUE(v.x == 3.0f || v.x == 13.0f) << v.x;
         EXPECT_TRUE(v.y == 3.0f || v.y == 13.0f) << v.y;
     }
+    // The bounds are those recorded before rounding: the corners moved one unit along their diagonal
+    // normals.
     Rectf bounds;
     ASSERT_TRUE(generator.GetBounds(bounds));
-    EXPECT_EQ(bounds, Rectf(3, 3, 10, 10));
+    const float d = std::sqrt(0.5f);
+    EXPECT_NEAR(bounds.x, 4.0f - d, 1e-5f);
+    EXPECT_NEAR(bounds.y, 4.0f - d, 1e-5f);
+    EXPECT_NEAR(bounds.width, 8.0f + 2.0f * d, 1e-5f);
+    EXPECT_NEAR(bounds.height, 8.0f + 2.0f * d, 1e-5f);
 }
 
 TEST(SpriteOutlineGenerator, RingWithAndWithoutHoleDetection)
