@@ -166,7 +166,7 @@ RectPackNode* InsertBelow(RectPackNode* node, float& width, float& height, float
 RectPackNode* RectPackNode::Insert(RectPackNode* node, float& width, float& height, float px, float py, bool alignTo4,
                                    bool shrinkToFit)
 {
-    if (node == nullptr || !IsPlaceableSize(width, height))
+    if (node == nullptr || !IsPlaceableSize(width, height) || !std::isfinite(px) || !std::isfinite(py))
         return nullptr;
     return InsertBelow(node, width, height, px, py, alignTo4, shrinkToFit);
 }
@@ -196,7 +196,7 @@ bool PackRectsIntoPages(dynamic_array<Vector2f>& sizes, int32_t pageWidth, int32
                         const volatile uint8_t* cancel)
 {
     pageCount = 0;
-    if (!(padding >= 0.0f) || pageWidth < 0 || pageHeight < 0)
+    if (!(padding >= 0.0f) || !std::isfinite(padding) || pageWidth < 0 || pageHeight < 0)
         return false;
     const uint32_t n = sizes.size();
     if (n == 0)

@@ -44,8 +44,8 @@ struct RectPackNode
 
     // The node that now holds a width x height rectangle, depth first (first child before second), or
     // null when it fits nowhere in the subtree. Shrink-to-fit scales the size down (written back) where
-    // the node spans the page; align-to-4 puts cuts on multiples of 4. Negative, infinite or NaN sizes
-    // fit nowhere.
+    // the node spans the page; align-to-4 puts cuts on multiples of 4. Negative, infinite or NaN sizes,
+    // and infinite or NaN paddings, fit nowhere.
     static RectPackNode* Insert(RectPackNode* node, float& width, float& height, float paddingX, float paddingY,
                                 bool alignTo4, bool shrinkToFit);
     // Deletes both subtrees and clears the used flag and the edge flags.
@@ -54,7 +54,8 @@ struct RectPackNode
 
 // Packs the sizes, in order, each onto the first page with room (pages are pageWidth x pageHeight, in
 // pixels). A size larger than a page is shrunk uniformly to fit, in place. False (page count 0) for a
-// negative padding or page size, a negative or non-finite size, or when the cancel flag is set.
+// negative or non-finite padding, a negative page size, a negative or non-finite size, or when the
+// cancel flag is set.
 bool PackRectsIntoPages(dynamic_array<Vector2f>& sizes, int32_t pageWidth, int32_t pageHeight, float padding,
                         dynamic_array<Vector2f>& positions, dynamic_array<int32_t>& pageIndices, int32_t& pageCount,
                         const volatile uint8_t* cancel = nullptr);

@@ -156,8 +156,20 @@ bool SpriteOutlineGenerator::Triangulate(dynamic_array<Vector2f>& outVertices, d
     // The first match of a point never changes once found (later vertices only append), so each
     // tessellator vertex is looked up once and its corners reuse the answer.
     int maxElement = -1;
+    bool complete = true;
     for (int c = 0; c < triangleCount * 3; ++c)
+    {
         maxElement = elements[c] > maxElement ? elements[c] : maxElement;
+        complete = complete && elements[c] >= 0;
+    }
+    // Triangles always have three corners; an unused corner would mean the library broke that promise.
+    if (!complete)
+    {
+        tessDeleteTess(tess);
+        LogMessage("Sprite outline triangulation failed - the tessellator returned an incomplete triangle.", 0,
+                   __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
     std::vector<int32_t> merged(size_t(maxElement + 1), -1);
     VertexMerger merger(outVertices, merged.size());
     bool fits = true;

@@ -145,6 +145,8 @@ TEST(PackRectsIntoPages, EdgeCases)
     EXPECT_FALSE(PackRectsIntoPages(sizes, 64, 64, -1, packed.positions, packed.pages, packed.pageCount));
     EXPECT_EQ(packed.pageCount, 0);
     EXPECT_FALSE(PackRectsIntoPages(sizes, -64, 64, 0, packed.positions, packed.pages, packed.pageCount));
+    EXPECT_FALSE(PackRectsIntoPages(sizes, 64, 64, std::numeric_limits<float>::infinity(), packed.positions,
+                                    packed.pages, packed.pageCount));
 
     const uint8_t cancelled = 1;
     EXPECT_FALSE(PackRectsIntoPages(sizes, 64, 64, 0, packed.positions, packed.pages, packed.pageCount, &cancelled));
