@@ -10,6 +10,13 @@
 
 class Object;
 
+// A method found by name: the runtime's method and whether it takes a target object.
+struct ManagedMethodReference
+{
+    void* method = nullptr;
+    bool isInstance = false;
+};
+
 class IScriptBridge
 {
 public:
@@ -22,4 +29,26 @@ public:
     virtual void SetManagedObjectNativePointer(void* managedObject, Object* object) = 0;
     // The instance size in bytes of the managed object's class; 0 when the runtime cannot tell.
     virtual int32_t GetManagedInstanceSize(void* managedObject) { return 0; }
+
+    // Classes and methods by name, and calls (ManagedMethods.h wraps these). The class of a loaded
+    // assembly, or null without a message.
+    virtual void* FindManagedClassInAssembly(const char* assemblyName, const char* nameSpace, const char* className)
+    {
+        return nullptr;
+    }
+    // The first method of the name in the class, else in its base classes in turn; a parameter count of
+    // -1 accepts any.
+    virtual ManagedMethodReference GetManagedMethodByName(void* managedClass, const char* name, int32_t parameterCount)
+    {
+        return {};
+    }
+    // Runs the method on the target (null for a static method) with the arguments; a managed exception is
+    // stored in *exception and the result is null.
+    virtual void* InvokeManagedMethod(const ManagedMethodReference& method, void* target, void** arguments,
+                                      void** exception)
+    {
+        return nullptr;
+    }
+    // Logs the exception's message, class and stack trace, with the object as context.
+    virtual void LogManagedException(void* exception, Object* context, const char* prefix) {}
 };

@@ -12,28 +12,35 @@
 
 #include <cstdint>
 
+// Argument types of the lists below, defined by the libraries that fire them.
+class AwakeQueue;
+class Scene;
+class UnusedAssetScan;
+
 constexpr int kRendererTypeCallbackListCount = 11;
 constexpr int kEngineCallbackListCount = 60;
 
 struct EngineCallbacks
 {
-    CallbackList<> sceneLoadFinished;            // 0
-    CallbackList<> scriptReloadFinished;         // 1
-    CallbackList<> sceneUnloaded;                // 2
-    CallbackList<> objectsDestroyed;             // 3
-    CallbackList<> loadingThreadStep;            // 4
-    CallbackList<> willAwakeSceneObjects;        // 5
-    CallbackList<> didAwakeSceneObjects;         // 6
-    CallbackList<> sceneRootAdded;               // 7
-    CallbackList<> unloadUnusedAssetsMarkRoots;  // 8
-    CallbackList<> scriptCacheBuilt;             // 9
-    CallbackList<> afterSceneLoadCleanup;        // 10
-    CallbackList<> unused11;                     // 11, never fired
-    CallbackList<> initEngineNoGraphicsFinished; // 12
-    CallbackList<> willCreateGfxDevice;          // 13
-    CallbackList<> initEngineGraphics;           // 14
-    CallbackList<> initEngineGraphicsFinished;   // 15
-    CallbackList<> graphicsCapsReady;            // 16
+    CallbackList<> sceneLoadFinished;    // 0
+    CallbackList<> scriptReloadFinished; // 1
+    CallbackList<> sceneUnloaded;        // 2
+    CallbackList<> objectsDestroyed;     // 3
+    CallbackList<> loadingThreadStep;    // 4
+    // (scene, awake queue, load mode): a loaded scene's objects are integrated and not yet awake.
+    CallbackList<Scene&, AwakeQueue&, int32_t> willAwakeSceneObjects; // 5
+    CallbackList<> didAwakeSceneObjects;                              // 6
+    CallbackList<> sceneRootAdded;                                    // 7
+    // (scan): unused-asset unloading marks what native holders keep alive.
+    CallbackList<UnusedAssetScan&> unloadUnusedAssetsMarkRoots; // 8
+    CallbackList<> scriptCacheBuilt;                            // 9
+    CallbackList<> afterSceneLoadCleanup;                       // 10
+    CallbackList<> unused11;                                    // 11, never fired
+    CallbackList<> initEngineNoGraphicsFinished;                // 12
+    CallbackList<> willCreateGfxDevice;                         // 13
+    CallbackList<> initEngineGraphics;                          // 14
+    CallbackList<> initEngineGraphicsFinished;                  // 15
+    CallbackList<> graphicsCapsReady;                           // 16
     // (width, height, full screen)
     CallbackList<int32_t, int32_t, bool> screenSizeChanged; // 17
     CallbackList<> engineShutdownBegin;                     // 18

@@ -7,6 +7,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
+#include <type_traits>
+
 enum class CoreClassFactory
 {
     None,    // abstract bases and classes nothing makes from data
@@ -17,8 +19,12 @@ template <class T>
 TypeRegistration MakeCoreClassRegistrationOf(const char* name, CoreClassFactory factory)
 {
     TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow(name));
-    if (factory == CoreClassFactory::Default)
-        registration.fields.factory = DefaultObjectFactory<T>;
+    // An abstract class cannot have the default factory, nor instantiate it.
+    if constexpr (!std::is_abstract_v<T>)
+    {
+        if (factory == CoreClassFactory::Default)
+            registration.fields.factory = DefaultObjectFactory<T>;
+    }
     registration.fields.size = int32_t(sizeof(T));
     return registration;
 }

@@ -57,6 +57,8 @@ void RegisterTestClasses()
     RegisterModuleClass<RecordingBehaviour>(RecordingBehaviour::s_Type, *GetCoreClassType("Behaviour"),
                                             "RecordingBehaviour", 1002);
     RegisterModuleClass<TestAsset>(TestAsset::s_Type, NamedObject::s_Type, "TestAsset", 1003);
+    if (g_ExtraTestClassRegistration != nullptr)
+        g_ExtraTestClassRegistration();
 }
 
 void GameObjectTest::SetUp()
@@ -92,7 +94,8 @@ void GameObjectTest::TearDown()
     ClassRegistry::CleanupAllClasses();
     GetMessageDispatchTable().Cleanup();
     InterfaceSlot<ISceneManager>::Set(nullptr);
-    for (const char* name : {"GameObject", "Component", "Transform", "RectTransform", "EditorExtension", "NamedObject"})
+    for (const char* name :
+         {"GameObject", "Component", "Behaviour", "Transform", "RectTransform", "EditorExtension", "NamedObject"})
         InstallCoreClassRegistration(name, nullptr, nullptr);
     SetModuleClassRegistration(nullptr);
     objecttest::StopObjectSystem();

@@ -185,6 +185,8 @@ inline std::vector<std::string>& Messages()
 }
 
 void RegisterTestClasses();
+// Set by a fixture before GameObjectTest::SetUp, to register classes of its own beside the test classes.
+inline void (*g_ExtraTestClassRegistration)() = nullptr;
 
 class GameObjectTest : public testing::Test
 {

@@ -85,8 +85,7 @@ void RegisterModuleClass(const TypeRecord& base, int32_t persistentTypeID)
 }
 
 const char* const kInstalledRows[] = {"PlayerSettings",   "InputManager",    "BuildSettings",
-                                      "GraphicsSettings", "QualitySettings", "RuntimeInitializeOnLoadManager",
-                                      "PreloadData"};
+                                      "GraphicsSettings", "QualitySettings", "PreloadData"};
 
 // The persistent type id of the class that stands in for each slot's manager in written files.
 const std::map<int32_t, int32_t> kStandInTypes = {
@@ -108,7 +107,6 @@ void ManagerTest::SetUp()
     Install<TestBuildSettings>();
     Install<TestGraphicsSettings>();
     Install<TestQualitySettings>();
-    Install<TestRuntimeInitializeOnLoadManager>();
     Install<TestPreloadData>();
     RegisterAllCoreClasses();
     RegisterModuleClass<TestAudioManager>(GlobalGameManager::s_Type, 11);
@@ -152,10 +150,12 @@ EngineString ManagerTest::WriteManagers(const std::string& name, std::initialize
     for (int32_t slot : slots)
     {
         int32_t type = writer.AddType(kStandInTypes.at(slot));
-        // The tag manager's empty lists; the other stand-ins store nothing.
+        // The empty lists of the tag manager and the initialize-on-load manager; the stand-ins store nothing.
         std::vector<uint8_t> payload;
         if (slot == kTagManagerSlot)
             payload = StoredBytes().Int(0).Int(0).Int(0).bytes;
+        else if (slot == kRuntimeInitializeOnLoadManagerSlot)
+            payload = std::vector<uint8_t>(8 * 4, 0);
         writer.AddObject(slot + 1, type, payload);
     }
     return Write(name, writer);

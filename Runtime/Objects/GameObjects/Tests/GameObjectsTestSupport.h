@@ -2,8 +2,8 @@
 
 // A fresh object system with the core classes, the manager table bound and an object store over
 // writer-made files in a scratch folder. The manager classes of later modules are stood in for:
-//   TestPlayerSettings, TestInputManager, TestBuildSettings, TestGraphicsSettings, TestQualitySettings,
-//   TestRuntimeInitializeOnLoadManager    empty global managers in their core class rows
+//   TestPlayerSettings, TestInputManager, TestBuildSettings, TestGraphicsSettings, TestQualitySettings
+//                                         empty global managers in their core class rows
 //   TestPreloadData                       m_Name and m_Assets, in the PreloadData row
 //   TestAudioManager                      a module's global manager (slot 3)
 //   TestPlayerSettingsVariant             derived from TestPlayerSettings, bound to no slot
@@ -42,7 +42,6 @@ GAMEOBJECTSTEST_MANAGER(TestInputManager, GlobalGameManager, "InputManager")
 GAMEOBJECTSTEST_MANAGER(TestBuildSettings, GlobalGameManager, "BuildSettings")
 GAMEOBJECTSTEST_MANAGER(TestGraphicsSettings, GlobalGameManager, "GraphicsSettings")
 GAMEOBJECTSTEST_MANAGER(TestQualitySettings, GlobalGameManager, "QualitySettings")
-GAMEOBJECTSTEST_MANAGER(TestRuntimeInitializeOnLoadManager, GlobalGameManager, "RuntimeInitializeOnLoadManager")
 GAMEOBJECTSTEST_MANAGER(TestAudioManager, GlobalGameManager, "AudioManager")
 GAMEOBJECTSTEST_MANAGER(TestPlayerSettingsVariant, TestPlayerSettings, "PlayerSettingsVariant")
 GAMEOBJECTSTEST_MANAGER(TestLowerCasePhysicsManager, GlobalGameManager, "physicsmanager")
