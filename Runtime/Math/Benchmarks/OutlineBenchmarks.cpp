@@ -87,7 +87,7 @@ struct TriangulationInput
 // The tessellator alone on the same contours: what Triangulate cannot avoid.
 void TessellateOnly(const SpriteOutlineGenerator& generator)
 {
-    TESStesselator* tess = tessNewTess(nullptr);
+    TessellatorHandle* tess = tessNewTess(nullptr);
     for (const OutlinePath& path : generator.GetPaths())
         tessAddContour(tess, 2, path.vertices.data(), int(sizeof(OutlineVertex)), int(path.vertices.size()));
     tessTesselate(tess, kTessWindingNonZero, kTessElementPolygons, 3, 2, nullptr);
@@ -121,7 +121,7 @@ BENCHMARK(BM_TessellatorAlone)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecon
 void BM_VertexMergeByScanReference(benchmark::State& state)
 {
     TriangulationInput input(int32_t(state.range(0)), 0.0f);
-    TESStesselator* tess = tessNewTess(nullptr);
+    TessellatorHandle* tess = tessNewTess(nullptr);
     for (const OutlinePath& path : input.generator.GetPaths())
         tessAddContour(tess, 2, path.vertices.data(), int(sizeof(OutlineVertex)), int(path.vertices.size()));
     tessTesselate(tess, kTessWindingNonZero, kTessElementPolygons, 3, 2, nullptr);

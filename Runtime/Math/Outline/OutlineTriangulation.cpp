@@ -127,7 +127,7 @@ bool SpriteOutlineGenerator::Triangulate(dynamic_array<Vector2f>& outVertices, d
     outVertices.clear();
     outIndices.clear();
 
-    TESStesselator* tess = tessNewTess(nullptr);
+    TessellatorHandle* tess = tessNewTess(nullptr);
     if (tess == nullptr)
     {
         LogMessage("Sprite outline triangulation failed - the tessellator could not be created.", 0, __FILE__, __LINE__,

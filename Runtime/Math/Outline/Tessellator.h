@@ -1,24 +1,25 @@
 #pragma once
 
 // The calls of the system tessellator library (libtess2, linked by its file name) that outline
-// triangulation makes. The library ships no header, so the declarations live here.
+// triangulation makes. The library ships no header, so the declarations live here; C linkage names the
+// functions alone, so the handle types are opaque types of our own.
 
 extern "C"
 {
-    struct TESStesselator;
-    struct TESSalloc;
+    struct TessellatorHandle;
+    struct TessellatorAllocator;
 
     // Null selects the library's own allocator.
-    TESStesselator* tessNewTess(TESSalloc* allocator);
-    void tessDeleteTess(TESStesselator* tess);
+    TessellatorHandle* tessNewTess(TessellatorAllocator* allocator);
+    void tessDeleteTess(TessellatorHandle* tess);
     // count points of `size` coordinates each, `stride` bytes apart.
-    void tessAddContour(TESStesselator* tess, int size, const void* pointer, int stride, int count);
+    void tessAddContour(TessellatorHandle* tess, int size, const void* pointer, int stride, int count);
     // 1 on success, 0 when the tessellation failed (out of memory or bad input).
-    int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize,
+    int tessTesselate(TessellatorHandle* tess, int windingRule, int elementType, int polySize, int vertexSize,
                       const float* normal);
-    const float* tessGetVertices(TESStesselator* tess);
-    const int* tessGetElements(TESStesselator* tess);
-    int tessGetElementCount(TESStesselator* tess);
+    const float* tessGetVertices(TessellatorHandle* tess);
+    const int* tessGetElements(TessellatorHandle* tess);
+    int tessGetElementCount(TessellatorHandle* tess);
 }
 
 constexpr int kTessWindingNonZero = 1;
