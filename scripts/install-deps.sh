@@ -14,6 +14,7 @@ PACKAGES=(
   libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
   rapidjson-dev  # header-only JSON documents, parser and printers
   zlib1g-dev:i386  # CRC-32
+  libtess2-tulip-5.4:i386  # the tessellator of sprite outline triangulation (shared library only)
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime
   libmonoboehm-2.0-1:i386 libmono-corlib4.5-cil  # the managed runtime the tests load, and its core library
