@@ -182,7 +182,7 @@ struct PlayerLoopSlotInfo
     const char* name;
     int32_t position;
     bool filledByCore;
-    PlayerLoopFunction PlayerLoopCallbacks::* slot;
+    PlayerLoopFunction PlayerLoopCallbacks::*slot;
 };
 constexpr int32_t kPlayerLoopSlotCount = 94;
 constexpr int32_t kCorePlayerLoopSlotCount = 45;

@@ -312,8 +312,7 @@ bool TimeManager::AdvanceFixedStep()
         m_FixedTime.currentTime = next;
         if (m_TimeScale != 0.0f)
         {
-            double unscaled =
-                (next - m_DynamicTime.currentTime) / double(m_TimeScale) + m_DynamicTime.unscaledTime;
+            double unscaled = (next - m_DynamicTime.currentTime) / double(m_TimeScale) + m_DynamicTime.unscaledTime;
             m_FixedTime.unscaledDeltaTime = float(unscaled - m_FixedTime.unscaledTime);
             m_FixedTime.unscaledTime = unscaled;
         }

@@ -147,7 +147,8 @@ TEST_F(PlayerLoopTest, TheSlotBeforeTheFixedBlockRunsOnceWhateverTheNumberOfStep
 TEST_F(PlayerLoopTest, ANestedFrameIsReportedOnceEachAndRunsNothing)
 {
     FillCoreSlots();
-    GetPlayerLoopCallbacks().ScriptUpdate = [] {
+    GetPlayerLoopCallbacks().ScriptUpdate = []
+    {
         g_Positions.push_back(59);
         PlayerLoop();
         PlayerLoop();
@@ -181,7 +182,8 @@ TEST_F(PlayerLoopTest, ASlotClearedEarlierInTheFrameDoesNotRunLaterInIt)
 TEST_F(PlayerLoopTest, ThePlayModeIsSampledAsTheFrameBegins)
 {
     static bool s_SeenInFrame = false;
-    GetPlayerLoopCallbacks().FrameStart = [] {
+    GetPlayerLoopCallbacks().FrameStart = []
+    {
         SetPlayModeActive(false);
         s_SeenInFrame = PlayerLoopIsPlayingThisFrame();
     };

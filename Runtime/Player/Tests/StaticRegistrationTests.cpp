@@ -1,9 +1,9 @@
 #include "Runtime/Player/StaticRegistration.h"
 
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
-#include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Platform/Linux/TimeManager.h"
 
 #include <gtest/gtest.h>

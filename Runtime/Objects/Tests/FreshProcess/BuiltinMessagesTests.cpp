@@ -130,10 +130,10 @@ TEST(BuiltinMessages, IdsAreUnassignedUntilTheTableIsBuiltThenMaskedMessagesCome
         EXPECT_EQ(GetBuiltinMessageDescriptors()[i]->messageID, -1) << GetBuiltinMessageDescriptors()[i]->name;
 
     EXPECT_EQ(AssignMessageIds(GetMessageList()), 12);
-    const char* const masked[] = {"OnAnimatorIK",        "OnAnimatorMove",      "OnCollisionEnter",
-                                  "OnCollisionEnter2D",  "OnCollisionExit",     "OnCollisionExit2D",
-                                  "OnCollisionStay",     "OnCollisionStay2D",   "OnDidVelocityChange",
-                                  "OnTransformChanged",  "OnTriggerStay",       "OnWillRenderObject"};
+    const char* const masked[] = {"OnAnimatorIK",       "OnAnimatorMove",    "OnCollisionEnter",
+                                  "OnCollisionEnter2D", "OnCollisionExit",   "OnCollisionExit2D",
+                                  "OnCollisionStay",    "OnCollisionStay2D", "OnDidVelocityChange",
+                                  "OnTransformChanged", "OnTriggerStay",     "OnWillRenderObject"};
     for (int32_t id = 0; id < 12; ++id)
         EXPECT_EQ(FindDescriptor(masked[id])->messageID, id) << masked[id];
     std::set<int32_t> ids;
