@@ -426,6 +426,10 @@ TEST_F(LimiterTest, AClockThatStopsEndsTheSpinAfterAThousandReadings)
 
 TEST(PlatformClock, TheFirstReadingIsExactlyZeroAndLaterOnesDoNotGoBack)
 {
+    // The other tests of this program read the fake clock only, so this is the process's first reading.
+    EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+    EXPECT_GE(GetTimeSinceStartup(), 0.0);
+
     MonotonicStopwatch clock;
     EXPECT_EQ(clock.Read(), 0.0);
     double previous = 0.0;
