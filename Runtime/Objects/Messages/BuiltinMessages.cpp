@@ -9,7 +9,8 @@ constinit TypeRecord g_Collider2DTypeRecord{};
 constinit TypeRecord g_Joint2DTypeRecord{};
 constinit TypeRecord g_CompositeCollider2DTypeRecord{};
 
-// Registration order is declaration order within this file.
+// Registration order is declaration order within this file; the game-object and transform messages have
+// files of their own, which the table below keeps linked.
 MessageDescriptor g_PreCullMessage("OnPreCull", MessageOptionToScripts | MessageOptionEnabledOnly);
 MessageDescriptor g_PostRenderMessage("OnPostRender", MessageOptionToScripts | MessageOptionEnabledOnly);
 MessageDescriptor g_PreRenderMessage("OnPreRender", MessageOptionToScripts | MessageOptionEnabledOnly);
@@ -67,10 +68,6 @@ MessageDescriptor g_DisconnectedFromMasterServerMessage("OnDisconnectedFromMaste
 MessageDescriptor g_MasterServerEventMessage("OnMasterServerEvent", MessageOptionToScripts, &NonObjectTypes::Int,
                                              "MasterServerEvent");
 MessageDescriptor g_LevelWasLoadedMessage("OnLevelWasLoaded", MessageOptionToScripts, &NonObjectTypes::Int);
-MessageDescriptor g_TransformChangedMessage("OnTransformChanged", MessageOptionUseMask, &NonObjectTypes::Int);
-MessageDescriptor g_BeforeTransformParentChangedMessage("OnBeforeTransformParentChanged", MessageOptionToScripts);
-MessageDescriptor g_TransformParentChangedMessage("OnTransformParentChanged", MessageOptionToScripts);
-MessageDescriptor g_TransformChildrenChangedMessage("OnTransformChildrenChanged", MessageOptionToScripts);
 MessageDescriptor g_RectTransformRemovedMessage("OnRectTransformRemoved", MessageOptionToScripts);
 MessageDescriptor g_RectTransformDimensionsChangeMessage("OnRectTransformDimensionsChange", MessageOptionToScripts);
 MessageDescriptor g_ControllerColliderHitMessage("OnControllerColliderHit", MessageOptionToScripts,

@@ -1,10 +1,11 @@
 #pragma once
 
-// The engine's built-in messages beyond the game-object messages, one descriptor each, declared in the
-// order engine modules register them. They all sit in one file that the object library's set-up
-// references, so a static link keeps every one of them: the ids depend on the whole list.
+// The engine's built-in messages beyond the game-object and transform messages, one descriptor each,
+// declared in the order engine modules register them. Their table below is referenced by the object
+// library's set-up, so a static link keeps every one of them: the ids depend on the whole list.
 
 #include "Runtime/Objects/Messages/GameObjectMessages.h"
+#include "Runtime/Objects/Messages/TransformMessages.h"
 
 // The records the classes named as parameter types register into (as Component does with
 // g_ComponentTypeRecord): their classes live in libraries above this one, and the messages name them
@@ -55,10 +56,6 @@ extern MessageDescriptor g_FailedToConnectToMasterServerMessage;
 extern MessageDescriptor g_DisconnectedFromMasterServerMessage;
 extern MessageDescriptor g_MasterServerEventMessage;
 extern MessageDescriptor g_LevelWasLoadedMessage;
-extern MessageDescriptor g_TransformChangedMessage;
-extern MessageDescriptor g_BeforeTransformParentChangedMessage;
-extern MessageDescriptor g_TransformParentChangedMessage;
-extern MessageDescriptor g_TransformChildrenChangedMessage;
 extern MessageDescriptor g_RectTransformRemovedMessage;
 extern MessageDescriptor g_RectTransformDimensionsChangeMessage;
 extern MessageDescriptor g_ControllerColliderHitMessage;
