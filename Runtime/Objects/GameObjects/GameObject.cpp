@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObjects/GameObjectSubtreeWalk.h"
 #include "Runtime/Objects/GameObjects/ISceneManager.h"
 #include "Runtime/Objects/GameObjects/TransformBase.h"
+#include "Runtime/Objects/Messages/BuiltinMessages.h"
 #include "Runtime/Objects/Messages/GameObjectMessages.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
@@ -15,7 +16,7 @@
 #include <cstring>
 #include <utility>
 
-TypeRecord GameObject::s_Type;
+TypeRecord& GameObject::s_Type = g_GameObjectTypeRecord;
 
 namespace
 {

@@ -61,7 +61,8 @@ public:
     GameObject(MemoryLabel label, CreationMode mode);
     ~GameObject() override;
 
-    static TypeRecord s_Type;
+    // Bound to the record below the library (g_GameObjectTypeRecord), which the built-in messages name.
+    static TypeRecord& s_Type;
     const TypeRecord* GetType() const override { return &s_Type; }
 
     static void RegisterClass();
