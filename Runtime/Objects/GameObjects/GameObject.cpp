@@ -58,17 +58,6 @@ int32_t FindChild(TransformBase& parent, const TransformBase* child)
     return -1;
 }
 
-void RemoveChild(TransformBase& parent, const TransformBase* child)
-{
-    dynamic_array<TransformBase*>& children = parent.GetChildrenInternal();
-    int32_t index = FindChild(parent, child);
-    if (index < 0)
-        return;
-    std::memmove(static_cast<void*>(children.data() + index), children.data() + index + 1,
-                 (children.size() - uint32_t(index) - 1) * sizeof(TransformBase*));
-    children.pop_back();
-}
-
 // Puts replacement in previous's place among its parent's children and gives it that parent.
 void TakeChildPlace(TransformBase& previous, TransformBase& replacement)
 {
@@ -516,7 +505,7 @@ void TransferTransformHierarchy(TransformBase& source, TransformBase& target, bo
         if (target.GetParent() != nullptr)
         {
             source.SetParentInternal(nullptr);
-            RemoveChild(*father, &source);
+            father->RemoveChildInternal(&source);
         }
         else
         {
