@@ -176,8 +176,9 @@ bool CheckRequiredClassAddable(GameObject& gameObject, const TypeRecord& require
             names += derived[i]->name;
             names += "'";
         }
-        *error = FormatString("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                              names.c_str(), gameObject.GetName());
+        *error =
+            FormatString("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                         names.c_str(), gameObject.GetName());
     }
     return false;
 }
@@ -198,11 +199,14 @@ bool ValidateScriptForAdding(Object* script, EngineString* error)
     const char* name = script->GetName();
     const char* format;
     if (status == -3)
-        format = "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
+        format = "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in "
+                 "the script!";
     else if (bridge != nullptr && bridge->IsEditorScript(script))
-        format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
+        format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
+                 "outside the 'Editor' folder.";
     else if (status == -1)
-        format = "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
+        format = "Script %s has not finished compilation yet. Please wait until compilation of the script has finished "
+                 "and try again.";
     else if (status == -4)
         format = "Can't add script behaviour %s. The script class can't be abstract!";
     else if (status == -5)
@@ -236,8 +240,9 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeRecord* type, void
     if (Component* existing = FindComponentDerivedFromAny(gameObject, conflicts))
     {
         if (error != nullptr)
-            *error = FormatString("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
-                                  type->name, objectName, existing->GetType()->name);
+            *error = FormatString(
+                "Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
+                type->name, objectName, existing->GetType()->name);
         return false;
     }
     if (!conflicts.empty())
@@ -249,8 +254,9 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeRecord* type, void
                 if (!entry.type->IsDerivedFrom(*conflict))
                     continue;
                 if (error != nullptr)
-                    *error = FormatString("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
-                                          type->name, objectName, conflict->name);
+                    *error = FormatString(
+                        "Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
+                        type->name, objectName, conflict->name);
                 return false;
             }
         }
@@ -258,21 +264,24 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeRecord* type, void
     if (!gameObject.CanAddComponent(type))
     {
         if (error != nullptr)
-            *error = FormatString("Can't add component '%s' to %s because such a component is already added to the game object!",
-                                  type->name, objectName);
+            *error = FormatString(
+                "Can't add component '%s' to %s because such a component is already added to the game object!",
+                type->name, objectName);
         return false;
     }
     if ((gameObject.GetHideFlags() & kHideFlagNotEditable) != 0 && gameObject.IsPersistent())
     {
         if (error != nullptr)
-            *error = FormatString("Can't add component '%s' to %s because the game object is a generated prefab and can only be modified through an AssetPostprocessor.",
+            *error = FormatString("Can't add component '%s' to %s because the game object is a generated prefab and "
+                                  "can only be modified through an AssetPostprocessor.",
                                   type->name, objectName);
         return false;
     }
     if (type->isAbstract)
     {
         if (error != nullptr)
-            *error = FormatString("Cannot add component of type '%s' because it is abstract. Add component of type that is derived from '%s' instead.",
+            *error = FormatString("Cannot add component of type '%s' because it is abstract. Add component of type "
+                                  "that is derived from '%s' instead.",
                                   type->name, type->name);
         return false;
     }
@@ -309,9 +318,10 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeRecord* type, void
                     *error = FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!",
                                           added.c_str(), objectName, limitingName);
                 else
-                    *error = FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only contain one '%s' component.",
-                                          added.c_str(), objectName, bridge->GetManagedClassName(existing),
-                                          limitingName);
+                    *error =
+                        FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\nA "
+                                     "GameObject can only contain one '%s' component.",
+                                     added.c_str(), objectName, bridge->GetManagedClassName(existing), limitingName);
             }
             return false;
         }
@@ -374,8 +384,14 @@ Component* AddComponent(GameObject& gameObject, const TypeRecord* type, void* sc
         if (created == nullptr)
         {
             if (error != nullptr && text.empty())
-                *error += FormatString("Can't add component '%s' because its component '%s' could not be created.",
-                                       type->name, entry.type->name);
+            {
+                if (ResolveLiveGameObject(gameObjectID) == nullptr)
+                    *error += "Can't add component to object that is being destroyed.";
+                else
+                    *error += FormatString(
+                        "Can't add component '%s' because its component '%s' did not survive its creation.", type->name,
+                        entry.type->name);
+            }
             return nullptr;
         }
     }
@@ -435,17 +451,25 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
         return nullptr;
     }
     component->Reset();
+    // Script code run by the first awake, the script assignment or the message may destroy the component
+    // (or its whole game object); only its id is trusted after each.
+    const InstanceID id = component->GetInstanceID();
+    auto survived = [id, component] { return InstanceIDToObject(id) == component; };
     if (type->IsDerivedFrom(transformType))
     {
         TransformBase* transform = static_cast<TransformBase*>(component);
         if (gameObject.FindComponentByType(transformType) != nullptr)
         {
             gameObject.ReplaceTransform(*transform);
+            if (!survived())
+                return nullptr;
             transform->ResetAfterReplace();
         }
         else
         {
             gameObject.AddComponentAtFront(component);
+            if (!survived())
+                return nullptr;
             component->Reset();
             component->ResetWithUserCallback();
         }
@@ -453,6 +477,8 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
     else
     {
         gameObject.AddComponentInternal(component);
+        if (!survived())
+            return nullptr;
         const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
         if (monoBehaviour != nullptr && type->IsDerivedFrom(*monoBehaviour) &&
             !AssignScriptToNewBehaviour(component, scriptClass, script))
@@ -462,8 +488,10 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
     }
     MessageData data = MessageData::Pointer(Component::s_Type, component);
     gameObject.SendMessage(g_DidAddComponentMessage, data);
+    if (!survived())
+        return nullptr;
     component->AwakeAfterLoad(4);
-    return component;
+    return survived() ? component : nullptr;
 }
 
 Component* CreateDetachedComponent(const TypeRecord& type, Object* script, EngineString* error)

@@ -291,8 +291,9 @@ bool CanRemoveComponent(Component& component, const TypeRecord* replacement, Eng
         {
             if (requiredClass == nullptr || !ComponentIsOfManagedClass(component, requiredClass))
                 continue;
-            bool met = replacementClass != nullptr && (replacementClass == requiredClass ||
-                                                       bridge->ManagedClassIsSubclassOf(replacementClass, requiredClass));
+            bool met =
+                replacementClass != nullptr && (replacementClass == requiredClass ||
+                                                bridge->ManagedClassIsSubclassOf(replacementClass, requiredClass));
             for (uint32_t j = 0; j < list.size() && !met; ++j)
             {
                 Component* candidate = list[j].component;
