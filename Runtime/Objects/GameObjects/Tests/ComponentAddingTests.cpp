@@ -52,7 +52,8 @@ TEST_F(ComponentAddingTest, RequiredComponentIsCompleteBeforeTheRequestedOneExis
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(ClassesOf(*gameObject), (Names{"Transform", "Rigidbody", "HingeJoint"}));
     // The Rigidbody was told while the object held two components; then both were told of the joint.
-    EXPECT_EQ(added, (Names{"Rigidbody to Rigidbody of 2", "HingeJoint to Rigidbody of 3", "HingeJoint to HingeJoint of 3"}));
+    EXPECT_EQ(added,
+              (Names{"Rigidbody to Rigidbody of 2", "HingeJoint to Rigidbody of 3", "HingeJoint to HingeJoint of 3"}));
     EXPECT_EQ(Trace(), (Names{"awake Rigidbody 8", "awake Rigidbody 4", "awake HingeJoint 8", "awake HingeJoint 4"}));
 }
 
@@ -85,7 +86,8 @@ TEST_F(ComponentAddingTest, RefusalsChangeNothing)
          "Can't add component 'Rigidbody' to X because such a component is already added to the game object!"},
         {{"BoxCollider"},
          "Rigidbody2D",
-         "Can't add component 'Rigidbody2D' to X because it conflicts with the existing 'BoxCollider' derived component!"},
+         "Can't add component 'Rigidbody2D' to X because it conflicts with the existing 'BoxCollider' derived "
+         "component!"},
         {{},
          "Collider",
          "Cannot add component of type 'Collider' because it is abstract. Add component of type that is derived from "
@@ -95,7 +97,9 @@ TEST_F(ComponentAddingTest, RefusalsChangeNothing)
          "Adding component failed. Add required component of type 'AudioListener' or 'AudioSource' to the game "
          "object 'X' first."},
         {{}, "TestAsset", "Can't add component because 'TestAsset' is not derived from Component."},
-        {{}, "Transform", "Can't add component 'Transform' to X because such a component is already added to the game object!"},
+        {{},
+         "Transform",
+         "Can't add component 'Transform' to X because such a component is already added to the game object!"},
     };
     for (const Case& c : cases)
     {
@@ -173,8 +177,8 @@ TEST_F(ComponentAddingTest, AddingByNameLogsEachFailureAndGoesOn)
     GameObject* gameObject = CreateGameObject("X", {"Nope", "Rigidbody", "Rigidbody", nullptr, "BoxCollider"});
     EXPECT_EQ(ClassesOf(*gameObject), (Names{"Transform", "Rigidbody"}));
     EXPECT_EQ(TextsOf(log), (Names{"Can't add component because class 'Nope' doesn't exist!",
-                                     "Can't add component 'Rigidbody' to X because such a component is already added "
-                                     "to the game object!"}));
+                                   "Can't add component 'Rigidbody' to X because such a component is already added "
+                                   "to the game object!"}));
 }
 
 TEST_F(ComponentAddingTest, ScriptStatusesGiveTheirMessages)

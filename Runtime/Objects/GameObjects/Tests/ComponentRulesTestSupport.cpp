@@ -49,23 +49,22 @@ void RegisterModuleStandIns()
     RegisterStandIn<ComponentOf<g_HingeJointTypeRecord>>(g_HingeJointTypeRecord, "Joint", "HingeJoint", 59, false);
     RegisterStandIn<ComponentOf<g_Rigidbody2DTypeRecord>>(g_Rigidbody2DTypeRecord, "Component", "Rigidbody2D", 50,
                                                           false);
-    RegisterStandIn<BehaviourOf<g_ConstantForceTypeRecord>>(g_ConstantForceTypeRecord, "Behaviour", "ConstantForce",
-                                                            75, false);
-    RegisterStandIn<BehaviourOf<g_AudioBehaviourTypeRecord>>(g_AudioBehaviourTypeRecord, "Behaviour",
-                                                             "AudioBehaviour", 180, true);
+    RegisterStandIn<BehaviourOf<g_ConstantForceTypeRecord>>(g_ConstantForceTypeRecord, "Behaviour", "ConstantForce", 75,
+                                                            false);
+    RegisterStandIn<BehaviourOf<g_AudioBehaviourTypeRecord>>(g_AudioBehaviourTypeRecord, "Behaviour", "AudioBehaviour",
+                                                             180, true);
     RegisterStandIn<BehaviourOf<g_AudioListenerTypeRecord>>(g_AudioListenerTypeRecord, "AudioBehaviour",
                                                             "AudioListener", 81, false);
-    RegisterStandIn<BehaviourOf<g_AudioSourceTypeRecord>>(g_AudioSourceTypeRecord, "AudioBehaviour", "AudioSource",
-                                                          82, false);
+    RegisterStandIn<BehaviourOf<g_AudioSourceTypeRecord>>(g_AudioSourceTypeRecord, "AudioBehaviour", "AudioSource", 82,
+                                                          false);
     RegisterStandIn<BehaviourOf<g_AudioEchoFilterTypeRecord>>(g_AudioEchoFilterTypeRecord, "Behaviour",
                                                               "AudioEchoFilter", 168, false);
 }
 
 TypeRecord* const kModuleRecords[] = {
-    &g_RigidbodyTypeRecord,       &g_ColliderTypeRecord,      &g_BoxColliderTypeRecord,
-    &g_JointTypeRecord,           &g_HingeJointTypeRecord,    &g_Rigidbody2DTypeRecord,
-    &g_ConstantForceTypeRecord,   &g_AudioBehaviourTypeRecord, &g_AudioListenerTypeRecord,
-    &g_AudioSourceTypeRecord,     &g_AudioEchoFilterTypeRecord,
+    &g_RigidbodyTypeRecord,     &g_ColliderTypeRecord,    &g_BoxColliderTypeRecord,     &g_JointTypeRecord,
+    &g_HingeJointTypeRecord,    &g_Rigidbody2DTypeRecord, &g_ConstantForceTypeRecord,   &g_AudioBehaviourTypeRecord,
+    &g_AudioListenerTypeRecord, &g_AudioSourceTypeRecord, &g_AudioEchoFilterTypeRecord,
 };
 
 template <class T>

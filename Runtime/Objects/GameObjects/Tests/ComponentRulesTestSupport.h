@@ -211,8 +211,8 @@ public:
     }
     // What the scripting layer does: engine classes for classes that stand for one, else the class's script.
     bool CollectRequiredScriptComponents(GameObject& gameObject, void* managedClass,
-                                         dynamic_array<ComponentToAdd>& addList,
-                                         dynamic_array<ComponentToAdd>& pending, EngineString* error) override
+                                         dynamic_array<ComponentToAdd>& addList, dynamic_array<ComponentToAdd>& pending,
+                                         EngineString* error) override
     {
         for (FakeClass* required : static_cast<FakeClass*>(managedClass)->required)
         {
