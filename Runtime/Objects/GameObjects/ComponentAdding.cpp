@@ -85,18 +85,12 @@ EngineString CreationFailureText(const TypeRecord& type)
 }
 } // namespace
 
-const TypeRecord* GetMonoBehaviourTypeRecord()
-{
-    return GetCoreClassType("MonoBehaviour");
-}
-
 bool ComponentIsOfManagedClass(const Component& component, void* managedClass)
 {
     IScriptBridge* bridge = GetScriptBridge();
     if (managedClass == nullptr || bridge == nullptr)
         return false;
-    const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
-    void* own = monoBehaviour != nullptr && component.IsDerivedFrom(*monoBehaviour)
+    void* own = component.IsDerivedFrom(GetMonoBehaviourTypeRecord())
                     ? bridge->GetBehaviourManagedClass(const_cast<Component*>(&component))
                     : bridge->GetManagedClassForEngineType(*component.GetType());
     if (own == nullptr)
@@ -123,15 +117,15 @@ Component* GameObject::FindConflictingComponent(const TypeRecord& type) const
 bool GameObject::FindDisallowMultipleConflict(void* scriptClass, void*& limitingClass, void*& existingClass) const
 {
     IScriptBridge* bridge = GetScriptBridge();
-    const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
-    if (bridge == nullptr || monoBehaviour == nullptr || scriptClass == nullptr)
+    if (bridge == nullptr || scriptClass == nullptr)
         return true;
+    const TypeRecord& monoBehaviour = GetMonoBehaviourTypeRecord();
     void* limiting = bridge->GetParentClassDisallowingMultipleInclusion(scriptClass);
     if (limiting == nullptr)
         return true;
     for (const ComponentPair& pair : m_Component)
     {
-        if (pair.component == nullptr || !IsOf(uint32_t(pair.typeIndex), *monoBehaviour))
+        if (pair.component == nullptr || !IsOf(uint32_t(pair.typeIndex), monoBehaviour))
             continue;
         void* existing = bridge->GetBehaviourManagedClass(pair.component);
         if (existing != nullptr && bridge->ManagedClassIsSubclassOf(existing, limiting))
@@ -261,7 +255,8 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeRecord* type, void
             }
         }
     }
-    if (!gameObject.CanAddComponent(type))
+    // CanAddComponent, less the conflict scan just made.
+    if (AnyComponentDerivedFrom(gameObject, *type) && !AllowsMultipleComponents(*type))
     {
         if (error != nullptr)
             *error = FormatString(
@@ -298,7 +293,7 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeRecord* type, void
             return false;
     }
 
-    if (type == GetMonoBehaviourTypeRecord())
+    if (type == &GetMonoBehaviourTypeRecord())
     {
         IScriptBridge* bridge = GetScriptBridge();
         Object* script = bridge != nullptr ? bridge->FindMonoScriptForClass(scriptClass) : nullptr;
@@ -361,10 +356,13 @@ Component* AddComponent(GameObject& gameObject, const TypeRecord* type, void* sc
     IScriptBridge* bridge = GetScriptBridge();
     const InstanceID gameObjectID = gameObject.GetInstanceID();
     Component* created = nullptr;
+    const uint32_t deletions = GetObjectDeletionCount();
     for (const ComponentToAdd& entry : addList)
     {
         // Script code of an earlier creation (script assignment, awake) may have destroyed the object.
-        GameObject* live = ResolveLiveGameObject(gameObjectID);
+        GameObject* live = GetObjectDeletionCount() == deletions && !gameObject.IsBeingDestroyed()
+                               ? &gameObject
+                               : ResolveLiveGameObject(gameObjectID);
         if (live == nullptr)
         {
             if (error != nullptr)
@@ -409,7 +407,7 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, EngineSt
         return AddComponent(gameObject, type, nullptr, error);
     IScriptBridge* bridge = GetScriptBridge();
     if (Object* script = bridge != nullptr ? bridge->FindMonoScriptByFullName(name) : nullptr)
-        return AddComponent(gameObject, GetMonoBehaviourTypeRecord(), bridge->GetScriptManagedClass(script), error);
+        return AddComponent(gameObject, &GetMonoBehaviourTypeRecord(), bridge->GetScriptManagedClass(script), error);
     if (error != nullptr)
     {
         if (type != nullptr)
@@ -454,7 +452,9 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
     // Script code run by the first awake, the script assignment or the message may destroy the component
     // (or its whole game object); only its id is trusted after each.
     const InstanceID id = component->GetInstanceID();
-    auto survived = [id, component] { return InstanceIDToObject(id) == component; };
+    const uint32_t deletions = GetObjectDeletionCount();
+    auto survived = [id, component, deletions]
+    { return GetObjectDeletionCount() == deletions || InstanceIDToObject(id) == component; };
     if (type->IsDerivedFrom(transformType))
     {
         TransformBase* transform = static_cast<TransformBase*>(component);
@@ -479,8 +479,7 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
         gameObject.AddComponentInternal(component);
         if (!survived())
             return nullptr;
-        const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
-        if (monoBehaviour != nullptr && type->IsDerivedFrom(*monoBehaviour) &&
+        if (type->IsDerivedFrom(GetMonoBehaviourTypeRecord()) &&
             !AssignScriptToNewBehaviour(component, scriptClass, script))
             return nullptr;
         component->Reset();
@@ -503,9 +502,7 @@ Component* CreateDetachedComponent(const TypeRecord& type, Object* script, Engin
         return nullptr;
     }
     component->Reset();
-    const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
-    if (monoBehaviour != nullptr && type.IsDerivedFrom(*monoBehaviour) &&
-        !AssignScriptToNewBehaviour(component, nullptr, script))
+    if (type.IsDerivedFrom(GetMonoBehaviourTypeRecord()) && !AssignScriptToNewBehaviour(component, nullptr, script))
         return nullptr;
     component->Reset();
     component->ResetWithUserCallback();

@@ -68,6 +68,3 @@ GameObject* CreateGameObjectWithComponents(const char* name, bool active, uint32
 void ResetAndAwake(Object& object);
 void InitializeNewGameObject(GameObject& gameObject, const char* name);
 void InitializeNewObject(Object& object, const char* name);
-
-// The engine class every script behaviour has; null before the classes are registered.
-const TypeRecord* GetMonoBehaviourTypeRecord();

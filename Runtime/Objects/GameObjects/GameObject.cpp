@@ -25,6 +25,7 @@ ActiveGameObjectLists* s_ActiveLists = nullptr;
 const TypeRecord* s_TransformType = nullptr;
 const TypeRecord* s_RectTransformType = nullptr;
 const TypeRecord* s_BehaviourType = nullptr;
+const TypeRecord* s_MonoBehaviourType = nullptr;
 
 const TypeRecord& RowRecord(const TypeRecord*& cache, const char* name)
 {
@@ -90,6 +91,10 @@ const TypeRecord& GetBehaviourTypeRecord()
 {
     return RowRecord(s_BehaviourType, "Behaviour");
 }
+const TypeRecord& GetMonoBehaviourTypeRecord()
+{
+    return RowRecord(s_MonoBehaviourType, "MonoBehaviour");
+}
 
 // ---- Active-list nodes ----
 
@@ -143,6 +148,7 @@ void GameObject::InitializeClass()
     s_TransformType = GetCoreClassType("Transform");
     s_RectTransformType = GetCoreClassType("RectTransform");
     s_BehaviourType = GetCoreClassType("Behaviour");
+    s_MonoBehaviourType = GetCoreClassType("MonoBehaviour");
     if (s_ActiveLists != nullptr)
         return;
     void* memory = MallocWithLabel(sizeof(ActiveGameObjectLists), alignof(ActiveGameObjectLists), kLabelBaseObject);
@@ -158,6 +164,7 @@ void GameObject::CleanupClass()
     s_TransformType = nullptr;
     s_RectTransformType = nullptr;
     s_BehaviourType = nullptr;
+    s_MonoBehaviourType = nullptr;
     if (s_ActiveLists == nullptr)
         return;
     // Objects that outlive the heads must not unlink through them later.

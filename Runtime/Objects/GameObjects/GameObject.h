@@ -257,3 +257,5 @@ void TransferTransformHierarchy(TransformBase& source, TransformBase& target, bo
 const TypeRecord& GetTransformTypeRecord();
 const TypeRecord& GetRectTransformTypeRecord();
 const TypeRecord& GetBehaviourTypeRecord();
+// The class of every script behaviour.
+const TypeRecord& GetMonoBehaviourTypeRecord();

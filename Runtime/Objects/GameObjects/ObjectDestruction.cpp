@@ -31,8 +31,7 @@ void LogError(const char* text, const Object* context)
 
 bool IsScriptBehaviour(const Object& object)
 {
-    const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
-    return monoBehaviour != nullptr && object.IsDerivedFrom(*monoBehaviour);
+    return object.IsDerivedFrom(GetMonoBehaviourTypeRecord());
 }
 
 void CollectObject(Object* object, BatchDelete& batch)
@@ -247,7 +246,7 @@ bool CanRemoveComponent(Component& component, const TypeRecord* replacement, Eng
     }
 
     IScriptBridge* bridge = GetScriptBridge();
-    const TypeRecord* monoBehaviour = GetMonoBehaviourTypeRecord();
+    const TypeRecord* monoBehaviour = &GetMonoBehaviourTypeRecord();
     const bool isScript = IsScriptBehaviour(component);
     void* ownClass = isScript && bridge != nullptr ? bridge->GetBehaviourManagedClass(&component) : nullptr;
     void* replacementClass =
