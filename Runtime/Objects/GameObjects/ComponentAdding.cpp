@@ -424,10 +424,10 @@ bool AssignScriptToNewBehaviour(Component* behaviour, void* scriptClass, Object*
 {
     if (behaviour == nullptr)
         return false;
+    // Script code may destroy the behaviour inside: only its id is trusted afterwards.
+    const InstanceID id = behaviour->GetInstanceID();
     if (IScriptBridge* bridge = GetScriptBridge())
         bridge->SetScriptFromClass(behaviour, script != nullptr ? nullptr : scriptClass, script);
-    // Script code may have destroyed the behaviour meanwhile: only its id is trusted now.
-    InstanceID id = behaviour->GetInstanceID();
     return id != 0 && InstanceIdToObjectWithLoad(id) == behaviour;
 }
 

@@ -140,6 +140,8 @@ void ComponentRulesTest::TearDown()
     s_MeshFilterType = TypeRecord{};
     s_MeshRendererType = TypeRecord{};
     FakeMonoBehaviour::s_Type = TypeRecord{};
+    // The built-in pairs took the installed rows' records: give them the rows' own again.
+    InitBuiltinComponentRequirements();
     s_Added = nullptr;
 }
 
