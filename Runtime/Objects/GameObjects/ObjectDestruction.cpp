@@ -406,6 +406,7 @@ void DestroyTransformChildren(TransformBase& transform)
     }
     uint32_t count = 0;
     dynamic_array<GameObject*> prepared(kLabelTempAlloc);
+    dynamic_array<TransformBase*> survivors(kLabelTempAlloc);
     for (GameObject* child : children)
     {
         child->Deactivate(2);
@@ -414,17 +415,18 @@ void DestroyTransformChildren(TransformBase& transform)
             LogError(kGameObjectInPass, child);
             continue;
         }
-        PrepareHierarchyForDestroy(*child, count);
+        PrepareHierarchyForDestroy(*child, count, &survivors);
         prepared.push_back(child);
     }
+    ISceneManager* scenes = GetSceneManagerInterface();
+    Scene* scene = scenes != nullptr ? scenes->GetScene(transform) : nullptr;
     // The transform stays: its children leave it before they are freed.
     for (GameObject* child : prepared)
     {
         if (TransformBase* childTransform = child->GetTransform())
             childTransform->RemoveFromParentOnDestroy(false);
     }
-    dynamic_array<TransformBase*> none(kLabelTempAlloc);
-    CollectAndFlush({}, &prepared, count, none, nullptr);
+    CollectAndFlush({}, &prepared, count, survivors, scene);
 }
 
 void DeleteGameObjectWithoutStore(GameObject& gameObject)
