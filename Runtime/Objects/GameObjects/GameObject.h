@@ -128,6 +128,18 @@ public:
     // Stores the object the id names at the position when it is a component, else a null pair.
     void SetComponentFromInstanceID(uint32_t position, InstanceID id);
 
+    // ---- Adding by code (ComponentAdding.h holds the checked operations) ----
+    // False for null, for a class of which one is here and only one is allowed, and for a class that
+    // conflicts with a component here.
+    bool CanAddComponent(const TypeRecord* type) const;
+    // The first component whose class derives from a class of the type's conflict list, or null.
+    Component* FindConflictingComponent(const TypeRecord& type) const;
+    // Whether a script behaviour of the class may join; on refusal the class that allows one instance
+    // and the class of the behaviour already here.
+    bool FindDisallowMultipleConflict(void* scriptClass, void*& limitingClass, void*& existingClass) const;
+    // Produces, attaches and awakes a component without any rule, requirement or message.
+    Component* AddComponentUnchecked(const TypeRecord& type);
+
     // ---- Messages ----
     void SendMessage(const MessageDescriptor& message, MessageData& data)
     {
@@ -246,3 +258,5 @@ void TransferTransformHierarchy(TransformBase& source, TransformBase& target, bo
 const TypeRecord& GetTransformTypeRecord();
 const TypeRecord& GetRectTransformTypeRecord();
 const TypeRecord& GetBehaviourTypeRecord();
+// The class of every script behaviour.
+const TypeRecord& GetMonoBehaviourTypeRecord();
