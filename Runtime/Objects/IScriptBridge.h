@@ -51,4 +51,10 @@ public:
     }
     // Logs the exception's message, class and stack trace, with the object as context.
     virtual void LogManagedException(void* exception, Object* context, const char* prefix) {}
+
+    // Threads that run managed code: the calling thread's domain, captured on the main thread; the
+    // calling thread attached to it (the runtime's thread, for the detach), and detached again.
+    virtual void* GetCurrentDomain() { return nullptr; }
+    virtual void* AttachCurrentThread(void* domain) { return nullptr; }
+    virtual void DetachThread(void* thread) {}
 };
