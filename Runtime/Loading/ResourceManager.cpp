@@ -289,6 +289,23 @@ void ResourceManager::PreloadDependencies(InstanceID asset)
     }
 }
 
+bool IsResourcePathInFolder(const EngineString& key, const EngineString& folder)
+{
+    uint32_t size = folder.size();
+    if (key.size() < size)
+        return false;
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        char a = key.data()[i];
+        char b = folder.data()[i];
+        a = a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a;
+        b = b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b;
+        if (a != b)
+            return false;
+    }
+    return size == 0 || key.size() == size || folder.data()[size - 1] == '/' || key.data()[size] == '/';
+}
+
 void ResourceManager::CollectDependencies(InstanceID asset, dynamic_array<InstanceID>& ids) const
 {
     // The ids already in the list count as collected.

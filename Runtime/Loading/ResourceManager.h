@@ -98,6 +98,11 @@ private:
     Container m_Container;
 };
 
+// Whether a container key lies in the folder of a load-everything-under-a-folder call: the key begins
+// with the folder text (ASCII case ignored) and the folder is empty, equal to the key, ends with '/' or
+// is followed in the key by '/'.
+bool IsResourcePathInFolder(const EngineString& key, const EngineString& folder);
+
 inline ResourceManager* GetResourceManager()
 {
     return GetManagerInSlot<ResourceManager>(kResourceManagerSlot);
