@@ -100,6 +100,8 @@ public:
         kBusy,
     };
     TakeResult TryTakeCompletedPendingObject(InstanceID id, Object*& object);
+    // The mutex of the objects being loaded, which TryTakeCompletedPendingObject only tries.
+    Mutex& GetLoadingMutex() { return m_Pending.GetMutex(); }
     bool HasPendingObjects();
 
     // Reads every pending object that no read has claimed, until none is left.
