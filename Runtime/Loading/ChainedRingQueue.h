@@ -7,8 +7,8 @@
 // the bytes left before the end are padding that the consumer skips. Nothing is allocated per entry.
 //
 // Positions only grow (32-bit counters, wrapping); the offset in a block is the counter masked with the
-// block's capacity - 1. Each counter is written by one side only; bytes in use and the total capacity are
-// changed by both sides with atomic additions.
+// block's capacity - 1. Every counter is written by one side only; each side keeps a cached copy of the
+// other side's position and reads the shared one again only when the copy shows no room or no entry.
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/MemoryLabel.h"
@@ -46,10 +46,19 @@ public:
             if (tail == nullptr)
                 return false;
             uint32_t write = tail->write.load(std::memory_order_relaxed);
-            uint32_t read = tail->read.load(std::memory_order_acquire);
-            uint32_t inUse = m_BytesInUse.load(std::memory_order_relaxed);
-            uint32_t room = m_ByteLimit - inUse < kEntrySize ? m_ByteLimit - inUse : kEntrySize;
-            uint32_t free = tail->capacity - (write - read);
+            uint32_t room = kEntrySize;
+            if (m_ByteLimit != kUnlimited)
+            {
+                uint32_t left = m_ByteLimit - GetBytesInUse();
+                room = left < kEntrySize ? left : kEntrySize;
+            }
+            // The consumer's position is read again only when the cached one leaves too little room.
+            uint32_t free = tail->capacity - (write - m_ProducerCachedRead);
+            if (free < kEntrySize)
+            {
+                m_ProducerCachedRead = tail->read.load(std::memory_order_acquire);
+                free = tail->capacity - (write - m_ProducerCachedRead);
+            }
             uint32_t run = tail->capacity - (write & (tail->capacity - 1));
             uint32_t n = room < free ? room : free;
             n = n < run ? n : run;
@@ -58,7 +67,7 @@ public:
             if (n == kEntrySize)
                 std::memcpy(tail->data + (write & (tail->capacity - 1)), entry, kEntrySize);
             // The data (or the padding) is published with the new write position.
-            m_BytesInUse.fetch_add(n, std::memory_order_relaxed);
+            m_BytesPushed.store(m_BytesPushed.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
             tail->write.store(write + n, std::memory_order_release);
             AppendBlockIfFull(*tail);
             if (n == kEntrySize)
@@ -76,11 +85,17 @@ public:
             if (head == nullptr)
                 return nullptr;
             uint32_t read = head->read.load(std::memory_order_relaxed);
-            uint32_t write = head->write.load(std::memory_order_acquire);
             uint32_t offset = read & (head->capacity - 1);
-            uint32_t avail = write - read;
-            if (avail > head->capacity - offset)
-                avail = head->capacity - offset;
+            uint32_t toEnd = head->capacity - offset;
+            uint32_t avail = m_ConsumerCachedWrite - read;
+            if (avail < kEntrySize)
+            {
+                // The producer's position is read again only when the cached one shows no entry.
+                m_ConsumerCachedWrite = head->write.load(std::memory_order_acquire);
+                avail = m_ConsumerCachedWrite - read;
+            }
+            if (avail > toEnd)
+                avail = toEnd;
             if (avail >= kEntrySize)
                 return head->data + offset;
             if (avail > 0)
@@ -120,12 +135,22 @@ public:
         }
         m_Head = nullptr;
         m_Tail.store(nullptr, std::memory_order_relaxed);
-        m_TotalCapacity.store(0, std::memory_order_relaxed);
-        m_BytesInUse.store(0, std::memory_order_relaxed);
+        m_CapacityAdded.store(0, std::memory_order_relaxed);
+        m_CapacityFreed.store(0, std::memory_order_relaxed);
+        m_BytesPushed.store(0, std::memory_order_relaxed);
+        m_BytesPopped.store(0, std::memory_order_relaxed);
+        m_ProducerCachedRead = 0;
+        m_ConsumerCachedWrite = 0;
     }
 
-    uint32_t GetTotalCapacity() const { return m_TotalCapacity.load(std::memory_order_relaxed); }
-    uint32_t GetBytesInUse() const { return m_BytesInUse.load(std::memory_order_relaxed); }
+    uint32_t GetTotalCapacity() const
+    {
+        return m_CapacityAdded.load(std::memory_order_relaxed) - m_CapacityFreed.load(std::memory_order_relaxed);
+    }
+    uint32_t GetBytesInUse() const
+    {
+        return m_BytesPushed.load(std::memory_order_relaxed) - m_BytesPopped.load(std::memory_order_relaxed);
+    }
     uint32_t GetBlockSizeHint() const { return m_BlockSizeHint; }
     // Number of blocks in the chain; consumer side (the producer may be appending).
     uint32_t GetBlockCount() const
@@ -170,7 +195,7 @@ private:
             return nullptr;
         }
         Block* block = new (memory) Block{data, true, m_Label, capacity, {0}, {0}, {nullptr}};
-        m_TotalCapacity.fetch_add(capacity, std::memory_order_relaxed);
+        m_CapacityAdded.store(m_CapacityAdded.load(std::memory_order_relaxed) + capacity, std::memory_order_relaxed);
         return block;
     }
 
@@ -185,12 +210,16 @@ private:
     // Producer: a full tail ring gets a successor of the queue's total size. True when one was appended.
     bool AppendBlockIfFull(Block& tail)
     {
-        uint32_t used = tail.write.load(std::memory_order_relaxed) - tail.read.load(std::memory_order_acquire);
-        if (used != tail.capacity || m_BytesInUse.load(std::memory_order_relaxed) == m_ByteLimit)
+        uint32_t write = tail.write.load(std::memory_order_relaxed);
+        if (write - m_ProducerCachedRead != tail.capacity)
             return false;
-        Block* block = MakeBlock(NextPowerOfTwo(m_TotalCapacity.load(std::memory_order_relaxed)));
+        m_ProducerCachedRead = tail.read.load(std::memory_order_acquire);
+        if (write - m_ProducerCachedRead != tail.capacity || GetBytesInUse() == m_ByteLimit)
+            return false;
+        Block* block = MakeBlock(NextPowerOfTwo(GetTotalCapacity()));
         if (block == nullptr)
             return false;
+        m_ProducerCachedRead = 0;
         // After the link the consumer may free the old tail: it is not touched again here.
         m_Tail.store(block, std::memory_order_relaxed);
         tail.next.store(block, std::memory_order_release);
@@ -200,7 +229,7 @@ private:
     void Consume(Block& head, uint32_t bytes)
     {
         head.read.store(head.read.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
-        m_BytesInUse.fetch_sub(bytes, std::memory_order_relaxed);
+        m_BytesPopped.store(m_BytesPopped.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
     }
 
     // Consumer: a drained head with a successor is freed. True when the head moved on.
@@ -213,8 +242,10 @@ private:
         // The successor exists, so the producer writes no more into this block.
         if (head->read.load(std::memory_order_relaxed) != head->write.load(std::memory_order_acquire))
             return false;
-        m_TotalCapacity.fetch_sub(head->capacity, std::memory_order_relaxed);
+        m_CapacityFreed.store(m_CapacityFreed.load(std::memory_order_relaxed) + head->capacity,
+                              std::memory_order_relaxed);
         m_Head = next;
+        m_ConsumerCachedWrite = 0;
         FreeBlock(head);
         return true;
     }
@@ -222,8 +253,16 @@ private:
     const uint32_t m_ByteLimit;
     const uint32_t m_BlockSizeHint;
     const MemoryLabel m_Label;
-    std::atomic<uint32_t> m_TotalCapacity{0};
-    std::atomic<uint32_t> m_BytesInUse{0};
+    // Each counter has one writer, so no read-modify-write is needed: the total capacity is what the
+    // producer added less what the consumer freed, the bytes in use what it pushed less what was popped.
+    std::atomic<uint32_t> m_CapacityAdded{0};
+    std::atomic<uint32_t> m_BytesPushed{0};
+    std::atomic<uint32_t> m_CapacityFreed{0};
+    std::atomic<uint32_t> m_BytesPopped{0};
+    // Consumer side.
     Block* m_Head = nullptr;
-    std::atomic<Block*> m_Tail{nullptr};
+    uint32_t m_ConsumerCachedWrite = 0;
+    // Producer side, on a line of its own.
+    alignas(64) std::atomic<Block*> m_Tail{nullptr};
+    uint32_t m_ProducerCachedRead = 0;
 };

@@ -1,7 +1,8 @@
 // A million 4- and 12-byte entries handed from one thread to another through the chained ring queue,
 // beside a std::deque under a std::mutex (over malloc, not the player's allocator): the queue should be
 // at least three times as fast. The queue lives across iterations, so the counter "grownBytes" shows
-// any block growth after the first (warm-up) iteration: 0 means no allocation once warm.
+// any block growth after the first (warm-up) iteration: 0 means no allocation once warm. Both consumers
+// yield when they find nothing, so neither spins against its producer on a shared processor.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Loading/ChainedRingQueue.h"
@@ -45,11 +46,13 @@ void ChainedRingQueueTwoThreads(benchmark::State& state)
         for (uint32_t received = 0; received < kEntryCount;)
         {
             Entry<kSize> entry;
-            if (queue.TryPop(&entry))
+            if (!queue.TryPop(&entry))
             {
-                sum += entry.words[0];
-                ++received;
+                std::this_thread::yield();
+                continue;
             }
+            sum += entry.words[0];
+            ++received;
         }
         producer.join();
         if (first)
@@ -83,13 +86,16 @@ void DequeUnderMutexTwoThreads(benchmark::State& state)
         });
         for (uint32_t received = 0; received < kEntryCount;)
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!queue.empty())
+            std::unique_lock<std::mutex> lock(mutex);
+            if (queue.empty())
             {
-                sum += queue.front().words[0];
-                queue.pop_front();
-                ++received;
+                lock.unlock();
+                std::this_thread::yield();
+                continue;
             }
+            sum += queue.front().words[0];
+            queue.pop_front();
+            ++received;
         }
         producer.join();
     }
