@@ -1,7 +1,8 @@
 // The frames of integrating 10 k loaded objects at background loading priority 1 (a 4 ms budget): the
 // preload thread reads them, and each UpdatePreloading integrates until the budget is spent, checking
 // it between objects. The counter "maxFrameMs" should stay within 4 ms plus one object; "frames" is how
-// many frames the load took. The objects are plain stored ints in a file of their own.
+// many frames the load took, "framesOver5ms" how many overran. The objects are plain stored ints in a
+// file of their own.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -101,6 +102,7 @@ void IntegrateTenThousandObjectsAtPriorityOne(benchmark::State& state)
     static int32_t run = 0;
     double maxFrameMs = 0;
     double frames = 0;
+    double framesOverBudget = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -114,13 +116,17 @@ void IntegrateTenThousandObjectsAtPriorityOne(benchmark::State& state)
         {
             int64_t start = LoadingClockNanoseconds();
             manager.UpdatePreloading();
-            maxFrameMs = std::max(maxFrameMs, double(LoadingClockNanoseconds() - start) / 1e6);
+            double frameMs = double(LoadingClockNanoseconds() - start) / 1e6;
+            maxFrameMs = std::max(maxFrameMs, frameMs);
             frames += 1;
+            framesOverBudget += frameMs > 5.0 ? 1 : 0;
         }
         operation->Release();
     }
     state.counters["maxFrameMs"] = maxFrameMs;
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    // Frames beyond the budget and a millisecond: scheduling stalls of a busy machine show here.
+    state.counters["framesOver5ms"] = framesOverBudget;
 }
 
 BENCHMARK(IntegrateTenThousandObjectsAtPriorityOne)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
