@@ -129,13 +129,14 @@ bool LoadObjectsOperation::IntegrateTimeSliced(int32_t budgetMs)
     {
         int64_t start = LoadingClockNanoseconds();
         bool uploadsDone = IntegrateQueue<decltype(m_UploadWaits), UploadWait>(
-            m_UploadWaits, start, budgetMs, [](const UploadWait& wait) {
+            m_UploadWaits, start, budgetMs,
+            [](const UploadWait& wait) {
                 return IsUploadFenceComplete(AsyncUploadFence{wait.record, wait.serial});
             });
         if (!uploadsDone)
             return false;
         if (!IntegrateQueue<decltype(m_ReadyObjects), InstanceID>(m_ReadyObjects, start, budgetMs,
-                                                                   [](InstanceID) { return true; }))
+                                                                  [](InstanceID) { return true; }))
             return false;
     }
     ISubstanceSystem* substances = GetSubstanceSystem();
@@ -154,8 +155,7 @@ ResourceRequestOperation* LoadResourceAsync(const EngineString& path)
     ResourceManager::Range entries;
     if (resources != nullptr)
         entries = path.empty() ? resources->GetAllResources() : resources->FindResourcesByPath(path);
-    ResourceRequestOperation* operation =
-        VELTO_NEW_ALIGNED(ResourceRequestOperation, kLabelFile, 16)(kLabelFile);
+    ResourceRequestOperation* operation = VELTO_NEW_ALIGNED(ResourceRequestOperation, kLabelFile, 16)(kLabelFile);
     if (operation == nullptr)
         return nullptr;
     operation->SetName(path);

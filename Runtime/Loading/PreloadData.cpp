@@ -5,8 +5,7 @@
 
 TypeRecord PreloadData::s_Type;
 
-PreloadData::PreloadData(MemoryLabel label, CreationMode mode)
-    : NamedObject(label, mode), m_Assets(kLabelDynamicArray)
+PreloadData::PreloadData(MemoryLabel label, CreationMode mode) : NamedObject(label, mode), m_Assets(kLabelDynamicArray)
 {
 }
 

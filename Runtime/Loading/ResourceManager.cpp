@@ -174,9 +174,8 @@ void ResourceManager::SortAfterRead()
     // Stable: equal keys stay in read order.
     std::stable_sort(m_Container.begin(), m_Container.end(), EntryKeyLess);
     std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(),
-                     [](const ResourceManager_Dependency& a, const ResourceManager_Dependency& b) {
-                         return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
-                     });
+                     [](const ResourceManager_Dependency& a, const ResourceManager_Dependency& b)
+                     { return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID(); });
 }
 
 void ResourceManager::AddResource(const EngineString& path, InstanceID id)
@@ -194,9 +193,9 @@ void ResourceManager::AddDependencies(InstanceID asset, const InstanceID* depend
     entry.m_Object.SetInstanceID(asset);
     for (uint32_t i = 0; i < count; ++i)
         entry.m_Dependencies.push_back(PPtr<Object>::FromInstanceID(dependencies[i]));
-    DependencyArray::iterator at = std::upper_bound(
-        m_DependentAssets.begin(), m_DependentAssets.end(), asset,
-        [](InstanceID id, const ResourceManager_Dependency& other) { return id < other.m_Object.GetInstanceID(); });
+    DependencyArray::iterator at = std::upper_bound(m_DependentAssets.begin(), m_DependentAssets.end(), asset,
+                                                    [](InstanceID id, const ResourceManager_Dependency& other)
+                                                    { return id < other.m_Object.GetInstanceID(); });
     m_DependentAssets.insert(at, entry);
 }
 
@@ -220,9 +219,10 @@ ResourceManager::Range ResourceManager::FindResourcesByPath(const EngineString& 
     }
     const ResourceContainerEntry* begin = m_Container.data();
     const ResourceContainerEntry* end = begin + m_Container.size();
-    const ResourceContainerEntry* first = std::lower_bound(begin, end, 0, [&](const ResourceContainerEntry& entry, int) {
-        return KeyLess(entry.first.data(), entry.first.size(), lowered, size);
-    });
+    const ResourceContainerEntry* first =
+        std::lower_bound(begin, end, 0,
+                         [&](const ResourceContainerEntry& entry, int)
+                         { return KeyLess(entry.first.data(), entry.first.size(), lowered, size); });
     const ResourceContainerEntry* last = first;
     while (last != end && last->first.size() == size && std::memcmp(last->first.data(), lowered, size) == 0)
         ++last;
@@ -236,9 +236,9 @@ ResourceManager::Range ResourceManager::GetAllResources() const
 
 const ResourceManager_Dependency* ResourceManager::FindDependencyEntry(InstanceID asset) const
 {
-    DependencyArray::const_iterator found = std::lower_bound(
-        m_DependentAssets.begin(), m_DependentAssets.end(), asset,
-        [](const ResourceManager_Dependency& entry, InstanceID id) { return entry.m_Object.GetInstanceID() < id; });
+    DependencyArray::const_iterator found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), asset,
+                                                             [](const ResourceManager_Dependency& entry, InstanceID id)
+                                                             { return entry.m_Object.GetInstanceID() < id; });
     if (found == m_DependentAssets.end() || found->m_Object.GetInstanceID() != asset)
         return nullptr;
     return &*found;

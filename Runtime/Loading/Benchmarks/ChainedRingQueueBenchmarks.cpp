@@ -34,15 +34,17 @@ void ChainedRingQueueTwoThreads(benchmark::State& state)
     uint64_t sum = 0;
     for (auto _ : state)
     {
-        std::thread producer([&] {
-            Entry<kSize> entry{};
-            for (uint32_t i = 0; i < kEntryCount; ++i)
+        std::thread producer(
+            [&]
             {
-                entry.words[0] = i;
-                while (!queue.Push(&entry))
-                    std::this_thread::yield();
-            }
-        });
+                Entry<kSize> entry{};
+                for (uint32_t i = 0; i < kEntryCount; ++i)
+                {
+                    entry.words[0] = i;
+                    while (!queue.Push(&entry))
+                        std::this_thread::yield();
+                }
+            });
         for (uint32_t received = 0; received < kEntryCount;)
         {
             Entry<kSize> entry;
@@ -75,15 +77,17 @@ void DequeUnderMutexTwoThreads(benchmark::State& state)
     uint64_t sum = 0;
     for (auto _ : state)
     {
-        std::thread producer([&] {
-            Entry<kSize> entry{};
-            for (uint32_t i = 0; i < kEntryCount; ++i)
+        std::thread producer(
+            [&]
             {
-                entry.words[0] = i;
-                std::lock_guard<std::mutex> lock(mutex);
-                queue.push_back(entry);
-            }
-        });
+                Entry<kSize> entry{};
+                for (uint32_t i = 0; i < kEntryCount; ++i)
+                {
+                    entry.words[0] = i;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    queue.push_back(entry);
+                }
+            });
         for (uint32_t received = 0; received < kEntryCount;)
         {
             std::unique_lock<std::mutex> lock(mutex);

@@ -66,9 +66,8 @@ struct LoadSetup
         SetupGameObjectsLibrary();
         SetupLoadingLibrary();
         RegisterAllCoreClasses();
-        ClassRegistry::RegisterType(MakeTypeRegistration(StoredInt::s_Type, &Object::s_Type, "StoredInt",
-                                                         kStoredTypeID, DefaultObjectFactory<StoredInt>,
-                                                         sizeof(StoredInt)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(StoredInt::s_Type, &Object::s_Type, "StoredInt", kStoredTypeID,
+                                                         DefaultObjectFactory<StoredInt>, sizeof(StoredInt)));
         ClassRegistry::BuildRuntimeTypeIndices();
         CreateVirtualFileSystem();
         CreateAsyncReadManager();

@@ -36,8 +36,8 @@ struct ReferenceEntry
     IdVector dependencies;
 };
 using ReferenceEntries = std::vector<ReferenceEntry, MallocAllocator<ReferenceEntry>>;
-using ReferenceSet = std::unordered_set<InstanceID, std::hash<InstanceID>, std::equal_to<InstanceID>,
-                                        MallocAllocator<InstanceID>>;
+using ReferenceSet =
+    std::unordered_set<InstanceID, std::hash<InstanceID>, std::equal_to<InstanceID>, MallocAllocator<InstanceID>>;
 using ReferenceMap = std::multimap<std::string, InstanceID, std::less<std::string>,
                                    MallocAllocator<std::pair<const std::string, InstanceID>>>;
 
@@ -45,7 +45,8 @@ using ReferenceMap = std::multimap<std::string, InstanceID, std::less<std::strin
 ResourceManager* MakeManager()
 {
     SetUpPlayerMemoryForBenchmarks();
-    [[maybe_unused]] static const bool ready = [] {
+    [[maybe_unused]] static const bool ready = []
+    {
         CreateClassRegistry();
         InitializeObjectMap();
         CreateEventManager();
@@ -156,7 +157,8 @@ std::string KeyOf(int32_t i)
 
 void FindResourcesByPath(benchmark::State& state)
 {
-    static ResourceManager* manager = [] {
+    static ResourceManager* manager = []
+    {
         ResourceManager* made = MakeManager();
         for (int32_t i = 0; i < kKeyCount; ++i)
             made->AddResource(EngineString(KeyOf(i).c_str()), i + 1);

@@ -111,14 +111,16 @@ TEST(ChainedRingQueue, FreeAllBlocksEmptiesTheQueue)
 template <class Queue, class Entry, class Make, class Check>
 void RunTwoThreads(Queue& queue, uint32_t count, Make make, Check check)
 {
-    std::thread producer([&] {
-        for (uint32_t i = 0; i < count; ++i)
+    std::thread producer(
+        [&]
         {
-            Entry entry = make(i);
-            while (!queue.Push(&entry))
-                std::this_thread::yield();
-        }
-    });
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                Entry entry = make(i);
+                while (!queue.Push(&entry))
+                    std::this_thread::yield();
+            }
+        });
     uint32_t received = 0;
     bool inOrder = true;
     while (received < count)
@@ -143,7 +145,10 @@ TEST(ChainedRingQueue, AMillionEntriesAcrossTwoThreadsArriveInOrder)
     constexpr uint32_t kCount = 1000000;
     Queue12 wide(12288, kLabelSerialization);
     RunTwoThreads<Queue12, Entry12>(
-        wide, kCount, [](uint32_t i) { return Entry12{i, ~i, i * 3}; },
+        wide, kCount,
+        [](uint32_t i) {
+            return Entry12{i, ~i, i * 3};
+        },
         [](const Entry12& entry, uint32_t i) { return entry.a == i && entry.b == ~i && entry.c == i * 3; });
     Queue4 narrow(4096, kLabelSerialization);
     RunTwoThreads<Queue4, uint32_t>(

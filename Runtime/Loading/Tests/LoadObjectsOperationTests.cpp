@@ -108,13 +108,15 @@ TEST_F(LoadObjectsTest, AnIntegrationStepWhileTheLoadingMutexIsHeldAnswersNotRea
     LoadObjectsOperation* operation = MakeOperation(path, 2);
     operation->Perform();
     std::atomic<bool> holding{false}, release{false};
-    std::thread holder([&] {
-        store->GetLoadingMutex().Lock();
-        holding = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        store->GetLoadingMutex().Unlock();
-    });
+    std::thread holder(
+        [&]
+        {
+            store->GetLoadingMutex().Lock();
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            store->GetLoadingMutex().Unlock();
+        });
     while (!holding)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(operation->IntegrateTimeSliced(1000));

@@ -127,10 +127,12 @@ protected:
     }
     void UpdateUntil(const std::function<bool()>& done)
     {
-        ASSERT_TRUE(WaitUntil([&] {
-            manager.UpdatePreloading();
-            return done();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                manager.UpdatePreloading();
+                return done();
+            }));
     }
 
     EventLog log;
@@ -148,8 +150,8 @@ TEST_F(PreloadManagerTest, TheHighestPriorityRunsFirstAndTiesGoToTheEarliest)
     manager.AddToQueue(second);
     EXPECT_EQ(low->GetReferenceCount(), 2);
     manager.WaitForAllOperations();
-    std::vector<std::string> expected = {"perform first",  "integrate first", "perform second",
-                                         "integrate second", "perform low",    "integrate low"};
+    std::vector<std::string> expected = {"perform first",    "integrate first", "perform second",
+                                         "integrate second", "perform low",     "integrate low"};
     std::vector<std::string> events = log.Get();
     // Integration follows the taking order; performs may run ahead of integrations.
     std::vector<std::string> performs, integrations;
@@ -175,8 +177,8 @@ TEST_F(PreloadManagerTest, AnOperationThatDoesNotLoadAheadHoldsTheThreadUntilItI
     holding->ready = true;
     UpdateUntil([&] { return next->IsDone(); });
     std::vector<std::string> events = log.Get();
-    EXPECT_EQ(events, (std::vector<std::string>{"perform holding", "integrate holding", "perform next",
-                                                "integrate next"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"perform holding", "integrate holding", "perform next", "integrate next"}));
 }
 
 TEST_F(PreloadManagerTest, AnOperationNotAllowedToActivateHoldsLaterOnesUntilAWaitForcesThem)
@@ -264,10 +266,12 @@ TEST_F(PreloadManagerTest, StopIntegratesTheRunningOperationAndDropsTheQueuedOne
     manager.UpdatePreloadingSingleStep(0, 4);
     ASSERT_TRUE(WaitUntil([&] { return running->performStarted.load(); }));
     manager.AddToQueue(queued);
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        running->holdPerform = false;
-    });
+    std::thread release(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            running->holdPerform = false;
+        });
     manager.Stop();
     release.join();
 

@@ -34,8 +34,8 @@ class ResourceManagerTest : public LoadingTest
 {
 protected:
     // A file with the manager at local id 100 and TestAssets (or the given types) at 1..count.
-    ResourceManager* LoadManager(const std::vector<StoredEntry>& entries, const std::vector<StoredDependency>& dependencies,
-                                 const std::vector<int32_t>& types)
+    ResourceManager* LoadManager(const std::vector<StoredEntry>& entries,
+                                 const std::vector<StoredDependency>& dependencies, const std::vector<int32_t>& types)
     {
         StoredBytes stored;
         stored.Int(int32_t(entries.size()));
@@ -127,9 +127,9 @@ TEST_F(ResourceManagerTest, AFolderKeepsItsOwnKeyAndTheKeysBelowIt)
         bool inFolder;
     };
     const Case cases[] = {
-        {"textures", "textures", true},     {"textures/a", "textures", true},  {"texturesx", "textures", false},
-        {"textures/a", "textures/", true},  {"textures", "textures/", false},  {"anything", "", true},
-        {"Textures/A", "textures", true},   {"tex", "textures", false},        {"sounds/a", "textures", false},
+        {"textures", "textures", true},    {"textures/a", "textures", true}, {"texturesx", "textures", false},
+        {"textures/a", "textures/", true}, {"textures", "textures/", false}, {"anything", "", true},
+        {"Textures/A", "textures", true},  {"tex", "textures", false},       {"sounds/a", "textures", false},
     };
     for (const Case& test : cases)
         EXPECT_EQ(IsResourcePathInFolder(EngineString(test.key), EngineString(test.folder)), test.inFolder)
@@ -173,8 +173,7 @@ TEST_F(ResourceManagerTest, CollectingGivesTheAssetThenDepthFirstEachOnce)
     ASSERT_NE(manager, nullptr);
     dynamic_array<InstanceID> ids(kLabelTempAlloc);
     manager->CollectDependencies(ID(1), ids);
-    EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()),
-              (std::vector<InstanceID>{ID(1), ID(2), ID(3), ID(4)}));
+    EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), (std::vector<InstanceID>{ID(1), ID(2), ID(3), ID(4)}));
     // Ids already in the list are not added again.
     manager->CollectDependencies(ID(2), ids);
     EXPECT_EQ(ids.size(), 4u);
