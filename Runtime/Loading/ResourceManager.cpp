@@ -1,5 +1,6 @@
 #include "Runtime/Loading/ResourceManager.h"
 
+#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
@@ -213,10 +214,7 @@ ResourceManager::Range ResourceManager::FindResourcesByPath(const EngineString& 
     }
     const char* source = path.data();
     for (uint32_t i = 0; i < size; ++i)
-    {
-        char c = source[i];
-        lowered[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
+        lowered[i] = ToLowerASCII(source[i]);
     const ResourceContainerEntry* begin = m_Container.data();
     const ResourceContainerEntry* end = begin + m_Container.size();
     const ResourceContainerEntry* first =
@@ -296,11 +294,7 @@ bool IsResourcePathInFolder(const EngineString& key, const EngineString& folder)
         return false;
     for (uint32_t i = 0; i < size; ++i)
     {
-        char a = key.data()[i];
-        char b = folder.data()[i];
-        a = a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a;
-        b = b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b;
-        if (a != b)
+        if (ToLowerASCII(key.data()[i]) != ToLowerASCII(folder.data()[i]))
             return false;
     }
     return size == 0 || key.size() == size || folder.data()[size - 1] == '/' || key.data()[size] == '/';
