@@ -262,7 +262,9 @@ private:
     // Consumer side.
     Block* m_Head = nullptr;
     uint32_t m_ConsumerCachedWrite = 0;
-    // Producer side, on a line of its own.
-    alignas(64) std::atomic<Block*> m_Tail{nullptr};
+    // Producer side, a cache line away from the consumer's fields without raising the queue's alignment
+    // (operations holding queues are allocated at 16 bytes).
+    char m_Separation[64] = {};
+    std::atomic<Block*> m_Tail{nullptr};
     uint32_t m_ProducerCachedRead = 0;
 };

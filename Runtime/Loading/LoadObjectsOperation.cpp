@@ -149,6 +149,9 @@ void LoadObjectsOperation::IntegrateOnMainThread()
     m_UploadWaits.FreeAllBlocks();
 }
 
+// Resource requests are allocated at 16 bytes, as the script layer's requests are.
+static_assert(alignof(ResourceRequestOperation) <= 16, "a resource request needs no more than 16-byte alignment");
+
 ResourceRequestOperation* LoadResourceAsync(const EngineString& path)
 {
     ResourceManager* resources = GetResourceManager();
