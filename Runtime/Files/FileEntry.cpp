@@ -15,15 +15,6 @@ const char kCleanupFailed[] = "Unable to cleanup copied data after failed file m
 const char kRollbackFailed[] = "Error while rolling data back after failed file move operation from '%s' to "
                                "'%s'. Backup is located at '%s'";
 const char kBackupDeleteFailed[] = "Unable to delete backup after file move operation from '%s' to '%s'.";
-
-const char* LastPathComponentAnySeparator(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    if (slash != nullptr)
-        return slash + 1;
-    const char* backslash = std::strrchr(path, '\\');
-    return backslash != nullptr ? backslash + 1 : path;
-}
 } // namespace
 
 FileEntry::FileEntry()
@@ -258,7 +249,7 @@ bool FileEntry::CopyTo(FileEntry& destination, uint32_t flags)
         for (const FileInfo& record : records)
         {
             FileEntry child(record.path);
-            EngineString target = PathJoin(destination.path, LastPathComponentAnySeparator(record.path));
+            EngineString target = PathJoin(destination.path, FileNameAfterLastSeparator(record.path));
             FileEntry childDestination(target.c_str());
             if (!child.CopyTo(childDestination, flags))
                 return false;

@@ -18,6 +18,15 @@ FileError FileErrorFromErrno(int errorNumber)
     return kTable[errorNumber];
 }
 
+const char* FileNameAfterLastSeparator(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    if (slash != nullptr)
+        return slash + 1;
+    const char* backslash = std::strrchr(path, '\\');
+    return backslash != nullptr ? backslash + 1 : path;
+}
+
 bool IsSkippedByEnumerateFlags(const FileInfo& info, const char* name, EnumerateFlags flags)
 {
     if (info.isDirectory)

@@ -45,6 +45,9 @@ constexpr EnumerateFlags kEnumerateSkipDirectories = 16;
 constexpr EnumerateFlags kEnumerateSkipIgnoredNames = 32;
 constexpr EnumerateFlags kEnumerateSkipTempFiles = 64;
 
+// Just after the path's last '/'; with none, after its last '\\'; with neither, the whole path.
+const char* FileNameAfterLastSeparator(const char* path);
+
 // Whether the flags leave the record out; name is the record's last path component.
 bool IsSkippedByEnumerateFlags(const FileInfo& info, const char* name, EnumerateFlags flags);
 

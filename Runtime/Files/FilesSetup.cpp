@@ -1,6 +1,7 @@
 #include "Runtime/Files/FilesSetup.h"
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Files/MemoryBackend.h"
 #include "Runtime/Files/PlayerLocalBackend.h"
 #include "Runtime/Files/ProcessPaths.h"
 #include "Runtime/Files/VirtualFileSystem.h"
@@ -8,7 +9,9 @@
 void CreateVirtualFileSystem()
 {
     LocalBackendBase* local = VELTO_NEW(PlayerLocalBackend, kLabelFile)();
-    SetVirtualFileSystem(VELTO_NEW(VirtualFileSystem, kLabelFile)(local, nullptr));
+    // The shared memory backend stays unregistered until its first acquirer.
+    FileSystemBackend* memory = VELTO_NEW(MemoryBackend, kLabelFile)("mem:/");
+    SetVirtualFileSystem(VELTO_NEW(VirtualFileSystem, kLabelFile)(local, memory));
 }
 
 void DestroyVirtualFileSystem()

@@ -492,11 +492,7 @@ bool LocalBackend::GetParentPath(FileEntry& entry, EngineString& parent)
 
 const char* LocalBackend::GetFileName(FileEntry& entry)
 {
-    const char* slash = std::strrchr(entry.path, '/');
-    if (slash != nullptr)
-        return slash + 1;
-    const char* backslash = std::strrchr(entry.path, '\\');
-    return backslash != nullptr ? backslash + 1 : entry.path;
+    return FileNameAfterLastSeparator(entry.path);
 }
 
 bool LocalBackend::IsDirectory(FileEntry& entry)

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/LocalBackend.h"
+#include "Runtime/Files/MemoryBackend.h"
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -79,7 +80,7 @@ TEST_F(VirtualFileSystemTest, ReadersResolveWhileAWriterRegisters)
 
 TEST(VirtualFileSystemMemoryBackend, StaysRegisteredUntilTheLastRelease)
 {
-    VirtualFileSystem vfs(VELTO_NEW(LocalBackend, kLabelFile)(), VELTO_NEW(MinimalBackend, kLabelFile)("mem:/"));
+    VirtualFileSystem vfs(VELTO_NEW(LocalBackend, kLabelFile)(), VELTO_NEW(MemoryBackend, kLabelFile)("mem:/"));
     FileSystemBackend* memory = vfs.AcquireMemoryBackend();
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(vfs.AcquireMemoryBackend(), memory);

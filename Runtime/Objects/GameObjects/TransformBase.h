@@ -61,6 +61,9 @@ public:
     virtual void SetLocalPositionWithoutNotification(const Vector3f& position) = 0;
     virtual void SetLocalRotationWithoutNotification(const Quaternionf& rotation) = 0;
     virtual void SetLocalScaleWithoutNotification(const Vector3f& scale) = 0;
+    // Game object destruction takes the transform out of its parent: top for the destroyed game
+    // object's own transform, false for the transforms of its subtree.
+    virtual void RemoveFromParentOnDestroy(bool top) {}
     // A rect transform's anchored position; other transforms have none and ignore it.
     virtual void SetAnchoredPosition(const Vector2f& position) {}
 
