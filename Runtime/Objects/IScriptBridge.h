@@ -97,6 +97,12 @@ public:
     {
         return true;
     }
+
+    // Threads that run managed code: the calling thread's domain, captured on the main thread; the
+    // calling thread attached to it (the runtime's thread, for the detach), and detached again.
+    virtual void* GetCurrentDomain() { return nullptr; }
+    virtual void* AttachCurrentThread(void* domain) { return nullptr; }
+    virtual void DetachThread(void* thread) {}
 };
 
 inline IScriptBridge* GetScriptBridge()
