@@ -14,10 +14,14 @@ PACKAGES=(
   libsparsehash-dev  # header-only dense hash map of the instance-id map and the class registry
   rapidjson-dev  # header-only JSON documents, parser and printers
   zlib1g-dev:i386  # CRC-32
+  libtess2-tulip-5.4:i386  # the tessellator of sprite outline triangulation (shared library only)
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime
   liblz4-dev:i386 liblzma-dev:i386  # the archive block codecs
   lz4 xz-utils lzma-alone  # native tools that regenerate the codec test payloads
+  libmonoboehm-2.0-1:i386 libmono-corlib4.5-cil  # the managed runtime the tests load, and its core library
+  mono-mcs  # builds the C# of the tests (brings the amd64 runtime that runs it)
+  libunwind-dev:i386  # crash back-traces
 )
 
 SUDO=()
@@ -37,11 +41,25 @@ for p in "${PACKAGES[@]}"; do
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The runtime's i386 System.Native companion: Debian installs only the amd64 one, so the i386 package
+# is downloaded and that one file unpacked into the tree's ignored .deps folder.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+native="$root/.deps/i386/libmono-native.so"
+if [ ! -f "$native" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && apt-get download -qq mono-runtime-common:i386 2>/dev/null) || {
+    "${SUDO[@]}" apt-get update -qq
+    (cd "$work" && apt-get download -qq mono-runtime-common:i386)
+  }
+  dpkg-deb -x "$work"/mono-runtime-common_*_i386.deb "$work/unpacked"
+  mkdir -p "$(dirname "$native")"
+  cp "$work/unpacked/usr/lib/libmono-native.so.0.0.0" "$native"
+fi

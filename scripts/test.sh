@@ -35,6 +35,7 @@ if [ "$sanitize" = 1 ]; then
   config=(-DVELTO_SANITIZE=ON -DVELTO_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g")
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=0:strict_string_checks=1:detect_odr_violation=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt}
 else
   build="$root/build"
   config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

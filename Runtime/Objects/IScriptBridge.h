@@ -4,11 +4,16 @@
 // scripting layer installs in InterfaceSlot<IScriptBridge>. Without one (no managed runtime yet) no
 // managed wrapper exists: handles stay empty and releasing them frees nothing.
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Core/Text/EngineString.h"
 
 #include <cstdint>
 
 class Object;
+class GameObject;
+struct ComponentToAdd;
+struct TypeRecord;
 
 // A method found by name: the runtime's method and whether it takes a target object.
 struct ManagedMethodReference
@@ -51,4 +56,56 @@ public:
     }
     // Logs the exception's message, class and stack trace, with the object as context.
     virtual void LogManagedException(void* exception, Object* context, const char* prefix) {}
+
+    // ---- Script components (adding and destroying them). Managed classes are the runtime's class
+    // pointers; scripts and behaviours are engine objects. The defaults answer as if no script existed.
+    // The managed class of a script behaviour's script, or null.
+    virtual void* GetBehaviourManagedClass(Object* behaviour) { return nullptr; }
+    // The class registered for the engine class (by runtime type index), or null.
+    virtual void* GetManagedClassForEngineType(const TypeRecord& type) { return nullptr; }
+    // True when the class is the parent or derives from it (interfaces included).
+    virtual bool ManagedClassIsSubclassOf(void* managedClass, void* parent) { return false; }
+    virtual const char* GetManagedClassName(void* managedClass) { return ""; }
+    // The class of the hierarchy that allows one instance per game object, or null.
+    virtual void* GetParentClassDisallowingMultipleInclusion(void* managedClass) { return nullptr; }
+    // The classes the class's requirement attributes name, in attribute order, empty elements left out.
+    virtual void GetRequiredComponentTypes(void* managedClass, dynamic_array<void*>& classes) {}
+    // The first script of the scripting manager's list whose class is exactly the class, or null.
+    virtual Object* FindMonoScriptForClass(void* managedClass) { return nullptr; }
+    // The script whose class has the name (a dotted name is namespace and class), or null.
+    virtual Object* FindMonoScriptByFullName(const char* name) { return nullptr; }
+    // The script's class, or null while it is not loaded.
+    virtual void* GetScriptManagedClass(Object* script) { return nullptr; }
+    // 0 usable, -1 not compiled, -3 file name differs, -4 abstract, -5 interface, -6 generic, any other
+    // value: not a script behaviour class.
+    virtual int32_t MonoScriptType(Object* script) { return -1; }
+    virtual bool IsEditorScript(Object* script) { return false; }
+    // The class name stored in the script.
+    virtual EngineString GetScriptClassName(Object* script) { return EngineString(); }
+    // The script name of a behaviour for messages: the script's name, else its class name, else empty.
+    virtual EngineString GetBehaviourScriptClassName(Object* behaviour) { return EngineString(); }
+    // Gives a new script behaviour its script (by the script when given, else by the class) and creates
+    // its managed instance; script code runs inside and may destroy the behaviour.
+    virtual void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) {}
+    // Set once the behaviour has been told that its destruction began.
+    virtual bool IsBehaviourBeingDestroyed(Object* behaviour) { return false; }
+    // The requirement step of collecting a script component: adds what the class's requirement
+    // attributes ask for through CollectComponentsToAdd; false when one cannot be added.
+    virtual bool CollectRequiredScriptComponents(GameObject& gameObject, void* managedClass,
+                                                 dynamic_array<ComponentToAdd>& addList,
+                                                 dynamic_array<ComponentToAdd>& pending, EngineString* error)
+    {
+        return true;
+    }
+
+    // Threads that run managed code: the calling thread's domain, captured on the main thread; the
+    // calling thread attached to it (the runtime's thread, for the detach), and detached again.
+    virtual void* GetCurrentDomain() { return nullptr; }
+    virtual void* AttachCurrentThread(void* domain) { return nullptr; }
+    virtual void DetachThread(void* thread) {}
 };
+
+inline IScriptBridge* GetScriptBridge()
+{
+    return InterfaceSlot<IScriptBridge>::Get();
+}

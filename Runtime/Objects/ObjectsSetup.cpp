@@ -3,6 +3,7 @@
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/AssetReference.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/Messages/BuiltinMessages.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
@@ -10,6 +11,9 @@ void SetupObjectsLibrary()
 {
     InstallCoreClassRegistration("EditorExtension", &EditorExtension::s_Type, &EditorExtension::RegisterClass);
     InstallCoreClassRegistration("NamedObject", &NamedObject::s_Type, &NamedObject::RegisterClass);
+    // The reference keeps the built-in messages' file, and with it their registrations, in the link.
+    static const MessageDescriptor* const* const s_BuiltinMessages = GetBuiltinMessageDescriptors();
+    (void)s_BuiltinMessages;
 }
 
 // Start-up links this file through SetupObjectsLibrary, so the registration below is kept.

@@ -1,20 +1,38 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/ISceneManager.h"
 #include "Runtime/Objects/Messages/TransformMessages.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformChildList.h"
 #include "Runtime/Transform/TransformEulerAngles.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformTempBuffer.h"
 #include "Runtime/Transform/TransformWorldMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 TypeRecord Transform::s_Type;
 int32_t Transform::s_OwnChangeSystem = -1;
+uint32_t Transform::s_WalkStamp = 0;
 
 namespace
 {
+// The repairs of assembly; the lists are then as the hierarchy holds them.
+const char* const kParentCycleMessage =
+    "BuildHierarchy: Transform parent links form a cycle; the closing link was removed";
+const char* const kNullChildMessage = "BuildHierarchy: Transform child can't be loaded; removed from the child list";
+const char* const kForeignChildMessage =
+    "BuildHierarchy: Transform child has another parent; removed from the child list";
+const char* const kRepeatedChildMessage =
+    "BuildHierarchy: Transform child is linked multiple times to parent; removed extraneous links";
+
 float SnapToWhole(float value)
 {
     const float magnitude = std::fabs(value);
@@ -73,33 +91,99 @@ void Transform::EnsureHierarchy()
 
 uint32_t Transform::CountSubtree() const
 {
-    // A stack of our own: trees read from files may be deeper than the thread's stack allows recursion.
-    dynamic_array<const TransformBase*> pending(kLabelTempAlloc);
+    return const_cast<Transform*>(this)->WalkSubtreeForAssembly(false);
+}
+
+Transform* Transform::FindRootBreakingCycles()
+{
+    for (;;)
+    {
+        // Tortoise and hare: files can carry father links that loop.
+        Transform* slow = this;
+        Transform* fast = this;
+        bool cycle = false;
+        while (fast->m_Father != nullptr && fast->m_Father->GetParent() != nullptr)
+        {
+            slow = slow->GetParentTransform();
+            fast = fast->GetParentTransform()->GetParentTransform();
+            if (slow == fast)
+            {
+                cycle = true;
+                break;
+            }
+        }
+        if (!cycle)
+            return fast->m_Father != nullptr ? fast->GetParentTransform() : fast;
+        Transform* start = this;
+        while (start != slow)
+        {
+            start = start->GetParentTransform();
+            slow = slow->GetParentTransform();
+        }
+        Transform* closing = start;
+        while (closing->m_Father != start)
+            closing = closing->GetParentTransform();
+        closing->m_Father = nullptr;
+        LogMessage(kParentCycleMessage, 0, "", 0, kLogModeError, closing->GetInstanceID());
+    }
+}
+
+uint32_t Transform::WalkSubtreeForAssembly(bool repair)
+{
+    const uint32_t stamp = NextWalkStamp();
+    TransformTempStack<Transform*> pending;
+    m_WalkStamp = stamp;
     pending.push_back(this);
     uint32_t count = 0;
     while (!pending.empty())
     {
-        const TransformBase* t = pending.back();
+        Transform* x = pending.back();
         pending.pop_back();
         ++count;
-        for (uint32_t i = 0; i < t->GetChildCount(); ++i)
-            pending.push_back(t->GetChild(i));
+        dynamic_array<TransformBase*>& children = x->m_Children;
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < children.size(); ++i)
+        {
+            Transform* child = static_cast<Transform*>(children[i]);
+            const char* fault = nullptr;
+            if (child == nullptr)
+                fault = kNullChildMessage;
+            else if (child->m_Father != x)
+                fault = kForeignChildMessage;
+            else if (child->m_WalkStamp == stamp)
+                fault = kRepeatedChildMessage;
+            if (fault != nullptr)
+            {
+                if (repair)
+                    LogMessage(fault, 0, "", 0, kLogModeError, x->GetInstanceID());
+                continue;
+            }
+            child->m_WalkStamp = stamp;
+            pending.push_back(child);
+            if (repair)
+                children[kept++] = child;
+        }
+        if (repair)
+            children.resize_uninitialized(kept);
     }
     return count;
 }
 
 void Transform::BuildHierarchy()
 {
-    Transform* root = static_cast<Transform*>(GetRoot());
+    Transform* root = FindRootBreakingCycles();
     TransformHierarchy* old = root->m_Handle.hierarchy;
-    const uint32_t count = root->CountSubtree();
+    // The repairing walk leaves only lists that the pass below places one for one.
+    const uint32_t count = root->WalkSubtreeForAssembly(true);
     TransformHierarchy* h = TransformHierarchy::Create(count, root->GetMemoryLabel());
     if (h == nullptr)
         return;
     h->TakeRunFromFreeList(int32_t(count) - 1);
 
     const uint32_t ownBit = GetOwnChangeSystemMask();
-    dynamic_array<Transform*> pending(kLabelTempAlloc);
+    TransformTempStack<Transform*> pending;
+    // Blocks of other roots whose trees joined this one by their links alone; freed once copied.
+    TransformTempStack<TransformHierarchy*> joined;
     pending.push_back(root);
     int32_t slot = 0;
     while (!pending.empty())
@@ -124,6 +208,8 @@ void Transform::BuildHierarchy()
             h->hierarchySystemMasks[slot] = oh.hierarchySystemMasks[oi];
             h->nodeIds[slot] = oh.nodeIds[oi];
             h->changedSystems |= oh.changedSystemMasks[oi];
+            if (previous.hierarchy != old && oi == 0)
+                joined.push_back(previous.hierarchy);
         }
         else
         {
@@ -145,7 +231,9 @@ void Transform::BuildHierarchy()
     for (int32_t i = int32_t(count) - 1; i > 0; --i)
         h->deepChildCount[h->parentIndices[i]] += h->deepChildCount[i];
 
-    if (old != nullptr && old != h)
+    for (uint32_t i = 0; i < joined.size(); ++i)
+        TransformHierarchy::Destroy(joined[i]);
+    if (old != nullptr)
     {
         TransformHierarchy::Destroy(old);
         // The old block left the queue with changes the systems have not collected yet.
@@ -199,7 +287,225 @@ void Transform::ReleaseHierarchyIfRoot()
 
 void Transform::CleanupBeforeDelete()
 {
+    if (m_Father == nullptr)
+    {
+        if (ISceneManager* scenes = GetSceneManagerInterface())
+            scenes->RemoveSceneRoot(*this);
+    }
     ReleaseHierarchyIfRoot();
+}
+
+void Transform::AwakeAfterLoad(int32_t mode)
+{
+    TransformBase::AwakeAfterLoad(mode);
+    if (!HasHierarchy())
+        BuildHierarchy();
+    if (mode == 0)
+    {
+        ApplySerializedToNode();
+        TransformHierarchy& h = Hierarchy();
+        h.QueueSystemChangesAndMarkTransformChanged(
+            m_Handle.index, h.positionSystems | h.rotationSystems | h.scaleSystems,
+            kPositionChanged | kRotationChanged | kScaleChanged | kLayoutChanged);
+        QueueHierarchyForDispatch();
+    }
+    if (m_SceneRootLink.IsInList() || m_Father != nullptr || IsPersistent())
+        return;
+    ISceneManager* scenes = GetSceneManagerInterface();
+    if (scenes == nullptr)
+        return;
+    Scene* scene = scenes->GetIntegratingScene();
+    if (scene == nullptr)
+        scene = scenes->GetActiveScene();
+    if (scene != nullptr)
+        scenes->AddSceneRoot(*scene, *this);
+}
+
+void Transform::RegisterClass()
+{
+    TypeRegistration registration = MakeCoreClassRegistrationOf<Transform>("Transform", CoreClassFactory::Default);
+    registration.postInitializeClass = &Transform::TransformClassPostInitialize;
+    registration.cleanupClass = &Transform::TransformClassCleanup;
+    ClassRegistry::RegisterType(registration);
+}
+
+// ---- Tree queries ----
+
+bool Transform::IsChildOf(const Transform* t, const Transform* candidate)
+{
+    for (const TransformBase* x = t; x != nullptr; x = x->GetParent())
+    {
+        if (x == candidate)
+            return true;
+    }
+    return false;
+}
+
+uint32_t Transform::GetDepth() const
+{
+    uint32_t depth = 0;
+    for (const TransformBase* x = m_Father; x != nullptr; x = x->GetParent())
+        ++depth;
+    return depth;
+}
+
+Scene* Transform::GetScene()
+{
+    if (m_SceneRootLink.IsInList())
+        return m_Scene;
+    return GetRoot()->m_Scene;
+}
+
+int32_t Transform::GetLastDescendantIndex() const
+{
+    const TransformBase* x = this;
+    while (x->GetChildCount() > 0)
+        x = x->GetChild(x->GetChildCount() - 1);
+    return x->GetHierarchyHandle().index;
+}
+
+Transform* Transform::FindDescendantByName(const char* name)
+{
+    TransformTempStack<Transform*> pending;
+    pending.push_back(this);
+    while (!pending.empty())
+    {
+        Transform* t = pending.back();
+        pending.pop_back();
+        if (std::strcmp(t->GetName(), name) == 0)
+            return t;
+        for (uint32_t i = t->GetChildCount(); i-- > 0;)
+        {
+            if (Transform* child = t->GetChildTransform(i))
+                pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+// ---- Sibling order ----
+
+uint32_t Transform::FindChildEntry(const TransformBase* child) const
+{
+    for (uint32_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (m_Children[i] == child)
+            return i;
+    }
+    return m_Children.size();
+}
+
+uint32_t Transform::GetSiblingIndex() const
+{
+    return m_Father != nullptr ? GetParentTransform()->FindChildEntry(this) : 0;
+}
+
+Transform* Transform::GetPreviousSibling() const
+{
+    if (m_Father == nullptr)
+        return nullptr;
+    const dynamic_array<TransformBase*>& siblings = GetParentTransform()->m_Children;
+    for (uint32_t i = 0; i + 1 < siblings.size(); ++i)
+    {
+        if (siblings[i + 1] == this)
+            return static_cast<Transform*>(siblings[i]);
+    }
+    return nullptr;
+}
+
+void Transform::SetSiblingIndex(int32_t index, bool notify)
+{
+    Transform* parent = GetParentTransform();
+    if (parent == nullptr)
+        return;
+    dynamic_array<TransformBase*>& siblings = parent->m_Children;
+    const uint32_t n = siblings.size();
+    uint32_t at = uint32_t(index);
+    if (at < n && siblings[at] == this)
+        return;
+    if (n > 0)
+    {
+        // Compared unsigned: a negative index means the last place.
+        at = std::min(at, n - 1);
+        EraseChildEntry(*parent, parent->FindChildEntry(this));
+    }
+    else
+    {
+        at = 0;
+    }
+    InsertChildEntry(*parent, at, this);
+
+    if (!HasHierarchy())
+        return;
+    TransformHierarchy& h = Hierarchy();
+    const int32_t first = m_Handle.index;
+    const int32_t last = GetLastDescendantIndex();
+    const int32_t after =
+        at == 0 ? parent->m_Handle.index : static_cast<Transform*>(siblings[at - 1])->GetLastDescendantIndex();
+    h.UnlinkRun(first, last);
+    h.LinkAfter(after, first, last);
+    if (!notify)
+        return;
+    if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
+        dispatch->NotifyAncestors(h, parent->m_Handle.index, kHierarchyEventChildrenChanged);
+    SendTransformChangedAndNotify(kSiblingOrderChanged);
+}
+
+void Transform::PlaceAfterSibling(Transform* other, bool notify)
+{
+    if (other == nullptr)
+    {
+        SetSiblingIndex(0, notify);
+        return;
+    }
+    if (other->m_Father != m_Father || IsChildOf(other, this))
+        return;
+    if (m_Father == nullptr)
+    {
+        SetSiblingIndex(0, notify);
+        return;
+    }
+    const Transform* parent = GetParentTransform();
+    const uint32_t io = parent->FindChildEntry(other);
+    const uint32_t it = parent->FindChildEntry(this);
+    SetSiblingIndex(int32_t(io < it ? io + 1 : io), notify);
+}
+
+void Transform::RemoveFromParentOnDestroy(bool top)
+{
+    if (HasHierarchy())
+    {
+        if (top)
+        {
+            if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
+                dispatch->NotifySubtree(Hierarchy(), m_Handle.index, kHierarchyEventDestroyed);
+        }
+        Hierarchy().ReleaseNodeId(m_Handle.index);
+    }
+    Transform* parent = GetParentTransform();
+    if (parent == nullptr)
+        return;
+    dynamic_array<TransformBase*>& siblings = parent->m_Children;
+    if (!siblings.empty() && siblings.back() == this)
+        siblings.pop_back();
+    else
+        EraseChildEntry(*parent, parent->FindChildEntry(this));
+    if (!top || !HasHierarchy() || parent->m_Handle.hierarchy != m_Handle.hierarchy)
+        return;
+    TransformHierarchy& h = Hierarchy();
+    const int32_t first = m_Handle.index;
+    const uint32_t d = h.deepChildCount[first];
+    // The end of the run from the chain itself: the children may have left this list already.
+    int32_t last = first;
+    for (uint32_t i = 1; i < d; ++i)
+        last = h.next[last];
+    h.UnlinkRun(first, last);
+    h.ReturnRunToFreeList(first, last);
+    h.AddToDeepChildCounts(parent->m_Handle.index, -int32_t(d));
+    if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
+        dispatch->NotifyAncestors(h, parent->m_Handle.index, kHierarchyEventChildrenChanged);
+    MessageData none;
+    parent->SendMessage(g_TransformChildrenChangedMessage, none);
 }
 
 // ---- Local values ----
@@ -598,7 +904,7 @@ void Transform::SendPendingTransformChangesWithFlags(uint32_t extraFlags)
 
 void Transform::BroadcastMessage(const MessageDescriptor& message, MessageData& data)
 {
-    dynamic_array<Transform*> pending(kLabelTempAlloc);
+    TransformTempStack<Transform*> pending;
     pending.push_back(this);
     while (!pending.empty())
     {
@@ -607,7 +913,10 @@ void Transform::BroadcastMessage(const MessageDescriptor& message, MessageData& 
         if (GameObject* gameObject = t->GetGameObjectPtr())
             gameObject->SendMessage(message, data);
         for (uint32_t i = t->GetChildCount(); i-- > 0;)
-            pending.push_back(t->GetChildTransform(i));
+        {
+            if (Transform* child = t->GetChildTransform(i))
+                pending.push_back(child);
+        }
     }
 }
 

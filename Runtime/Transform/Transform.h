@@ -10,9 +10,11 @@
 // "OnTransformChanged" to the game objects that handle it (the setters "WithoutNotification" defer or
 // skip that) and queue the hierarchy for change dispatch.
 
+#include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
+#include "Runtime/Math/Vector/Vector2f.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Objects/GameObjects/TransformBase.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -34,6 +36,18 @@ struct SceneRootLink
     bool IsInList() const { return next != nullptr || previous != nullptr; }
 };
 
+// SetParent flags.
+enum TransformParentFlags : uint32_t
+{
+    // The subtree's world position, rotation and scale stay; its local values change.
+    kKeepWorldPlacement = 1,
+    // The local values stay (the default meaning).
+    kKeepLocalValues = 2,
+    // Only the father, the child lists and the scene root list change: no node moves, no message, no
+    // change marks. The caller rebuilds the hierarchy at once.
+    kLinksOnly = 8,
+};
+
 class Transform : public TransformBase
 {
 public:
@@ -42,6 +56,65 @@ public:
 
     static TypeRecord s_Type;
     const TypeRecord* GetType() const override { return &s_Type; }
+    // The class in its row: factory, size and the two class hooks.
+    static void RegisterClass();
+
+    // ---- Object's operations ----
+    // Assembles the tree's hierarchy when there is none; mode 0 (made by code) then applies the
+    // serialized copies to the node and reports the change; a parentless, non-persistent transform in no
+    // root list joins the integrating scene, else the active one.
+    void AwakeAfterLoad(int32_t mode) override;
+    // Repairs what a reader left: non-finite values, the rotation's length, the father's list and the
+    // child list (null, foreign and repeated entries). The hierarchy is not touched.
+    void CheckConsistency() override;
+    // Restores layout defaults; nothing in Transform.
+    virtual void ResetLayout() {}
+
+    // ---- Tree queries (walks of the father links) ----
+    Transform* GetRoot() { return static_cast<Transform*>(TransformBase::GetRoot()); }
+    // True when candidate is t or one of its ancestors; false for a null t.
+    static bool IsChildOf(const Transform* t, const Transform* candidate);
+    uint32_t GetDepth() const;
+    // The own scene while in a root list, else the root's.
+    Scene* GetScene();
+    int32_t GetNodeIndex() const { return m_Handle.index; }
+    // Node of the last transform of the subtree in chain order: the last child, repeatedly.
+    int32_t GetLastDescendantIndex() const;
+    // Depth-first pre-order, this transform first; null when no name matches byte for byte.
+    Transform* FindDescendantByName(const char* name);
+
+    // ---- Sibling order ----
+    // Moves this transform to position index among its siblings (any index past the end, negative
+    // included, means last); with notify, reports the move to the hierarchy systems, the subtree and
+    // the parent.
+    void SetSiblingIndex(int32_t index, bool notify);
+    // Right after other, a child of the same parent; first when other is null.
+    void PlaceAfterSibling(Transform* other, bool notify);
+    // 0 without a parent; the parent's child count when missing from its list.
+    uint32_t GetSiblingIndex() const;
+    Transform* GetPreviousSibling() const;
+    // Position of child in this transform's child list, or the list size.
+    uint32_t FindChildEntry(const TransformBase* child) const;
+    bool IsRootNotPersistent() const { return m_Father == nullptr && !IsPersistent(); }
+    // Game object destruction: top for the transform of the destroyed game object, false for the
+    // transforms below it. The node id is released; top also takes the subtree out of the parent's
+    // list and hierarchy and reports it.
+    void RemoveFromParentOnDestroy(bool top) override;
+
+    // ---- Parenting ----
+    // Moves this transform with its subtree under parent (null: makes it a root). False when refused:
+    // a game object being destroyed, a father or parent being activated (logged), the parent inside
+    // the subtree.
+    bool SetParent(Transform* parent, uint32_t flags = kKeepWorldPlacement);
+    // Reallocates the tree's hierarchy; capacity must not be below its node count.
+    void SetHierarchyCapacity(uint32_t capacity);
+    // Room for extra more nodes, doubling the need when it grows.
+    void ReserveHierarchyCapacity(uint32_t extra);
+
+    // ---- Paths ----
+    // The transform the "/"-separated path reaches from this one ("" this one, ".." the father, a
+    // leading "/" from a root); activeOnly skips inactive children on the first level only.
+    Transform* Find(const char* path, bool activeOnly = false);
 
     // ---- Hierarchy assembly ----
     void EnsureHierarchy() override;
@@ -57,6 +130,7 @@ public:
     void CleanupBeforeDelete() override;
     // Identity rotation, zero position and unit scale in the serialized copies; the node is untouched.
     void Reset() override;
+    // Nodes of the tree below and including this transform, counted as BuildHierarchy places them.
     uint32_t CountSubtree() const;
     uint32_t GetHierarchyCapacity() const { return m_Handle.hierarchy->capacity; }
     uint32_t GetHierarchyCount() const { return m_Handle.hierarchy->GetNodeCount(); }
@@ -153,6 +227,11 @@ public:
     static void TransformClassPostInitialize();
     static void TransformClassCleanup();
 
+    // ---- Serialized form ----
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer);
+    VELTO_DECLARE_SERIALIZE_ENTRY_POINTS
+
     // ---- Serialized copies and scene bookkeeping ----
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
@@ -161,6 +240,14 @@ public:
     Scene* m_Scene = nullptr;
 
 private:
+    // The father walk of assembly: a cycle of father links is cut where it closes, logged.
+    Transform* FindRootBreakingCycles();
+    // Walks the tree as assembly places it: null children, children whose father is another and
+    // repeated entries are skipped; with repair they are also taken out of the lists, logged.
+    uint32_t WalkSubtreeForAssembly(bool repair);
+    template <class TransferFunction>
+    void SerializeParentLinks(TransferFunction& transfer);
+
     const TransformTRS& Node() const { return m_Handle.hierarchy->localTRS[m_Handle.index]; }
     TransformTRS& Node() { return m_Handle.hierarchy->localTRS[m_Handle.index]; }
     TransformHierarchy& Hierarchy() const { return *m_Handle.hierarchy; }
@@ -176,4 +263,25 @@ private:
     void SetPositionAndRotationImpl(const Vector3f& position, const Quaternionf& rotation, bool notify);
 
     static int32_t s_OwnChangeSystem;
+    // A fresh mark for the walks that must meet each transform once. Main thread only.
+    static uint32_t NextWalkStamp() { return ++s_WalkStamp; }
+    static uint32_t s_WalkStamp;
+    // The mark of the last such walk that met this transform.
+    uint32_t m_WalkStamp = 0;
 };
+
+// The Transform of the first active game object the path names (tagged ones first): "/A/b" only
+// from roots named A, "A/b" from any active game object named A; null when none.
+Transform* FindGameObjectByPath(const char* path);
+// Names from the first ancestor of t below stop down to t, joined by "/"; up to the root when stop is
+// null or no ancestor; "" when t is stop.
+EngineString CalculateTransformPath(const Transform& t, const Transform* stop);
+// An empty path becomes name; otherwise "/" and name are appended (the "/" also for an empty name).
+void AppendTransformPathComponent(EngineString& path, const char* name);
+
+// One stored reference to a transform, in the reader's format, kept only when it names a Transform
+// or a derived class; otherwise null.
+template <class Reader>
+void ReadTransformPPtr(Reader& reader, Transform*& out);
+// Size count, new entries null; grows the capacity to exactly count.
+void ResizeTransformArray(dynamic_array<TransformBase*>& array, uint32_t count);

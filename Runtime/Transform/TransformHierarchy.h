@@ -123,6 +123,10 @@ public:
     // without a dispatch they are 0.
     void RefreshSystemMasks(const TransformChangeDispatch* dispatch);
 
+    // For the run of deepChildCount[first] nodes from first along the chain: each node's transform gets
+    // the handle of its node and the node the parent index of the transform's father (-1 for node 0).
+    void RebindRun(int32_t first);
+
     // Whether the chain from first runs through first, first + 1, ... for count nodes, so that walks
     // of the run can go by index.
     bool IsIndexRun(int32_t first, uint32_t count) const;

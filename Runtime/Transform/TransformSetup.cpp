@@ -1,6 +1,8 @@
 #include "Runtime/Transform/TransformSetup.h"
 
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -29,4 +31,7 @@ RegisterRuntimeInitializeAndCleanup s_HierarchyChangeDispatchPair(CreateHierarch
                                                                   DestroyHierarchyChangeDispatch, -2);
 } // namespace
 
-void SetupTransformLibrary() {}
+void SetupTransformLibrary()
+{
+    InstallCoreClassRegistration("Transform", &Transform::s_Type, &Transform::RegisterClass);
+}

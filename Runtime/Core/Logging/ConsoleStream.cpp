@@ -136,6 +136,11 @@ FILE* GetConsoleStream()
     return stdout;
 }
 
+FILE* PeekConsoleStream()
+{
+    return g_ConsoleStream.load(std::memory_order_acquire);
+}
+
 EngineString GetLogFilePath()
 {
     MutexLock lock(StreamMutex());

@@ -31,6 +31,9 @@ void PrintLinesToConsole(const char* text, int32_t maxPieceLength = -1);
 // path for writing (truncating it). A path that cannot be opened leaves output on standard output.
 void SetLogFile(const char* path);
 FILE* GetConsoleStream();
+// The stream without taking the lock, for a crash signal handler; null while standard output is only
+// borrowed.
+FILE* PeekConsoleStream();
 
 // The path last given to SetLogFile (empty when none).
 EngineString GetLogFilePath();

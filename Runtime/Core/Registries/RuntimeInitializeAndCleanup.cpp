@@ -23,7 +23,8 @@ void RuntimeInitializeAndCleanupRegistry::Register(Function initialize, Function
     if (m_Count >= kMaxEntries)
     {
         EngineString text =
-            FormatString("RegisterRuntimeInitializeAndCleanup::Register has reached the limit %d", int(kMaxEntries));
+            FormatString("RegisterRuntimeInitializeAndCleanup::Register has reached the limit %d MaxLimit %d",
+                         int(m_Count), int(kMaxEntries));
         LogMessage(text.c_str(), 0, "", kLimitLine, kLogModeSevereError);
         std::exit(-1);
     }

@@ -54,8 +54,19 @@ public:
 void ExecuteRuntimeInitializations();
 void ExecuteRuntimeCleanups();
 
-// A process-wide object created by the initialize pass and destroyed by the cleanup pass; null
-// outside them, which its users must cope with.
+// Creation modes of a LazyStaticObject that registers itself.
+enum LazyStaticCreationMode : int32_t
+{
+    // Made at once, during static initialisation.
+    kLazyStaticCreateAtOnce = 0,
+    // Made by the initialize pass.
+    kLazyStaticCreateOnInitialize = 1,
+    // Never made by the registry: its owner makes it on first use (GetOrCreate).
+    kLazyStaticCreateByOwner = 2,
+};
+
+// A process-wide object created by the initialize pass (or by its owner on first use) and destroyed by
+// the cleanup pass; null outside them, which its users must cope with.
 template <typename T>
 struct LazyStaticObject
 {
@@ -63,6 +74,37 @@ struct LazyStaticObject
     MemoryLabel label = kLabelDefault;
     uint32_t alignment = 16;
     char name[64] = {};
+
+    LazyStaticObject() = default;
+    // Registers itself in the process-wide registry: the cleanup always, the creating initialize only in
+    // mode kLazyStaticCreateOnInitialize; mode kLazyStaticCreateAtOnce makes the object here. For static
+    // objects, which outlive the registry's passes.
+    LazyStaticObject(MemoryLabel objectLabel, int32_t creationMode, int32_t order = 0)
+        : LazyStaticObject(objectLabel, creationMode, order, nullptr)
+    {
+    }
+    // The same into a registry of the caller's (null: the process-wide one).
+    LazyStaticObject(MemoryLabel objectLabel, int32_t creationMode, int32_t order,
+                     RuntimeInitializeAndCleanupRegistry* registry)
+        : label(objectLabel)
+    {
+        if (creationMode == kLazyStaticCreateAtOnce)
+            Initialize(this);
+        Function initialize = creationMode == kLazyStaticCreateOnInitialize ? &Initialize : nullptr;
+        if (registry != nullptr)
+            registry->Register(initialize, &Cleanup, order, this);
+        else
+            RegisterRuntimeInitializeAndCleanup::Register(initialize, &Cleanup, order, this);
+    }
+    LazyStaticObject(const LazyStaticObject&) = default;
+    LazyStaticObject& operator=(const LazyStaticObject&) = default;
+
+    // The owner-creates form: the object, made now when it does not exist yet.
+    T& GetOrCreate()
+    {
+        Initialize(this);
+        return *object;
+    }
 
     static void Initialize(void* userData)
     {
@@ -76,4 +118,7 @@ struct LazyStaticObject
         VELTO_DELETE(self->object, self->label);
         self->object = nullptr;
     }
+
+private:
+    using Function = RuntimeInitializeAndCleanupRegistry::Function;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,40 @@ TEST(RuntimeInitializeAndCleanup, StaticRegistrationsJoinTheProcessWideRegistry)
     ExecuteRuntimeInitializations();
     ExecuteRuntimeInitializations();
     EXPECT_EQ(s_Initialized, 1);
+}
+
+TEST(RuntimeInitializeAndCleanup, LazyObjectCreationModes)
+{
+    CountingAllocator allocator;
+    RuntimeInitializeAndCleanupRegistry registry;
+    LazyStaticObject<Counter> atOnce(allocator.Label(), kLazyStaticCreateAtOnce, 0, &registry);
+    LazyStaticObject<Counter> onInitialize(allocator.Label(), kLazyStaticCreateOnInitialize, 0, &registry);
+    LazyStaticObject<Counter> byOwner(allocator.Label(), kLazyStaticCreateByOwner, 0, &registry);
+    LazyStaticObject<Counter> otherMode(allocator.Label(), 7, 0, &registry);
+    // Every mode registers its cleanup.
+    EXPECT_EQ(registry.GetCount(), 4);
+    EXPECT_NE(atOnce.object, nullptr);
+    EXPECT_EQ(onInitialize.object, nullptr);
+    Counter* atOnceObject = atOnce.object;
+
+    // The owner made its object before the pass: the pass does not make another.
+    Counter& owned = byOwner.GetOrCreate();
+    EXPECT_EQ(&byOwner.GetOrCreate(), &owned);
+    EXPECT_EQ(allocator.allocations, 2u);
+
+    registry.ExecuteInitializations();
+    EXPECT_EQ(atOnce.object, atOnceObject);
+    ASSERT_NE(onInitialize.object, nullptr);
+    EXPECT_EQ(onInitialize.object->value, 7);
+    EXPECT_EQ(&byOwner.GetOrCreate(), &owned);
+    EXPECT_EQ(otherMode.object, nullptr);
+    EXPECT_EQ(allocator.allocations, 3u);
+
+    // The cleanup frees every object under the label it was made with.
+    registry.ExecuteCleanups();
+    EXPECT_EQ(allocator.frees, 3u);
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+    EXPECT_EQ(atOnce.object, nullptr);
+    EXPECT_EQ(onInitialize.object, nullptr);
+    EXPECT_EQ(byOwner.object, nullptr);
 }

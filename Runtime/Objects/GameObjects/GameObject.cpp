@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObjects/GameObjectSubtreeWalk.h"
 #include "Runtime/Objects/GameObjects/ISceneManager.h"
 #include "Runtime/Objects/GameObjects/TransformBase.h"
+#include "Runtime/Objects/Messages/BuiltinMessages.h"
 #include "Runtime/Objects/Messages/GameObjectMessages.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
@@ -15,7 +16,7 @@
 #include <cstring>
 #include <utility>
 
-TypeRecord GameObject::s_Type;
+TypeRecord& GameObject::s_Type = g_GameObjectTypeRecord;
 
 namespace
 {
@@ -25,6 +26,7 @@ ActiveGameObjectLists* s_ActiveLists = nullptr;
 const TypeRecord* s_TransformType = nullptr;
 const TypeRecord* s_RectTransformType = nullptr;
 const TypeRecord* s_BehaviourType = nullptr;
+const TypeRecord* s_MonoBehaviourType = nullptr;
 
 const TypeRecord& RowRecord(const TypeRecord*& cache, const char* name)
 {
@@ -58,17 +60,6 @@ int32_t FindChild(TransformBase& parent, const TransformBase* child)
     return -1;
 }
 
-void RemoveChild(TransformBase& parent, const TransformBase* child)
-{
-    dynamic_array<TransformBase*>& children = parent.GetChildrenInternal();
-    int32_t index = FindChild(parent, child);
-    if (index < 0)
-        return;
-    std::memmove(static_cast<void*>(children.data() + index), children.data() + index + 1,
-                 (children.size() - uint32_t(index) - 1) * sizeof(TransformBase*));
-    children.pop_back();
-}
-
 // Puts replacement in previous's place among its parent's children and gives it that parent.
 void TakeChildPlace(TransformBase& previous, TransformBase& replacement)
 {
@@ -100,6 +91,10 @@ const TypeRecord& GetRectTransformTypeRecord()
 const TypeRecord& GetBehaviourTypeRecord()
 {
     return RowRecord(s_BehaviourType, "Behaviour");
+}
+const TypeRecord& GetMonoBehaviourTypeRecord()
+{
+    return RowRecord(s_MonoBehaviourType, "MonoBehaviour");
 }
 
 // ---- Active-list nodes ----
@@ -154,6 +149,7 @@ void GameObject::InitializeClass()
     s_TransformType = GetCoreClassType("Transform");
     s_RectTransformType = GetCoreClassType("RectTransform");
     s_BehaviourType = GetCoreClassType("Behaviour");
+    s_MonoBehaviourType = GetCoreClassType("MonoBehaviour");
     if (s_ActiveLists != nullptr)
         return;
     void* memory = MallocWithLabel(sizeof(ActiveGameObjectLists), alignof(ActiveGameObjectLists), kLabelBaseObject);
@@ -169,6 +165,7 @@ void GameObject::CleanupClass()
     s_TransformType = nullptr;
     s_RectTransformType = nullptr;
     s_BehaviourType = nullptr;
+    s_MonoBehaviourType = nullptr;
     if (s_ActiveLists == nullptr)
         return;
     // Objects that outlive the heads must not unlink through them later.
@@ -516,7 +513,7 @@ void TransferTransformHierarchy(TransformBase& source, TransformBase& target, bo
         if (target.GetParent() != nullptr)
         {
             source.SetParentInternal(nullptr);
-            RemoveChild(*father, &source);
+            father->RemoveChildInternal(&source);
         }
         else
         {

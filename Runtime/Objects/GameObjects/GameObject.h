@@ -61,7 +61,8 @@ public:
     GameObject(MemoryLabel label, CreationMode mode);
     ~GameObject() override;
 
-    static TypeRecord s_Type;
+    // Bound to the record below the library (g_GameObjectTypeRecord), which the built-in messages name.
+    static TypeRecord& s_Type;
     const TypeRecord* GetType() const override { return &s_Type; }
 
     static void RegisterClass();
@@ -126,6 +127,18 @@ public:
     void SwapComponents(uint32_t first, uint32_t second);
     // Stores the object the id names at the position when it is a component, else a null pair.
     void SetComponentFromInstanceID(uint32_t position, InstanceID id);
+
+    // ---- Adding by code (ComponentAdding.h holds the checked operations) ----
+    // False for null, for a class of which one is here and only one is allowed, and for a class that
+    // conflicts with a component here.
+    bool CanAddComponent(const TypeRecord* type) const;
+    // The first component whose class derives from a class of the type's conflict list, or null.
+    Component* FindConflictingComponent(const TypeRecord& type) const;
+    // Whether a script behaviour of the class may join; on refusal the class that allows one instance
+    // and the class of the behaviour already here.
+    bool FindDisallowMultipleConflict(void* scriptClass, void*& limitingClass, void*& existingClass) const;
+    // Produces, attaches and awakes a component without any rule, requirement or message.
+    Component* AddComponentUnchecked(const TypeRecord& type);
 
     // ---- Messages ----
     void SendMessage(const MessageDescriptor& message, MessageData& data)
@@ -245,3 +258,5 @@ void TransferTransformHierarchy(TransformBase& source, TransformBase& target, bo
 const TypeRecord& GetTransformTypeRecord();
 const TypeRecord& GetRectTransformTypeRecord();
 const TypeRecord& GetBehaviourTypeRecord();
+// The class of every script behaviour.
+const TypeRecord& GetMonoBehaviourTypeRecord();

@@ -24,6 +24,10 @@ public:
     virtual void AddSceneRoot(Scene& scene, TransformBase& root) = 0;
     // Unlinks the transform from its scene's root list, if it is in one, and clears its scene.
     virtual void RemoveSceneRoot(TransformBase& root) = 0;
+    // The scene whose objects are being integrated now (the top of the integration stack), or null.
+    virtual Scene* GetIntegratingScene() { return nullptr; }
+    // The active scene, else the last one added; null without scenes.
+    virtual Scene* GetActiveScene() { return nullptr; }
 };
 
 inline ISceneManager* GetSceneManagerInterface()

@@ -1,8 +1,9 @@
 #include "Runtime/Objects/GameObjects/ModuleClassRecords.h"
 
-// Constant-initialised: the requirement pairs take their addresses during static initialisation.
+// Constant-initialised: the requirement pairs take their addresses during static initialisation. The
+// records of Collider, Collider2D, Joint2D and CompositeCollider2D sit below, with the built-in messages
+// that name them as parameter types.
 constinit TypeRecord g_RigidbodyTypeRecord{};
-constinit TypeRecord g_ColliderTypeRecord{};
 constinit TypeRecord g_BoxColliderTypeRecord{};
 constinit TypeRecord g_SphereColliderTypeRecord{};
 constinit TypeRecord g_MeshColliderTypeRecord{};
@@ -19,14 +20,11 @@ constinit TypeRecord g_ConfigurableJointTypeRecord{};
 constinit TypeRecord g_ConstantForceTypeRecord{};
 constinit TypeRecord g_ClothTypeRecord{};
 constinit TypeRecord g_Rigidbody2DTypeRecord{};
-constinit TypeRecord g_Collider2DTypeRecord{};
 constinit TypeRecord g_CircleCollider2DTypeRecord{};
 constinit TypeRecord g_BoxCollider2DTypeRecord{};
 constinit TypeRecord g_EdgeCollider2DTypeRecord{};
 constinit TypeRecord g_CapsuleCollider2DTypeRecord{};
-constinit TypeRecord g_CompositeCollider2DTypeRecord{};
 constinit TypeRecord g_PolygonCollider2DTypeRecord{};
-constinit TypeRecord g_Joint2DTypeRecord{};
 constinit TypeRecord g_AnchoredJoint2DTypeRecord{};
 constinit TypeRecord g_SpringJoint2DTypeRecord{};
 constinit TypeRecord g_DistanceJoint2DTypeRecord{};

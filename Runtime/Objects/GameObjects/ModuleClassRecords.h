@@ -9,6 +9,7 @@
 // Classes of the core class table (Transform, Camera, MeshRenderer ...) are not here: the tables take
 // them from their rows (GetCoreClassType).
 
+#include "Runtime/Objects/Messages/BuiltinMessages.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 // 3D physics: rigid bodies, colliders, joints, forces, cloth.

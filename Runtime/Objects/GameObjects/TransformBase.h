@@ -35,6 +35,9 @@ public:
     TransformBase* GetChild(uint32_t index) const { return m_Children[index]; }
     dynamic_array<TransformBase*>& GetChildrenInternal() { return m_Children; }
     void SetParentInternal(TransformBase* father) { m_Father = father; }
+    // Takes the child out of the children (later ones move up); false when it is not among them. The
+    // child is only compared, never read.
+    bool RemoveChildInternal(const TransformBase* child);
     // The topmost ancestor; the transform itself without parent.
     TransformBase* GetRoot();
 
@@ -63,6 +66,14 @@ public:
     virtual void SetLocalScaleWithoutNotification(const Vector3f& scale) = 0;
     // A rect transform's anchored position; other transforms have none and ignore it.
     virtual void SetAnchoredPosition(const Vector2f& position) {}
+
+    // Called on a transform that has just taken the place of another one of its game object; a plain
+    // transform keeps what it took over.
+    virtual void ResetAfterReplace() {}
+    // The transform's game object is being destroyed: it leaves its parent's children. With top (the
+    // root of the destroyed subtree) the parent is told its children changed. This form knows only the
+    // links; the Transform class also gives the subtree's nodes back.
+    virtual void RemoveFromParentOnDestroy(bool top);
 
 protected:
     TransformHandle m_Handle;

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryLabel.h"
 
 #include <algorithm>
+#include <atomic>
 
 class Object;
 
@@ -18,7 +19,8 @@ struct LoadProgressCallback
 
 struct LoadProgress
 {
-    float* progressOut = nullptr;
+    // Read by other threads while the load runs.
+    std::atomic<float>* progressOut = nullptr;
     // Reported once every expected object is done (the preload operation passes 0.9).
     float scale = 1.0f;
     float total = 0.0f;
@@ -30,7 +32,7 @@ struct LoadProgress
     {
         current = std::min(current + 1.0f, total);
         if (progressOut != nullptr)
-            *progressOut = total == 0.0f ? 1.0f : scale * current / total;
+            progressOut->store(total == 0.0f ? 1.0f : scale * current / total, std::memory_order_relaxed);
     }
     void ObjectRead(Object* object) const
     {

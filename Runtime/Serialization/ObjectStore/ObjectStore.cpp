@@ -204,6 +204,22 @@ Object* ObjectStore::TakeCompletedPendingObject(InstanceID id)
     return object;
 }
 
+ObjectStore::TakeResult ObjectStore::TryTakeCompletedPendingObject(InstanceID id, Object*& object)
+{
+    object = nullptr;
+    Mutex& loading = m_Pending.GetMutex();
+    if (!loading.TryLock())
+        return TakeResult::kBusy;
+    // The mutex is recursive: the take locks it again and the awake runs after both unlocks.
+    Object* taken = m_Pending.TakeCompleted(id);
+    loading.Unlock();
+    if (taken == nullptr)
+        return TakeResult::kNotPending;
+    AwakeObject(*taken, kDidLoadFromDisk);
+    object = taken;
+    return TakeResult::kTaken;
+}
+
 Object* ObjectStore::LoadObjectLocked(InstanceID id)
 {
     MutexLock store(m_StoreMutex);

@@ -92,6 +92,16 @@ public:
     Object* FindCompletedPendingObject(InstanceID id);
     // Registers and awakes a pending object whose read completed; null otherwise.
     Object* TakeCompletedPendingObject(InstanceID id);
+    // The same without waiting for the loading mutex: kBusy while another thread holds it.
+    enum class TakeResult
+    {
+        kTaken,
+        kNotPending,
+        kBusy,
+    };
+    TakeResult TryTakeCompletedPendingObject(InstanceID id, Object*& object);
+    // The mutex of the objects being loaded, which TryTakeCompletedPendingObject only tries.
+    Mutex& GetLoadingMutex() { return m_Pending.GetMutex(); }
     bool HasPendingObjects();
 
     // Reads every pending object that no read has claimed, until none is left.

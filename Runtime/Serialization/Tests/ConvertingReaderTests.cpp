@@ -1,3 +1,4 @@
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Transfer/BitField.h"
@@ -653,4 +654,38 @@ TEST(ConvertingReaderTest, ValueClassElementsStoredAsThisBuildLaysThemOutReadAsO
     EXPECT_EQ(byName.points[0].z, 3.0f);
     EXPECT_EQ(byName.points[1].x, 4.0f);
     EXPECT_EQ(byName.points[1].y, 5.0f);
+}
+
+namespace
+{
+struct WithHash
+{
+    Hash128 hash;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(hash, "m_Hash");
+    }
+};
+} // namespace
+
+TEST(ConvertingReaderTest, AStoredHashWithOnlyItsFirstEightBytesLeavesTheOthersAsTheyWere)
+{
+    StoredObject stored;
+    uint32_t hash = stored.Add(0, "m_Hash", "Hash128", 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        std::string name = "bytes[" + std::to_string(i) + "]";
+        stored.Add(hash, name.c_str(), "UInt8");
+        stored.Put(uint8_t(0x10 + i));
+    }
+    WithHash value;
+    for (int i = 0; i < 16; ++i)
+        value.hash.u.bytes[i] = uint8_t(0xA0 + i);
+    Read(stored, value);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(value.hash.u.bytes[i], 0x10 + i) << i;
+    for (int i = 8; i < 16; ++i)
+        EXPECT_EQ(value.hash.u.bytes[i], 0xA0 + i) << i;
 }

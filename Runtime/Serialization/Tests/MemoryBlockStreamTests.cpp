@@ -3,6 +3,7 @@
 #include "Runtime/Serialization/Streams/BlockCacheWriter.h"
 #include "Runtime/Serialization/Streams/MemoryBlockReader.h"
 #include "Runtime/Serialization/Streams/MemoryBlockStream.h"
+#include "Runtime/Serialization/Streams/ReadCacheBlocks.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
 
@@ -201,4 +202,35 @@ TEST(InstanceIDRemapTable, ListedIDsBecomeTheirClones)
 
     dynamic_array<InstanceIDPair> none;
     EXPECT_EQ(InstanceIDRemapTable(none).Remap(4, 0), 4);
+}
+
+TEST(ReadCacheBlocks, CopiesRangesAcrossBlocksAndZeroFillsWhatTheSourceLacks)
+{
+    uint8_t block0[4] = {1, 2, 3, 4};
+    uint8_t block1[4] = {5, 6, 7, 8};
+    uint8_t block2[4] = {9, 10, 0xEE, 0xEE};
+    uint8_t* blocks[3] = {block0, block1, block2};
+    MemoryBlockReader reader(blocks, 10, 4);
+
+    struct Case
+    {
+        const char* what;
+        uint32_t position;
+        uint32_t size;
+        bool complete;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"size 0", 3, 0, true, {}},
+        {"within one block", 1, 2, true, {2, 3}},
+        {"across three blocks", 2, 7, true, {3, 4, 5, 6, 7, 8, 9}},
+        {"past the end", 8, 4, false, {9, 10, 0, 0}},
+        {"wrapping 32 bits", 0xFFFFFFFEu, 4, false, {0, 0, 0, 0}},
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<uint8_t> out(test.size, 0x55);
+        EXPECT_EQ(ReadCacheBlocks(reader, out.data(), test.position, test.size), test.complete) << test.what;
+        EXPECT_EQ(out, test.expected) << test.what;
+    }
 }

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace storetest;
 
 namespace
 {
 struct ProgressRecord
 {
-    float reported = -1;
+    std::atomic<float> reported{-1};
     std::vector<float> atCallbacks;
     std::vector<InstanceID> objects;
 };
@@ -18,7 +20,7 @@ struct ProgressRecord
 void RecordProgress(Object* object, void* userData)
 {
     ProgressRecord* record = static_cast<ProgressRecord*>(userData);
-    record->atCallbacks.push_back(record->reported);
+    record->atCallbacks.push_back(record->reported.load());
     record->objects.push_back(object->GetInstanceID());
 }
 
@@ -89,7 +91,7 @@ TEST_F(BatchLoadingTest, ProgressWithoutTotalReadsOneAndMissingFileLeavesItAlone
                                        missing));
     EXPECT_EQ(missing.total, 2.0f);
     EXPECT_EQ(missing.current, 1.0f);
-    EXPECT_EQ(missingRecord.reported, -1.0f);
+    EXPECT_EQ(missingRecord.reported.load(), -1.0f);
 }
 
 TEST_F(BatchLoadingTest, ContiguousLoadGivesRangeIDsThatResolveNoMore)

@@ -14,11 +14,6 @@ namespace transformtest
 {
 namespace
 {
-void RegisterTransformClass()
-{
-    RegisterCoreClassOf<Transform>("Transform", CoreClassFactory::Default);
-}
-
 void RegisterRecorder()
 {
     ClassRegistry::RegisterType(MakeTypeRegistration(ChangeRecorder::s_Type, &Component::s_Type, "ChangeRecorder", 1101,
@@ -33,7 +28,15 @@ void OnTransformChanged(Object* receiver, int32_t, MessageData& data)
 
 void OnParentChanged(Object* receiver, int32_t, MessageData&)
 {
-    ReceivedChanges().emplace_back("parent changed " + static_cast<ChangeRecorder*>(receiver)->tag, 0);
+    ChangeRecorder* recorder = static_cast<ChangeRecorder*>(receiver);
+    ReceivedChanges().emplace_back("parent changed " + recorder->tag, 0);
+    if (recorder->onParentChanged)
+        recorder->onParentChanged();
+}
+
+void OnBeforeParentChanged(Object* receiver, int32_t, MessageData&)
+{
+    ReceivedChanges().emplace_back("before parent changed " + static_cast<ChangeRecorder*>(receiver)->tag, 0);
 }
 
 void OnChildrenChanged(Object* receiver, int32_t, MessageData&)
@@ -60,7 +63,6 @@ void TransformTest::SetUp()
     SetupObjectsLibrary();
     SetupGameObjectsLibrary();
     SetupTransformLibrary();
-    InstallCoreClassRegistration("Transform", &Transform::s_Type, RegisterTransformClass);
     SetModuleClassRegistration(RegisterRecorder);
     RegisterAllCoreClasses();
     ClassRegistry::BuildRuntimeTypeIndices();
@@ -71,15 +73,74 @@ void TransformTest::SetUp()
                              &NonObjectTypes::Int);
     table.SetMessageCallback(ChangeRecorder::s_Type, g_TransformParentChangedMessage, OnParentChanged, nullptr);
     table.SetMessageCallback(ChangeRecorder::s_Type, g_TransformChildrenChangedMessage, OnChildrenChanged, nullptr);
+    table.SetMessageCallback(ChangeRecorder::s_Type, g_BeforeTransformParentChangedMessage, OnBeforeParentChanged,
+                             nullptr);
     table.BuildMessageBits();
     TransformChangeDispatch::InitializeClass();
     TransformHierarchyChangeDispatch::InitializeClass();
     Transform::TransformClassPostInitialize();
+    Scenes() = FakeScenes();
+    InterfaceSlot<ISceneManager>::Set(&Scenes());
     ReceivedChanges().clear();
+}
+
+FakeScenes& TransformTest::Scenes()
+{
+    static FakeScenes scenes;
+    return scenes;
+}
+
+void FakeScenes::AddSceneRoot(Scene& scene, TransformBase& root)
+{
+    Transform& t = static_cast<Transform&>(root);
+    if (t.m_SceneRootLink.IsInList())
+        return;
+    SceneRootLink& link = t.m_SceneRootLink;
+    link.previous = scene.head.previous;
+    link.next = &scene.head;
+    scene.head.previous->next = &link;
+    scene.head.previous = &link;
+    t.m_Scene = &scene;
+}
+
+void FakeScenes::RemoveSceneRoot(TransformBase& root)
+{
+    Transform& t = static_cast<Transform&>(root);
+    SceneRootLink& link = t.m_SceneRootLink;
+    if (link.IsInList())
+    {
+        link.previous->next = link.next;
+        link.next->previous = link.previous;
+        link.next = nullptr;
+        link.previous = nullptr;
+    }
+    t.m_Scene = nullptr;
+}
+
+uint32_t CountFreeSlots(const TransformHierarchy& h)
+{
+    uint32_t count = 0;
+    for (int32_t slot = h.firstFreeSlot; slot != -1; slot = h.next[slot])
+        ++count;
+    return count;
+}
+
+std::string ChainNames(const TransformHierarchy& h)
+{
+    std::string names;
+    int32_t node = 0;
+    for (uint32_t left = h.GetNodeCount(); left > 0; --left, node = h.next[node])
+    {
+        if (!names.empty())
+            names += ' ';
+        names += h.transforms[node]->GetName();
+    }
+    return names;
 }
 
 void TransformTest::TearDown()
 {
+    InterfaceSlot<ISceneManager>::Set(nullptr);
     dynamic_array<Object*> live(kLabelTempAlloc);
     Object::FindObjectsOfType(Object::s_Type, live, false);
     for (Object* object : live)
@@ -102,7 +163,8 @@ Transform* TransformTest::MakeTransform(const char* name, bool listen)
     gameObject->SetName(name);
     Transform* transform = Make<Transform>();
     transform->Reset();
-    gameObject->AddComponentAtFront(transform);
+    // As a reader leaves it: attached, not yet awake, without a hierarchy.
+    gameObject->AttachComponentRaw(transform);
     if (listen)
     {
         ChangeRecorder* recorder = Make<ChangeRecorder>();

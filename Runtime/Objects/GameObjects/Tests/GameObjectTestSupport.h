@@ -127,6 +127,7 @@ public:
     void SetLocalRotationWithoutNotification(const Quaternionf& value) override { rotation = value; }
     void SetLocalScaleWithoutNotification(const Vector3f& value) override { scale = value; }
     void AwakeAfterLoad(int32_t mode) override { Trace().push_back("awake " + tag + " " + std::to_string(mode)); }
+    void ResetAfterReplace() override { Trace().push_back("reset after replace " + tag); }
 
     std::string tag;
     Vector3f position{0, 0, 0};

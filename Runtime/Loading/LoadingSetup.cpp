@@ -1,0 +1,11 @@
+#include "Runtime/Loading/LoadingSetup.h"
+
+#include "Runtime/Loading/PreloadData.h"
+#include "Runtime/Loading/ResourceManager.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+
+void SetupLoadingLibrary()
+{
+    InstallCoreClassRegistration("ResourceManager", &ResourceManager::s_Type, &ResourceManager::RegisterClass);
+    InstallCoreClassRegistration("PreloadData", &PreloadData::s_Type, &PreloadData::RegisterClass);
+}

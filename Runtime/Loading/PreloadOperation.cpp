@@ -1,0 +1,5 @@
+#include "Runtime/Loading/PreloadOperation.h"
+
+PreloadOperation::PreloadOperation(MemoryLabel label) : AsyncOperation(label) {}
+
+PreloadOperation::~PreloadOperation() = default;

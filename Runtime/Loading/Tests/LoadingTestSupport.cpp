@@ -1,0 +1,141 @@
+#include "Runtime/Loading/Tests/LoadingTestSupport.h"
+
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FilesSetup.h"
+#include "Runtime/Loading/LoadingSetup.h"
+#include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
+#include "Runtime/Objects/GameObjects/ManagerTable.h"
+#include "Runtime/Objects/InstanceIdMap.h"
+#include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Serialization/SerializationSetup.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace loadingtest
+{
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestScript)
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestTexture)
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestMesh)
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestAsset)
+
+std::vector<ReadRecord>& Reads()
+{
+    static std::vector<ReadRecord> reads;
+    return reads;
+}
+
+PreloadOperation*& CurrentOperation()
+{
+    static PreloadOperation* operation = nullptr;
+    return operation;
+}
+
+void RecordRead(InstanceID id)
+{
+    PreloadOperation* operation = CurrentOperation();
+    Reads().push_back({id, operation != nullptr ? operation->GetProgress() : -1.0f});
+}
+
+StoredBytes& StoredBytes::Int(int32_t value)
+{
+    uint8_t raw[4];
+    std::memcpy(raw, &value, 4);
+    if (swapped)
+        std::reverse(raw, raw + 4);
+    bytes.insert(bytes.end(), raw, raw + 4);
+    return *this;
+}
+
+StoredBytes& StoredBytes::Long(int64_t value)
+{
+    uint8_t raw[8];
+    std::memcpy(raw, &value, 8);
+    if (swapped)
+        std::reverse(raw, raw + 8);
+    bytes.insert(bytes.end(), raw, raw + 8);
+    return *this;
+}
+
+StoredBytes& StoredBytes::String(const std::string& text)
+{
+    Int(int32_t(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    return *this;
+}
+
+namespace
+{
+template <class T>
+void RegisterInRow()
+{
+    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow(T::kName));
+    registration.fields.factory = DefaultObjectFactory<T>;
+    registration.fields.size = int32_t(sizeof(T));
+    ClassRegistry::RegisterType(registration);
+}
+
+template <class T>
+void Install()
+{
+    InstallCoreClassRegistration(T::kName, &T::s_Type, &RegisterInRow<T>);
+}
+
+const char* const kInstalledRows[] = {"MonoScript", "Texture2D", "Mesh", "ResourceManager", "PreloadData"};
+} // namespace
+
+void LoadingTest::SetUp()
+{
+    objecttest::StartObjectSystem();
+    SetupObjectsLibrary();
+    SetupSerializationLibrary();
+    SetupGameObjectsLibrary();
+    SetupLoadingLibrary();
+    Install<TestScript>();
+    Install<TestTexture>();
+    Install<TestMesh>();
+    RegisterAllCoreClasses();
+    ClassRegistry::RegisterType(MakeTypeRegistration(TestAsset::s_Type, &Object::s_Type, "TestAsset", kTestAssetTypeID,
+                                                     DefaultObjectFactory<TestAsset>, sizeof(TestAsset)));
+    ClassRegistry::BuildRuntimeTypeIndices();
+    InitializeManagerTable();
+
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    store = CreateObjectStore();
+    Reads().clear();
+    CurrentOperation() = nullptr;
+}
+
+void LoadingTest::TearDown()
+{
+    DestroyPreloadManager();
+    store->AwakePendingObjects();
+    DestroyObjectStore();
+    DestroyAsyncReadManager();
+    DestroyVirtualFileSystem();
+    objecttest::StopObjectSystem();
+    GetManagerContext() = ManagerTable{};
+    for (const char* row : kInstalledRows)
+        InstallCoreClassRegistration(row, nullptr, nullptr);
+    CurrentOperation() = nullptr;
+}
+
+EngineString LoadingTest::Write(const std::string& name, const AssetFileWriter& writer)
+{
+    std::string path = scratch.Join(name);
+    EXPECT_TRUE(writer.WriteToFile(path));
+    return EngineString(path.c_str());
+}
+
+bool LoadingTest::IsLive(InstanceID id)
+{
+    return GetInstanceIdMap().Find(id) != nullptr;
+}
+} // namespace loadingtest

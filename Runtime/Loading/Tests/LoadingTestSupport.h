@@ -1,0 +1,98 @@
+#pragma once
+
+// A fresh object system with the core classes, the loading library's classes and an object store over
+// writer-made files in a scratch folder. Stand-ins that store one int ("m_Value"):
+//   TestScript   in the MonoScript row     TestTexture in the Texture2D row
+//   TestMesh     in the Mesh row           TestAsset   a plain Object class (type 9100)
+// Every read records its id and the progress of the operation set in CurrentOperation().
+
+#include "Runtime/Loading/PreloadOperation.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/ObjectStore/ObjectStore.h"
+#include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
+#include "Tests/Support/TestFiles.h"
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace loadingtest
+{
+struct ReadRecord
+{
+    InstanceID id;
+    float progress;
+};
+std::vector<ReadRecord>& Reads();
+PreloadOperation*& CurrentOperation();
+
+#define LOADINGTEST_ASSET(Class, RowName)                                                                              \
+    class Class : public Object                                                                                        \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Class(MemoryLabel label, CreationMode) : Object(label) {}                                                      \
+        static inline TypeRecord s_Type{};                                                                             \
+        const TypeRecord* GetType() const override { return &s_Type; }                                                 \
+        static constexpr const char* kName = RowName;                                                                  \
+        int32_t value = 0;                                                                                             \
+        template <class TransferFunction>                                                                              \
+        void Serialize(TransferFunction& transfer)                                                                     \
+        {                                                                                                              \
+            transfer.Transfer(value, "m_Value");                                                                       \
+            if constexpr (TransferFunction::kIsReading)                                                                \
+                RecordRead(GetInstanceID());                                                                           \
+        }                                                                                                              \
+        VELTO_DECLARE_SERIALIZE_ENTRY_POINTS                                                                           \
+    };
+
+void RecordRead(InstanceID id);
+
+LOADINGTEST_ASSET(TestScript, "MonoScript")
+LOADINGTEST_ASSET(TestTexture, "Texture2D")
+LOADINGTEST_ASSET(TestMesh, "Mesh")
+LOADINGTEST_ASSET(TestAsset, "TestAsset")
+
+constexpr int32_t kTestAssetTypeID = 9100;
+constexpr int32_t kMonoScriptTypeID = 115;
+constexpr int32_t kTexture2DTypeID = 28;
+constexpr int32_t kMeshTypeID = 43;
+constexpr int32_t kResourceManagerTypeID = 147;
+constexpr int32_t kPreloadDataTypeID = 150;
+
+// Stored values as the direct writer lays them out, or byte-reversed for the swapping reader.
+struct StoredBytes
+{
+    std::vector<uint8_t> bytes;
+    bool swapped = false;
+    StoredBytes& Int(int32_t value);
+    StoredBytes& Long(int64_t value);
+    // Length, characters, padding to 4.
+    StoredBytes& String(const std::string& text);
+    // A persistent reference to an object of the same file.
+    StoredBytes& Local(int64_t localID) { return Int(0).Long(localID); }
+};
+
+class LoadingTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    EngineString Write(const std::string& name, const AssetFileWriter& writer);
+    InstanceID IDOf(const EngineString& path, int64_t localID)
+    {
+        return store->GetInstanceIDFromPathAndLocalID(path, localID);
+    }
+    template <typename T>
+    static T* Make()
+    {
+        return static_cast<T*>(Object::Produce(&T::s_Type, 0, kLabelBaseObject, kCreateDefault));
+    }
+    static bool IsLive(InstanceID id);
+
+    ScratchDirectory scratch;
+    ObjectStore* store = nullptr;
+};
+} // namespace loadingtest

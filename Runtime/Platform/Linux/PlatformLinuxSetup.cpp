@@ -1,0 +1,9 @@
+#include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Platform/Linux/TimeManager.h"
+
+void SetupPlatformLinuxLibrary()
+{
+    InstallCoreClassRegistration("TimeManager", &TimeManager::s_Type, &TimeManager::RegisterClass);
+}

@@ -1,0 +1,25 @@
+#include "Runtime/Player/StaticRegistration.h"
+
+#include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
+#include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+#include "Runtime/Serialization/SerializationSetup.h"
+
+namespace
+{
+void RegisterModuleClassesAndStaticModules()
+{
+    EnsureStaticModulesRegistered(GetModuleRegistrationCallbacks());
+}
+} // namespace
+
+void SetupPlayerLibraries()
+{
+    SetupObjectsLibrary();
+    SetupSerializationLibrary();
+    SetupGameObjectsLibrary();
+    SetupPlatformLinuxLibrary();
+    SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
+}

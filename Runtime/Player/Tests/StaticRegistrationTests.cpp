@@ -1,0 +1,44 @@
+#include "Runtime/Player/StaticRegistration.h"
+
+#include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Platform/Linux/TimeManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int g_Initialized = 0;
+void InitializeTestModule()
+{
+    ++g_Initialized;
+}
+} // namespace
+
+TEST(StaticRegistration, ClassRegistrationRegistersTheModulesAndEngineInitialisationAddsNothing)
+{
+    // As main starts: the first initialise pass makes the object system, then the libraries are set up.
+    ExecuteRuntimeInitializations();
+    SetupPlayerLibraries();
+    GetStaticModuleTable().Install(7, StaticModuleCallbacks{&InitializeTestModule, nullptr, nullptr});
+    RegisterAllCoreClasses();
+    ClassRegistry::BuildRuntimeTypeIndices();
+
+    ModuleRegistrationCallbacks& record = GetModuleRegistrationCallbacks();
+    EXPECT_TRUE(record.staticModulesRegistered);
+    EXPECT_EQ(record.initialize.GetCount(), 1u);
+    // As engine initialisation asks again before it runs list 0.
+    EnsureStaticModulesRegistered();
+    EXPECT_EQ(record.initialize.GetCount(), 1u);
+    record.initialize.Invoke();
+    EXPECT_EQ(g_Initialized, 1);
+
+    // The platform library's set-up put the time manager in its row.
+    const TypeRecord* timeManager = FindTypeByName("TimeManager");
+    ASSERT_NE(timeManager, nullptr);
+    EXPECT_EQ(timeManager, &TimeManager::s_Type);
+    EXPECT_EQ(timeManager->persistentTypeID, 5);
+    ExecuteRuntimeCleanups();
+}
