@@ -17,6 +17,8 @@ PACKAGES=(
   libtess2-tulip-5.4:i386  # the tessellator of sprite outline triangulation (shared library only)
   libxxhash-dev:i386  # reference for the hash benchmarks, never used by the runtime
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime
+  liblz4-dev:i386 liblzma-dev:i386  # the archive block codecs
+  lz4 xz-utils lzma-alone  # native tools that regenerate the codec test payloads
   libmonoboehm-2.0-1:i386 libmono-corlib4.5-cil  # the managed runtime the tests load, and its core library
   mono-mcs  # builds the C# of the tests (brings the amd64 runtime that runs it)
   libunwind-dev:i386  # crash back-traces
