@@ -126,3 +126,108 @@ namespace VeltoTests
         }
     }
 }
+
+namespace VeltoTests
+{
+    public class MethodBase
+    {
+        public virtual int Over() { return 1; }
+        public void OnlyInBase() {}
+    }
+
+    public class MethodDerived : MethodBase
+    {
+        public override int Over() { return 2; }
+        public static void Both(int a) {}
+        public void Overload(int a) {}
+        public void Overload(int a, int b) {}
+        public void Generic<T>(T value) {}
+        public void Generic(int value, int other) {}
+    }
+
+    public class Raising
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int RaiseWithGuard(string message);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseLong();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RequireNull();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ThrowNative();
+
+        public static string Catch(string message)
+        {
+            try
+            {
+                RaiseWithGuard(message);
+                return "no exception";
+            }
+            catch (InvalidOperationException e)
+            {
+                return e.Message;
+            }
+        }
+
+        public static int LongMessageLength()
+        {
+            try
+            {
+                RaiseLong();
+            }
+            catch (ArgumentException e)
+            {
+                return System.Text.Encoding.UTF8.GetByteCount(e.Message);
+            }
+            return -1;
+        }
+
+        public static string NullMessage()
+        {
+            try
+            {
+                RequireNull();
+            }
+            catch (NullReferenceException e)
+            {
+                return e.Message;
+            }
+            return "no exception";
+        }
+
+        public static string NativeError()
+        {
+            try
+            {
+                ThrowNative();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+            return "no exception";
+        }
+    }
+}
+
+namespace VeltoTests
+{
+    // Stands for a generic list outside the core library.
+    public class List<T>
+    {
+        public T[] items;
+    }
+
+    public class ThrowingStackTraceUtility
+    {
+        public static void ExtractStringFromExceptionInternal(object exception, out string message, out string stackTrace)
+        {
+            message = null;
+            stackTrace = null;
+            throw new FormatException("while extracting");
+        }
+    }
+}
