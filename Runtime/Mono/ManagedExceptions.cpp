@@ -75,7 +75,7 @@ MonoException* CreateManagedException(const char* nameSpace, const char* classNa
     {                                                                                                                  \
         va_list args;                                                                                                  \
         va_start(args, format);                                                                                        \
-        MonoException* exception = CreateManagedExceptionV("System", className, format, args);                        \
+        MonoException* exception = CreateManagedExceptionV("System", className, format, args);                         \
         va_end(args);                                                                                                  \
         return exception;                                                                                              \
     }

@@ -37,8 +37,8 @@ constexpr uint32_t kManagedExceptionMessageBufferSize = 5120;
     __attribute__((format(printf, 2, 0)));
 [[noreturn]] void RaiseManagedException(const char* nameSpace, const char* className, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-[[noreturn]] void RaiseManagedExceptionV(const char* nameSpace, const char* className, const char* format,
-                                         va_list args) __attribute__((format(printf, 3, 0)));
+[[noreturn]] void RaiseManagedExceptionV(const char* nameSpace, const char* className, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 // VeltoEngine.VeltoException of the engine assembly.
 [[noreturn]] void RaiseEngineException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseArgumentNullException(const char* parameterName);
@@ -49,8 +49,8 @@ constexpr uint32_t kManagedExceptionMessageBufferSize = 5120;
 // Creators: the exception object, not raised.
 MonoException* CreateManagedException(const char* nameSpace, const char* className, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-MonoException* CreateManagedExceptionV(const char* nameSpace, const char* className, const char* format,
-                                       va_list args) __attribute__((format(printf, 3, 0)));
+MonoException* CreateManagedExceptionV(const char* nameSpace, const char* className, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 MonoException* CreateArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 MonoException* CreateInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 MonoException* CreateNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -231,3 +231,32 @@ namespace VeltoTests
         }
     }
 }
+
+namespace VeltoTests
+{
+    public class Outer
+    {
+        public class Inner
+        {
+        }
+    }
+
+    public class EngineRaising
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseEngine();
+
+        public static string Raise()
+        {
+            try
+            {
+                RaiseEngine();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+            return "no exception";
+        }
+    }
+}
