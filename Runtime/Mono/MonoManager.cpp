@@ -86,8 +86,8 @@ MonoAssembly* LoadAssemblyFile(const EngineString& relativePath, const EngineStr
     if (!ReadWholeFileToArray(bytes, fullPath))
         return nullptr;
     int32_t status = 0;
-    MonoImage* image = g_Mono.mono_image_open_from_data_with_name(reinterpret_cast<char*>(bytes.data()),
-                                                                   bytes.size(), 1, &status, 0, fullPath.c_str());
+    MonoImage* image = g_Mono.mono_image_open_from_data_with_name(reinterpret_cast<char*>(bytes.data()), bytes.size(),
+                                                                  1, &status, 0, fullPath.c_str());
     if (image == nullptr || status != 0)
     {
         PrintToConsole("Failed loading assembly %s\n", relativePath.c_str());

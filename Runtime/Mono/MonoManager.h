@@ -49,7 +49,8 @@ public:
     };
 
     using AssemblyNameList = std::vector<EngineString, LabelledStlAllocator<EngineString, kLabelMono>>;
-    using ScriptList = std::vector<PPtr<MonoScriptReference>, LabelledStlAllocator<PPtr<MonoScriptReference>, kLabelScriptManager>>;
+    using ScriptList =
+        std::vector<PPtr<MonoScriptReference>, LabelledStlAllocator<PPtr<MonoScriptReference>, kLabelScriptManager>>;
 
     MonoManager(MemoryLabel label, CreationMode mode);
     ~MonoManager() override;

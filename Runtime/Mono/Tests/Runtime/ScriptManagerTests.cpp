@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Runtime/Objects/GameObjects/ManagerTable.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -21,8 +22,7 @@ int32_t EngineInitCount()
     if (klass == nullptr)
         return -1;
     MonoObject* exception = nullptr;
-    return UnboxManagedInt32(
-        InvokeManagedMethod(FindMethodInClass(klass, "InitCount"), nullptr, nullptr, &exception));
+    return UnboxManagedInt32(InvokeManagedMethod(FindMethodInClass(klass, "InitCount"), nullptr, nullptr, &exception));
 }
 
 // One manager for the program, its assemblies loaded once: the engine, an engine slot never asked for,
@@ -100,7 +100,8 @@ TEST(ScriptManager, FindsClassesInListedCorlibAndRuntimeLoadedAssemblies)
     EXPECT_STREQ(manager.GetAssemblyName(3).c_str(), "VeltoMonoTestScripts.dll");
     EXPECT_EQ(manager.GetAssemblyType(-1), 2);
     EXPECT_EQ(manager.GetAssemblyType(4), 2);
-    EXPECT_EQ(manager.GetEngineClassByName("Object", true), FindManagedClass("VeltoEngine.dll", "VeltoEngine", "Object"));
+    EXPECT_EQ(manager.GetEngineClassByName("Object", true),
+              FindManagedClass("VeltoEngine.dll", "VeltoEngine", "Object"));
     CoreLogCapture log;
     EXPECT_EQ(manager.GetEngineClassByName("NoSuchClass", false), nullptr);
     EXPECT_EQ(log.Count("Mono Class NoSuchClass couldn't be found! This might lead to random crashes later on!"), 1u);
@@ -208,4 +209,55 @@ TEST(ScriptManager, SmallQueries)
     } pdbs[] = {{"a.txt", "a.txt.pdb"}, {"Managed/Game.dll", "Managed/Game.pdb"}, {"abc", "abc.pdb"}};
     for (const PdbCase& item : pdbs)
         EXPECT_STREQ(GetAssemblyPdbPath(item.path).c_str(), item.pdb) << item.path;
+}
+
+TEST(ScriptManager, SerializedFormAndTheKindsOfOlderData)
+{
+    MonoManager& loaded = LoadedManager();
+    {
+        MonoManager written(kLabelBaseObject, kCreateDefault);
+        for (const char* name : {"VeltoEngine.dll", "x", "Assembly-A.dll"})
+            written.GetAssemblyNames().emplace_back(name);
+        for (int32_t kind : {0, 5})
+            written.GetAssemblyTypes().push_back(kind);
+        written.GetScripts().push_back(PPtr<MonoScriptReference>::FromInstanceID(42));
+        dynamic_array<uint8_t> bytes(kLabelTempAlloc);
+        ASSERT_TRUE(WriteObjectToMemory(written, bytes, 0));
+        // Scripts: count, one reference (file 4, path 8); names: count, then each length, bytes and padding;
+        // kinds: count, values.
+        EXPECT_EQ(bytes.size(), (4u + 12u) + 4u + (4u + 16u) + (4u + 4u) + (4u + 16u) + (4u + 8u));
+
+        MonoManager read(kLabelBaseObject, kCreateDefault);
+        ASSERT_TRUE(ReadObjectFromMemory(read, bytes, 0));
+        ASSERT_EQ(read.GetAssemblyNames().size(), 3u);
+        EXPECT_STREQ(read.GetAssemblyNames()[2].c_str(), "Assembly-A.dll");
+        // The direct form keeps the stored kinds, also when their count differs from the names'.
+        EXPECT_EQ(std::vector<int32_t>(read.GetAssemblyTypes().begin(), read.GetAssemblyTypes().end()),
+                  (std::vector<int32_t>{0, 5}));
+        ASSERT_EQ(read.GetScripts().size(), 1u);
+        EXPECT_EQ(read.GetScripts()[0].GetInstanceID(), 42);
+
+        // Data of version 2 stored no kinds: they follow the names.
+        struct Case
+        {
+            std::vector<const char*> names;
+            std::vector<int32_t> kinds;
+        } cases[] = {
+            {{"VeltoEngine.dll", "x", "Assembly-A.dll", "lib.dll"}, {0, 0, 1, 2}},
+            {{"VeltoEngine.dll", "x", "VeltoExtras.dll"}, {0, 0, 0}},
+            {{}, {}},
+        };
+        for (const Case& item : cases)
+        {
+            read.GetAssemblyNames().clear();
+            for (const char* name : item.names)
+                read.GetAssemblyNames().emplace_back(name);
+            const int32_t stale[] = {7, 7, 7, 7, 7};
+            read.GetAssemblyTypes().assign(stale, stale + 5);
+            read.RebuildAssemblyTypesFromNames();
+            EXPECT_EQ(std::vector<int32_t>(read.GetAssemblyTypes().begin(), read.GetAssemblyTypes().end()), item.kinds);
+        }
+    }
+    // The managers made here took the slot; the program's own takes it back.
+    SetManagerInTable(kMonoManagerSlot, &loaded);
 }
