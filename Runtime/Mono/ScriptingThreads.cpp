@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptImageLookups.h"
 
 #include <pthread.h>
 
@@ -122,16 +123,16 @@ const char* GetScriptingRuntimeProfileName()
     return GetScriptingRuntimeVersion() == kScriptingRuntimeLatest ? "4.5" : "2.0";
 }
 
-MonoObject* CallStaticMethod(MonoClass* klass, const char* methodName, void** arguments, MonoObject** exception)
+namespace
 {
-    MonoMethod* method = klass != nullptr ? g_Mono.mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
-    if (method == nullptr)
-    {
-        EngineString message = FormatString("Couldn't call method %s in class %s because it wasn't found.", methodName,
-                                            klass != nullptr ? g_Mono.mono_class_get_name(klass) : "(null)");
-        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
-        return nullptr;
-    }
+void LogMissing(const char* format, const char* methodName, const char* className)
+{
+    EngineString message = FormatString(format, methodName, className);
+    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+}
+
+MonoObject* InvokeStatic(MonoMethod* method, void** arguments, MonoObject** exception)
+{
     if (!IsCurrentThreadAttachedToRuntime())
     {
         LogMessage("Thread is not attached to scripting runtime", 0, __FILE__, __LINE__,
@@ -146,6 +147,62 @@ MonoObject* CallStaticMethod(MonoClass* klass, const char* methodName, void** ar
         return nullptr;
     }
     return result;
+}
+} // namespace
+
+MonoObject* CallStaticMethod(MonoClass* klass, const char* methodName, void** arguments, MonoObject** exception)
+{
+    MonoMethod* method = klass != nullptr ? g_Mono.mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+    if (method == nullptr)
+    {
+        LogMissing("Couldn't call method %s in class %s because it wasn't found.", methodName,
+                   klass != nullptr ? g_Mono.mono_class_get_name(klass) : "(null)");
+        return nullptr;
+    }
+    return InvokeStatic(method, arguments, exception);
+}
+
+MonoObject* CallStaticMethodByClassName(const char* className, const char* methodName, void** arguments,
+                                        MonoObject** exception)
+{
+    MonoMethod* method = FindEngineMethodByName(className, methodName);
+    if (method == nullptr)
+    {
+        LogMissing("Couldn't call method %s because the class %s or method couldn't be found.", methodName, className);
+        return nullptr;
+    }
+    return InvokeStatic(method, arguments, exception);
+}
+
+MonoObject* CallStaticMethodByClassName(const char* className, const char* methodName, void** arguments)
+{
+    MonoObject* exception = nullptr;
+    return CallStaticMethodByClassName(className, methodName, arguments, &exception);
+}
+
+MonoObject* CallStaticMethodInNamespace(const char* className, const char* nameSpace, const char* methodName,
+                                        void** arguments, MonoObject** exception)
+{
+    MonoMethod* method = FindMethodByName(nameSpace, className, methodName);
+    if (method == nullptr)
+    {
+        LogMissing("Couldn't call method %s because the class %s couldn't be found.", methodName, className);
+        return nullptr;
+    }
+    return InvokeStatic(method, arguments, exception);
+}
+
+MonoObject* CallStaticMethodInNamespace(const char* className, const char* nameSpace, const char* methodName,
+                                        void** arguments)
+{
+    MonoMethod* method = FindMethodByName(nameSpace, className, methodName);
+    if (method == nullptr)
+    {
+        LogMissing("Couldn't call method %s because the class %s or method couldn't be found.", methodName, className);
+        return nullptr;
+    }
+    MonoObject* exception = nullptr;
+    return InvokeStatic(method, arguments, &exception);
 }
 
 MonoObject* CallStaticMethod(MonoClass* klass, const char* methodName, void** arguments)

@@ -31,6 +31,16 @@ const char* GetScriptingRuntimeProfileName();
 MonoObject* CallStaticMethod(MonoClass* klass, const char* methodName, void** arguments);
 MonoObject* CallStaticMethod(MonoClass* klass, const char* methodName, void** arguments, MonoObject** exception);
 
+// The same through FindEngineMethodByName and FindMethodByName; a method or class that is not found is
+// logged with the text of its form.
+MonoObject* CallStaticMethodByClassName(const char* className, const char* methodName, void** arguments);
+MonoObject* CallStaticMethodByClassName(const char* className, const char* methodName, void** arguments,
+                                        MonoObject** exception);
+MonoObject* CallStaticMethodInNamespace(const char* className, const char* nameSpace, const char* methodName,
+                                        void** arguments);
+MonoObject* CallStaticMethodInNamespace(const char* className, const char* nameSpace, const char* methodName,
+                                        void** arguments, MonoObject** exception);
+
 // A per-thread pointer that the object model saves and restores around its own work.
 void* GetScriptingThreadSlot();
 void SetScriptingThreadSlot(void* value);

@@ -4,6 +4,8 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptImageLookups.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
@@ -260,4 +262,34 @@ TEST(ScriptManager, SerializedFormAndTheKindsOfOlderData)
     }
     // The managers made here took the slot; the program's own takes it back.
     SetManagerInTable(kMonoManagerSlot, &loaded);
+}
+
+TEST(ScriptManager, LookupsAcrossScriptImagesAndStaticCallsByName)
+{
+    ASSERT_TRUE(RuntimeStarted());
+    MonoManager& manager = LoadedManager();
+    manager.LoadAssemblies(Mask({0, 3}, 4));
+    EXPECT_NE(FindClassInScriptImages(manager, "NativeCalls", "VeltoTests"), nullptr) << "past the null slots";
+    EXPECT_EQ(mono_class_get_image(FindClassInScriptImages(manager, "String", "System")), GetCorlibImage());
+    EXPECT_EQ(FindClassInScriptImagesIgnoreCase(manager, "nativecalls", "VeltoTests"),
+              FindClassInScriptImages(manager, "NativeCalls", "VeltoTests"));
+    EXPECT_EQ(FindClassInScriptImagesIgnoreCase(manager, "string", "System"), nullptr) << "never the core library";
+    EXPECT_NE(GetScriptImageAssembly(manager, 3), nullptr);
+    EXPECT_EQ(GetScriptImageAssembly(manager, 2), nullptr);
+    EXPECT_EQ(GetScriptImageAssembly(manager, 4), nullptr);
+    EXPECT_EQ(GetScriptImageAssembly(manager, -1), nullptr);
+    EXPECT_NE(FindEngineMethodByName("ClassLibraryInitializer", "InitCount"), nullptr);
+
+    void* arguments[] = {CreateManagedString("back")};
+    EXPECT_STREQ(
+        ManagedObjectToUtf8(CallStaticMethodInNamespace("NativeCalls", "VeltoTests", "Echo", arguments)).c_str(),
+        "back");
+    CoreLogCapture log;
+    MonoObject* exception = nullptr;
+    EXPECT_EQ(CallStaticMethodInNamespace("Nowhere", "VeltoTests", "Echo", arguments, &exception), nullptr);
+    EXPECT_EQ(log.Count("Couldn't call method Echo because the class Nowhere couldn't be found."), 1u);
+    EXPECT_EQ(CallStaticMethodInNamespace("Nowhere", "VeltoTests", "Echo", arguments), nullptr);
+    EXPECT_EQ(log.Count("Couldn't call method Echo because the class Nowhere or method couldn't be found."), 1u);
+    EXPECT_EQ(CallStaticMethodByClassName("Nowhere", "Echo", arguments), nullptr);
+    EXPECT_EQ(log.Count("Couldn't call method Echo because the class Nowhere or method couldn't be found."), 2u);
 }
