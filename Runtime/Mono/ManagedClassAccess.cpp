@@ -271,44 +271,59 @@ ManagedMethodRef MakeManagedMethodRef(MonoMethod* method)
     return {method, g_Mono.mono_signature_is_instance(signature) != 0 ? 1u : 0u};
 }
 
+namespace
+{
+// Whether a method of the wanted name passes the count and the filters.
+bool AcceptsMethod(MonoMethod* method, int32_t parameterCount, int32_t flags)
+{
+    if (IsOpenGenericMethod(method))
+        return false;
+    MonoMethodSignature* signature = nullptr;
+    if (parameterCount != -1)
+    {
+        signature = g_Mono.mono_method_signature(method);
+        if (signature == nullptr || int32_t(g_Mono.mono_signature_get_param_count(signature)) != parameterCount)
+            return false;
+    }
+    const int32_t kindFilters = kManagedMethodInstanceOnly | kManagedMethodStaticOnly | kManagedMethodNoParameters;
+    if ((flags & kindFilters) == 0)
+        return true;
+    if (signature == nullptr)
+        signature = g_Mono.mono_method_signature(method);
+    if (signature == nullptr)
+        return false;
+    const bool isInstance = g_Mono.mono_signature_is_instance(signature) != 0;
+    if ((flags & kManagedMethodStaticOnly) != 0 && isInstance)
+        return false;
+    if ((flags & kManagedMethodInstanceOnly) != 0 && !isInstance)
+        return false;
+    return (flags & kManagedMethodNoParameters) == 0 || g_Mono.mono_signature_get_param_count(signature) == 0;
+}
+} // namespace
+
 ManagedMethodRef FindManagedMethod(MonoClass* klass, const char* name, int32_t parameterCount, int32_t flags)
 {
     if (name == nullptr)
         return {};
-    const int32_t kindFilters = kManagedMethodInstanceOnly | kManagedMethodStaticOnly | kManagedMethodNoParameters;
     for (MonoClass* current = klass; current != nullptr; current = g_Mono.mono_class_get_parent(current))
     {
-        void* iterator = nullptr;
-        while (MonoMethod* method = g_Mono.mono_class_get_methods(current, &iterator))
+        // The runtime's own lookup gives the class's first method of that name and count: when it passes
+        // the filters it is also the walk's answer, and when there is none the walk would find nothing.
+        MonoMethod* first = g_Mono.mono_class_get_method_from_name(current, name, parameterCount);
+        if (first != nullptr)
         {
-            const char* methodName = g_Mono.mono_method_get_name(method);
-            if (methodName[0] != name[0] || std::strcmp(methodName, name) != 0)
-                continue;
-            if (IsOpenGenericMethod(method))
-                continue;
-            MonoMethodSignature* signature = nullptr;
-            if (parameterCount != -1)
+            if (AcceptsMethod(first, parameterCount, flags))
+                return MakeManagedMethodRef(first);
+            void* iterator = nullptr;
+            while (MonoMethod* method = g_Mono.mono_class_get_methods(current, &iterator))
             {
-                signature = g_Mono.mono_method_signature(method);
-                if (signature == nullptr || int32_t(g_Mono.mono_signature_get_param_count(signature)) != parameterCount)
+                const char* methodName = g_Mono.mono_method_get_name(method);
+                if (methodName[0] != name[0] || std::strcmp(methodName, name) != 0)
                     continue;
+                // The first match ends the search, also when its signature turns out unloadable.
+                if (AcceptsMethod(method, parameterCount, flags))
+                    return MakeManagedMethodRef(method);
             }
-            if ((flags & kindFilters) != 0)
-            {
-                if (signature == nullptr)
-                    signature = g_Mono.mono_method_signature(method);
-                if (signature == nullptr)
-                    continue;
-                const bool isInstance = g_Mono.mono_signature_is_instance(signature) != 0;
-                if ((flags & kManagedMethodStaticOnly) != 0 && isInstance)
-                    continue;
-                if ((flags & kManagedMethodInstanceOnly) != 0 && !isInstance)
-                    continue;
-                if ((flags & kManagedMethodNoParameters) != 0 && g_Mono.mono_signature_get_param_count(signature) != 0)
-                    continue;
-            }
-            // The first match ends the search, also when its signature turns out unloadable.
-            return MakeManagedMethodRef(method);
         }
         if ((flags & kManagedMethodThisClassOnly) != 0)
             break;

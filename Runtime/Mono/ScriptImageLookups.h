@@ -12,8 +12,7 @@ class MonoManager;
 
 MonoClass* FindClassInScriptImages(const MonoManager& manager, const char* className, const char* nameSpace);
 // The script images only, letter case ignored.
-MonoClass* FindClassInScriptImagesIgnoreCase(const MonoManager& manager, const char* className,
-                                             const char* nameSpace);
+MonoClass* FindClassInScriptImagesIgnoreCase(const MonoManager& manager, const char* className, const char* nameSpace);
 // Null outside the list and for an empty slot.
 MonoAssembly* GetScriptImageAssembly(const MonoManager& manager, int32_t index);
 MonoMethod* FindMethodInImage(MonoImage* image, const char* className, const char* nameSpace, const char* methodName);

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 TEST(MonoManagerRegistration, TheLibrarysSetUpFillsTheCoreClassRow)
 {

@@ -260,3 +260,104 @@ namespace VeltoTests
         }
     }
 }
+
+namespace VeltoTests
+{
+    // Fifty methods for the lookup benchmarks.
+    public class FiftyMethods
+    {
+        public void M00() {}
+        public void M01() {}
+        public void M02() {}
+        public void M03() {}
+        public void M04() {}
+        public void M05() {}
+        public void M06() {}
+        public void M07() {}
+        public void M08() {}
+        public void M09() {}
+        public void M10() {}
+        public void M11() {}
+        public void M12() {}
+        public void M13() {}
+        public void M14() {}
+        public void M15() {}
+        public void M16() {}
+        public void M17() {}
+        public void M18() {}
+        public void M19() {}
+        public void M20() {}
+        public void M21() {}
+        public void M22() {}
+        public void M23() {}
+        public void M24() {}
+        public void M25() {}
+        public void M26() {}
+        public void M27() {}
+        public void M28() {}
+        public void M29() {}
+        public void M30() {}
+        public void M31() {}
+        public void M32() {}
+        public void M33() {}
+        public void M34() {}
+        public void M35() {}
+        public void M36() {}
+        public void M37() {}
+        public void M38() {}
+        public void M39() {}
+        public void M40() {}
+        public void M41() {}
+        public void M42() {}
+        public void M43() {}
+        public void M44() {}
+        public void M45() {}
+        public void M46() {}
+        public void M47() {}
+        public void M48() {}
+        public void M49() {}
+    }
+
+    public class RaiseBench
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ThroughThunk();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ThroughRuntime();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PlainThunk(int a);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PlainBare(int a);
+
+        public static int Raise(int count, bool thunk)
+        {
+            int caught = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                try
+                {
+                    if (thunk)
+                        ThroughThunk();
+                    else
+                        ThroughRuntime();
+                }
+                catch (InvalidOperationException)
+                {
+                    ++caught;
+                }
+            }
+            return caught;
+        }
+
+        public static int Plain(int count, bool thunk)
+        {
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += thunk ? PlainThunk(i) : PlainBare(i);
+            return sum;
+        }
+    }
+}
