@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ManagedClassAccess.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
-#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -245,17 +245,7 @@ EngineString FormatUnsupportedEnumFieldMessage(MonoClassField* field)
 
 void ReportManagedLoaderError()
 {
-    MonoException* exception = g_Mono.mono_velto_loader_get_last_error_and_error_prepare_exception();
-    if (exception == nullptr)
-        return;
-    if (IManagedExceptionLogger* logger = InterfaceSlot<IManagedExceptionLogger>::Get())
-    {
-        logger->LogUnhandledException(exception);
-        return;
-    }
-    EngineString message = FormatString("%s: %s", g_Mono.mono_class_get_name(g_Mono.mono_object_get_class(exception)),
-                                        ManagedObjectToUtf8(exception).c_str());
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ReportManagedException(g_Mono.mono_velto_loader_get_last_error_and_error_prepare_exception());
 }
 
 ManagedMethodRef MakeManagedMethodRef(MonoMethod* method)

@@ -1,11 +1,14 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoRuntime.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,14 +193,7 @@ void ExtractSourceLocation(const EngineString& stackTrace, int32_t& line, Engine
     if (colon == nullptr)
         return;
     EngineString path(pathStart, uint32_t(colon - pathStart));
-    if (char* characters = path.MutableData())
-    {
-        for (uint32_t i = 0; i < path.size(); ++i)
-        {
-            if (characters[i] == '\\')
-                characters[i] = '/';
-        }
-    }
+    ConvertBackslashesToSlashes(path);
     file = path;
     line = int32_t(std::strtol(colon + 1, nullptr, 10));
 }
@@ -264,4 +260,18 @@ void GetManagedExceptionInfo(MonoObject* exception, ManagedExceptionInfo& info)
     info.errorNumber = 0;
     info.file = file;
     info.line = line;
+}
+
+void ReportManagedException(MonoObject* exception)
+{
+    if (exception == nullptr)
+        return;
+    if (IManagedExceptionLogger* logger = InterfaceSlot<IManagedExceptionLogger>::Get())
+    {
+        logger->LogUnhandledException(exception);
+        return;
+    }
+    EngineString message = FormatString("%s: %s", g_Mono.mono_class_get_name(g_Mono.mono_object_get_class(exception)),
+                                        ManagedObjectToUtf8(exception).c_str());
+    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
 }

@@ -122,6 +122,10 @@ void RegisterInternalCall(const char* name)
     RegisterInternalCallThunk(name, MakeInternalCallThunk<Function>());
 }
 
+// One log entry for a managed exception: through the installed exception logger, else its class and
+// message as an error.
+void ReportManagedException(MonoObject* exception);
+
 // What GetManagedExceptionInfo fills; the fields of a log entry.
 struct ManagedExceptionInfo
 {

@@ -68,14 +68,7 @@ namespace
 {
 EngineString ForwardSlashes(EngineString path)
 {
-    if (char* characters = path.MutableData())
-    {
-        for (uint32_t i = 0; i < path.size(); ++i)
-        {
-            if (characters[i] == '\\')
-                characters[i] = '/';
-        }
-    }
+    ConvertBackslashesToSlashes(path);
     return path;
 }
 
@@ -162,10 +155,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             MonoObject* exception = nullptr;
             InvokeManagedMethod(init, nullptr, nullptr, &exception);
             if (exception != nullptr)
-            {
-                if (IManagedExceptionLogger* logger = InterfaceSlot<IManagedExceptionLogger>::Get())
-                    logger->LogUnhandledException(exception);
-            }
+                ReportManagedException(exception);
         }
         FindStackTraceUtility();
     }

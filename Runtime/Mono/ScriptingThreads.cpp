@@ -2,10 +2,10 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/LogMessage.h"
-#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -60,17 +60,6 @@ pthread_key_t ThreadSlotKey()
     return key;
 }
 
-void LogStaticCallException(MonoObject* exception)
-{
-    if (IManagedExceptionLogger* logger = InterfaceSlot<IManagedExceptionLogger>::Get())
-    {
-        logger->LogUnhandledException(exception);
-        return;
-    }
-    EngineString message = FormatString("%s: %s", g_Mono.mono_class_get_name(g_Mono.mono_object_get_class(exception)),
-                                        ManagedObjectToUtf8(exception).c_str());
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
-}
 } // namespace
 
 ScriptingThreadAttachScope::ScriptingThreadAttachScope(MonoDomain* domain)
@@ -143,7 +132,7 @@ MonoObject* InvokeStatic(MonoMethod* method, void** arguments, MonoObject** exce
     MonoObject* result = g_Mono.mono_runtime_invoke(method, nullptr, arguments, exception);
     if (*exception != nullptr)
     {
-        LogStaticCallException(*exception);
+        ReportManagedException(*exception);
         return nullptr;
     }
     return result;
