@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 
 #define g_Mono g_MonoFunctions
 
@@ -45,6 +46,16 @@ int32_t MonoScriptBridge::GetManagedInstanceSize(void* managedObject)
     if (managedObject == nullptr)
         return 0;
     return g_Mono.mono_class_instance_size(g_Mono.mono_object_get_class(static_cast<MonoObject*>(managedObject)));
+}
+
+void MonoScriptBridge::AttachCurrentThread()
+{
+    AttachScriptingThread(g_Mono.mono_get_root_domain());
+}
+
+void MonoScriptBridge::DetachCurrentThread()
+{
+    DetachScriptingThread();
 }
 
 void InstallMonoScriptBridge()

@@ -17,6 +17,9 @@ public:
     bool IsGCHandleInCurrentDomain(int32_t gcHandle) override;
     void SetManagedObjectNativePointer(void* managedObject, Object* object) override;
     int32_t GetManagedInstanceSize(void* managedObject) override;
+    // Into the root domain, as a ScriptingThreadAttachScope does.
+    void AttachCurrentThread() override;
+    void DetachCurrentThread() override;
 };
 
 void InstallMonoScriptBridge();

@@ -64,6 +64,16 @@ pthread_key_t ThreadSlotKey()
 
 ScriptingThreadAttachScope::ScriptingThreadAttachScope(MonoDomain* domain)
 {
+    AttachScriptingThread(domain);
+}
+
+ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
+{
+    DetachScriptingThread();
+}
+
+void AttachScriptingThread(MonoDomain* domain)
+{
     if (IsMainThread())
         return;
     if (GetScriptingRuntimeVersion() == kScriptingRuntimeLegacy)
@@ -81,7 +91,7 @@ ScriptingThreadAttachScope::ScriptingThreadAttachScope(MonoDomain* domain)
     AttachedThreads().push_back(AttachedThread{pthread_self(), g_Mono.mono_thread_attach(domain), 1});
 }
 
-ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
+void DetachScriptingThread()
 {
     // Threads attached under the legacy runtime stay attached.
     if (IsMainThread() || GetScriptingRuntimeVersion() == kScriptingRuntimeLegacy)

@@ -19,6 +19,10 @@ public:
     ScriptingThreadAttachScope& operator=(const ScriptingThreadAttachScope&) = delete;
 };
 
+// What the scope does, for callers that cannot hold one (the object model's bridge).
+void AttachScriptingThread(MonoDomain* domain);
+void DetachScriptingThread();
+
 // The open scopes the latest runtime counts for the calling thread (0 when none).
 int32_t GetAttachedScopeCountOfCurrentThread();
 

@@ -29,6 +29,9 @@ public:
     virtual bool IsGCHandleInCurrentDomain(int32_t gcHandle) { return false; }
     virtual void FreeGCHandle(int32_t gcHandle) = 0;
     virtual void* GetGCHandleTarget(int32_t gcHandle) = 0;
+    // Attaches the calling thread to the runtime until the matching detach; nested pairs attach once.
+    virtual void AttachCurrentThread() {}
+    virtual void DetachCurrentThread() {}
     // Stores the engine object in the managed wrapper; null makes later script calls on it fail.
     virtual void SetManagedObjectNativePointer(void* managedObject, Object* object) = 0;
     // The instance size in bytes of the managed object's class; 0 when the runtime cannot tell.

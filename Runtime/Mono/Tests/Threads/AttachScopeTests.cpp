@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,23 @@ TEST(ScriptingThreads, AStaticCallOnAnUnattachedThreadLogsAndGivesNull)
     EXPECT_EQ(log.Count("Couldn't call method Missing in class NativeCalls because it wasn't found."), 1u);
     void* arguments[] = {CreateManagedString("hi")};
     EXPECT_STREQ(ManagedObjectToUtf8(CallStaticMethod(klass, "Echo", arguments)).c_str(), "hi");
+}
+
+TEST(ScriptingThreads, TheBridgeAttachesAndDetachesAWorker)
+{
+    ASSERT_TRUE(RuntimeStarted());
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
+    ASSERT_NE(bridge, nullptr);
+    bool attached = false, detached = false;
+    std::thread worker(
+        [&]
+        {
+            bridge->AttachCurrentThread();
+            attached = IsCurrentThreadAttachedToRuntime();
+            bridge->DetachCurrentThread();
+            detached = !IsCurrentThreadAttachedToRuntime();
+        });
+    worker.join();
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(detached);
 }
