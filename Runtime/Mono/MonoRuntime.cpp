@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoCrashHandler.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptBridge.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -128,6 +130,7 @@ bool MonoManager::InitializeRuntime(const MonoPathList& assemblyFolders, const E
     // catches ends that thread only.
     mono.mono_install_unhandled_exception_hook(&HandleUnhandledManagedException, nullptr);
     SetManagedStringHooks(&ManagedStringToUtf8Hook, &CreateManagedStringFromUtf16Hook);
+    InstallMonoScriptBridge();
 
     if (IInternalCallRegistrar* registrar = InterfaceSlot<IInternalCallRegistrar>::Get())
         registrar->RegisterAllInternalCalls();
@@ -140,6 +143,7 @@ void ShutdownMono()
         g_MonoFunctions.mono_velto_jit_cleanup(g_MonoFunctions.mono_get_root_domain());
     RestoreDefaultCrashSignals();
     SetManagedStringHooks(nullptr, nullptr);
+    UninstallMonoScriptBridge();
     DestroyAssemblyDirectories();
     g_RuntimeInitialized = false;
 }

@@ -22,16 +22,6 @@ bool InitializeMono(const MonoPathList& assemblyFolders, const EngineString& con
                     const EngineString& libraryPath, int argc, const char* const* argv,
                     MonoAfterLoadCheck afterLoadCheck = nullptr);
 
-class MonoManager
-{
-public:
-    // Hands the runtime its folders and options, installs the crash handlers, creates the root domain
-    // "Velto Root Domain" and registers the internal calls. At least one assembly folder. True when
-    // the root domain exists; on failure the initialised flag is clear again.
-    static bool InitializeRuntime(const MonoPathList& assemblyFolders, const EngineString& configFolder, int argc,
-                                  const char* const* argv);
-};
-
 // The runtime's clean-up (when switched on), the default SIGSEGV and SIGABRT actions, the folder list
 // destroyed and the flag cleared. The library stays loaded and the function table filled.
 void ShutdownMono();

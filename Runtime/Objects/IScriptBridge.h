@@ -28,8 +28,15 @@ public:
     virtual ~IScriptBridge() = default;
     // A gc handle on the managed object; pinned handles keep it from moving.
     virtual int32_t NewGCHandle(void* managedObject, bool pinned) = 0;
+    // A weak reference that tracks resurrection: its target reads null once the object was collected.
+    virtual int32_t NewWeakGCHandle(void* managedObject) { return -1; }
+    // Whether the handle's object lives in the current managed domain.
+    virtual bool IsGCHandleInCurrentDomain(int32_t gcHandle) { return false; }
     virtual void FreeGCHandle(int32_t gcHandle) = 0;
     virtual void* GetGCHandleTarget(int32_t gcHandle) = 0;
+    // Attaches the calling thread to the runtime until the matching detach; nested pairs attach once.
+    virtual void AttachCurrentThread() {}
+    virtual void DetachCurrentThread() {}
     // Stores the engine object in the managed wrapper; null makes later script calls on it fail.
     virtual void SetManagedObjectNativePointer(void* managedObject, Object* object) = 0;
     // The instance size in bytes of the managed object's class; 0 when the runtime cannot tell.

@@ -6,31 +6,30 @@ void ManagedObjectHandle::Acquire(void* managedObject, ManagedHandleKind handleK
 {
     IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     kind = handleKind;
+    gcHandle = -1;
     cachedObject = nullptr;
-    gcHandle = managedObject != nullptr && bridge != nullptr ? bridge->NewGCHandle(managedObject, false) : -1;
+    if (managedObject == nullptr || bridge == nullptr)
+        return;
+    if (handleKind == kManagedHandleWeak)
+    {
+        gcHandle = bridge->NewWeakGCHandle(managedObject);
+        return;
+    }
+    // Pinned, so the cached pointer stays valid while the handle is held.
+    gcHandle = bridge->NewGCHandle(managedObject, true);
+    cachedObject = managedObject;
 }
 
-void ManagedObjectHandle::AcquireStrongCached(void* managedObject)
-{
-    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
-    kind = kManagedHandleStrongCached;
-    if (managedObject != nullptr && bridge != nullptr)
-    {
-        gcHandle = bridge->NewGCHandle(managedObject, true);
-        cachedObject = managedObject;
-    }
-    else
-    {
-        gcHandle = -1;
-        cachedObject = nullptr;
-    }
-}
-
-void ManagedObjectHandle::Release()
+void ManagedObjectHandle::Free()
 {
     IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     if (gcHandle != -1 && bridge != nullptr)
         bridge->FreeGCHandle(gcHandle);
+}
+
+void ManagedObjectHandle::Release()
+{
+    Free();
     gcHandle = -1;
     kind = kManagedHandleStrong;
     cachedObject = nullptr;
@@ -42,4 +41,17 @@ void* ManagedObjectHandle::GetTarget() const
         return cachedObject;
     IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
     return gcHandle != -1 && bridge != nullptr ? bridge->GetGCHandleTarget(gcHandle) : nullptr;
+}
+
+bool ManagedObjectHandle::IsInCurrentDomain() const
+{
+    IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
+    return gcHandle != -1 && bridge != nullptr && bridge->IsGCHandleInCurrentDomain(gcHandle);
+}
+
+ManagedObjectHandle ManagedObjectHandle::FromGCHandle(int32_t gcHandle)
+{
+    ManagedObjectHandle handle;
+    handle.gcHandle = gcHandle;
+    return handle;
 }

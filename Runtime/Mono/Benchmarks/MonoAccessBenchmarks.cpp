@@ -4,6 +4,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,9 @@ bool RuntimeReady()
 {
     static const bool started = []
     {
+        // One runtime per process: the other benchmarks of the program may have started it.
+        if (IsMonoRuntimeInitialized())
+            return true;
         SetUpPlayerMemoryForBenchmarks();
         return StartTestRuntime(kScriptingRuntimeLatest);
     }();

@@ -5,6 +5,7 @@
 #include "Runtime/Files/StandardFolders.h"
 #include "Runtime/Mono/MonoCrashHandler.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Tests/Support/TestFiles.h"

@@ -126,3 +126,238 @@ namespace VeltoTests
         }
     }
 }
+
+namespace VeltoTests
+{
+    public class MethodBase
+    {
+        public virtual int Over() { return 1; }
+        public void OnlyInBase() {}
+    }
+
+    public class MethodDerived : MethodBase
+    {
+        public override int Over() { return 2; }
+        public static void Both(int a) {}
+        public void Overload(int a) {}
+        public void Overload(int a, int b) {}
+        public void Generic<T>(T value) {}
+        public void Generic(int value, int other) {}
+    }
+
+    public class Raising
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int RaiseWithGuard(string message);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseLong();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RequireNull();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ThrowNative();
+
+        public static string Catch(string message)
+        {
+            try
+            {
+                RaiseWithGuard(message);
+                return "no exception";
+            }
+            catch (InvalidOperationException e)
+            {
+                return e.Message;
+            }
+        }
+
+        public static int LongMessageLength()
+        {
+            try
+            {
+                RaiseLong();
+            }
+            catch (ArgumentException e)
+            {
+                return System.Text.Encoding.UTF8.GetByteCount(e.Message);
+            }
+            return -1;
+        }
+
+        public static string NullMessage()
+        {
+            try
+            {
+                RequireNull();
+            }
+            catch (NullReferenceException e)
+            {
+                return e.Message;
+            }
+            return "no exception";
+        }
+
+        public static string NativeError()
+        {
+            try
+            {
+                ThrowNative();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+            return "no exception";
+        }
+    }
+}
+
+namespace VeltoTests
+{
+    // Stands for a generic list outside the core library.
+    public class List<T>
+    {
+        public T[] items;
+    }
+
+    public class ThrowingStackTraceUtility
+    {
+        public static void ExtractStringFromExceptionInternal(object exception, out string message, out string stackTrace)
+        {
+            message = null;
+            stackTrace = null;
+            throw new FormatException("while extracting");
+        }
+    }
+}
+
+namespace VeltoTests
+{
+    public class Outer
+    {
+        public class Inner
+        {
+        }
+    }
+
+    public class EngineRaising
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseEngine();
+
+        public static string Raise()
+        {
+            try
+            {
+                RaiseEngine();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+            return "no exception";
+        }
+    }
+}
+
+namespace VeltoTests
+{
+    // Fifty methods for the lookup benchmarks.
+    public class FiftyMethods
+    {
+        public void M00() {}
+        public void M01() {}
+        public void M02() {}
+        public void M03() {}
+        public void M04() {}
+        public void M05() {}
+        public void M06() {}
+        public void M07() {}
+        public void M08() {}
+        public void M09() {}
+        public void M10() {}
+        public void M11() {}
+        public void M12() {}
+        public void M13() {}
+        public void M14() {}
+        public void M15() {}
+        public void M16() {}
+        public void M17() {}
+        public void M18() {}
+        public void M19() {}
+        public void M20() {}
+        public void M21() {}
+        public void M22() {}
+        public void M23() {}
+        public void M24() {}
+        public void M25() {}
+        public void M26() {}
+        public void M27() {}
+        public void M28() {}
+        public void M29() {}
+        public void M30() {}
+        public void M31() {}
+        public void M32() {}
+        public void M33() {}
+        public void M34() {}
+        public void M35() {}
+        public void M36() {}
+        public void M37() {}
+        public void M38() {}
+        public void M39() {}
+        public void M40() {}
+        public void M41() {}
+        public void M42() {}
+        public void M43() {}
+        public void M44() {}
+        public void M45() {}
+        public void M46() {}
+        public void M47() {}
+        public void M48() {}
+        public void M49() {}
+    }
+
+    public class RaiseBench
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ThroughThunk();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ThroughRuntime();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PlainThunk(int a);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PlainBare(int a);
+
+        public static int Raise(int count, bool thunk)
+        {
+            int caught = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                try
+                {
+                    if (thunk)
+                        ThroughThunk();
+                    else
+                        ThroughRuntime();
+                }
+                catch (InvalidOperationException)
+                {
+                    ++caught;
+                }
+            }
+            return caught;
+        }
+
+        public static int Plain(int count, bool thunk)
+        {
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += thunk ? PlainThunk(i) : PlainBare(i);
+            return sum;
+        }
+    }
+}

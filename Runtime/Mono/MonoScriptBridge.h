@@ -1,0 +1,31 @@
+#pragma once
+
+// The managed runtime's side of the object model's script bridge, installed once the runtime has
+// started and cleared at shutdown; and the managed twin of a native record that is not an engine object.
+
+#include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Objects/IScriptBridge.h"
+#include "Runtime/Objects/ManagedObjectHandle.h"
+
+class MonoScriptBridge : public IScriptBridge
+{
+public:
+    int32_t NewGCHandle(void* managedObject, bool pinned) override;
+    int32_t NewWeakGCHandle(void* managedObject) override;
+    void FreeGCHandle(int32_t gcHandle) override;
+    void* GetGCHandleTarget(int32_t gcHandle) override;
+    bool IsGCHandleInCurrentDomain(int32_t gcHandle) override;
+    void SetManagedObjectNativePointer(void* managedObject, Object* object) override;
+    int32_t GetManagedInstanceSize(void* managedObject) override;
+    // Into the root domain, as a ScriptingThreadAttachScope does.
+    void AttachCurrentThread() override;
+    void DetachCurrentThread() override;
+};
+
+void InstallMonoScriptBridge();
+void UninstallMonoScriptBridge();
+
+// For a record whose first member is its ManagedObjectHandle: the object the handle reads, else a new
+// object of the class (no constructor) held strong-cached, with the record's address as its native
+// pointer. A weak target that reads null is released and replaced. Null for a null record.
+MonoObject* GetOrCreateManagedTwin(ManagedObjectHandle* record, MonoClass* klass);
