@@ -54,7 +54,7 @@ function(velto_add_module name)
         add_executable(${lib}Tests ${test_sources})
         target_link_libraries(${lib}Tests PRIVATE ${lib} ${ARG_TEST_DEPS} VeltoTestSupport velto_warnings)
         gtest_discover_tests(${lib}Tests
-            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
             PROPERTIES TIMEOUT 120 ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     endif()
