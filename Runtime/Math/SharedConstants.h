@@ -20,8 +20,8 @@ inline constexpr ColorRGBA kSplashBackgroundColor{35.0f / 255.0f, 31.0f / 255.0f
 
 // The six cube face directions in face order (+x, -x, +y, -y, +z, -z).
 inline constexpr Vector3f kCubeFaceDirections[6] = {
-    {1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
-    {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},
+    {1.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+    {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, -1.0f},
 };
 
 // Spherical-harmonics evaluation with the cosine-lobe factors applied.
@@ -54,8 +54,8 @@ inline constexpr RandState kVehiclesRandState{1u, 1812433254u, 1900727103u, 3690
 // 16 gradients of improved Perlin noise.
 extern const Vector2f kNoiseGradients2D[8];
 inline constexpr Vector3f kNoiseGradients3D[16] = {
-    {1.0f, 1.0f, 0.0f},  {-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f},
-    {1.0f, 0.0f, 1.0f},  {-1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, -1.0f}, {-1.0f, 0.0f, -1.0f},
-    {0.0f, 1.0f, 1.0f},  {0.0f, -1.0f, 1.0f}, {0.0f, 1.0f, -1.0f}, {0.0f, -1.0f, -1.0f},
-    {1.0f, 1.0f, 0.0f},  {-1.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 1.0f}, {0.0f, -1.0f, -1.0f},
+    {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f},
+    {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, -1.0f}, {-1.0f, 0.0f, -1.0f},
+    {0.0f, 1.0f, 1.0f}, {0.0f, -1.0f, 1.0f}, {0.0f, 1.0f, -1.0f}, {0.0f, -1.0f, -1.0f},
+    {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 1.0f}, {0.0f, -1.0f, -1.0f},
 };

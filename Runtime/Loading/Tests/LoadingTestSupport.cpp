@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/SerializationSetup.h"
@@ -41,44 +42,12 @@ void RecordRead(InstanceID id)
     Reads().push_back({id, operation != nullptr ? operation->GetProgress() : -1.0f});
 }
 
-StoredBytes& StoredBytes::Int(int32_t value)
-{
-    uint8_t raw[4];
-    std::memcpy(raw, &value, 4);
-    if (swapped)
-        std::reverse(raw, raw + 4);
-    bytes.insert(bytes.end(), raw, raw + 4);
-    return *this;
-}
-
-StoredBytes& StoredBytes::Long(int64_t value)
-{
-    uint8_t raw[8];
-    std::memcpy(raw, &value, 8);
-    if (swapped)
-        std::reverse(raw, raw + 8);
-    bytes.insert(bytes.end(), raw, raw + 8);
-    return *this;
-}
-
-StoredBytes& StoredBytes::String(const std::string& text)
-{
-    Int(int32_t(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
-    return *this;
-}
-
 namespace
 {
 template <class T>
 void RegisterInRow()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow(T::kName));
-    registration.fields.factory = DefaultObjectFactory<T>;
-    registration.fields.size = int32_t(sizeof(T));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<T>(T::kName, CoreClassFactory::Default);
 }
 
 template <class T>

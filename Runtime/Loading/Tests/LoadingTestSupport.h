@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
+#include "Tests/Support/StoredBytes.h"
 #include "Tests/Support/TestFiles.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
@@ -60,19 +61,6 @@ constexpr int32_t kTexture2DTypeID = 28;
 constexpr int32_t kMeshTypeID = 43;
 constexpr int32_t kResourceManagerTypeID = 147;
 constexpr int32_t kPreloadDataTypeID = 150;
-
-// Stored values as the direct writer lays them out, or byte-reversed for the swapping reader.
-struct StoredBytes
-{
-    std::vector<uint8_t> bytes;
-    bool swapped = false;
-    StoredBytes& Int(int32_t value);
-    StoredBytes& Long(int64_t value);
-    // Length, characters, padding to 4.
-    StoredBytes& String(const std::string& text);
-    // A persistent reference to an object of the same file.
-    StoredBytes& Local(int64_t localID) { return Int(0).Long(localID); }
-};
 
 class LoadingTest : public testing::Test
 {

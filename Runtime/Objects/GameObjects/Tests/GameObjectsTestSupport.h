@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
+#include "Tests/Support/StoredBytes.h"
 #include "Tests/Support/TestFiles.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
@@ -103,17 +104,6 @@ public:
 };
 
 constexpr int32_t kTestAssetTypeID = 9002;
-
-// Stored values as the direct writer lays them out, or byte-reversed for the swapping reader.
-struct StoredBytes
-{
-    std::vector<uint8_t> bytes;
-    bool swapped = false;
-    StoredBytes& Int(int32_t value);
-    StoredBytes& Long(int64_t value);
-    // Length, characters, padding to 4.
-    StoredBytes& String(const std::string& text);
-};
 
 class ManagerTest : public testing::Test
 {
