@@ -14,8 +14,8 @@ struct KeyNameTable
 
     KeyNameTable()
     {
-        static const char* const kControl[][2] = {{"\x08", "backspace"}, {"\x09", "tab"},    {"\x0c", "clear"},
-                                                  {"\x0d", "return"},    {"\x13", "pause"},  {"\x1b", "escape"},
+        static const char* const kControl[][2] = {{"\x08", "backspace"}, {"\x09", "tab"},   {"\x0c", "clear"},
+                                                  {"\x0d", "return"},    {"\x13", "pause"}, {"\x1b", "escape"},
                                                   {" ", "space"},        {"\x7f", "delete"}};
         for (const auto& entry : kControl)
             std::snprintf(names[static_cast<unsigned char>(entry[0][0])], sizeof(names[0]), "%s", entry[1]);
@@ -28,16 +28,63 @@ struct KeyNameTable
             std::snprintf(names[code], sizeof(names[0]), "world %d", code - 160);
         for (int code = 256; code <= 265; ++code)
             std::snprintf(names[code], sizeof(names[0]), "[%d]", code - 256);
-        static const char* const kNamed[] = {
-            "[.]",         "[/]",         "[*]",        "[-]",       "[+]",        "enter",        "equals",
-            "up",          "down",        "right",      "left",      "insert",     "home",         "end",
-            "page up",     "page down",   "f1",         "f2",        "f3",         "f4",           "f5",
-            "f6",          "f7",          "f8",         "f9",        "f10",        "f11",          "f12",
-            "f13",         "f14",         "f15",        "",          "",           "",             "numlock",
-            "caps lock",   "scroll lock", "right shift", "left shift", "right ctrl", "left ctrl",   "right alt",
-            "left alt",    "right cmd",   "left cmd",   "left super", "right super", "alt gr",     "compose",
-            "help",        "print screen", "sys req",   "break",     "menu",       "power",        "euro",
-            "undo"};
+        static const char* const kNamed[] = {"[.]",
+                                             "[/]",
+                                             "[*]",
+                                             "[-]",
+                                             "[+]",
+                                             "enter",
+                                             "equals",
+                                             "up",
+                                             "down",
+                                             "right",
+                                             "left",
+                                             "insert",
+                                             "home",
+                                             "end",
+                                             "page up",
+                                             "page down",
+                                             "f1",
+                                             "f2",
+                                             "f3",
+                                             "f4",
+                                             "f5",
+                                             "f6",
+                                             "f7",
+                                             "f8",
+                                             "f9",
+                                             "f10",
+                                             "f11",
+                                             "f12",
+                                             "f13",
+                                             "f14",
+                                             "f15",
+                                             "",
+                                             "",
+                                             "",
+                                             "numlock",
+                                             "caps lock",
+                                             "scroll lock",
+                                             "right shift",
+                                             "left shift",
+                                             "right ctrl",
+                                             "left ctrl",
+                                             "right alt",
+                                             "left alt",
+                                             "right cmd",
+                                             "left cmd",
+                                             "left super",
+                                             "right super",
+                                             "alt gr",
+                                             "compose",
+                                             "help",
+                                             "print screen",
+                                             "sys req",
+                                             "break",
+                                             "menu",
+                                             "power",
+                                             "euro",
+                                             "undo"};
         static_assert(sizeof(kNamed) / sizeof(kNamed[0]) == 323 - 266);
         for (int i = 0; i < 323 - 266; ++i)
             std::snprintf(names[266 + i], sizeof(names[0]), "%s", kNamed[i]);

@@ -15,11 +15,30 @@ struct NameCase
 };
 
 const NameCase kNameCases[] = {
-    {"space", 32},     {"joystick 3 button 7", 397}, {"mouse 6", 329}, {"A", 0},        {"Space", 0},
-    {" space", 0},     {"space ", 0},                {"", 0},          {"backspace", 8}, {"escape", 27},
-    {"!", 33},         {"@", 64},                    {"`", 96},        {"z", 122},       {"delete", 127},
-    {"world 95", 255}, {"[9]", 265},                 {"equals", 272},  {"page down", 281}, {"f15", 296},
-    {"undo", 322},     {"joystick button 19", 349},  {"joystick 1 button 0", 350}, {"joystick 11 button 19", 569},
+    {"space", 32},
+    {"joystick 3 button 7", 397},
+    {"mouse 6", 329},
+    {"A", 0},
+    {"Space", 0},
+    {" space", 0},
+    {"space ", 0},
+    {"", 0},
+    {"backspace", 8},
+    {"escape", 27},
+    {"!", 33},
+    {"@", 64},
+    {"`", 96},
+    {"z", 122},
+    {"delete", 127},
+    {"world 95", 255},
+    {"[9]", 265},
+    {"equals", 272},
+    {"page down", 281},
+    {"f15", 296},
+    {"undo", 322},
+    {"joystick button 19", 349},
+    {"joystick 1 button 0", 350},
+    {"joystick 11 button 19", 569},
 };
 
 void ExpectNameCases()
