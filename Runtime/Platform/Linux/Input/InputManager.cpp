@@ -151,9 +151,7 @@ bool KeyStateSet::operator==(const KeyStateSet& other) const
 
 // ---- InputAxis ----
 
-InputAxis::InputAxis() : m_Name(kLabelString), descriptiveName(kLabelString), descriptiveNegativeName(kLabelString)
-{
-}
+InputAxis::InputAxis() : m_Name(kLabelString), descriptiveName(kLabelString), descriptiveNegativeName(kLabelString) {}
 
 InputAxis::InputAxis(const EngineString& name) : InputAxis()
 {
@@ -202,8 +200,8 @@ bool InputAxis::HasSameConfiguration(const InputAxis& other) const
            descriptiveNegativeName == other.descriptiveNegativeName && positiveButton == other.positiveButton &&
            negativeButton == other.negativeButton && altPositiveButton == other.altPositiveButton &&
            altNegativeButton == other.altNegativeButton && joyNum == other.joyNum && type == other.type &&
-           axis == other.axis && gravity == other.gravity && dead == other.dead &&
-           sensitivity == other.sensitivity && snap == other.snap && invert == other.invert;
+           axis == other.axis && gravity == other.gravity && dead == other.dead && sensitivity == other.sensitivity &&
+           snap == other.snap && invert == other.invert;
 }
 
 template <class TransferFunction>
@@ -329,7 +327,8 @@ InputManager::InputManager(MemoryLabel label, CreationMode mode)
 
 void InputManager::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistrationOf<InputManager>("InputManager", CoreClassFactory::Default);
+    TypeRegistration registration =
+        MakeCoreClassRegistrationOf<InputManager>("InputManager", CoreClassFactory::Default);
     registration.initializeClass = &InputManager::InitializeClass;
     registration.cleanupClass = &InputManager::CleanupClass;
     ClassRegistry::RegisterType(registration);
@@ -477,20 +476,24 @@ void ForEachAxisNamed(const InputManager::AxisArray& axes, const char* name, Vis
 float InputManager::GetAxis(const char* name) const
 {
     float result = 0.0f;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
-        if (std::fabs(axis.GetValue()) > std::fabs(result))
-            result = axis.GetValue();
-    });
+    ForEachAxisNamed(m_Axes, name,
+                     [&](const InputAxis& axis)
+                     {
+                         if (std::fabs(axis.GetValue()) > std::fabs(result))
+                             result = axis.GetValue();
+                     });
     return result;
 }
 
 float InputManager::GetAxisRaw(const char* name) const
 {
     float result = 0.0f;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
-        if (std::fabs(axis.GetValueRaw()) > std::fabs(result))
-            result = axis.GetValueRaw();
-    });
+    ForEachAxisNamed(m_Axes, name,
+                     [&](const InputAxis& axis)
+                     {
+                         if (std::fabs(axis.GetValueRaw()) > std::fabs(result))
+                             result = axis.GetValueRaw();
+                     });
     return result;
 }
 
@@ -498,10 +501,12 @@ template <class Predicate>
 bool InputManager::AnyAxisKey(const char* name, Predicate test) const
 {
     bool found = false;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
-        found = found || test(axis, axis.positiveButton) || test(axis, axis.negativeButton) ||
-                test(axis, axis.altPositiveButton) || test(axis, axis.altNegativeButton);
-    });
+    ForEachAxisNamed(m_Axes, name,
+                     [&](const InputAxis& axis)
+                     {
+                         found = found || test(axis, axis.positiveButton) || test(axis, axis.negativeButton) ||
+                                 test(axis, axis.altPositiveButton) || test(axis, axis.altNegativeButton);
+                     });
     return found;
 }
 
@@ -512,16 +517,14 @@ bool InputManager::GetButton(const char* name) const
 
 bool InputManager::GetButtonDown(const char* name) const
 {
-    return AnyAxisKey(name, [this](const InputAxis& axis, KeyCode key) {
-        return axis.type == InputAxis::kKeyOrButton && GetKeyDown(key);
-    });
+    return AnyAxisKey(name, [this](const InputAxis& axis, KeyCode key)
+                      { return axis.type == InputAxis::kKeyOrButton && GetKeyDown(key); });
 }
 
 bool InputManager::GetButtonUp(const char* name) const
 {
-    return AnyAxisKey(name, [this](const InputAxis& axis, KeyCode key) {
-        return axis.type == InputAxis::kKeyOrButton && GetKeyUp(key);
-    });
+    return AnyAxisKey(name, [this](const InputAxis& axis, KeyCode key)
+                      { return axis.type == InputAxis::kKeyOrButton && GetKeyUp(key); });
 }
 
 // ---- State snapshot ----

@@ -146,10 +146,7 @@ public:
     bool GetButtonDown(const char* name) const;
     bool GetButtonUp(const char* name) const;
     // Held or went down this frame.
-    bool GetKey(KeyCode key) const
-    {
-        return m_KeyHeld.Test(uint32_t(key)) || m_KeyDownThisFrame.Test(uint32_t(key));
-    }
+    bool GetKey(KeyCode key) const { return m_KeyHeld.Test(uint32_t(key)) || m_KeyDownThisFrame.Test(uint32_t(key)); }
     bool GetKeyDown(KeyCode key) const { return m_KeyDownThisFrame.Test(uint32_t(key)); }
     bool GetKeyUp(KeyCode key) const { return m_KeyUpThisFrame.Test(uint32_t(key)); }
     bool GetAnyKey() const { return m_KeyHeld.Any() || m_KeyDownThisFrame.Any(); }

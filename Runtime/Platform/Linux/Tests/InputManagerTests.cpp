@@ -32,8 +32,7 @@ protected:
     }
     static InputManager* Make()
     {
-        return static_cast<InputManager*>(
-            Object::Produce(&InputManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        return static_cast<InputManager*>(Object::Produce(&InputManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
     }
     InputAxis& Axis(uint32_t index) { return input->GetAxes()[index]; }
     void Press(const char* key, bool down) { input->SetKeyState(StringToKey(key), down); }
@@ -60,8 +59,8 @@ protected:
 };
 
 const std::vector<std::string> kDefaultNames = {
-    "Horizontal", "Vertical",   "Fire1", "Fire2", "Fire3", "Jump",   "Mouse X", "Mouse Y", "Mouse ScrollWheel",
-    "Horizontal", "Vertical",   "Fire1", "Fire2", "Fire3", "Jump",   "Submit",  "Submit",  "Cancel"};
+    "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Mouse X", "Mouse Y", "Mouse ScrollWheel",
+    "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Submit",  "Submit",  "Cancel"};
 } // namespace
 
 TEST_F(InputManagerTest, AFreshManagerHasTheDefaultAxesAndClearState)
