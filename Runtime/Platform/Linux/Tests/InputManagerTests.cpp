@@ -1,4 +1,5 @@
 #include "Runtime/Objects/GameObjects/TransferVector.h"
+#include "Runtime/Platform/Linux/Input/InputKeyQueries.h"
 #include "Runtime/Platform/Linux/Input/InputManager.h"
 #include "Runtime/Platform/Linux/Tests/TimeManagerTestSupport.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSink.h"
@@ -502,4 +503,45 @@ TEST_F(InputManagerTest, AMalformedSnapshotKeepsTheStateAndLogs)
     CoreLogCapture log;
     EXPECT_FALSE(ReadSnapshot(*input, cut));
     EXPECT_TRUE(input->GetKey(32));
+}
+
+TEST_F(InputManagerTest, TheCheckedQueriesOfTheScriptBindings)
+{
+    Press("q", true);
+    Press("mouse 2", true);
+    input->InputEndFrame();
+    Press("mouse 2", false);
+
+    struct Case
+    {
+        KeyQueryResult result;
+        bool value;
+        KeyQueryError error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {QueryKeyCode(*input, 113, KeyQueryKind::kHeld), true, KeyQueryError::kNone, ""},
+        {QueryKeyCode(*input, 113, KeyQueryKind::kDown), false, KeyQueryError::kNone, ""},
+        {QueryKeyCode(*input, 0, KeyQueryKind::kHeld), false, KeyQueryError::kNone, ""},
+        {QueryKeyCode(*input, 570, KeyQueryKind::kHeld), false, KeyQueryError::kInvalidKeyCode,
+         "Invalid KeyCode enum."},
+        {QueryKeyCode(*input, -1, KeyQueryKind::kUp), false, KeyQueryError::kInvalidKeyCode, "Invalid KeyCode enum."},
+        {QueryKeyName(*input, "q", KeyQueryKind::kHeld), true, KeyQueryError::kNone, ""},
+        {QueryKeyName(*input, "Q", KeyQueryKind::kHeld), false, KeyQueryError::kUnknownKeyName,
+         "Input Key named: Q is unknown"},
+        {QueryKeyName(*input, "", KeyQueryKind::kHeld), false, KeyQueryError::kUnknownKeyName,
+         "Input Key named:  is unknown"},
+        {QueryMouseButton(*input, 2, KeyQueryKind::kUp), true, KeyQueryError::kNone, ""},
+        {QueryMouseButton(*input, 2, KeyQueryKind::kHeld), false, KeyQueryError::kNone, ""},
+        {QueryMouseButton(*input, 7, KeyQueryKind::kHeld), false, KeyQueryError::kInvalidMouseButton,
+         "Invalid mouse button index."},
+        {QueryMouseButton(*input, -1, KeyQueryKind::kHeld), false, KeyQueryError::kInvalidMouseButton,
+         "Invalid mouse button index."},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        EXPECT_EQ(cases[i].result.value, cases[i].value) << i;
+        EXPECT_EQ(cases[i].result.error, cases[i].error) << i;
+        EXPECT_STREQ(cases[i].result.message.c_str(), cases[i].message) << i;
+    }
 }
