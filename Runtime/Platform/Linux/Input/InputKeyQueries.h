@@ -12,9 +12,9 @@ class InputManager;
 
 enum class KeyQueryKind
 {
-    kHeld,     // held or went down this frame
-    kDown,     // went down this frame
-    kUp,       // went up this frame
+    kHeld, // held or went down this frame
+    kDown, // went down this frame
+    kUp,   // went up this frame
 };
 
 enum class KeyQueryError

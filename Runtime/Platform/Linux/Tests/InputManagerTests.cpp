@@ -545,3 +545,52 @@ TEST_F(InputManagerTest, TheCheckedQueriesOfTheScriptBindings)
         EXPECT_STREQ(cases[i].result.message.c_str(), cases[i].message) << i;
     }
 }
+
+namespace
+{
+// The stored axis list with every 32-bit value byte-reversed, walking the layout the writer uses.
+dynamic_array<uint8_t> SwappedAxisList(const dynamic_array<uint8_t>& stored)
+{
+    dynamic_array<uint8_t> swapped = stored;
+    uint8_t* bytes = swapped.data();
+    uint32_t at = 0;
+    auto word = [&]()
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes + at, 4);
+        uint32_t reversed = __builtin_bswap32(value);
+        std::memcpy(bytes + at, &reversed, 4);
+        at += 4;
+        return value;
+    };
+    uint32_t count = word();
+    for (uint32_t axis = 0; axis < count; ++axis)
+    {
+        for (int text = 0; text < 7; ++text)
+            at += (word() + 3u) & ~3u;
+        for (int i = 0; i < 3; ++i)
+            word();
+        at += 4;
+        for (int i = 0; i < 3; ++i)
+            word();
+    }
+    EXPECT_EQ(at, swapped.size());
+    return swapped;
+}
+} // namespace
+
+TEST_F(InputManagerTest, TheStoredFormReadsByteSwapped)
+{
+    Axis(3).descriptiveNegativeName = "Hold fire";
+    dynamic_array<uint8_t> buffer(kLabelTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*input, buffer));
+    dynamic_array<uint8_t> swapped = SwappedAxisList(buffer);
+    MemoryBlockSource source(&swapped);
+    SwappingDirectReader reader;
+    reader.Init(&source, 0, swapped.size());
+    InputManager* copy = Make();
+    copy->GetAxes().clear();
+    copy->ReadSerializedSwapped(reader);
+    EXPECT_FALSE(reader.HasError());
+    ExpectSameAxes(*input, *copy);
+}
