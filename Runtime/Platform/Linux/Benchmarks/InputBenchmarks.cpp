@@ -53,6 +53,18 @@ void BM_GetAxis(benchmark::State& state)
 }
 BENCHMARK(BM_GetAxis);
 
+void BM_GetAxisOfAnUnknownName(benchmark::State& state)
+{
+    InputManager& input = GetBenchInputManager();
+    const char* name = "Horizontalx";
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(input.GetAxis(name));
+    }
+}
+BENCHMARK(BM_GetAxisOfAnUnknownName);
+
 void BM_ReferenceUnorderedMapFind(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
@@ -205,11 +217,10 @@ void BM_ReferenceFlatAxisLoop(benchmark::State& state)
             {
                 a.rawValue = joysticks[a.joyNum][a.axis];
                 float v = a.rawValue * a.sensitivity;
-                a.value = v > 1.0f    ? 1.0f
-                          : v < -1.0f ? -1.0f
-                          : std::fabs(v) < a.dead
-                              ? 0.0f
-                              : std::copysign((std::fabs(v) - a.dead) / (1.0f - a.dead), v);
+                a.value = v > 1.0f                ? 1.0f
+                          : v < -1.0f             ? -1.0f
+                          : std::fabs(v) < a.dead ? 0.0f
+                                                  : std::copysign((std::fabs(v) - a.dead) / (1.0f - a.dead), v);
             }
             if (a.invert)
             {

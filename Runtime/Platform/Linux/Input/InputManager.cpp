@@ -18,9 +18,18 @@ namespace
 {
 constexpr uint32_t kKeyWordCount = (uint32_t(kKeyCodeCount) + 31) / 32;
 
-bool SameText(const EngineString& text, const char* name, uint32_t length)
+// The stored name equals the NUL-terminated one byte for byte. Names are short: an inline walk costs
+// less than measuring the name and calling memcmp, and it stops at the name's end.
+bool IsNamed(const EngineString& text, const char* name)
 {
-    return text.size() == length && (length == 0 || std::memcmp(text.c_str(), name, length) == 0);
+    const char* stored = text.c_str();
+    uint32_t length = text.size();
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        if (name[i] == '\0' || name[i] != stored[i])
+            return false;
+    }
+    return name[length] == '\0';
 }
 
 // A key field travels as the key's name: an unnamed or out-of-range code is written as the empty
@@ -466,9 +475,8 @@ void ForEachAxisNamed(const InputManager::AxisArray& axes, const char* name, Vis
     if (name == nullptr)
         return;
     uint32_t hash = HashFNV1a(name);
-    uint32_t length = uint32_t(std::strlen(name));
     for (const InputAxis& axis : axes)
-        if (axis.nameHash == hash && SameText(axis.m_Name, name, length))
+        if (axis.nameHash == hash && IsNamed(axis.m_Name, name))
             visit(axis);
 }
 } // namespace

@@ -223,7 +223,9 @@ TEST_F(InputManagerTest, GetAxisTakesTheLargestMagnitudeAndMouseAxesScaleTheMove
     Axis(9).dead = 0.0f;
     input->ProcessInput(0.0f);
     EXPECT_FLOAT_EQ(input->GetAxis("Horizontal"), -0.8f);
-    EXPECT_EQ(input->GetAxis("Nothing"), 0.0f);
+    for (const char* other : {"Nothing", "Horizonta", "Horizontalx", "horizontal", ""})
+        EXPECT_EQ(input->GetAxis(other), 0.0f) << other;
+    EXPECT_EQ(input->GetAxis(nullptr), 0.0f);
 
     input->m_MouseScrollDelta = {2.0f, 3.0f};
     input->m_MouseDelta = {5.0f, -7.0f};
