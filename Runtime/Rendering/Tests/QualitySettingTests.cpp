@@ -98,7 +98,7 @@ TEST(QualitySetting, ConsistencyKeepsEveryRuledFieldInRange)
         int32_t cascadesAndWeights;
     };
     const Case cases[] = {{-3, 0, 1}, {0, 0, 1}, {1, 0, 1}, {2, 2, 2}, {3, 2, 2},
-                          {4, 4, 4}, {7, 4, 4}, {8, 8, 4}, {9, 8, 4}};
+                          {4, 4, 4},  {7, 4, 4}, {8, 8, 4}, {9, 8, 4}};
     for (const Case& c : cases)
     {
         QualitySetting record;
@@ -160,14 +160,14 @@ TEST(QualitySetting, TheStoredRecordIs96BytesAfterThePaddedNameAndReadsBack)
     ASSERT_EQ(bytes.size(), 4u + 12u + 96u);
     EXPECT_EQ(At<int32_t>(bytes, 0), 9);
     const size_t base = 16;
-    EXPECT_EQ(At<int32_t>(bytes, base + 0), 3);       // pixelLightCount
-    EXPECT_EQ(At<float>(bytes, base + 20), 70.0f);    // shadowDistance
-    EXPECT_EQ(At<int32_t>(bytes, base + 60), 2);      // antiAliasing
-    EXPECT_EQ(bytes[base + 64], 1);                   // softParticles
-    EXPECT_EQ(At<int32_t>(bytes, base + 68), 1);      // vSyncCount after the flags
-    EXPECT_EQ(At<float>(bytes, base + 72), 1.5f);     // lodBias
-    EXPECT_EQ(At<int32_t>(bytes, base + 76), 3);      // maximumLODLevel
-    EXPECT_EQ(At<float>(bytes, base + 92), 2.5f);     // resolutionScalingFixedDPIFactor
+    EXPECT_EQ(At<int32_t>(bytes, base + 0), 3);    // pixelLightCount
+    EXPECT_EQ(At<float>(bytes, base + 20), 70.0f); // shadowDistance
+    EXPECT_EQ(At<int32_t>(bytes, base + 60), 2);   // antiAliasing
+    EXPECT_EQ(bytes[base + 64], 1);                // softParticles
+    EXPECT_EQ(At<int32_t>(bytes, base + 68), 1);   // vSyncCount after the flags
+    EXPECT_EQ(At<float>(bytes, base + 72), 1.5f);  // lodBias
+    EXPECT_EQ(At<int32_t>(bytes, base + 76), 3);   // maximumLODLevel
+    EXPECT_EQ(At<float>(bytes, base + 92), 2.5f);  // resolutionScalingFixedDPIFactor
 
     QualitySetting read;
     ASSERT_EQ(transfertest::ReadBytes(bytes, read), int64_t(bytes.size()));
