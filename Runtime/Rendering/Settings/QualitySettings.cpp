@@ -19,9 +19,9 @@ constexpr uint64_t kMinimumStoredLevelSize = 100;
 
 // The fields of the quality levels before they had free names, lowest first.
 constexpr const char* kOldLevelFields[QualitySetting::kDefaultLevelCount] = {"Fastest", "Fast",      "Simple",
-                                                                           "Good",    "Beautiful", "Fantastic"};
-constexpr const char* kLevelNames[QualitySetting::kDefaultLevelCount] = {"Very Low",  "Low",  "Medium",
-                                                                        "High",      "Very High", "Ultra"};
+                                                                             "Good",    "Beautiful", "Fantastic"};
+constexpr const char* kLevelNames[QualitySetting::kDefaultLevelCount] = {"Very Low", "Low",       "Medium",
+                                                                         "High",     "Very High", "Ultra"};
 
 int32_t ClampIndex(int32_t index, size_t count)
 {

@@ -42,16 +42,19 @@ struct Recorded
     {
         QualitySettingsHooks hooks;
         hooks.getPreferenceInt = [](const char*, int32_t fallback) { return hasPreference ? preference : fallback; };
-        hooks.setPreferenceInt = [](const char* key, int32_t value) {
+        hooks.setPreferenceInt = [](const char* key, int32_t value)
+        {
             EXPECT_STREQ(key, "VeltoGraphicsQuality");
             preferenceWrites.push_back(value);
         };
         hooks.setAnisotropicMode = [](int32_t) { ++applies; };
-        hooks.setLODBias = [](float bias) {
+        hooks.setLODBias = [](float bias)
+        {
             lodBias = bias;
             return true;
         };
-        hooks.setMaximumLODLevel = [](int32_t level) {
+        hooks.setMaximumLODLevel = [](int32_t level)
+        {
             maximumLOD = level;
             return true;
         };

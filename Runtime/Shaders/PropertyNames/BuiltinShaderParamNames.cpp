@@ -24,12 +24,8 @@ struct ArrayBase
 
 // Canonical names in index order.
 constexpr const char* kPerDrawMatrixNames[] = {
-    "velto_ObjectToWorld",
-    "velto_WorldToObject",
-    "velto_MatrixV",
-    "velto_MatrixInvV",
-    "glstate_matrix_projection",
-    "velto_MatrixVP",
+    "velto_ObjectToWorld", "velto_WorldToObject",       "velto_MatrixV",
+    "velto_MatrixInvV",    "glstate_matrix_projection", "velto_MatrixVP",
 };
 constexpr const char* kVectorNames[] = {
     "velto_LightColor0",
@@ -197,40 +193,18 @@ constexpr NamedIndex kPerDrawMatrixAliases[] = {
     {"_World2Object", 1},
 };
 constexpr NamedIndex kVectorAliases[] = {
-    {"glstate_light0_diffuse", 0},
-    {"glstate_light1_diffuse", 1},
-    {"glstate_light2_diffuse", 2},
-    {"glstate_light3_diffuse", 3},
-    {"glstate_light0_position", 8},
-    {"glstate_light1_position", 9},
-    {"glstate_light2_position", 10},
-    {"glstate_light3_position", 11},
-    {"glstate_light0_attenuation", 24},
-    {"glstate_light1_attenuation", 25},
-    {"glstate_light2_attenuation", 26},
-    {"glstate_light3_attenuation", 27},
-    {"glstate_light0_spotDirection", 16},
-    {"glstate_light1_spotDirection", 17},
-    {"glstate_light2_spotDirection", 18},
+    {"glstate_light0_diffuse", 0},        {"glstate_light1_diffuse", 1},        {"glstate_light2_diffuse", 2},
+    {"glstate_light3_diffuse", 3},        {"glstate_light0_position", 8},       {"glstate_light1_position", 9},
+    {"glstate_light2_position", 10},      {"glstate_light3_position", 11},      {"glstate_light0_attenuation", 24},
+    {"glstate_light1_attenuation", 25},   {"glstate_light2_attenuation", 26},   {"glstate_light3_attenuation", 27},
+    {"glstate_light0_spotDirection", 16}, {"glstate_light1_spotDirection", 17}, {"glstate_light2_spotDirection", 18},
     {"glstate_light3_spotDirection", 19},
 };
 constexpr NamedIndex kMatrixAliases[] = {
-    {"_World2Shadow", 6},
-    {"_World2Shadow0", 6},
-    {"_World2Shadow1", 7},
-    {"_World2Shadow2", 8},
-    {"_World2Shadow3", 9},
-    {"velto_World2Shadow", 6},
-    {"velto_World2Shadow0", 6},
-    {"velto_World2Shadow1", 7},
-    {"velto_World2Shadow2", 8},
-    {"velto_World2Shadow3", 9},
-    {"_WorldToCamera", 4},
-    {"_CameraToWorld", 5},
-    {"_GUIClipTextureMatrix", 14},
-    {"_LightMatrix0", 15},
-    {"_Projector", 11},
-    {"_ProjectorDistance", 12},
+    {"_World2Shadow", 6},          {"_World2Shadow0", 6},      {"_World2Shadow1", 7},      {"_World2Shadow2", 8},
+    {"_World2Shadow3", 9},         {"velto_World2Shadow", 6},  {"velto_World2Shadow0", 6}, {"velto_World2Shadow1", 7},
+    {"velto_World2Shadow2", 8},    {"velto_World2Shadow3", 9}, {"_WorldToCamera", 4},      {"_CameraToWorld", 5},
+    {"_GUIClipTextureMatrix", 14}, {"_LightMatrix0", 15},      {"_Projector", 11},         {"_ProjectorDistance", 12},
     {"_ProjectorClip", 13},
 };
 constexpr ArrayBase kVectorArrayBases[] = {
@@ -297,9 +271,9 @@ void SortByName(dynamic_array<NamedIndex>& lookup)
 
 bool Find(const dynamic_array<NamedIndex>& lookup, const char* name, int32_t* index)
 {
-    const NamedIndex* found = std::lower_bound(
-        lookup.begin(), lookup.end(), name,
-        [](const NamedIndex& entry, const char* searched) { return std::strcmp(entry.name, searched) < 0; });
+    const NamedIndex* found = std::lower_bound(lookup.begin(), lookup.end(), name,
+                                               [](const NamedIndex& entry, const char* searched)
+                                               { return std::strcmp(entry.name, searched) < 0; });
     if (found == lookup.end() || std::strcmp(found->name, name) != 0)
         return false;
     if (index != nullptr)

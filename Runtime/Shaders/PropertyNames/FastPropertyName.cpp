@@ -104,8 +104,8 @@ void QueuePendingName(FastPropertyName* target, const char* name)
         if (overflowUsed == s_OverflowCapacity)
         {
             uint32_t capacity = s_OverflowCapacity == 0 ? 64 : s_OverflowCapacity * 2;
-            void* grown = ReallocWithLabel(s_OverflowPending, capacity * sizeof(PendingName), alignof(PendingName),
-                                           kLabelShader);
+            void* grown =
+                ReallocWithLabel(s_OverflowPending, capacity * sizeof(PendingName), alignof(PendingName), kLabelShader);
             if (grown == nullptr)
                 return; // the allocator has reported the failure
             s_OverflowPending = static_cast<PendingName*>(grown);

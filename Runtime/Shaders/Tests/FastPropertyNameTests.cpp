@@ -101,7 +101,7 @@ TEST_F(PropertyNameTest, NoNameCaseAndFormerIdsDecideNothing)
     uint32_t next = GetRegisteredPropertyNameCount();
     int32_t longer = IdOf("<noninit>x");
     EXPECT_EQ(longer, int32_t(next));
-    EXPECT_STREQ(FastPropertyName(  "<noninit>x").GetName(), "<noninit>x");
+    EXPECT_STREQ(FastPropertyName("<noninit>x").GetName(), "<noninit>x");
 
     int32_t lower = IdOf("_maintex");
     int32_t upper = IdOf("_MainTex");
@@ -131,12 +131,14 @@ TEST_F(PropertyNameTest, ThreadsRacingOnOneNewTextShareOneId)
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
         {
-            threads.emplace_back([&, t] {
-                while (!go.load())
+            threads.emplace_back(
+                [&, t]
                 {
-                }
-                ids[t] = IdOf(text.c_str());
-            });
+                    while (!go.load())
+                    {
+                    }
+                    ids[t] = IdOf(text.c_str());
+                });
         }
         go.store(true);
         for (std::thread& thread : threads)
