@@ -175,6 +175,9 @@ void TimeManager::CheckConsistency()
 template <class TransferFunction>
 void TimeManager::Serialize(TransferFunction& transfer)
 {
+    // Neither this class nor its bases hold object references: remapping has nothing to visit.
+    if constexpr (TransferFunction::kIsRemapping)
+        return;
     GlobalGameManager::Serialize(transfer);
     transfer.Transfer(m_FixedTime.deltaTime, "Fixed Timestep");
     transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep");

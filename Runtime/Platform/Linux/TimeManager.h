@@ -80,6 +80,9 @@ public:
     void SetMaximumParticleDeltaTime(float maximum);
     void SetCaptureFramerate(int32_t framesPerSecond) { m_CaptureFramerate = framesPerSecond; }
     int32_t GetCaptureFramerate() const { return m_CaptureFramerate; }
+    // While held, Update advances only the frame counters.
+    void SetHold(bool hold) { m_Frozen = hold; }
+    bool IsHeld() const { return m_Frozen; }
 
     // Readings: the active view for "the time", the fixed view for the fixed readings.
     float GetCurTime() const { return float(m_ActiveTime.currentTime); }
@@ -134,7 +137,7 @@ private:
     double m_RealZeroTime = 0.0;
     // Minus the frame time at the last scene load.
     double m_LevelLoadOffset = 0.0;
-    // Nothing sets it; carried by the state record.
+    // Holds game time (only the frame counters move); carried by the state record.
     bool m_Frozen = false;
     bool m_InFixedTimeStep = false;
     float m_TimeScale = 1.0f;
