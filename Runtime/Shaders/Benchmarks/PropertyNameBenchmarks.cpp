@@ -19,7 +19,8 @@ constexpr int kNames = 200;
 
 const std::vector<std::string>& Texts()
 {
-    static const std::vector<std::string> s_Texts = [] {
+    static const std::vector<std::string> s_Texts = []
+    {
         std::vector<std::string> texts;
         for (int i = 0; i < kNames; ++i)
             texts.push_back("_BenchProperty" + std::to_string(i * 7919));
