@@ -1,0 +1,18 @@
+#pragma once
+
+// The capabilities record the back end fills at start-up; the base device reads the few answers its
+// default behaviour depends on.
+
+#include <cstdint>
+
+struct GraphicsCaps
+{
+    int32_t activeTier = 0;
+    int32_t maxRenderTextureSize = 0;
+    bool usesOpenGLTextureCoords = false;
+    bool usesReversedZBuffer = false;
+    bool swapsColorBytes = false;
+    bool hasSpecialLoadStore = false;
+};
+
+GraphicsCaps& GetGraphicsCaps();
