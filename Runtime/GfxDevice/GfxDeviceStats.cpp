@@ -13,7 +13,7 @@ double MonotonicSecondsSinceFirstRead()
 }
 
 std::atomic<GfxStatsClock> s_Clock{nullptr};
-}  // namespace
+} // namespace
 
 GfxStatsClock SetGfxStatsClock(GfxStatsClock clock)
 {
@@ -27,19 +27,9 @@ double GetGfxStatsTime()
 }
 
 GfxDeviceStats::GfxDeviceStats()
-    : m_Upload{}
-    , m_Draw{}
-    , m_MainThread{}
-    , m_ScreenWidth(64)
-    , m_ScreenHeight(64)
-    , m_PixelBytes{4, 4, 4}
-    , m_ScreenBytes(64 * 64 * 12)
-    , m_RenderTextureBytes(0)
-    , m_PerFrame{}
-    , m_TimingStart(0.0)
-    , m_MainThreadTime(0.0f)
-    , m_RenderThreadTime(0.0f)
-    , m_Collecting(false)
+    : m_Upload{}, m_Draw{}, m_MainThread{}, m_ScreenWidth(64), m_ScreenHeight(64), m_PixelBytes{4, 4, 4},
+      m_ScreenBytes(64 * 64 * 12), m_RenderTextureBytes(0), m_PerFrame{}, m_TimingStart(0.0), m_MainThreadTime(0.0f),
+      m_RenderThreadTime(0.0f), m_Collecting(false)
 {
 }
 
@@ -160,7 +150,7 @@ void GfxDeviceStats::AddDynamicBatch(int32_t a, int32_t b, int32_t c, int64_t na
 
 int64_t GfxDeviceStats::GetDynamicBatchNanoseconds() const
 {
-    uint64_t bits = uint64_t(uint32_t(m_Draw[kDynamicBatchTimeLow])) |
-                    (uint64_t(uint32_t(m_Draw[kDynamicBatchTimeHigh])) << 32);
+    uint64_t bits =
+        uint64_t(uint32_t(m_Draw[kDynamicBatchTimeLow])) | (uint64_t(uint32_t(m_Draw[kDynamicBatchTimeHigh])) << 32);
     return int64_t(bits);
 }

@@ -64,13 +64,20 @@ inline int32_t GetPrimitiveCount(int32_t topology, int32_t count)
         return 0;
     switch (topology)
     {
-        case kPrimitiveTriangles: return count / 3;
-        case kPrimitiveTriangleStrip: return count > 2 ? count - 2 : 0;
-        case kPrimitiveQuads: return count / 4;
-        case kPrimitiveLines: return count / 2;
-        case kPrimitiveLineStrip: return count - 1;
-        case kPrimitivePoints: return count;
-        default: return 0;
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return count > 2 ? count - 2 : 0;
+    case kPrimitiveQuads:
+        return count / 4;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return count - 1;
+    case kPrimitivePoints:
+        return count;
+    default:
+        return 0;
     }
 }
 

@@ -17,7 +17,7 @@ struct FakeClockScope
     explicit FakeClockScope(double now) : previous(SetGfxStatsClock(&FakeClock)) { s_FakeNow = now; }
     ~FakeClockScope() { SetGfxStatsClock(previous); }
 };
-}  // namespace
+} // namespace
 
 TEST(GfxDeviceStats, ScreenParamsDefaultAndRecompute)
 {
@@ -152,9 +152,15 @@ TEST(GfxDeviceTypes, PrimitiveCountsPerTopology)
         int32_t expected;
     };
     const Case cases[] = {
-        {kPrimitiveTriangles, 7, 2}, {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveTriangleStrip, 2, 0},
-        {kPrimitiveQuads, 9, 2},     {kPrimitiveLines, 5, 2},         {kPrimitiveLineStrip, 4, 3},
-        {kPrimitiveLineStrip, 0, 0}, {kPrimitivePoints, 6, 6},        {6, 10, 0},
+        {kPrimitiveTriangles, 7, 2},
+        {kPrimitiveTriangleStrip, 5, 3},
+        {kPrimitiveTriangleStrip, 2, 0},
+        {kPrimitiveQuads, 9, 2},
+        {kPrimitiveLines, 5, 2},
+        {kPrimitiveLineStrip, 4, 3},
+        {kPrimitiveLineStrip, 0, 0},
+        {kPrimitivePoints, 6, 6},
+        {6, 10, 0},
         {-1, 10, 0},
     };
     for (const Case& c : cases)
