@@ -33,7 +33,7 @@ Matrix4x4f IdentityMatrix()
     m.MakeIdentity();
     return m;
 }
-}  // namespace
+} // namespace
 
 void GfxDeviceContextState::Reset()
 {
@@ -57,23 +57,23 @@ void GfxDeviceContextState::Reset()
 }
 
 GfxDevice::GfxDevice(MemoryLabel label)
-    : m_MemLabel(label)
-    , m_DefaultVertexBuffers{}
-    , m_DefaultVertexBufferSizes{}
-    , m_ExtraStencilRefBits(0)
-    , m_MatrixChangeFlags(0)
-    , m_RendererId(0)
-    , m_MaxQueuedFrames(0)
-    , m_DeviceWord(0)
-    , m_BackBufferColor(nullptr)
-    , m_BackBufferDepth(nullptr)
-    , m_DynamicGeometry(nullptr)
-    , m_IsRecording(false)
-    , m_AcceptsPreparedStageParams(false)
+    : m_MemLabel(label), m_DefaultVertexBuffers{}, m_DefaultVertexBufferSizes{}, m_ExtraStencilRefBits(0),
+      m_MatrixChangeFlags(0), m_RendererId(0), m_MaxQueuedFrames(0), m_DeviceWord(0), m_BackBufferColor(nullptr),
+      m_BackBufferDepth(nullptr), m_DynamicGeometry(nullptr), m_IsRecording(false), m_AcceptsPreparedStageParams(false)
 {
     m_State.Reset();
     m_FrameStats.ResetFrame();
     m_SavedFrameStats.ResetFrame();
+}
+
+void* GfxDevice::operator new(size_t size)
+{
+    return MallocWithLabel(size, 16, kLabelGfxDevice);
+}
+
+void GfxDevice::operator delete(void* p)
+{
+    FreeWithLabel(p, kLabelGfxDevice);
 }
 
 GfxDevice::~GfxDevice()
@@ -185,8 +185,7 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
 {
     if (m_State.worldViewDirty)
     {
-        MultiplyInto(m_State.builtinParams.matrices[kBuiltinMatrixView], m_State.worldMatrix,
-                     m_State.worldViewMatrix);
+        MultiplyInto(m_State.builtinParams.matrices[kBuiltinMatrixView], m_State.worldMatrix, m_State.worldViewMatrix);
         m_State.worldViewDirty = false;
     }
     return m_State.worldViewMatrix;
@@ -232,34 +231,22 @@ GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const void*, size_t, void*)
     return nullptr;
 }
 
-void GfxDevice::DestroyGpuProgram(GpuProgram*)
-{
-}
+void GfxDevice::DestroyGpuProgram(GpuProgram*) {}
 
-void GfxDevice::ScheduleGeometryJob(GeometryJobFunction, GfxGeometryJobRequest*, int32_t)
-{
-}
+void GfxDevice::ScheduleGeometryJob(GeometryJobFunction, GfxGeometryJobRequest*, int32_t) {}
 
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction, GeometryJobCompletion, GeometryJobTicketCallback,
                                      GfxGeometryJobEntry*, int32_t, int32_t, void*)
 {
 }
 
-void GfxDevice::ReleaseGeometryJob(uint32_t)
-{
-}
+void GfxDevice::ReleaseGeometryJob(uint32_t) {}
 
-void GfxDevice::ReleaseAllGeometryJobs()
-{
-}
+void GfxDevice::ReleaseAllGeometryJobs() {}
 
-void GfxDevice::WaitAllGeometryJobFences()
-{
-}
+void GfxDevice::WaitAllGeometryJobFences() {}
 
-void GfxDevice::BeginDynamicBatching(uint32_t, uint32_t, int32_t, VertexDeclaration*, int32_t, int32_t, int32_t)
-{
-}
+void GfxDevice::BeginDynamicBatching(uint32_t, uint32_t, int32_t, VertexDeclaration*, int32_t, int32_t, int32_t) {}
 
 void GfxDevice::DynamicBatchMesh(const void*, const VertexChannelLayout&, int32_t, int32_t, const uint16_t*, int32_t,
                                  uint32_t, uint32_t)
@@ -271,17 +258,11 @@ int32_t GfxDevice::EndDynamicBatching(uint32_t)
     return 0;
 }
 
-void GfxDevice::ReleaseMeshDataBlock(SharedMeshData*)
-{
-}
+void GfxDevice::ReleaseMeshDataBlock(SharedMeshData*) {}
 
-void GfxDevice::ReleaseSharedTextureData(SharedTextureData*)
-{
-}
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData*) {}
 
-void GfxDevice::ReleaseSharedPropertyTable(ShaderPropertyTable*)
-{
-}
+void GfxDevice::ReleaseSharedPropertyTable(ShaderPropertyTable*) {}
 
 RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID id, int32_t width, int32_t height, int32_t samples,
                                                         int32_t depth, int32_t dimension, int32_t format,
@@ -410,13 +391,9 @@ TextureID GfxDevice::CreateTextureID()
     return s_TextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void GfxDevice::RegisterNativeTexture(TextureID, void*, int32_t)
-{
-}
+void GfxDevice::RegisterNativeTexture(TextureID, void*, int32_t) {}
 
-void GfxDevice::UnregisterNativeTexture(TextureID)
-{
-}
+void GfxDevice::UnregisterNativeTexture(TextureID) {}
 
 void GfxDevice::DynamicGeometryFrameStep(int32_t frameNumber)
 {
@@ -424,33 +401,19 @@ void GfxDevice::DynamicGeometryFrameStep(int32_t frameNumber)
         buffer->NewFrame(frameNumber);
 }
 
-void GfxDevice::ImmediateVertex(float, float, float)
-{
-}
+void GfxDevice::ImmediateVertex(float, float, float) {}
 
-void GfxDevice::ImmediateNormal(float, float, float)
-{
-}
+void GfxDevice::ImmediateNormal(float, float, float) {}
 
-void GfxDevice::ImmediateColor(float, float, float, float)
-{
-}
+void GfxDevice::ImmediateColor(float, float, float, float) {}
 
-void GfxDevice::ImmediateTexCoordAll(float, float, float)
-{
-}
+void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
 
-void GfxDevice::ImmediateTexCoord(int32_t, float, float, float)
-{
-}
+void GfxDevice::ImmediateTexCoord(int32_t, float, float, float) {}
 
-void GfxDevice::ImmediateBegin(int32_t, uint32_t)
-{
-}
+void GfxDevice::ImmediateBegin(int32_t, uint32_t) {}
 
-void GfxDevice::ImmediateEnd()
-{
-}
+void GfxDevice::ImmediateEnd() {}
 
 void GfxDevice::ResetFrameStats()
 {
@@ -526,13 +489,9 @@ void* GfxDevice::SendVRDeviceEvent(int32_t, void*)
     return nullptr;
 }
 
-void GfxDevice::AsyncUploadProcess(int32_t, uint32_t, uint32_t)
-{
-}
+void GfxDevice::AsyncUploadProcess(int32_t, uint32_t, uint32_t) {}
 
-void GfxDevice::AsyncUploadWait(uint32_t, void*, uint32_t, uint32_t)
-{
-}
+void GfxDevice::AsyncUploadWait(uint32_t, void*, uint32_t, uint32_t) {}
 
 void GfxDevice::CopyContextDataFrom(GfxDevice& other)
 {
@@ -543,9 +502,7 @@ void GfxDevice::CopyContextDataFrom(GfxDevice& other)
     RestoreContextData(temporary);
 }
 
-void GfxDevice::ExecuteAsync(int32_t, AsyncContextCallback, GfxAsyncContext**, void*, GfxJobFence*)
-{
-}
+void GfxDevice::ExecuteAsync(int32_t, AsyncContextCallback, GfxAsyncContext**, void*, GfxJobFence*) {}
 
 void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 {
@@ -581,7 +538,8 @@ GfxDevice::DefaultVertexBuffer GfxDevice::GetDefaultVertexBuffer(int32_t kind, i
         return {nullptr, 0};
     const int32_t stride = kind == 2 ? 28 : 8;
     // Capped so count x stride and the power-of-two rounding stay inside 32 bits.
-    int32_t count = vertexCount <= 0 ? 1 : (vertexCount > kMaxDefaultVertexCount ? kMaxDefaultVertexCount : vertexCount);
+    int32_t count =
+        vertexCount <= 0 ? 1 : (vertexCount > kMaxDefaultVertexCount ? kMaxDefaultVertexCount : vertexCount);
     if (m_DefaultVertexBuffers[kind] && m_DefaultVertexBufferSizes[kind] >= size_t(count) * size_t(stride))
         return {m_DefaultVertexBuffers[kind], stride};
 

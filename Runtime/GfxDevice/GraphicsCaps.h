@@ -4,6 +4,7 @@
 // default behaviour depends on.
 
 #include <cstdint>
+#include <string>
 
 struct GraphicsCaps
 {
@@ -13,6 +14,15 @@ struct GraphicsCaps
     bool usesReversedZBuffer = false;
     bool swapsColorBytes = false;
     bool hasSpecialLoadStore = false;
+
+    std::string rendererString;
+    std::string vendorString;
+    std::string driverVersionString;
+    std::string fixedVersionString;
+    std::string driverLibraryString;
+
+    // The five description strings live until the main device is destroyed.
+    void ReleaseStrings();
 };
 
 GraphicsCaps& GetGraphicsCaps();

@@ -38,7 +38,7 @@ struct CapsScope
     GraphicsCaps saved = GetGraphicsCaps();
     ~CapsScope() { GetGraphicsCaps() = saved; }
 };
-}  // namespace
+} // namespace
 
 TEST(GfxDeviceTransforms, ViewResetsWorldAndFeedsViewProjection)
 {
