@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
 #include <atomic>
@@ -391,9 +392,15 @@ TextureID GfxDevice::CreateTextureID()
     return s_TextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void GfxDevice::RegisterNativeTexture(TextureID, void*, int32_t) {}
+void GfxDevice::RegisterNativeTexture(TextureID id, void* nativeTexture, int32_t)
+{
+    RegisterTextureIdMapEntry(id, nativeTexture);
+}
 
-void GfxDevice::UnregisterNativeTexture(TextureID) {}
+void GfxDevice::UnregisterNativeTexture(TextureID id)
+{
+    UnregisterTextureIdMapEntry(id);
+}
 
 void GfxDevice::DynamicGeometryFrameStep(int32_t frameNumber)
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <atomic>
 #include <thread>
@@ -14,7 +15,7 @@ std::atomic<std::thread::id> s_BackendOwner{};
 std::atomic<int32_t> s_ThreadingMode{kGfxThreadingDirect};
 std::atomic<uint32_t> s_DynamicGeometryFrame{0};
 thread_local GfxDevice* t_CurrentDevice = nullptr;
-}  // namespace
+} // namespace
 
 bool HasGfxDevice()
 {
@@ -92,6 +93,7 @@ void DestroyMainGfxDevice()
         t_CurrentDevice = nullptr;
     delete main;
     GetGraphicsCaps().ReleaseStrings();
+    DestroyTextureIdMap();
 }
 
 void SyncCurrentDeviceGeometryJobs()

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ public:
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new SteppingBuffer(frames); }
     std::vector<int32_t> frames;
 };
-}  // namespace
+} // namespace
 
 TEST(GfxDeviceRegistry, DirectModeLifecycle)
 {
@@ -45,6 +46,7 @@ TEST(GfxDeviceRegistry, DirectModeLifecycle)
     EXPECT_EQ(GetBackendGfxDevice(), nullptr);
     EXPECT_TRUE(IsBackendGfxDeviceOwnerThread());
 
+    CreateTextureIdMap();
     auto* device = new RecordingDevice;
     SetMainGfxDevice(device);
     GetGraphicsCaps().rendererString = "Null Device";
@@ -61,6 +63,7 @@ TEST(GfxDeviceRegistry, DirectModeLifecycle)
     EXPECT_EQ(CurrentGfxDevice(), nullptr);
     EXPECT_TRUE(GetGraphicsCaps().rendererString.empty());
     EXPECT_TRUE(GetGraphicsCaps().vendorString.empty());
+    EXPECT_FALSE(HasTextureIdMap());
 }
 
 TEST(GfxDeviceRegistry, BackendOwnershipFollowsTheOwningThread)
@@ -73,11 +76,13 @@ TEST(GfxDeviceRegistry, BackendOwnershipFollowsTheOwningThread)
     EXPECT_TRUE(IsBackendGfxDeviceOwnerThread());
     EXPECT_FALSE(OnOtherThread([] { return IsBackendGfxDeviceOwnerThread(); }));
     // A worker that takes ownership and binds the back end to itself.
-    EXPECT_TRUE(OnOtherThread([backend] {
-        TakeBackendGfxDeviceOwnership();
-        BindGfxDeviceToCurrentThread(backend);
-        return IsBackendGfxDeviceOwnerThread() && CurrentGfxDevice() == backend;
-    }));
+    EXPECT_TRUE(OnOtherThread(
+        [backend]
+        {
+            TakeBackendGfxDeviceOwnership();
+            BindGfxDeviceToCurrentThread(backend);
+            return IsBackendGfxDeviceOwnerThread() && CurrentGfxDevice() == backend;
+        }));
     EXPECT_FALSE(IsBackendGfxDeviceOwnerThread());
 
     SetGfxThreadingMode(kGfxThreadingClientWithWorker);
