@@ -647,5 +647,6 @@ GfxRectInt GfxDevice::FlipRectVertically(const GfxRectInt& rect, int32_t height)
 
 void GfxRealDevice::SetShadersMainThread(const GfxPassPrograms&)
 {
-    LogMessage("SetShadersMainThread is only supported by the threaded device client", 0, "", 0, kLogModeError);
+    LogMessage("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead", 0, "", 0,
+               kLogModeError);
 }

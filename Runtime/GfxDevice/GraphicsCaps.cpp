@@ -8,9 +8,9 @@ GraphicsCaps& GetGraphicsCaps()
 
 void GraphicsCaps::ReleaseStrings()
 {
-    std::string().swap(rendererString);
-    std::string().swap(vendorString);
-    std::string().swap(driverVersionString);
-    std::string().swap(fixedVersionString);
-    std::string().swap(driverLibraryString);
+    std::string().swap(deviceName);
+    std::string().swap(deviceVendor);
+    std::string().swap(deviceVersionShort);
+    std::string().swap(deviceVersion);
+    std::string().swap(driverVersion);
 }

@@ -15,11 +15,21 @@ struct GraphicsCaps
     bool swapsColorBytes = false;
     bool hasSpecialLoadStore = false;
 
-    std::string rendererString;
-    std::string vendorString;
-    std::string driverVersionString;
-    std::string fixedVersionString;
-    std::string driverLibraryString;
+    std::string deviceName;
+    std::string deviceVendor;
+    std::string deviceVersionShort;
+    std::string deviceVersion;
+    std::string driverVersion;
+    float videoMemoryMB = 0.0f;
+    int32_t vendorID = 0;
+    int32_t deviceID = 0;
+    int32_t shaderCapabilities = 0;
+    int32_t maxTextureSize = 0;
+    int32_t maxCubemapSize = 0;
+    int32_t npotSupport = 0;
+    int32_t imageEffectSupport = 0;
+    bool supports3DTextures = false;
+    bool supportsRenderToCubemap = false;
 
     // The five description strings live until the main device is destroyed.
     void ReleaseStrings();

@@ -65,7 +65,7 @@ bool IsStorableId(TextureID id)
 {
     return id != 0 && id != kEmptyKey && id != kDeletedKey;
 }
-}  // namespace
+} // namespace
 
 void CreateTextureIdMap()
 {

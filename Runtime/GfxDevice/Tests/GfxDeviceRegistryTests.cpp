@@ -49,8 +49,8 @@ TEST(GfxDeviceRegistry, DirectModeLifecycle)
     CreateTextureIdMap();
     auto* device = new RecordingDevice;
     SetMainGfxDevice(device);
-    GetGraphicsCaps().rendererString = "Null Device";
-    GetGraphicsCaps().vendorString = "Velto Technologies";
+    GetGraphicsCaps().deviceName = "Null Device";
+    GetGraphicsCaps().deviceVendor = "Velto Technologies";
     EXPECT_TRUE(HasGfxDevice());
     EXPECT_EQ(CurrentGfxDevice(), device);
     EXPECT_EQ(GetBackendGfxDevice(), device);
@@ -61,8 +61,8 @@ TEST(GfxDeviceRegistry, DirectModeLifecycle)
     DestroyMainGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(CurrentGfxDevice(), nullptr);
-    EXPECT_TRUE(GetGraphicsCaps().rendererString.empty());
-    EXPECT_TRUE(GetGraphicsCaps().vendorString.empty());
+    EXPECT_TRUE(GetGraphicsCaps().deviceName.empty());
+    EXPECT_TRUE(GetGraphicsCaps().deviceVendor.empty());
     EXPECT_FALSE(HasTextureIdMap());
 }
 

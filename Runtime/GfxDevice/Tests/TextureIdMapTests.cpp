@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ void* Native(uintptr_t value)
 {
     return reinterpret_cast<void*>(value);
 }
-}  // namespace
+} // namespace
 
 TEST(TextureIdMap, RegisterLookUpUnregisterThroughTheDevice)
 {
@@ -67,14 +67,16 @@ TEST(TextureIdMap, ConcurrentWritersAndReaders)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([t] {
-            for (int i = 1; i <= kPerThread; ++i)
+        threads.emplace_back(
+            [t]
             {
-                const TextureID id = t * kPerThread + i;
-                RegisterTextureIdMapEntry(id, Native(uintptr_t(id) * 16));
-                EXPECT_EQ(FindTextureIdMapEntry(id), Native(uintptr_t(id) * 16));
-            }
-        });
+                for (int i = 1; i <= kPerThread; ++i)
+                {
+                    const TextureID id = t * kPerThread + i;
+                    RegisterTextureIdMapEntry(id, Native(uintptr_t(id) * 16));
+                    EXPECT_EQ(FindTextureIdMapEntry(id), Native(uintptr_t(id) * 16));
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
