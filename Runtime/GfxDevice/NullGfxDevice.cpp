@@ -39,7 +39,7 @@ struct NullBuffer
 {
     GfxBufferDesc desc;
 };
-}  // namespace
+} // namespace
 
 NullGfxDevice::NullGfxDevice() : GfxRealDevice(kLabelGfxDevice), m_ActiveColor{}, m_ActiveDepth(nullptr)
 {

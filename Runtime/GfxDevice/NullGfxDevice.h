@@ -81,14 +81,12 @@ public:
     void ImmediateEnd() override {}
     bool CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return true; }
     bool ReadbackImage(GfxImage&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override
-    {
-    }
+    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     void BeforeDrawCall() override {}
     // Without the geometry library's CPU buffer there is none; callers then treat chunks as failed.
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
-    virtual void NullDeviceHook() {}  // 236
+    virtual void NullDeviceHook() {} // 236
 
 private:
     RenderSurfaceHandle m_ActiveColor[kMaxRenderTargets];

@@ -39,15 +39,14 @@ std::unique_ptr<GfxDevice> MakeNullDevice()
     ConsoleScope console;
     return std::unique_ptr<GfxDevice>(CreateNullGfxDevice());
 }
-}  // namespace
+} // namespace
 
 TEST(NullGfxDevice, CreationWritesCapsAndPrintsTheSummary)
 {
     ConsoleScope console;
     std::unique_ptr<GfxDevice> device(CreateNullGfxDevice());
-    EXPECT_EQ(s_Console,
-              "NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n    Renderer: Null Device\n    Vendor:   Velto "
-              "Technologies\n");
+    EXPECT_EQ(s_Console, "NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n    Renderer: Null Device\n    Vendor:   Velto "
+                         "Technologies\n");
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(caps.shaderCapabilities, 227);
     EXPECT_EQ(caps.videoMemoryMB, 128.0f);
