@@ -24,7 +24,7 @@ struct BatchChannelInfo
     uint8_t stream;
     uint8_t offset;
     uint8_t format;
-    uint8_t dimension;  // 0: channel absent
+    uint8_t dimension; // 0: channel absent
 };
 static_assert(sizeof(BatchChannelInfo) == 4, "one byte per field");
 

@@ -13,7 +13,7 @@ uint32_t TexCoord(int n)
 {
     return 1u << (kBatchChannelTexCoord0 + n);
 }
-}  // namespace
+} // namespace
 
 TEST(BatchingRoutines, ExpandColorTexcoordMask)
 {
@@ -60,7 +60,7 @@ TEST(BatchingRoutines, CopyIndicesRebasedStitchesStrips)
 {
     const uint16_t strip[3] = {10, 11, 12};
     std::vector<uint16_t> out(16, 0xEEEE);
-    out[3] = 7;  // the last index already written
+    out[3] = 7; // the last index already written
     EXPECT_EQ(CopyIndicesRebased(out.data() + 4, strip, 0, 3, 10, 4, true), 6);
     const uint16_t expected[6] = {7, 4, 4, 5, 6, 6};
     for (int i = 0; i < 6; ++i)
