@@ -43,6 +43,8 @@ bool IsNativeGraphicsJobsRenderer(int32_t renderer);
 void ParseGfxDeviceCommandLine();
 int32_t GetForcedGfxThreading();
 int32_t GetForcedRenderer();
+// Start-up forces renderer 4 for "nographics".
+void SetForcedRenderer(int32_t renderer);
 int32_t GetRequestedOpenGLLevel();
 // Back to the values before any parse (tests and restarts).
 void ResetGfxDeviceCommandLineSettings();
@@ -66,3 +68,23 @@ void SetVulkanDeviceFactory(GfxBackendFactory factory);
 
 // 4 gives the null device, 8, 11 and 17 the OpenGL factory, 21 the Vulkan factory, others null.
 GfxDevice* CreateBackendGfxDevice(int32_t renderer);
+
+// What selection needs from the build and player settings; the player installs the access.
+struct GfxSelectionSettings
+{
+    bool hasPlayerSettings = false;
+    const int32_t* graphicsAPIs = nullptr; // the build's renderer list, in preference order
+    int32_t graphicsAPICount = 0;
+    bool graphicsJobs = false;
+    int32_t graphicsJobsMode = kGraphicsJobsLegacy;
+};
+using GfxSelectionSettingsGetter = GfxSelectionSettings (*)();
+using GfxGraphicsJobsSetter = void (*)(bool enabled, int32_t mode);
+void SetGfxSelectionSettingsAccess(GfxSelectionSettingsGetter getter, GfxGraphicsJobsSetter setter);
+
+// Creates the main device: with the direct bit the back-end device itself. The threaded client modes
+// arrive with the client; until then they create nothing.
+GfxDevice* CreateMainGfxDevice(int32_t renderer, uint32_t flags);
+
+// Chooses the renderer and threading mode, creates and registers the main device; null when none.
+GfxDevice* SelectAndCreateGfxDevice(uint32_t flags);

@@ -2,11 +2,18 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Registries/CommandLine.h"
+#include "Runtime/Core/Registries/EngineCallbacks.h"
+#include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -35,7 +42,7 @@ bool SilenceConsole(LogKind, const char*, va_list)
 {
     return false;
 }
-}  // namespace
+} // namespace
 
 TEST(RendererSelection, DeviceTypeNames)
 {
@@ -127,4 +134,69 @@ TEST(RendererSelection, BackendFactory)
     EXPECT_EQ(null->GetRendererId(), 4);
     for (int32_t renderer : {8, 11, 17, 21, 2, -1})
         EXPECT_EQ(CreateBackendGfxDevice(renderer), nullptr) << renderer;
+}
+
+namespace
+{
+std::string s_SelectionConsole;
+std::vector<std::string> s_Events;
+
+bool RecordSelectionConsole(LogKind, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    s_SelectionConsole += text;
+    return false;
+}
+
+void OnWillCreate()
+{
+    s_Events.push_back(HasGfxDevice() ? "13 after device" : "13 before device");
+}
+
+void OnCapsReady()
+{
+    s_Events.push_back(HasGfxDevice() ? "16 with device" : "16 without device");
+}
+} // namespace
+
+TEST(RendererSelection, ForcedNullRunsDirect)
+{
+    CommandLineScope commandLine({"-batchmode", "-nographics"});
+    SetForcedRenderer(4);
+    s_Events.clear();
+    s_SelectionConsole.clear();
+    GetEngineCallbacks().willCreateGfxDevice.Register(&OnWillCreate);
+    GetEngineCallbacks().graphicsCapsReady.Register(&OnCapsReady);
+    ConsoleHook previous = GetConsoleHook();
+    SetConsoleHook(&RecordSelectionConsole);
+    GfxDevice* device = SelectAndCreateGfxDevice(0);
+    SetConsoleHook(previous);
+    GetEngineCallbacks().willCreateGfxDevice.Unregister(&OnWillCreate);
+    GetEngineCallbacks().graphicsCapsReady.Unregister(&OnCapsReady);
+
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(s_SelectionConsole, "Forcing GfxDevice: Null\nNullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n    "
+                                  "Renderer: Null Device\n    Vendor:   Velto Technologies\n");
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"13 before device", "16 with device"}));
+    EXPECT_EQ(GetBackendGfxDevice(), device);
+    EXPECT_EQ(CurrentGfxDevice(), device);
+    EXPECT_TRUE(HasTextureIdMap());
+    EXPECT_EQ(GetPlayerLoopCallbacks().GfxDeviceFrameUpdate, &EndOfFrameDynamicGeometryStep);
+    GetPlayerLoopCallbacks().GfxDeviceFrameUpdate = nullptr;
+    DestroyMainGfxDevice();
+    EXPECT_FALSE(HasTextureIdMap());
+}
+
+TEST(RendererSelection, ForcedRendererOutsideTheBuildGivesNoDevice)
+{
+    CommandLineScope commandLine({"-force-vulkan"});
+    ParseGfxDeviceCommandLine();
+    ConsoleHook previous = GetConsoleHook();
+    SetConsoleHook(&SilenceConsole);
+    CoreLogCapture log;
+    GfxDevice* device = SelectAndCreateGfxDevice(kGfxCreateOnly);
+    SetConsoleHook(previous);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_TRUE(log.Contains("Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be available"));
 }
