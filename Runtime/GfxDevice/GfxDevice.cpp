@@ -265,24 +265,34 @@ void GfxDevice::ReleaseSharedTextureData(SharedTextureData*) {}
 
 void GfxDevice::ReleaseSharedPropertyTable(ShaderPropertyTable*) {}
 
+namespace
+{
+// The fields both kinds of surface take from their creation arguments.
+void FillNewRenderSurface(RenderSurface& surface, TextureID id, int32_t width, int32_t height, int32_t samples,
+                          int32_t depth, int32_t dimension, uint32_t flags)
+{
+    surface.flags = flags;
+    surface.isBackBuffer = 0;
+    surface.textureID = id;
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.dimension = dimension;
+    surface.samples = samples;
+    if ((flags & kRenderSurfaceSpecialLoadStore) && GetGraphicsCaps().hasSpecialLoadStore)
+    {
+        surface.loadAction = 2;
+        surface.storeAction = 1;
+    }
+}
+} // namespace
+
 RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID id, int32_t width, int32_t height, int32_t samples,
                                                         int32_t depth, int32_t dimension, int32_t format,
                                                         uint32_t flags)
 {
     RenderSurfaceHandle surface = AllocRenderSurface(true);
-    surface->flags = flags;
-    surface->isBackBuffer = 0;
-    surface->textureID = id;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = depth;
-    surface->dimension = dimension;
-    surface->samples = samples;
-    if ((flags & kRenderSurfaceSpecialLoadStore) && GetGraphicsCaps().hasSpecialLoadStore)
-    {
-        surface->loadAction = 2;
-        surface->storeAction = 1;
-    }
+    FillNewRenderSurface(*surface, id, width, height, samples, depth, dimension, flags);
     if (!CreateColorSurfacePlatform(*surface, format))
         surface->flags |= kRenderSurfaceCreationFailed;
     return surface;
@@ -293,19 +303,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID id, int32_t wi
                                                         uint32_t flags)
 {
     RenderSurfaceHandle surface = AllocRenderSurface(false);
-    surface->flags = flags;
-    surface->isBackBuffer = 0;
-    surface->textureID = id;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = depth;
-    surface->dimension = dimension;
-    surface->samples = samples;
-    if ((flags & kRenderSurfaceSpecialLoadStore) && GetGraphicsCaps().hasSpecialLoadStore)
-    {
-        surface->loadAction = 2;
-        surface->storeAction = 1;
-    }
+    FillNewRenderSurface(*surface, id, width, height, samples, depth, dimension, flags);
     if (!CreateDepthSurfacePlatform(*surface, format))
         surface->flags |= kRenderSurfaceCreationFailed;
     return surface;
