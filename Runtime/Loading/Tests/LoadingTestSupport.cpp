@@ -45,15 +45,9 @@ void RecordRead(InstanceID id)
 namespace
 {
 template <class T>
-void RegisterInRow()
-{
-    RegisterCoreClassOf<T>(T::kName, CoreClassFactory::Default);
-}
-
-template <class T>
 void Install()
 {
-    InstallCoreClassRegistration(T::kName, &T::s_Type, &RegisterInRow<T>);
+    objecttest::InstallTestClassInItsRow<T>();
 }
 
 const char* const kInstalledRows[] = {"MonoScript", "Texture2D", "Mesh", "ResourceManager", "PreloadData"};

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/IObjectStore.h"
 #include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Tests/Support/StderrLogSink.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,12 @@ protected:
         return Object::Produce(&TestComponent::s_Type, id, kLabelBaseObject, mode);
     }
 };
+// Installs a stand-in class T (with T::kName and T::s_Type) into its core-class row: the row's
+// registration with T's size and default factory.
+template <class T>
+void InstallTestClassInItsRow()
+{
+    InstallCoreClassRegistration(T::kName, &T::s_Type,
+                                 [] { RegisterCoreClassOf<T>(T::kName, CoreClassFactory::Default); });
+}
 } // namespace objecttest

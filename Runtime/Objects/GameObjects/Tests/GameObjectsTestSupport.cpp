@@ -35,15 +35,9 @@ void TestPreloadData::GetAssetInstanceIDs(dynamic_array<InstanceID>& ids) const
 namespace
 {
 template <class T>
-void RegisterInRow()
-{
-    RegisterCoreClassOf<T>(T::kName, CoreClassFactory::Default);
-}
-
-template <class T>
 void Install()
 {
-    InstallCoreClassRegistration(T::kName, &T::s_Type, &RegisterInRow<T>);
+    objecttest::InstallTestClassInItsRow<T>();
 }
 
 template <class T>

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObjects/TransformBase.h"
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
 #include <benchmark/benchmark.h>
@@ -71,10 +72,7 @@ void CountMessage(Object*, int32_t, MessageData&)
 
 void RegisterBenchTransform()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("Transform"));
-    registration.fields.factory = DefaultObjectFactory<BenchTransform>;
-    registration.fields.size = int32_t(sizeof(BenchTransform));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<BenchTransform>("Transform", CoreClassFactory::Default);
 }
 
 void RegisterBenchClasses()

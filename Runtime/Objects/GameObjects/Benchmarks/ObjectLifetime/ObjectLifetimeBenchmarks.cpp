@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObjects/TransformBase.h"
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
 #include <benchmark/benchmark.h>
@@ -55,10 +56,7 @@ public:
 
 void RegisterBenchTransform()
 {
-    TypeRegistration registration = MakeCoreClassRegistration(*FindCoreClassRow("Transform"));
-    registration.fields.factory = DefaultObjectFactory<BenchTransform>;
-    registration.fields.size = int32_t(sizeof(BenchTransform));
-    ClassRegistry::RegisterType(registration);
+    RegisterCoreClassOf<BenchTransform>("Transform", CoreClassFactory::Default);
 }
 
 template <TypeRecord& Record>
