@@ -29,7 +29,8 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 export CCACHE_NOHASHDIR=1
 
-jobs=$(nproc)
+# VELTO_JOBS lets machines shared by several builds take fewer cores.
+jobs=${VELTO_JOBS:-$(nproc)}
 if [ "$sanitize" = 1 ]; then
   build="$root/build-asan"
   config=(-DVELTO_SANITIZE=ON -DVELTO_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g")
