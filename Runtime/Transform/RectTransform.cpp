@@ -170,11 +170,21 @@ void RectTransform::SetLayoutValue(RectTransformField field, const Vector2f& val
     Vector2f* target = nullptr;
     switch (field)
     {
-        case RectTransformField::AnchorMin: target = &m_AnchorMin; break;
-        case RectTransformField::AnchorMax: target = &m_AnchorMax; break;
-        case RectTransformField::AnchoredPosition: target = &m_AnchoredPosition; break;
-        case RectTransformField::SizeDelta: target = &m_SizeDelta; break;
-        case RectTransformField::Pivot: target = &m_Pivot; break;
+    case RectTransformField::AnchorMin:
+        target = &m_AnchorMin;
+        break;
+    case RectTransformField::AnchorMax:
+        target = &m_AnchorMax;
+        break;
+    case RectTransformField::AnchoredPosition:
+        target = &m_AnchoredPosition;
+        break;
+    case RectTransformField::SizeDelta:
+        target = &m_SizeDelta;
+        break;
+    case RectTransformField::Pivot:
+        target = &m_Pivot;
+        break;
     }
     if (target == nullptr ||
         (RectTransformApproximatelyEqual(value.x, target->x) && RectTransformApproximatelyEqual(value.y, target->y)))
