@@ -203,8 +203,8 @@ TEST_F(RectTransformClassTest, ResetLayoutKeepsTheAnchoredPositionAndFitsLast)
     ExpectLayoutDefaults(*t, Vector2f(7, 8));
 
     // With a sprite renderer the fit runs last: a renderer without sprite gives (1, 1).
-    t->GetGameObject().AddComponentInternal(static_cast<Component*>(
-        Object::Produce(&FakeSpriteRenderer::s_Type, 0, kLabelBaseObject, kCreateDefault)));
+    t->GetGameObject().AddComponentInternal(
+        static_cast<Component*>(Object::Produce(&FakeSpriteRenderer::s_Type, 0, kLabelBaseObject, kCreateDefault)));
     t->m_SizeDelta = Vector2f(5, 5);
     // The object model's replacement of a transform reaches the same reset.
     static_cast<TransformBase*>(t)->ResetAfterReplace();
@@ -340,9 +340,8 @@ TEST_F(RectTransformClassTest, FittingToTheRenderersSprite)
         // A changed layout is updated with messages; an unchanged one sends nothing.
         const bool changed = c.sizeDelta.x != 100;
         EXPECT_EQ(Received("dimensions").empty(), !changed);
-        ExpectRect(t->GetRect(), Rectf(-c.sizeDelta.x * c.pivot.x, -c.sizeDelta.y * c.pivot.y, c.sizeDelta.x,
-                                       c.sizeDelta.y),
-                   1e-6f);
+        ExpectRect(t->GetRect(),
+                   Rectf(-c.sizeDelta.x * c.pivot.x, -c.sizeDelta.y * c.pivot.y, c.sizeDelta.x, c.sizeDelta.y), 1e-6f);
     }
 }
 
@@ -364,8 +363,11 @@ TEST_F(RectTransformClassTest, TheLocalZBindingAcceptsOnlyItsAttribute)
         const char* name;
         bool objectReference;
     };
-    const Refused refused[] = {{"m_LocalPosition.z", true}, {"m_LocalPosition.x", false}, {"m_LocalPosition", false},
-                               {"m_LocalPosition.zz", false}, {"", false}};
+    const Refused refused[] = {{"m_LocalPosition.z", true},
+                               {"m_LocalPosition.x", false},
+                               {"m_LocalPosition", false},
+                               {"m_LocalPosition.zz", false},
+                               {"", false}};
     for (const Refused& r : refused)
     {
         GenericBinding untouched;
