@@ -23,13 +23,6 @@ bool AnyComponentDiffers(const Rectf& a, const Rectf& b)
     // Written as negations so that NaN always counts as a change.
     return !(a.x == b.x) || !(a.y == b.y) || !(a.width == b.width) || !(a.height == b.height);
 }
-
-RectTransform* AsRectTransform(TransformBase* t)
-{
-    if (t == nullptr || !t->IsDerivedFrom(RectTransform::s_Type))
-        return nullptr;
-    return static_cast<RectTransform*>(t);
-}
 } // namespace
 
 bool RectTransformApproximatelyEqual(float a, float b)

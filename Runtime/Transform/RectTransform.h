@@ -159,3 +159,11 @@ private:
     bool m_PositionPending = false;
     bool m_RectDirty = true;
 };
+
+// The object as a rect transform when its class is RectTransform or derived from it; null otherwise.
+inline RectTransform* AsRectTransform(Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom(RectTransform::s_Type))
+        return nullptr;
+    return static_cast<RectTransform*>(object);
+}

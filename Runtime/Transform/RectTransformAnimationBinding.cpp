@@ -8,13 +8,6 @@
 
 namespace
 {
-RectTransform* AsRectTransform(Object* object)
-{
-    if (object == nullptr || !object->IsDerivedFrom(RectTransform::s_Type))
-        return nullptr;
-    return static_cast<RectTransform*>(object);
-}
-
 bool IsBoundAttribute(const EngineString& text)
 {
     const uint32_t length = uint32_t(std::strlen(kRectTransformBoundAttribute));
