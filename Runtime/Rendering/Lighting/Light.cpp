@@ -48,7 +48,8 @@ const LightingHooks& GetLightingHooks()
     return s_Hooks;
 }
 
-Light::Light(MemoryLabel label, CreationMode mode) : Behaviour(label, mode), m_RenderData(LightRenderData::Create(label))
+Light::Light(MemoryLabel label, CreationMode mode)
+    : Behaviour(label, mode), m_RenderData(LightRenderData::Create(label))
 {
 }
 
@@ -259,7 +260,8 @@ void Light::UpdateHalo()
 {
     GameObject* gameObject = GetGameObjectPtr();
     RenderSettingsLighting settings;
-    const bool haveSettings = s_Hooks.getRenderSettingsLighting != nullptr && s_Hooks.getRenderSettingsLighting(settings);
+    const bool haveSettings =
+        s_Hooks.getRenderSettingsLighting != nullptr && s_Hooks.getRenderSettingsLighting(settings);
     Transform* transform = GetLightTransform();
     if (!m_RenderData->m_DrawHalo || !IsAddedState() || !haveSettings || transform == nullptr)
     {
@@ -292,7 +294,8 @@ void Light::UpdateHalo()
 void Light::UpdateFlare()
 {
     RenderSettingsLighting settings;
-    const bool haveSettings = s_Hooks.getRenderSettingsLighting != nullptr && s_Hooks.getRenderSettingsLighting(settings);
+    const bool haveSettings =
+        s_Hooks.getRenderSettingsLighting != nullptr && s_Hooks.getRenderSettingsLighting(settings);
     Transform* transform = GetLightTransform();
     if (m_Flare == 0 || InstanceIdToObjectWithLoad(m_Flare) == nullptr || !IsAddedState() || !haveSettings ||
         transform == nullptr)

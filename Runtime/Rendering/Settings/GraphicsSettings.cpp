@@ -89,9 +89,9 @@ void BuiltinShaderSettings::UpdateMaterial(Object*& material, int32_t minimumPas
     int32_t passes = s_Hooks.activeSubShaderPassCount(*shader);
     if (passes < 0 || passes < minimumPasses)
     {
-        LogMessage(FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses)
-                       .c_str(),
-                   0, "", 0, kLogModeError, shader->GetInstanceID());
+        LogMessage(
+            FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses).c_str(), 0,
+            "", 0, kLogModeError, shader->GetInstanceID());
         return;
     }
     if (material == nullptr)

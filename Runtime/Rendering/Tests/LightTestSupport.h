@@ -48,6 +48,7 @@ struct LightingRecord
     static inline int32_t nextHalo = 1;
     // Live halo entries by handle: (packed colour, size).
     static inline std::map<int32_t, std::pair<uint32_t, float>> halos;
+    static inline int32_t haloUpdates = 0;
     static inline int32_t flaresTaken = 0;
     static inline int32_t flaresFreed = 0;
 
@@ -57,6 +58,7 @@ struct LightingRecord
         settings = RenderSettingsLighting{1.0f, 1.0f, 3.0f};
         nextHalo = 1;
         halos.clear();
+        haloUpdates = 0;
         flaresTaken = 0;
         flaresFreed = 0;
     }
@@ -78,6 +80,7 @@ struct LightingRecord
         {
             ASSERT_EQ(halos.count(handle), 1u);
             halos[handle] = {color, size};
+            ++haloUpdates;
         };
         hooks.addFlare = [] { return flaresTaken++; };
         hooks.disableFlare = [](int32_t) { ++flaresFreed; };

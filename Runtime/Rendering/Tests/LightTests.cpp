@@ -30,7 +30,10 @@ private:
 // A culling result's snapshot: one more reference on the light's current record.
 struct Snapshot
 {
-    explicit Snapshot(const Light& light) : data(&const_cast<LightRenderData&>(light.GetRenderData())) { data->AddRef(); }
+    explicit Snapshot(const Light& light) : data(&const_cast<LightRenderData&>(light.GetRenderData()))
+    {
+        data->AddRef();
+    }
     ~Snapshot() { data->Release(); }
     LightRenderData* data;
 };
@@ -301,8 +304,10 @@ TEST(LightRenderDataTest, ConsistencyBringsEverySettingIntoRange)
         float expectedNearPlane;
     };
     const Case cases[] = {
-        {kLightPoint, 3, 5.0f, 0.05f, 4, 0.05f},  {kLightPoint, 1, 50.0f, 0.01f, 1, 0.1f},
-        {kLightPoint, 2, 10.0f, 20.0f, 2, 10.0f}, {kLightArea, 4, -1.0f, 0.5f, 2, 0.5f},
+        {kLightPoint, 3, 5.0f, 0.05f, 4, 0.05f},
+        {kLightPoint, 1, 50.0f, 0.01f, 1, 0.1f},
+        {kLightPoint, 2, 10.0f, 20.0f, 2, 10.0f},
+        {kLightArea, 4, -1.0f, 0.5f, 2, 0.5f},
         {7, 1, 10.0f, 0.5f, 2, 0.5f},
     };
     for (const Case& c : cases)
