@@ -40,7 +40,8 @@ struct GraphicsRecord
         hooks.shaderPlatformForRenderer = [](int32_t renderer) { return renderer == 4 ? 21 : -1; };
         hooks.warmUpShaderVariantCollection = [](Object& collection) { warmedUp.push_back(&collection); };
         hooks.cleanupRenderPipeline = [] { ++pipelineCleanups; };
-        hooks.activeSubShaderPassCount = [](Object& shader) { return passCounts.count(&shader) ? passCounts[&shader] : -1; };
+        hooks.activeSubShaderPassCount = [](Object& shader)
+        { return passCounts.count(&shader) ? passCounts[&shader] : -1; };
         hooks.createMaterialForShader = [](Object& shader, uint32_t hideFlags) -> Object*
         {
             EXPECT_EQ(hideFlags, 61u);
