@@ -5,6 +5,7 @@
 #include "Runtime/Rendering/Tests/LightTestSupport.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
+#include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -381,4 +382,28 @@ TEST_F(GraphicsSettingsTest, CountsTheBytesCannotHoldAreRefused)
     EXPECT_EQ(read->GetShaderDefinesPerShaderCompiler()[0].defines[0], 0u);
     EXPECT_EQ(read->GetShaderDefinesPerShaderCompiler()[0].defines[1], 0x2u);
     EXPECT_TRUE(read->GetLightsUseLinearIntensity());
+}
+
+TEST_F(GraphicsSettingsTest, TheRemapperVisitsEveryReference)
+{
+    struct Shift : RemapFunctor
+    {
+        InstanceID Remap(InstanceID id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id + 1000;
+        }
+        std::vector<InstanceID> seen;
+    };
+    const StoredBytes stored = VersionTwelveFixture();
+    ASSERT_TRUE(ReadObjectFromMemory(*settings, stored.bytes, 0));
+    Shift shift;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&shift);
+    settings->RemapReferences(remapper);
+    // Eight shader records, two always-included shaders, one collection, the material and the pipeline.
+    EXPECT_EQ(shift.seen, (std::vector<InstanceID>{77, 0, 0, 0, 0, 0, 0, 0, 5, 6, 9, 11, 0}));
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.GetInstanceID(), 1077);
+    EXPECT_EQ(settings->GetPreloadedShaders()[0].GetInstanceID(), 1009);
+    EXPECT_EQ(settings->GetRenderPipeline().GetInstanceID(), 1000);
 }
