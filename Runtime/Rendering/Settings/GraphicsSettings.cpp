@@ -240,12 +240,16 @@ void GraphicsSettings::Serialize(TransferFunction& transfer)
         bool colorTemperature = m_LightsUseColorTemperature;
         transfer.Transfer(linearIntensity, "m_LightsUseLinearIntensity");
         transfer.Transfer(colorTemperature, "m_LightsUseColorTemperature");
-        SetLightsUseLinearIntensity(linearIntensity);
-        SetLightsUseColorTemperature(colorTemperature);
         if (transfer.IsOldVersion(kLastVersionWithoutLightFlags))
         {
+            // Whatever such data holds, without refreshing the lights by values that do not stay.
             m_LightsUseLinearIntensity = false;
             m_LightsUseColorTemperature = false;
+        }
+        else
+        {
+            SetLightsUseLinearIntensity(linearIntensity);
+            SetLightsUseColorTemperature(colorTemperature);
         }
     }
     else

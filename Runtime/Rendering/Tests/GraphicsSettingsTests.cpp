@@ -227,8 +227,10 @@ TEST_F(GraphicsSettingsTest, DataWithoutLightFlagsLeavesBothOff)
     GraphicsSettings* source = Produce();
     source->SetLightsUseLinearIntensity(true);
     source->SetLightsUseColorTemperature(true);
+    MakeLight("light")->GetWritableRenderData().m_DrawHalo = true;
     for (uint16_t version : {uint16_t(10), uint16_t(11)})
     {
+        LightingRecord::haloUpdates = 0;
         convertingtest::StoredObject stored;
         GenerateTypeTree(*source, stored.tree);
         stored.tree.Node(stored.tree.Root()).version = version;
@@ -239,6 +241,8 @@ TEST_F(GraphicsSettingsTest, DataWithoutLightFlagsLeavesBothOff)
         ASSERT_FALSE(opened.reader.HasError());
         EXPECT_EQ(read->GetLightsUseLinearIntensity(), version > 10) << version;
         EXPECT_EQ(read->GetLightsUseColorTemperature(), version > 10) << version;
+        // The old data refreshes no light; each flag read with a new value refreshes them once.
+        EXPECT_EQ(LightingRecord::haloUpdates, version > 10 ? 2 : 0) << version;
     }
 }
 
