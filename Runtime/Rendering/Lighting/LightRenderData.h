@@ -126,6 +126,12 @@ public:
 
     CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
     const CommandBufferEventLists& GetCommandBuffers() const { return m_CommandBuffers; }
+    // An empty array resets the table to the default, 13 values set it; other lengths change nothing
+    // and give false. The caller makes the record writable first.
+    bool SetFalloffTable(const float* values, uint32_t count)
+    {
+        return SetFalloffTableFromArray(m_FalloffTable, values, count);
+    }
     LightFalloffTable& GetFalloffTable() { return m_FalloffTable; }
     const LightFalloffTable& GetFalloffTable() const { return m_FalloffTable; }
 

@@ -42,6 +42,13 @@ struct Snapshot
 TEST_F(LightTest, AWriteWhileTheRecordIsHeldClonesItOnceAndLeavesTheHolderItsValues)
 {
     Light* light = MakeLight("light");
+    float falloff[kFalloffTableValueCount];
+    for (uint32_t i = 0; i < kFalloffTableValueCount; ++i)
+        falloff[i] = float(i + 1) / 16.0f;
+    ASSERT_TRUE(light->GetWritableRenderData().SetFalloffTable(falloff, kFalloffTableValueCount));
+    SharedFalloffData* shared = light->GetRenderData().GetFalloffTable().GetShared();
+    ASSERT_NE(shared, nullptr);
+    const int32_t sharedCount = shared->GetRefCount();
     const LightRenderData* original = &light->GetRenderData();
     {
         Snapshot snapshot(*light);
@@ -57,11 +64,15 @@ TEST_F(LightTest, AWriteWhileTheRecordIsHeldClonesItOnceAndLeavesTheHolderItsVal
         // The clone carries every setting on.
         EXPECT_EQ(clone->m_Range, 10.0f);
         EXPECT_EQ(clone->m_Owner, light->GetInstanceID());
+        EXPECT_EQ(clone->GetFalloffTable().GetShared(), shared);
+        EXPECT_EQ(shared->GetRefCount(), sharedCount + 1);
 
         light->SetColor(ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
         EXPECT_EQ(&light->GetRenderData(), clone);
         EXPECT_EQ(snapshot.data->m_Color.g, 1.0f);
     }
+    // The released snapshot took its falloff reference with it.
+    EXPECT_EQ(shared->GetRefCount(), sharedCount);
 
     // A holder that let go before the write leaves the light writing in place.
     const LightRenderData* current = &light->GetRenderData();
