@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
+#include "Runtime/Objects/GameObjects/ObjectDestruction.h"
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectsSetup.h"
@@ -135,6 +136,16 @@ protected:
     }
     void TearDown() override
     {
+        // Game objects go as the engine destroys them (deactivated first, so that their lights leave
+        // the manager), then whatever else is left.
+        dynamic_array<Object*> gameObjects(kLabelTempAlloc);
+        Object::FindObjectsOfType(GameObject::s_Type, gameObjects, false);
+        for (Object* object : gameObjects)
+        {
+            GameObject& gameObject = *static_cast<GameObject*>(object);
+            if (gameObject.GetTransform() == nullptr || gameObject.GetTransform()->GetParent() == nullptr)
+                DestroyGameObjectHierarchy(gameObject);
+        }
         dynamic_array<Object*> live(kLabelTempAlloc);
         Object::FindObjectsOfType(Object::s_Type, live, false);
         for (Object* object : live)
