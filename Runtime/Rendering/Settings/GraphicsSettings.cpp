@@ -149,11 +149,16 @@ BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int32_t kind)
     return m_BuiltinShaders[kind];
 }
 
+void InvokeCleanupRenderPipeline()
+{
+    if (s_Hooks.cleanupRenderPipeline != nullptr)
+        s_Hooks.cleanupRenderPipeline();
+}
+
 void GraphicsSettings::SetRenderPipeline(PPtr<MonoBehaviourReferenceClass> pipeline)
 {
-    if (!m_CustomRenderPipeline.IsNull() && PPtrDereference(m_CustomRenderPipeline) != nullptr &&
-        s_Hooks.cleanupRenderPipeline != nullptr)
-        s_Hooks.cleanupRenderPipeline();
+    if (!m_CustomRenderPipeline.IsNull() && PPtrDereference(m_CustomRenderPipeline) != nullptr)
+        InvokeCleanupRenderPipeline();
     m_CustomRenderPipeline = pipeline;
 }
 

@@ -195,6 +195,9 @@ private:
     bool m_LightsUseColorTemperature = false;
 };
 
+// The managed pipeline clean-up alone, whenever the scripting side has installed it.
+void InvokeCleanupRenderPipeline();
+
 inline GraphicsSettings* GetGraphicsSettingsPtr()
 {
     return GetManagerInSlot<GraphicsSettings>(kGraphicsSettingsSlot);
