@@ -19,11 +19,6 @@ namespace
 {
 LightingHooks s_Hooks;
 
-uint8_t ColorByte(float value)
-{
-    return uint8_t(std::min(std::max(value, 0.0f), 1.0f) * 255.0f + 0.5f);
-}
-
 // The light's shader colour as halos and flares take it: gamma space whatever the project's space.
 ColorRGBA GammaShaderColor(const LightRenderData& data)
 {
@@ -283,8 +278,8 @@ void Light::UpdateHalo()
     ColorRGBA color = GammaShaderColor(data);
     // The strength scales the colour in gamma space in both colour spaces.
     const float scale = LinearToGammaSpace(settings.haloStrength);
-    const uint32_t packed = uint32_t(ColorByte(color.r * scale)) | uint32_t(ColorByte(color.g * scale)) << 8 |
-                            uint32_t(ColorByte(color.b * scale)) << 16 | uint32_t(ColorByte(color.a * scale)) << 24;
+    const uint32_t packed =
+        ColorRGBA32(ColorRGBA(color.r * scale, color.g * scale, color.b * scale, color.a * scale)).AsUInt32();
     const float reach = data.m_Type == kLightArea ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range;
     const uint32_t layers = 1u << (gameObject->GetLayer() & 31u);
     if (s_Hooks.updateHalo != nullptr)

@@ -210,8 +210,10 @@ TEST_F(LightTest, AHaloEntryExistsWhileTheLightIsAddedAndDrawsOne)
     light->SetEnabled(true);
     ASSERT_NE(light->GetHaloHandle(), 0);
     EXPECT_EQ(LightingRecord::halos.size(), 1u);
-    // Strength 1: the light's own colour bytes.
-    EXPECT_EQ(LightingRecord::halos[light->GetHaloHandle()].first, 0xFFFFFFFFu);
+    // Strength 1: the light's own colour bytes, red lowest.
+    light->SetColor(ColorRGBA(1.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(LightingRecord::halos[light->GetHaloHandle()].first, 0xFFFF00FFu);
+    EXPECT_FLOAT_EQ(LightingRecord::halos[light->GetHaloHandle()].second, 10.0f);
 
     LightingRecord::settings.haloStrength = 0.5f;
     light->GetWritableRenderData().m_AreaSize = Vector2f(2.0f, 5.0f);
