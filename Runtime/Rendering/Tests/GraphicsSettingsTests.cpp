@@ -411,3 +411,33 @@ TEST_F(GraphicsSettingsTest, TheRemapperVisitsEveryReference)
     EXPECT_EQ(settings->GetPreloadedShaders()[0].GetInstanceID(), 1009);
     EXPECT_EQ(settings->GetRenderPipeline().GetInstanceID(), 1000);
 }
+
+TEST_F(GraphicsSettingsTest, TheTypeTreeNamesTheStoredClasses)
+{
+    TypeTree tree(kLabelTypeTree);
+    GenerateTypeTree(*settings, tree);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(tree.Node(root).version, 12);
+    struct Case
+    {
+        const char* path;
+        const char* typeName;
+    };
+    const Case cases[] = {
+        {"m_Deferred.m_Shader", "PPtr<Shader>"},
+        {"m_PreloadedShaders.Array.data", "PPtr<ShaderVariantCollection>"},
+        {"m_SpritesDefaultMaterial", "PPtr<Material>"},
+        {"m_CustomRenderPipeline", "PPtr<MonoBehaviour>"},
+        {"m_TierSettings_Tier2", "TierGraphicsSettings"},
+        {"m_ShaderDefinesPerShaderCompiler.Array.data.defines_Tier3", "fixed_bitset"},
+        {"m_ShaderDefinesPerShaderCompiler.Array.data.defines_Tier3.Array.data", "unsigned int"},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTreeIterator node = root.FindByPath(c.path);
+        ASSERT_TRUE(node) << c.path;
+        EXPECT_STREQ(node.TypeName(), c.typeName) << c.path;
+    }
+    EXPECT_NE(tree.Node(root.FindByPath("m_TransparencySortAxis")).metaFlag & 0x200000u, 0u);
+    EXPECT_STREQ(root.FirstChild().LastSibling().Name(), "m_LightsUseColorTemperature");
+}
