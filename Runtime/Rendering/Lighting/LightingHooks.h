@@ -4,6 +4,7 @@
 // settings (halo and flare strengths), the halo and flare managers of the cameras, and the texture
 // facts a cookie is checked by. Each entry may be null. Without render settings a light keeps no halo
 // entry and no flare slot; without a texture query a cookie is kept unchecked.
+// Several libraries fill entries: each takes the current table, sets its own entries and sets it back.
 
 #include "Runtime/Math/Color/ColorRGBA.h"
 #include "Runtime/Objects/InstanceID.h"

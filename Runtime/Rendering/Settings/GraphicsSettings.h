@@ -18,6 +18,7 @@
 
 // What the graphics settings ask of systems above this library. Each entry may be null: the step that
 // needs it is then skipped (UpdateMaterial leaves the caller's material, no shader platform matches).
+// Several libraries fill entries: each takes the current table, sets its own entries and sets it back.
 struct GraphicsSettingsHooks
 {
     // The class hooks: the render manager lives exactly as long as the class is registered.
