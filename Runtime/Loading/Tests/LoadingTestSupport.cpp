@@ -50,7 +50,8 @@ void Install()
     objecttest::InstallTestClassInItsRow<T>();
 }
 
-const char* const kInstalledRows[] = {"MonoScript", "Texture2D", "Mesh", "ResourceManager", "PreloadData"};
+const char* const kInstalledRows[] = {"MonoScript",      "Texture2D",   "Mesh",
+                                      "ResourceManager", "PreloadData", "AssetBundle"};
 } // namespace
 
 void LoadingTest::SetUp()
