@@ -68,7 +68,8 @@ bool CheckTypeHashes(const EngineString& path, const EngineString& bundleName, E
         return true;
 
     IBuildSettings* settings = GetBuildSettingsInterface();
-    const IBuildSettings::RuntimeClassHashes* classHashes = settings != nullptr ? &settings->runtimeClassHashes() : nullptr;
+    const IBuildSettings::RuntimeClassHashes* classHashes =
+        settings != nullptr ? &settings->runtimeClassHashes() : nullptr;
     const IBuildSettings::ScriptHashes* scriptHashes = settings != nullptr ? &settings->scriptHashes() : nullptr;
     for (const SerializedTypeEntry& entry : file->GetTypes())
     {
@@ -78,9 +79,10 @@ bool CheckTypeHashes(const EngineString& path, const EngineString& bundleName, E
         if (expected == entry.oldTypeHash)
             continue;
         if (isScript)
-            message = FormatString("The AssetBundle '%s' could not be loaded because it references scripts that are not "
-                                   "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.",
-                                   bundleName.c_str());
+            message =
+                FormatString("The AssetBundle '%s' could not be loaded because it references scripts that are not "
+                             "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.",
+                             bundleName.c_str());
         else
             message = FormatString("The AssetBundle '%s' could not be loaded because it contains run-time classes of "
                                    "incompatible version. Rebuild the AssetBundle to fix this error.",

@@ -107,10 +107,9 @@ AssetBundleManager::BundleList::iterator AssetBundleManager::LowerBound(const ch
 
 AssetBundle* AssetBundleManager::FindLoadedBundle(const char* name) const
 {
-    BundleList::const_iterator found =
-        std::lower_bound(m_LoadedBundles.begin(), m_LoadedBundles.end(), name,
-                         [](const BundleEntry& entry, const char* key)
-                         { return CompareNames(entry.first.c_str(), key) < 0; });
+    BundleList::const_iterator found = std::lower_bound(m_LoadedBundles.begin(), m_LoadedBundles.end(), name,
+                                                        [](const BundleEntry& entry, const char* key)
+                                                        { return CompareNames(entry.first.c_str(), key) < 0; });
     if (found == m_LoadedBundles.end() || CompareNames(found->first.c_str(), name) != 0)
         return nullptr;
     return found->second;
@@ -215,8 +214,7 @@ void AssetBundleManager::ForgetAssetBundle(const AssetBundle* bundle)
     }
 }
 
-void AssetBundleManager::FindSceneBundle(const EngineString& scene, AssetBundle*& bundle,
-                                         EngineString& scenePath) const
+void AssetBundleManager::FindSceneBundle(const EngineString& scene, AssetBundle*& bundle, EngineString& scenePath) const
 {
     bool isPath = std::memchr(scene.data(), '/', scene.size()) != nullptr;
     if (isPath)

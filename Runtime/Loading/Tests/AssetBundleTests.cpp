@@ -48,7 +48,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const AssetBundle::AssetMap::value_type& entry : range)
-            names.push_back(std::string(entry.first.c_str()) + "#" + std::to_string(entry.second.asset.GetInstanceID()));
+            names.push_back(std::string(entry.first.c_str()) + "#" +
+                            std::to_string(entry.second.asset.GetInstanceID()));
         return names;
     }
 
