@@ -258,7 +258,8 @@ TEST_F(AssetBundleManagerTest, ADestroyedBundleTakesOnlyItsOwnEntriesOutOfTheReg
 TEST_F(AssetBundleManagerTest, EmptyOrReservedSceneKeysAreNeverInserted)
 {
     CoreLogCapture capture;
-    AssetBundle* bundle = Streamed("odd", {"", "Assets/.velto", AssetBundleManager::kReservedSceneKey, "Assets/C.velto"});
+    AssetBundle* bundle =
+        Streamed("odd", {"", "Assets/.velto", AssetBundleManager::kReservedSceneKey, "Assets/C.velto"});
     manager->RegisterAssetBundle(bundle);
     EXPECT_EQ(capture.Count("from AssetBundle 'odd'"), 3u);
     EXPECT_EQ(capture.Count("Scene 'Assets/.velto' from AssetBundle 'odd'"), 1u);
