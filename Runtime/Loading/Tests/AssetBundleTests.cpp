@@ -3,6 +3,7 @@
 #include "Runtime/Objects/GameObjects/ObjectDestruction.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
@@ -235,6 +236,34 @@ TEST_F(AssetBundleTest, WritingAndReadingBackGivesTheSameFieldsAndIndexes)
     dynamic_array<uint8_t> again(kLabelTempAlloc);
     ASSERT_TRUE(WriteObjectToMemory(*copy, again, 0));
     EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), expected.bytes);
+}
+
+TEST_F(AssetBundleTest, TheSwappingReaderReversesNumbersButNotNamesOrTheBool)
+{
+    StoredBytes bytes;
+    bytes.swapped = true;
+    bytes.String("swapped").Int(1).Int(40).Long(0).Int(1).String("Ab/c.x").Int(0).Int(1).Int(41).Long(0);
+    bytes.Int(0).Int(1).Int(41).Long(0).Int(0x01020304).String("name").Int(1).String("dep");
+    bytes.bytes.insert(bytes.bytes.end(), {1, 0, 0, 0});
+    bytes.Int(2);
+    dynamic_array<uint8_t> buffer = Buffer(bytes.bytes);
+    MemoryBlockSource source(&buffer);
+    SwappingDirectReader reader(kSerializeSwapByteOrder);
+    reader.Init(&source, 0, buffer.size());
+    AssetBundle* bundle = Make<AssetBundle>();
+    bundle->ReadSerializedSwapped(reader);
+    EXPECT_FALSE(reader.HasError());
+    EXPECT_STREQ(bundle->GetName(), "swapped");
+    EXPECT_EQ(NamesOf(bundle->GetAllAssets()), (std::vector<std::string>{"Ab/c.x#41"}));
+    EXPECT_EQ(bundle->m_RuntimeCompatibility, 0x01020304u);
+    EXPECT_STREQ(bundle->m_AssetBundleName.c_str(), "name");
+    ASSERT_EQ(bundle->m_Dependencies.size(), 1u);
+    EXPECT_STREQ(bundle->m_Dependencies[0].c_str(), "dep");
+    EXPECT_TRUE(bundle->m_IsStreamedSceneAssetBundle);
+    EXPECT_EQ(bundle->m_PathFlags, 2);
+    EXPECT_EQ(NamesOf(bundle->FindAssetsByName("c.x")), (std::vector<std::string>{"c.x#41"}));
+    bool found = false;
+    EXPECT_EQ(Collect(*bundle, 41, found), (std::vector<InstanceID>{-99, 40}));
 }
 
 TEST_F(AssetBundleTest, TheTypeTreeIsVersionThreeWithTheStoredFieldsInOrder)
