@@ -1,6 +1,7 @@
 #include "Runtime/Loading/AssetBundles/AssetBundle.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/Archive/ArchiveReader.h"
@@ -51,17 +52,6 @@ constexpr uint64_t kMinimumStoredPairSize = 4 + 4 + 4 + 12;
 // Reserved keys of the id maps; neither is ever an instance id.
 constexpr InstanceID kEmptyID = 0;
 constexpr InstanceID kDeletedID = -1;
-
-// Where the last path component starts.
-const char* LastComponent(const char* characters, uint32_t length)
-{
-    for (uint32_t i = length; i > 0; --i)
-    {
-        if (characters[i - 1] == '/')
-            return characters + i;
-    }
-    return characters;
-}
 
 // The component's length without its last '.' and what follows; the whole length without a '.'.
 uint32_t LengthWithoutExtension(const char* component, uint32_t length)
@@ -300,7 +290,7 @@ void AssetBundle::BuildLookupIndexes()
         const EngineString& name = entry.first;
         if (withoutExtension || fileName)
         {
-            const char* component = LastComponent(name.data(), name.size());
+            const char* component = PathLastComponent(name.data(), name.size());
             uint32_t componentLength = uint32_t(name.data() + name.size() - component);
             if (withoutExtension)
                 m_NameWithoutExtensionIndex.emplace(
