@@ -4,7 +4,6 @@
 #include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Text/StringUtility.h"
-#include "Runtime/Files/Archive/ArchiveReader.h"
 #include "Runtime/Loading/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/GameObjects/TransferVector.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
@@ -94,12 +93,8 @@ AssetBundle::~AssetBundle()
     // A bundle destroyed while registered would leave the registry pointing at freed memory.
     if (AssetBundleManager* manager = GetAssetBundleManager())
         manager->ForgetAssetBundle(this);
-    // Unloading releases the archive first; a reference still held here would never be released.
-    if (m_ArchiveStorage != nullptr)
-    {
-        m_ArchiveStorage->Release();
-        m_ArchiveStorage = nullptr;
-    }
+    // m_ArchiveStorage is left alone: unloading releases it before it destroys the bundle, while the file
+    // system the reader reads through still exists.
 }
 
 const char* AssetBundle::GetDisplayName() const

@@ -34,11 +34,16 @@ struct LoadOrderRecord
 using VisitedSet = google::dense_hash_set<InstanceID, JenkinsIntegerHash, std::equal_to<InstanceID>,
                                           LabelledStlAllocator<InstanceID, kLabelTempAlloc>>;
 
+VisitedSet MakeVisitedSet()
+{
+    VisitedSet set;
+    set.set_empty_key(INT32_MIN);
+    return set;
+}
+
 class ClosureWalk
 {
 public:
-    ClosureWalk() { m_Visited.set_empty_key(INT32_MIN); }
-
     // Marks each new id visited and queues those not in memory with the bundle and dependencies that
     // named them.
     void Push(const InstanceID* ids, uint32_t count, const AssetBundle* bundle,
@@ -60,7 +65,7 @@ public:
     dynamic_array<InstanceID>& Visited() { return m_Order; }
 
 private:
-    VisitedSet m_Visited;
+    VisitedSet m_Visited = MakeVisitedSet();
     dynamic_array<InstanceID> m_Order{kLabelTempAlloc};
     dynamic_array<PendingPreloadEntry> m_Pending{kLabelTempAlloc};
 };

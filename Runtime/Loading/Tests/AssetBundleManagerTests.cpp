@@ -200,8 +200,11 @@ TEST_F(AssetBundleManagerTest, AStreamedSceneNamesItsLevelFileInTheMountedArchiv
     bundle->m_ArchiveStorage->Release();
     bundle->m_ArchiveStorage = OpenArchive({"scene"});
     EXPECT_FALSE(manager->FindStreamedScene("Assets/levels/CASTLE.velto", scenePath, levelPath));
-    ASSERT_TRUE(manager->FindStreamedScene("Castle", scenePath, levelPath));
+    EXPECT_TRUE(manager->FindStreamedScene("Castle", scenePath, levelPath));
     EXPECT_STREQ(levelPath.c_str(), "archive:/BuildPlayer-Castle");
+    // As unloading does, while the file system is still there.
+    bundle->m_ArchiveStorage->Release();
+    bundle->m_ArchiveStorage = nullptr;
 }
 
 TEST_F(AssetBundleManagerTest, BundleNamesAreSortedAndASecondBundleOfOneNameReplacesTheFirst)
