@@ -34,10 +34,15 @@ struct LoadOrderRecord
 using VisitedSet = google::dense_hash_set<InstanceID, JenkinsIntegerHash, std::equal_to<InstanceID>,
                                           LabelledStlAllocator<InstanceID, kLabelTempAlloc>>;
 
+constexpr InstanceID kVisitedEmptyKey = INT32_MIN;
+constexpr InstanceID kVisitedDeletedKey = INT32_MIN + 1;
+
 VisitedSet MakeVisitedSet()
 {
     VisitedSet set;
-    set.set_empty_key(INT32_MIN);
+    // Nothing is erased; the deleted key is set first only so that no key is ever read unset.
+    set.set_deleted_key(kVisitedDeletedKey);
+    set.set_empty_key(kVisitedEmptyKey);
     return set;
 }
 
@@ -53,7 +58,8 @@ public:
         for (uint32_t i = 0; i < count; ++i)
         {
             InstanceID id = ids[i];
-            if (!m_Visited.insert(id).second)
+            // The set's two reserved keys are no instance ids.
+            if (id == kVisitedEmptyKey || id == kVisitedDeletedKey || !m_Visited.insert(id).second)
                 continue;
             m_Order.push_back(id);
             if (objects.Find(id) == nullptr)
