@@ -275,6 +275,8 @@ void AssetBundle::BuildLookupIndexes()
     m_FileNameIndex.clear();
     m_AssetInfoByID.clear();
     m_StoredTypeByID.clear();
+    // Sized once for every asset instead of doubling its way up.
+    m_AssetInfoByID.resize(m_Container.size());
 
     dynamic_array<InstanceID> ids(kLabelTempAlloc);
     ids.reserve(uint32_t(m_Container.size()));
@@ -303,6 +305,7 @@ void AssetBundle::BuildLookupIndexes()
     }
 
     // One store call, under one hold of its lock, for every asset.
+    m_StoredTypeByID.resize(ids.size());
     dynamic_array<const TypeRecord*> types(kLabelTempAlloc);
     if (ObjectStore* store = GetObjectStoreInstance(); store != nullptr && !ids.empty())
         store->GetStoredTypes(ids.data(), ids.size(), types);
