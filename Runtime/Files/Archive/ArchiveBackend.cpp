@@ -19,6 +19,26 @@ bool StartsWith(const char* path, const EngineString& start)
     return std::strncmp(path, start.c_str(), start.size()) == 0;
 }
 
+// The backends whose Open is making a stream on this thread. Making a stream may open the archive's
+// own file, which can resolve to the same backend again (the data archive's file through the chain);
+// a nested Open there is refused so an archive naming its own file cannot recurse without end.
+struct OpeningFrame
+{
+    const ArchiveBackend* backend;
+    OpeningFrame* previous;
+};
+thread_local OpeningFrame* t_Opening = nullptr;
+
+bool IsOpeningOnThisThread(const ArchiveBackend* backend)
+{
+    for (OpeningFrame* frame = t_Opening; frame != nullptr; frame = frame->previous)
+    {
+        if (frame->backend == backend)
+            return true;
+    }
+    return false;
+}
+
 ArchiveNodeStream* StreamOf(FileEntry& entry)
 {
     return static_cast<ArchiveNodeStream*>(entry.openFile);
@@ -342,14 +362,17 @@ const ArchiveBackend::PathSlot* ArchiveBackend::FindNode(const char* path) const
 
 bool ArchiveBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 {
-    if (mode != kFileOpenRead)
+    if (mode != kFileOpenRead || IsOpeningOnThisThread(this))
         return false;
     MutexLock lock(m_Mutex);
     const PathSlot* slot = FindNode(entry.path);
     if (slot == nullptr)
         return false;
     // Made under the lock: the stream's reference keeps an archive unmounted meanwhile alive.
+    OpeningFrame frame{this, t_Opening};
+    t_Opening = &frame;
     ArchiveNodeStream* stream = VELTO_NEW_ALIGNED(ArchiveNodeStream, kLabelFile, 16)(slot->reader, slot->node);
+    t_Opening = frame.previous;
     if (stream == nullptr || !stream->IsOpen())
     {
         VELTO_DELETE(stream, kLabelFile);

@@ -129,9 +129,8 @@ private:
         uint32_t number;
         ArchiveReader* reader;
     };
-    using MemoryArchiveTable =
-        std::map<const void*, MemoryArchive, std::less<const void*>,
-                 LabelledStlAllocator<std::pair<const void* const, MemoryArchive>, kLabelFile>>;
+    using MemoryArchiveTable = std::map<const void*, MemoryArchive, std::less<const void*>,
+                                        LabelledStlAllocator<std::pair<const void* const, MemoryArchive>, kLabelFile>>;
 
     static std::string_view View(const EngineString& text) { return std::string_view(text.c_str(), text.size()); }
 

@@ -288,8 +288,8 @@ TEST_F(ArchiveBackendTest, NodesWhosePathsLeaveTheFolderAreNotServed)
         bool exists;
     };
     const Case cases[] = {
-        {Path("ok"), true},  {Path("a/..b"), true}, {Path("../x"), false}, {Path("a/../b"), false},
-        {Path("abs"), false}, {m_Scratch.Path(), false}, {Path(".."), false}, {Path("a\\b"), false},
+        {Path("ok"), true},   {Path("a/..b"), true},     {Path("../x"), false}, {Path("a/../b"), false},
+        {Path("abs"), false}, {m_Scratch.Path(), false}, {Path(".."), false},   {Path("a\\b"), false},
     };
     for (const Case& c : cases)
     {
@@ -340,20 +340,22 @@ TEST_F(ArchiveBackendTest, OpensRaceUnmountsSafely)
 {
     std::string path = WriteArchive("one.velto", {{"a", "alpha"}});
     std::atomic<bool> stop{false};
-    std::thread reader([&] {
-        while (!stop.load())
+    std::thread reader(
+        [&]
         {
-            FileEntry entry("archive:/a", m_Backend);
-            if (m_Backend->Open(entry, kFileOpenRead, 0))
+            while (!stop.load())
             {
-                char buffer[8];
-                uint64_t count = 0;
-                EXPECT_TRUE(m_Backend->ReadAt(entry, 0, 5, buffer, &count));
-                EXPECT_EQ(std::string(buffer, size_t(count)), "alpha");
-                m_Backend->Close(entry);
+                FileEntry entry("archive:/a", m_Backend);
+                if (m_Backend->Open(entry, kFileOpenRead, 0))
+                {
+                    char buffer[8];
+                    uint64_t count = 0;
+                    EXPECT_TRUE(m_Backend->ReadAt(entry, 0, 5, buffer, &count));
+                    EXPECT_EQ(std::string(buffer, size_t(count)), "alpha");
+                    m_Backend->Close(entry);
+                }
             }
-        }
-    });
+        });
     for (int i = 0; i < 50; ++i)
     {
         ASSERT_TRUE(m_Backend->MountArchive(path.c_str(), nullptr));
