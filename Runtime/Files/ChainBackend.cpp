@@ -8,18 +8,12 @@
 namespace
 {
 // The chain has no process-wide state; its hooks hold its place in the start-up order.
-void InitializeChainBackends(void*)
-{
-}
-void CleanupChainBackends(void*)
-{
-}
+void InitializeChainBackends(void*) {}
+void CleanupChainBackends(void*) {}
 RegisterRuntimeInitializeAndCleanup s_ChainBackendHooks(&InitializeChainBackends, &CleanupChainBackends, 0);
 } // namespace
 
-ChainBackend::ChainBackend() : m_Backends(kLabelDefault)
-{
-}
+ChainBackend::ChainBackend() : m_Backends(kLabelDefault) {}
 
 void ChainBackend::AddBackend(FileSystemBackend* backend)
 {

@@ -122,7 +122,7 @@ TEST_F(ChainBackendTest, TheArchiveAnswersFirstAndTheDiskServesTheRest)
     dynamic_array<FileInfo> list;
     FileEntry folder(m_Scratch.Path().c_str(), &m_Chain);
     EXPECT_TRUE(m_Chain.Enumerate(folder, list, false, nullptr, 0));
-    EXPECT_EQ(std::count_if(list.begin(), list.end(),
-                            [&](const FileInfo& info) { return Path("both.txt") == info.path; }),
-              2);
+    EXPECT_EQ(
+        std::count_if(list.begin(), list.end(), [&](const FileInfo& info) { return Path("both.txt") == info.path; }),
+        2);
 }

@@ -34,7 +34,8 @@ TEST_F(PlayerDataArchiveTest, WithoutAnArchiveTheDiskServesAlone)
     EXPECT_FALSE(Install());
     std::vector<CapturedLogLine> lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "Player data archive not found at `" + Path("data.velto3d") + "`, using local filesystem\n");
+    EXPECT_EQ(lines[0].text,
+              "Player data archive not found at `" + Path("data.velto3d") + "`, using local filesystem\n");
     EXPECT_EQ(Vfs().GetDefaultBackend(), Vfs().GetLocalBackend());
     EXPECT_EQ(Vfs().GetDataArchiveBackend(), nullptr);
 }
