@@ -14,6 +14,9 @@
 
 namespace
 {
+// The index's deleted marker: told apart from every key by its address, so no node path is reserved.
+const char kDeletedIndexKey[] = "";
+
 bool StartsWith(const char* path, const EngineString& start)
 {
     return std::strncmp(path, start.c_str(), start.size()) == 0;
@@ -64,11 +67,26 @@ bool IsUnsafeArchiveNodePath(const char* path, uint32_t length)
     return false;
 }
 
+size_t ArchiveBackend::KeyViewHash::operator()(std::string_view key) const
+{
+    return HashArchivePath(key.data(), uint32_t(key.size()));
+}
+
+bool ArchiveBackend::KeyViewEqual::operator()(std::string_view a, std::string_view b) const
+{
+    if (a.data() == kDeletedIndexKey || b.data() == kDeletedIndexKey)
+        return a.data() == b.data();
+    return a == b;
+}
+
 ArchiveBackend::ArchiveBackend(const char* prefix) : m_Prefix(prefix), m_Archives(kLabelDynamicArray)
 {
     if (!m_Prefix.empty() && m_Prefix[m_Prefix.size() - 1] == '/')
         m_Prefix.resize(m_Prefix.size() - 1);
     SetArchivePathHashMapMarkers(m_ArchivesByPath);
+    // Keys are never empty: node paths are not, and the empty text marks empty buckets.
+    m_PathIndex.set_empty_key(std::string_view());
+    m_PathIndex.set_deleted_key(std::string_view(kDeletedIndexKey, 0));
 }
 
 ArchiveBackend::~ArchiveBackend()
@@ -233,7 +251,9 @@ void ArchiveBackend::AddArchiveNodes(ArchiveReader* reader)
         key = mountPoint;
         key.append(node.path);
         auto [slot, inserted] = m_PathTable.try_emplace(key, PathSlot{reader, &node, 1});
-        if (!inserted)
+        if (inserted)
+            m_PathIndex[View(slot->first)] = slot;
+        else
         {
             slot->second.reader = reader;
             slot->second.node = &node;
@@ -277,7 +297,7 @@ void ArchiveBackend::RemoveArchiveNodes(ArchiveReader* reader)
             continue;
         key = mountPoint;
         key.append(node.path);
-        auto slot = m_PathTable.find(View(key));
+        auto slot = FindKey(View(key));
         if (slot != m_PathTable.end())
             --slot->second.namers;
     }
@@ -289,11 +309,11 @@ void ArchiveBackend::RemoveArchiveNodes(ArchiveReader* reader)
             continue;
         key = mountPoint;
         key.append(node.path);
-        auto slot = m_PathTable.find(View(key));
+        auto slot = FindKey(View(key));
         if (slot == m_PathTable.end() || slot->second.reader != reader)
             continue; // settled already, or served by another archive
         if (slot->second.namers == 0)
-            m_PathTable.erase(slot);
+            EraseKey(slot);
         else
             ReassignKey(slot);
     }
@@ -323,6 +343,18 @@ void ArchiveBackend::ReassignKey(PathTable::iterator slot)
         }
     }
     // The counts said someone names the key; no one does after all.
+    EraseKey(slot);
+}
+
+ArchiveBackend::PathTable::iterator ArchiveBackend::FindKey(std::string_view key)
+{
+    auto found = key.empty() ? m_PathIndex.end() : m_PathIndex.find(key);
+    return found != m_PathIndex.end() ? found->second : m_PathTable.end();
+}
+
+void ArchiveBackend::EraseKey(PathTable::iterator slot)
+{
+    m_PathIndex.erase(View(slot->first));
     m_PathTable.erase(slot);
 }
 
@@ -356,8 +388,11 @@ std::string_view ArchiveBackend::StripMountPrefix(const char* path, bool* claime
 
 const ArchiveBackend::PathSlot* ArchiveBackend::FindNode(const char* path) const
 {
-    auto found = m_PathTable.find(StripMountPrefix(path, nullptr));
-    return found != m_PathTable.end() ? &found->second : nullptr;
+    std::string_view key = StripMountPrefix(path, nullptr);
+    if (key.empty())
+        return nullptr;
+    auto found = m_PathIndex.find(key);
+    return found != m_PathIndex.end() ? &found->second->second : nullptr;
 }
 
 bool ArchiveBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
@@ -536,7 +571,7 @@ bool ArchiveBackend::Enumerate(FileEntry& entry, dynamic_array<FileInfo>& list, 
     }
     else
     {
-        if (m_PathTable.find(directory) == m_PathTable.end())
+        if (m_PathIndex.find(directory) == m_PathIndex.end())
             return false;
         start.Assign(directory.data(), uint32_t(directory.size()));
         start.push_back('/');

@@ -124,6 +124,19 @@ private:
     };
     using PathTable = std::map<EngineString, PathSlot, KeyLess,
                                LabelledStlAllocator<std::pair<const EngineString, PathSlot>, kLabelFile>>;
+    // Point lookups go through a hash index over the table's own key texts (map nodes never move);
+    // the ordered table serves the range scans of Enumerate.
+    struct KeyViewHash
+    {
+        size_t operator()(std::string_view key) const;
+    };
+    struct KeyViewEqual
+    {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using PathIndex = google::dense_hash_map<
+        std::string_view, PathTable::iterator, KeyViewHash, KeyViewEqual,
+        LabelledStlAllocator<std::pair<const std::string_view, PathTable::iterator>, kLabelFile>>;
     struct MemoryArchive
     {
         uint32_t number;
@@ -138,6 +151,8 @@ private:
     void AddArchiveNodes(ArchiveReader* reader);
     void RemoveArchiveNodes(ArchiveReader* reader);
     void ReassignKey(PathTable::iterator slot);
+    void EraseKey(PathTable::iterator slot);
+    PathTable::iterator FindKey(std::string_view key);
     // The key of the path, pointing into it; claimed tells whether the prefix or a folder matched.
     std::string_view StripMountPrefix(const char* path, bool* claimed) const;
     const PathSlot* FindNode(const char* path) const;
@@ -151,6 +166,7 @@ private:
     MemoryArchiveTable m_MemoryArchives;
     mutable Mutex m_Mutex;
     PathTable m_PathTable;
+    PathIndex m_PathIndex;
     MemoryBackend* m_MemoryBackend = nullptr;
     uint32_t m_MemoryArchiveCounter = 0;
 };

@@ -221,8 +221,8 @@ void ArchiveRedirectBackend::Attach(FileEntry& entry)
                 if (redirects == kMaxArchiveRedirects)
                 {
                     CoreLogReportFormat(kLogModeError, "", 0,
-                                        "Archive path %s leads through more than %d redirects; it is not opened",
-                                        given, kMaxArchiveRedirects);
+                                        "Archive path %s leads through more than %d redirects; it is not opened", given,
+                                        kMaxArchiveRedirects);
                     entry.backend = nullptr;
                     entry.operations = nullptr;
                     entry.lastError = kFileErrorFailed;

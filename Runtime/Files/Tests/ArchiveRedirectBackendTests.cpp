@@ -157,19 +157,21 @@ TEST_F(ArchiveRedirectBackendTest, AttachesRaceMountsAndRedirects)
     ASSERT_TRUE(WriteFileBytes(file, "target", 6));
     ArchiveReader* reader = OpenReader(bundle);
     std::atomic<bool> stop{false};
-    std::thread loader([&] {
-        while (!stop.load())
+    std::thread loader(
+        [&]
         {
-            FileEntry entry("archive:/r");
-            // Bound to the redirect's target, or (while the redirect is away) to a backend that
-            // knows no r.
-            if (entry.backend != nullptr && std::string(entry.path) == file)
-                EXPECT_EQ(ReadWholeEntry(entry), "target");
-            FileEntry node("archive:/a");
-            std::string content = ReadWholeEntry(node);
-            EXPECT_TRUE(content == "alpha" || content == "<unopened>") << content;
-        }
-    });
+            while (!stop.load())
+            {
+                FileEntry entry("archive:/r");
+                // Bound to the redirect's target, or (while the redirect is away) to a backend that
+                // knows no r.
+                if (entry.backend != nullptr && std::string(entry.path) == file)
+                    EXPECT_EQ(ReadWholeEntry(entry), "target");
+                FileEntry node("archive:/a");
+                std::string content = ReadWholeEntry(node);
+                EXPECT_TRUE(content == "alpha" || content == "<unopened>") << content;
+            }
+        });
     for (int i = 0; i < 100; ++i)
     {
         m_Redirect->MountArchive(reader);
