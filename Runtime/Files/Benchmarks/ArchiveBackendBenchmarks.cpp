@@ -172,8 +172,8 @@ ArchiveWorld& World()
     return world;
 }
 
-#define USE_ARCHIVE_WORLD                                                                                          \
-    ArchiveWorld& world = World();                                                                                 \
+#define USE_ARCHIVE_WORLD                                                                                              \
+    ArchiveWorld& world = World();                                                                                     \
     CurrentFileSystem current(world.fileSystem)
 
 void BM_ArchiveExists(benchmark::State& state)
