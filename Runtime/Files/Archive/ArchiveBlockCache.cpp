@@ -8,6 +8,7 @@
 #include "Runtime/Files/Archive/ArchiveReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 struct ArchiveBlockCacheEntry
@@ -308,15 +309,18 @@ int ArchiveReader::DecodeWholeBlockInto(uint32_t block, Decompressor* decompress
             return -2;
         return got < info.compressedSize ? 1 : 0;
     }
-    if (!input.resize_uninitialized(info.compressedSize))
+    // The read starts at the 16-byte boundary before the payload, so the copy into the (aligned)
+    // input runs between equally aligned addresses: a copy from an odd address costs far more.
+    uint32_t lead = m_WebHeaderSkip ? 0 : uint32_t((m_DataStart + m_BlockOffsets[block]) % 16);
+    if (info.compressedSize > UINT32_MAX - lead || !input.resize_uninitialized(info.compressedSize + lead))
         return -1;
-    if (!ReadFromFile(m_BlockOffsets[block], info.compressedSize, input.data(), &got))
+    if (!ReadFromFile(m_BlockOffsets[block] - lead, uint64_t(info.compressedSize) + lead, input.data(), &got))
         return -2;
-    if (got < info.compressedSize)
+    if (got < uint64_t(info.compressedSize) + lead)
         return 1;
     uint32_t in = info.compressedSize;
     uint32_t produced = info.uncompressedSize;
-    if (!decompressor->Decompress(input.data(), &in, out, &produced) || produced != info.uncompressedSize)
+    if (!decompressor->Decompress(input.data() + lead, &in, out, &produced) || produced != info.uncompressedSize)
         return -1;
     return 0;
 }
