@@ -52,7 +52,8 @@ ArchiveRedirectBackend::~ArchiveRedirectBackend()
     // A list that still named it would hand paths to freed memory.
     if (m_Registered && HasVirtualFileSystem())
         GetVirtualFileSystem()->RemoveBackend(this);
-    VELTO_DELETE(m_ArchiveBackend, kLabelFile);
+    ArchiveBackend* archives = m_ArchiveBackend.load();
+    VELTO_DELETE(archives, kLabelFile);
 }
 
 void ArchiveRedirectBackend::RegisterLocked()
@@ -68,7 +69,8 @@ void ArchiveRedirectBackend::RegisterLocked()
 
 void ArchiveRedirectBackend::UnregisterIfIdleLocked()
 {
-    bool idle = m_Redirects.empty() && m_ArchiveBackend != nullptr && !m_ArchiveBackend->HasArchives();
+    ArchiveBackend* archives = m_ArchiveBackend.load(std::memory_order_relaxed);
+    bool idle = m_Redirects.empty() && archives != nullptr && !archives->HasArchives();
     if (!m_Registered || !idle)
         return;
     if (VirtualFileSystem* fileSystem = GetVirtualFileSystem())
@@ -78,9 +80,13 @@ void ArchiveRedirectBackend::UnregisterIfIdleLocked()
 
 ArchiveBackend* ArchiveRedirectBackend::GetOrCreateArchiveBackendLocked()
 {
-    if (m_ArchiveBackend == nullptr)
-        m_ArchiveBackend = VELTO_NEW_ALIGNED(ArchiveBackend, kLabelFile, 16)(m_Prefix.c_str());
-    return m_ArchiveBackend;
+    ArchiveBackend* archives = m_ArchiveBackend.load(std::memory_order_relaxed);
+    if (archives == nullptr)
+    {
+        archives = VELTO_NEW_ALIGNED(ArchiveBackend, kLabelFile, 16)(m_Prefix.c_str());
+        m_ArchiveBackend.store(archives, std::memory_order_release);
+    }
+    return archives;
 }
 
 void ArchiveRedirectBackend::Register()
@@ -103,8 +109,7 @@ bool ArchiveRedirectBackend::IsRegistered()
 
 ArchiveBackend* ArchiveRedirectBackend::GetArchiveBackend()
 {
-    MutexLock lock(m_Mutex);
-    return m_ArchiveBackend;
+    return m_ArchiveBackend.load(std::memory_order_acquire);
 }
 
 bool ArchiveRedirectBackend::MountArchive(ArchiveReader* reader)
@@ -120,9 +125,10 @@ bool ArchiveRedirectBackend::MountArchive(ArchiveReader* reader)
 void ArchiveRedirectBackend::UnmountArchive(ArchiveReader* reader)
 {
     MutexLock lock(m_Mutex);
-    if (m_ArchiveBackend == nullptr)
+    ArchiveBackend* archives = m_ArchiveBackend.load(std::memory_order_relaxed);
+    if (archives == nullptr)
         return;
-    m_ArchiveBackend->RemoveArchive(reader);
+    archives->RemoveArchive(reader);
     UnregisterIfIdleLocked();
 }
 
@@ -148,9 +154,10 @@ bool ArchiveRedirectBackend::MountArchiveFile(const char* path)
 void ArchiveRedirectBackend::UnmountArchiveFile(const char* path)
 {
     MutexLock lock(m_Mutex);
-    if (m_ArchiveBackend == nullptr)
+    ArchiveBackend* archives = m_ArchiveBackend.load(std::memory_order_relaxed);
+    if (archives == nullptr)
         return;
-    m_ArchiveBackend->UnmountArchive(path);
+    archives->UnmountArchive(path);
     UnregisterIfIdleLocked();
 }
 
@@ -174,6 +181,7 @@ void ArchiveRedirectBackend::AddRedirect(const char* path, const char* target)
     MutexLock lock(m_Mutex);
     RegisterLocked();
     m_Redirects[EngineString(name)] = EngineString(target, uint32_t(length));
+    m_RedirectCount.store(uint32_t(m_Redirects.size()), std::memory_order_release);
 }
 
 void ArchiveRedirectBackend::RemoveRedirect(const char* path)
@@ -182,6 +190,7 @@ void ArchiveRedirectBackend::RemoveRedirect(const char* path)
     MutexLock lock(m_Mutex);
     if (!IsReservedArchivePathKey(name))
         m_Redirects.erase(EngineString::Reference(name, uint32_t(std::strlen(name))));
+    m_RedirectCount.store(uint32_t(m_Redirects.size()), std::memory_order_release);
     UnregisterIfIdleLocked();
 }
 
@@ -205,6 +214,16 @@ EngineString ArchiveRedirectBackend::ToAbsolutePath(const char* path)
 void ArchiveRedirectBackend::Attach(FileEntry& entry)
 {
     VirtualFileSystem* fileSystem = GetVirtualFileSystem();
+    // The common case, without the mutex: no redirect to follow.
+    if (m_RedirectCount.load(std::memory_order_acquire) == 0)
+    {
+        FileSystemBackend* next = m_ArchiveBackend.load(std::memory_order_acquire);
+        if (next == nullptr && fileSystem != nullptr)
+            next = fileSystem->GetLocalBackend();
+        if (next != nullptr)
+            next->Attach(entry);
+        return;
+    }
     char given[kMaxFilePath + 1];
     for (int redirects = 0;; ++redirects)
     {
@@ -236,7 +255,7 @@ void ArchiveRedirectBackend::Attach(FileEntry& entry)
                 redirected = true;
             }
             else
-                next = m_ArchiveBackend;
+                next = m_ArchiveBackend.load(std::memory_order_relaxed);
         }
         if (fileSystem == nullptr)
             return;

@@ -18,6 +18,8 @@
 #include "Runtime/Files/Archive/ArchivePathHashMap.h"
 #include "Runtime/Files/FileSystemBackend.h"
 
+#include <atomic>
+
 class ArchiveBackend;
 class ArchiveReader;
 
@@ -89,7 +91,10 @@ private:
     ArchiveBackend* GetOrCreateArchiveBackendLocked();
 
     ArchivePathHashMap<EngineString> m_Redirects;
-    ArchiveBackend* m_ArchiveBackend = nullptr;
+    // Read without the mutex by Attach while no redirect exists: the pointer is set once and then
+    // kept, the count follows the table.
+    std::atomic<ArchiveBackend*> m_ArchiveBackend{nullptr};
+    std::atomic<uint32_t> m_RedirectCount{0};
     EngineString m_Prefix;
     bool m_Registered = false;
     Mutex m_Mutex;
