@@ -4,6 +4,8 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/StringUtility.h"
+#include "Runtime/Files/Archive/ArchiveBackend.h"
+#include "Runtime/Files/ChainBackend.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/LocalBackend.h"
 #include "Runtime/Files/ProcessPaths.h"
@@ -24,6 +26,9 @@ VirtualFileSystem::VirtualFileSystem(LocalBackendBase* localBackend, FileSystemB
 VirtualFileSystem::~VirtualFileSystem()
 {
     VELTO_DELETE(m_MemoryBackend, kLabelFile);
+    // The archive's reader closes its file through the chain's members: the chain goes after it.
+    VELTO_DELETE(m_DataArchiveBackend, kLabelFile);
+    VELTO_DELETE(m_DataArchiveChain, kLabelFile);
     VELTO_DELETE(m_LocalBackend, kLabelFile);
 }
 
@@ -78,6 +83,31 @@ FileSystemBackend* VirtualFileSystem::FindBackend(const char* path)
 FileSystemBackend* VirtualFileSystem::GetLocalBackend()
 {
     return m_LocalBackend;
+}
+
+FileSystemBackend* VirtualFileSystem::GetDefaultBackend()
+{
+    ReadLockScope lock(m_Lock);
+    return m_DefaultBackend;
+}
+
+ArchiveBackend* VirtualFileSystem::GetDataArchiveBackend()
+{
+    ReadLockScope lock(m_Lock);
+    return m_DataArchiveBackend;
+}
+
+bool VirtualFileSystem::InstallDataArchiveBackend(ArchiveBackend* archive, ChainBackend* chain)
+{
+    WriteLockScope lock(m_Lock);
+    if (m_DataArchiveBackend != nullptr)
+        return false;
+    chain->AddBackend(m_LocalBackend);
+    chain->AddBackend(archive);
+    m_DataArchiveBackend = archive;
+    m_DataArchiveChain = chain;
+    m_DefaultBackend = chain;
+    return true;
 }
 
 FileSystemBackend* VirtualFileSystem::AcquireMemoryBackend()

@@ -10,6 +10,8 @@
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Files/FileSystemBackend.h"
 
+class ArchiveBackend;
+class ChainBackend;
 class LocalBackendBase;
 
 class VirtualFileSystem
@@ -28,6 +30,17 @@ public:
     // Never null.
     FileSystemBackend* FindBackend(const char* path);
     FileSystemBackend* GetLocalBackend();
+
+    // The backend of paths no registered backend claims: the local one, or once the data archive is
+    // installed the chain of archive and local disk.
+    FileSystemBackend* GetDefaultBackend();
+    // Null until InstallDataArchiveBackend.
+    ArchiveBackend* GetDataArchiveBackend();
+    // Under the write lock, when no data-archive backend is installed yet: gives the chain the local
+    // backend and then the archive as its members and makes it the default backend, so a resolution
+    // sees either the old default or the complete chain. Takes ownership of both (label "File"); false
+    // when one was installed already, the two then stay the caller's.
+    bool InstallDataArchiveBackend(ArchiveBackend* archive, ChainBackend* chain);
 
     // Registered while at least one acquirer holds it.
     FileSystemBackend* AcquireMemoryBackend();
@@ -75,6 +88,9 @@ private:
     FileSystemBackend* m_DefaultBackend;
     LocalBackendBase* m_LocalBackend;
     FileSystemBackend* m_MemoryBackend;
+    ArchiveBackend* m_DataArchiveBackend = nullptr;
+    // Owned with the data-archive backend: the archive's reader reaches its file through the chain.
+    ChainBackend* m_DataArchiveChain = nullptr;
     dynamic_array<FileSystemBackend*> m_Backends;
     ReadWriteLock m_Lock;
     Mutex m_UseCountMutex;

@@ -8,6 +8,7 @@
 #include "Runtime/Files/Archive/ArchiveReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 struct ArchiveBlockCacheEntry
@@ -91,6 +92,20 @@ bool ArchiveReader::ReadFromBlock(uint32_t block, uint64_t offset, uint64_t size
 
     ArchiveBlockCacheEntry* entry = FindCachedBlock(block, offset);
     int result = 0;
+    if (entry == nullptr && !info.IsStreamed() && offset == 0 && size == info.uncompressedSize)
+    {
+        // A whole block asked for at once and not cached decodes straight into the caller's buffer:
+        // no entry to fill, no copy out of it.
+        Decompressor* decompressor = nullptr;
+        result = CheckWholeBlock(block, decompressor);
+        if (result == 0)
+        {
+            dynamic_array<uint8_t> input(kLabelTempAlloc);
+            result = DecodeWholeBlockInto(block, decompressor, static_cast<uint8_t*>(destination), input);
+        }
+        *bytesRead = result == 0 ? size : 0;
+        return result >= 0;
+    }
     if (entry == nullptr)
         entry = AcquireCacheEntry(block, result);
     if (entry == nullptr)
@@ -258,11 +273,10 @@ void ArchiveReader::ResetCacheEntry(ArchiveBlockCacheEntry& entry, int32_t block
     StampEntry(entry);
 }
 
-int ArchiveReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry)
+int ArchiveReader::CheckWholeBlock(uint32_t block, Decompressor*& decompressor)
 {
-    uint32_t block = uint32_t(entry.block);
     const ArchiveBlockInfo& info = m_BlockTable.blocks[block];
-    Decompressor* decompressor = GetDecompressor(info.Kind());
+    decompressor = GetDecompressor(info.Kind());
     if (info.Kind() != CompressionType::None && decompressor == nullptr)
         return -1;
     bool stored = decompressor == nullptr || info.compressedSize == info.uncompressedSize;
@@ -280,32 +294,50 @@ int ArchiveReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry)
     uint64_t storedStart = m_DataStart + m_BlockOffsets[block];
     if (storedStart > m_FileSize || info.compressedSize > m_FileSize - storedStart)
         return 1;
-    if (!entry.decoded.resize_uninitialized(info.uncompressedSize))
-        return -1;
+    return 0;
+}
+
+int ArchiveReader::DecodeWholeBlockInto(uint32_t block, Decompressor* decompressor, uint8_t* out,
+                                        dynamic_array<uint8_t>& input)
+{
+    const ArchiveBlockInfo& info = m_BlockTable.blocks[block];
+    bool stored = decompressor == nullptr || info.compressedSize == info.uncompressedSize;
     uint64_t got = 0;
     if (stored)
     {
-        if (!ReadFromFile(m_BlockOffsets[block], info.compressedSize, entry.decoded.data(), &got))
+        if (!ReadFromFile(m_BlockOffsets[block], info.compressedSize, out, &got))
             return -2;
-        if (got < info.compressedSize)
-            return 1;
+        return got < info.compressedSize ? 1 : 0;
     }
-    else
-    {
-        if (!entry.input.resize_uninitialized(info.compressedSize))
-            return -1;
-        if (!ReadFromFile(m_BlockOffsets[block], info.compressedSize, entry.input.data(), &got))
-            return -2;
-        if (got < info.compressedSize)
-            return 1;
-        uint32_t in = info.compressedSize;
-        uint32_t out = info.uncompressedSize;
-        if (!decompressor->Decompress(entry.input.data(), &in, entry.decoded.data(), &out) ||
-            out != info.uncompressedSize)
-            return -1;
-    }
-    entry.windowStart = 0;
+    // The read starts at the 16-byte boundary before the payload, so the copy into the (aligned)
+    // input runs between equally aligned addresses: a copy from an odd address costs far more.
+    uint32_t lead = m_WebHeaderSkip ? 0 : uint32_t((m_DataStart + m_BlockOffsets[block]) % 16);
+    if (info.compressedSize > UINT32_MAX - lead || !input.resize_uninitialized(info.compressedSize + lead))
+        return -1;
+    if (!ReadFromFile(m_BlockOffsets[block] - lead, uint64_t(info.compressedSize) + lead, input.data(), &got))
+        return -2;
+    if (got < uint64_t(info.compressedSize) + lead)
+        return 1;
+    uint32_t in = info.compressedSize;
+    uint32_t produced = info.uncompressedSize;
+    if (!decompressor->Decompress(input.data() + lead, &in, out, &produced) || produced != info.uncompressedSize)
+        return -1;
     return 0;
+}
+
+int ArchiveReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry)
+{
+    uint32_t block = uint32_t(entry.block);
+    Decompressor* decompressor = nullptr;
+    int result = CheckWholeBlock(block, decompressor);
+    if (result != 0)
+        return result;
+    if (!entry.decoded.resize_uninitialized(m_BlockTable.blocks[block].uncompressedSize))
+        return -1;
+    result = DecodeWholeBlockInto(block, decompressor, entry.decoded.data(), entry.input);
+    if (result == 0)
+        entry.windowStart = 0;
+    return result;
 }
 
 int ArchiveReader::DecodeNextChunk(ArchiveBlockCacheEntry& entry)

@@ -90,6 +90,10 @@ private:
     ArchiveBlockCacheEntry* AcquireCacheEntry(uint32_t block, int& result);
     void ResetCacheEntry(ArchiveBlockCacheEntry& entry, int32_t block);
     int DecodeWholeBlock(ArchiveBlockCacheEntry& entry);
+    // 0 when the block may be decoded whole (its decoder is set); otherwise DecodeWholeBlock's result.
+    int CheckWholeBlock(uint32_t block, Decompressor*& decompressor);
+    // Decodes the checked block into out (room for its uncompressed size), reading through input.
+    int DecodeWholeBlockInto(uint32_t block, Decompressor* decompressor, uint8_t* out, dynamic_array<uint8_t>& input);
     int DecodeNextChunk(ArchiveBlockCacheEntry& entry);
     void FreeCacheEntry(ArchiveBlockCacheEntry* entry);
     void FreeAllCacheEntries();

@@ -290,6 +290,33 @@ TEST_F(ArchiveReaderTest, LastCloseEmptiesTheCacheAndAReopenDecodesAgain)
     reader->CloseFile();
 }
 
+TEST_F(ArchiveReaderTest, AWholeBlockDecodesIntoTheCallersBufferUnlessItIsCached)
+{
+    ArchiveFileSpec spec;
+    ByteVector first = PatternBytes(5000, 1);
+    ByteVector second = PatternBytes(3000, 2);
+    spec.blocks = {MakeBlock(first, CompressionType::LZ4), MakeBlock(second, CompressionType::LZ4)};
+    ArchiveReader* reader = Reader(WriteArchive("two.velto", WriteArchiveFile(spec)));
+    auto* counting = InstallCounting<CountingDecompressor>(*reader, CompressionType::LZ4);
+    ByteVector buffer(8000);
+    uint64_t got = 0;
+    // Both blocks whole in one read: decoded in place, nothing cached.
+    ASSERT_TRUE(reader->Read(0, 8000, buffer.data(), &got));
+    EXPECT_EQ(got, 8000u);
+    EXPECT_EQ(ByteVector(buffer.begin(), buffer.begin() + 5000), first);
+    EXPECT_EQ(ByteVector(buffer.begin() + 5000, buffer.end()), second);
+    EXPECT_EQ(counting->decompressCalls.load(), 2);
+    EXPECT_EQ(reader->GetCacheEntryCount(), 0u);
+    // A part of the second block is cached; the whole block then comes from the cache.
+    ASSERT_TRUE(reader->Read(5100, 10, buffer.data(), &got));
+    std::fill(buffer.begin(), buffer.end(), 0);
+    ASSERT_TRUE(reader->Read(5000, 3000, buffer.data(), &got));
+    EXPECT_EQ(ByteVector(buffer.begin(), buffer.begin() + 3000), second);
+    EXPECT_EQ(counting->decompressCalls.load(), 3);
+    EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+    reader->CloseFile();
+}
+
 TEST_F(ArchiveReaderTest, ThreadsOnOneBlockShareOneDecode)
 {
     ArchiveFileSpec spec;
