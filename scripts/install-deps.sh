@@ -22,6 +22,8 @@ PACKAGES=(
   libmonoboehm-2.0-1:i386 libmono-corlib4.5-cil  # the managed runtime the tests load, and its core library
   mono-mcs  # builds the C# of the tests (brings the amd64 runtime that runs it)
   libunwind-dev:i386  # crash back-traces
+  libsdl2-dev:i386  # the window, its OpenGL context, events and game controllers
+  xvfb libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386  # the X server and software GL of the window tests
 )
 
 SUDO=()
