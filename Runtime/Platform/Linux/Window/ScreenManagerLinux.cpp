@@ -135,6 +135,28 @@ bool ScreenManagerLinux::Initialize(bool, int32_t width, int32_t height, bool fu
     return m_Window != nullptr;
 }
 
+void ScreenManagerLinux::SetRenderSize(int32_t width, int32_t height)
+{
+    m_RenderWidth = width;
+    m_RenderHeight = height;
+    UpdateWindowToScreenScale();
+}
+
+void ScreenManagerLinux::SetWindowSize(int32_t width, int32_t height)
+{
+    m_WindowWidth = width;
+    m_WindowHeight = height;
+    UpdateWindowToScreenScale();
+}
+
+void ScreenManagerLinux::UpdateWindowToScreenScale()
+{
+    // Mouse positions are scaled per event: the factors are kept rather than divided each time.
+    const bool sized = m_WindowWidth != 0 && m_WindowHeight != 0;
+    m_WindowToScreenX = sized ? float(m_RenderWidth) / float(m_WindowWidth) : 1.0f;
+    m_WindowToScreenY = sized ? float(m_RenderHeight) / float(m_WindowHeight) : 1.0f;
+}
+
 void ScreenManagerLinux::ReadDesktopMode(int32_t display)
 {
     GetDesktopMode(display, m_DesktopWidth, m_DesktopHeight, m_DesktopRefresh);
@@ -222,12 +244,10 @@ bool ScreenManagerLinux::SetResolutionImmediate(int32_t width, int32_t height, b
         }
         ReleaseAllRenderTextures();
         ReleaseDownscaledViewport();
-        m_WindowWidth = m_DesktopWidth;
-        m_WindowHeight = m_DesktopHeight;
+        SetWindowSize(m_DesktopWidth, m_DesktopHeight);
         RestoreBackBuffer();
         PrintToConsole("requesting fullscreen %d x %d at %d Hz\n", width, height, refreshRate);
-        m_RenderWidth = width;
-        m_RenderHeight = height;
+        SetRenderSize(width, height);
         m_Fullscreen = true;
         if (m_Window)
             SetWindowFullscreen(m_Window, true);
@@ -247,8 +267,8 @@ bool ScreenManagerLinux::SetResolutionImmediate(int32_t width, int32_t height, b
                 SetWindowFullscreen(m_Window, false);
             SDL_SetWindowSize(m_Window, width, height);
         }
-        m_RenderWidth = m_WindowWidth = width;
-        m_RenderHeight = m_WindowHeight = height;
+        SetRenderSize(width, height);
+        SetWindowSize(width, height);
         m_Fullscreen = false;
     }
 
@@ -283,8 +303,7 @@ void ScreenManagerLinux::NotifyResolutionChanged(int32_t width, int32_t height, 
 {
     if (BackendIsOpenGLCore() && context)
         ActivateGLContext(context);
-    m_RenderWidth = width;
-    m_RenderHeight = height;
+    SetRenderSize(width, height);
     UpdateCameraAspects();
     SetDeviceScreenParams(width, height);
     GetEngineCallbacks().screenSizeChanged.Invoke(width, height, fullscreen);
@@ -297,19 +316,15 @@ void ScreenManagerLinux::OnWindowResized(int32_t width, int32_t height)
     bool downscale = false;
     if (!m_Fullscreen)
     {
-        m_RenderWidth = m_WindowWidth = width;
-        m_RenderHeight = m_WindowHeight = height;
+        SetRenderSize(width, height);
+        SetWindowSize(width, height);
     }
     else
     {
         PrintToConsole("Changing real window size to %d x %d\n", width, height);
-        m_WindowWidth = width;
-        m_WindowHeight = height;
+        SetWindowSize(width, height);
         if (m_NativeFullscreen)
-        {
-            m_RenderWidth = width;
-            m_RenderHeight = height;
-        }
+            SetRenderSize(width, height);
         else
         {
             downscale = true;
@@ -468,8 +483,7 @@ bool ScreenManagerLinux::LockToMainDisplay()
 bool ScreenManagerLinux::SetNoGraphicsResolution()
 {
     m_Fullscreen = false;
-    m_RenderWidth = 640;
-    m_RenderHeight = 480;
+    SetRenderSize(640, 480);
     UpdateCameraAspects();
     SetDeviceScreenParams(640, 480);
     GetEngineCallbacks().screenSizeChanged.Invoke(640, 480, false);

@@ -66,13 +66,10 @@ public:
     void OnWindowResized(int32_t width, int32_t height);
     bool OnDisplayChanged(int32_t display);
     // Window pixels to render pixels.
-    // Window pixels to render pixels; unchanged while the window has no size yet.
+    // Window pixels to render pixels (render size / window size); unchanged while the window has no size.
     WindowPoint WindowToScreen(WindowPoint point) const
     {
-        if (m_WindowWidth == 0 || m_WindowHeight == 0)
-            return point;
-        return {point.x * float(m_RenderWidth) / float(m_WindowWidth),
-                point.y * float(m_RenderHeight) / float(m_WindowHeight)};
+        return {point.x * m_WindowToScreenX, point.y * m_WindowToScreenY};
     }
 
     // The screen of a player without graphics: 640 x 480 windowed.
@@ -102,6 +99,10 @@ public:
 
 private:
     void ReadDesktopMode(int32_t display);
+    // Every change of the two sizes goes through these, keeping the window-to-screen factors.
+    void SetRenderSize(int32_t width, int32_t height);
+    void SetWindowSize(int32_t width, int32_t height);
+    void UpdateWindowToScreenScale();
     int32_t VSyncCount();
     void ResizeVulkanSwapChain(int32_t width, int32_t height, int32_t refresh);
 
@@ -117,6 +118,8 @@ private:
     int32_t m_RenderHeight = 0;
     int32_t m_WindowWidth = 0;
     int32_t m_WindowHeight = 0;
+    float m_WindowToScreenX = 1.0f;
+    float m_WindowToScreenY = 1.0f;
     // 0, 0 centres the window.
     int32_t m_WindowX = 0;
     int32_t m_WindowY = 0;

@@ -95,6 +95,15 @@ constexpr int32_t FoldToLower(int32_t code)
     return code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code;
 }
 
+// SDL queues a key's text right behind the key event: looking at the head of the queue finds it without
+// searching the whole queue for every key press.
+bool TakeFollowingTextInputEvent(SDL_Event& text)
+{
+    if (SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 || text.type != SDL_TEXTINPUT)
+        return false;
+    return PeekTextInputEvent(text);
+}
+
 void RequestQuit()
 {
     if (InputManager* input = GetInputManager())
@@ -176,7 +185,22 @@ void HandleMouseMotion(const SDL_MouseMotionEvent& motion)
                         s_Mouse.currentModifiers, motion.timestamp);
     PushEvent(event);
 }
+constexpr std::array<int16_t, 1024> MakeKeyCodeTable()
+{
+    std::array<int16_t, 1024> table = {};
+    for (int32_t code = 28; code <= 127; ++code)
+        table[size_t(code)] = int16_t(FoldToLower(code));
+    for (int32_t code : {8, 9, 13, 27})
+        table[size_t(code)] = int16_t(code);
+    for (size_t scancode = 0; scancode < kScancodeToKey.size(); ++scancode)
+        table[0x200u | scancode] = kScancodeToKey[scancode];
+    return table;
+}
 } // namespace
+
+static_assert((uint32_t(SDLK_SCANCODE_MASK) >> eventpump::kScancodeFlagShift) == 0x200u);
+constexpr std::array<int16_t, 1024> kKeyCodeTableValues = MakeKeyCodeTable();
+const int16_t* const eventpump::kKeyCodeOfKeycode = kKeyCodeTableValues.data();
 
 void PumpPlatformEvents()
 {
@@ -257,7 +281,7 @@ void HandleKeyboardEvent(const SDL_Event& event, bool pressed)
     if (pressed)
     {
         SDL_Event text;
-        if (PeekTextInputEvent(text))
+        if (TakeFollowingTextInputEvent(text))
         {
             const char* utf8 = text.text.text;
             const uint32_t length = uint32_t(SDL_strlen(utf8));
@@ -403,14 +427,6 @@ int32_t TranslateSDLKeyCode(SDL_Keycode keycode)
     if (keycode == 8 || keycode == 9 || keycode == 13 || keycode == 27)
         return keycode;
     return 0;
-}
-
-int32_t KeyEventToKeyCode(const SDL_Event& event)
-{
-    const SDL_Keycode keycode = event.key.keysym.sym;
-    if (keycode >= 28 && keycode <= 127)
-        return FoldToLower(keycode);
-    return TranslateSDLKeyCode(keycode);
 }
 
 uint32_t KeyEventToCharacter(const SDL_Event& event)

@@ -43,8 +43,24 @@ void MakeKeyInputEvent(InputEvent& event, int32_t type, int32_t keyCode, uint32_
                        InputEventPoint position);
 void MakeScrollWheelInputEvent(InputEvent& event, InputEventPoint delta, InputEventPoint position, int32_t modifiers);
 
+namespace eventpump
+{
+// Every keycode with an engine code is either below 512 or a scancode below 512 with SDL's scancode flag
+// (bit 30): one table of 1024 entries, the flag moved down to bit 9, answers a key with one lookup.
+constexpr uint32_t kKeycodeIndexBits = 0x1FFu;
+constexpr uint32_t kScancodeFlagShift = 21;
+extern const int16_t* const kKeyCodeOfKeycode;
+} // namespace eventpump
+
 // Engine key codes of SDL keys (0 for keys the engine has no code for) and the characters they type.
-int32_t KeyEventToKeyCode(const SDL_Event& event);
+inline int32_t KeyEventToKeyCode(const SDL_Event& event)
+{
+    const uint32_t bits = uint32_t(event.key.keysym.sym);
+    if ((bits & ~(eventpump::kKeycodeIndexBits | uint32_t(SDLK_SCANCODE_MASK))) != 0)
+        return 0;
+    return eventpump::kKeyCodeOfKeycode[(bits & eventpump::kKeycodeIndexBits) |
+                                        ((bits >> eventpump::kScancodeFlagShift) & 0x200u)];
+}
 uint32_t KeyEventToCharacter(const SDL_Event& event);
 int32_t TranslateSDLKeyCode(SDL_Keycode keycode);
 // Engine modifier bits of an SDL modifier state.
