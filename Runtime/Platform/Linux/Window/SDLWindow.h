@@ -146,9 +146,7 @@ inline void ActivateWindow(SDL_Window* window)
     SDL_RaiseWindow(window);
 }
 // Nothing on this platform reacts to the player pausing.
-inline void NotifyPlatformPaused(bool)
-{
-}
+inline void NotifyPlatformPaused(bool) {}
 void SetScreenSaverEnabled(bool enabled);
 bool GetDesktopMode(int32_t display, int32_t& width, int32_t& height, int32_t& refresh);
 // The display's bounds through the video functions; false when SDL cannot give them.

@@ -10,6 +10,7 @@
 #include "Runtime/Platform/Linux/Window/Tests/WindowTestSupport.h"
 
 #include <csignal>
+#include <string>
 
 namespace
 {
@@ -84,6 +85,7 @@ TEST_F(BatchModeScreenTest, ResolutionChangesInBatchModeAreLoggedAndRefused)
 
 struct SignalCase
 {
+    const char* name;
     bool withoutVideo;
     int signal;
 };
@@ -109,8 +111,10 @@ TEST_P(TerminationSignalTest, BecomesAQuitRequestWithOrWithoutVideo)
 }
 
 INSTANTIATE_TEST_SUITE_P(BatchMode, TerminationSignalTest,
-                         testing::Values(SignalCase{true, SIGTERM}, SignalCase{false, SIGTERM},
-                                         SignalCase{false, SIGINT}));
+                         testing::Values(SignalCase{"TermWithoutVideo", true, SIGTERM},
+                                         SignalCase{"TermWithVideoUnavailable", false, SIGTERM},
+                                         SignalCase{"IntWithVideoUnavailable", false, SIGINT}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BatchModeScreenTest, AQuitArrivesWhilePaused)
 {

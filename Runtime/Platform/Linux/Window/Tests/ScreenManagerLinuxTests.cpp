@@ -144,36 +144,43 @@ TEST_F(ScreenManagerLinuxTest, AChangeIsSavedInThePreferencesAndReported)
     EXPECT_EQ(player.prefs["Screenmanager Resolution Height"], 700);
 }
 
-TEST_F(ScreenManagerLinuxTest, InitialSizesAreCheckedBeforeTheWindowIsMade)
+struct InitialSize
 {
-    struct Case
-    {
-        int32_t width, height;
-        bool fullscreen;
-        int expectedWidth, expectedHeight;
-        bool forced;
-    };
-    for (const Case& c : {Case{-1, -1, true, 1920, 1080, false}, Case{-1, -1, false, 100, 100, true},
-                          Case{99, 600, false, 100, 100, true}, Case{320, 240, false, 320, 240, false}})
-    {
-        ConsoleCapture console;
-        if (!Start("VELTO_TEST_DISPLAY", c.width, c.height, c.fullscreen))
-            GTEST_SKIP() << "no X server named (scripts/test.sh starts Xvfb and sets it)";
-        EXPECT_TRUE(console.Contains("Desktop is 1920 x 1080 @ "));
-        EXPECT_EQ(console.Contains("Invalid initial resolution " + std::to_string(c.width) + " x " +
-                                   std::to_string(c.height) + " - forcing to 100 x 100\n"),
-                  c.forced);
-        int width = 0, height = 0;
-        SDL_GetWindowSize(screen->GetWindow(), &width, &height);
-        EXPECT_EQ(width, c.expectedWidth) << c.width << " x " << c.height;
-        EXPECT_EQ(height, c.expectedHeight) << c.width << " x " << c.height;
-        // Sizes stay unset until the first resolution change.
-        EXPECT_EQ(screen->GetWidth(), 0);
-        DestroyScreenManager();
-        DestroyMainGfxDevice();
-        ShutdownSDL();
-    }
+    const char* name;
+    int32_t width, height;
+    bool fullscreen;
+    int expectedWidth, expectedHeight;
+    bool forced;
+};
+
+// One window per process: SDL is started once per case.
+class InitialSizeTest : public ScreenManagerLinuxTest, public testing::WithParamInterface<InitialSize>
+{
+};
+
+TEST_P(InitialSizeTest, IsCheckedBeforeTheWindowIsMade)
+{
+    const InitialSize& c = GetParam();
+    ConsoleCapture console;
+    START_OR_SKIP("VELTO_TEST_DISPLAY", c.width, c.height, c.fullscreen);
+    EXPECT_TRUE(console.Contains("Desktop is 1920 x 1080 @ "));
+    EXPECT_EQ(console.Contains("Invalid initial resolution " + std::to_string(c.width) + " x " +
+                               std::to_string(c.height) + " - forcing to 100 x 100\n"),
+              c.forced);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(screen->GetWindow(), &width, &height);
+    EXPECT_EQ(width, c.expectedWidth);
+    EXPECT_EQ(height, c.expectedHeight);
+    // Sizes stay unset until the first resolution change.
+    EXPECT_EQ(screen->GetWidth(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Initial, InitialSizeTest,
+                         testing::Values(InitialSize{"DesktopFullscreen", -1, -1, true, 1920, 1080, false},
+                                         InitialSize{"UnsetWindowed", -1, -1, false, 100, 100, true},
+                                         InitialSize{"TooNarrow", 99, 600, false, 100, 100, true},
+                                         InitialSize{"Small", 320, 240, false, 320, 240, false}),
+                         [](const testing::TestParamInfo<InitialSize>& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenManagerLinuxTest, ResolutionsFollowTheDesktopAndTheAllowedAspects)
 {

@@ -135,6 +135,9 @@ protected:
     bool StartSDL(const char* videoDriver, bool withoutVideo = false)
     {
         setenv("SDL_VIDEODRIVER", videoDriver, 1);
+        // Software GL renders the tiny test windows on the calling thread: its rasterizer threads only
+        // slow the emulator down, and the sanitizer cannot follow their stacks there.
+        setenv("LP_NUM_THREADS", "0", 0);
         m_SDLStarted = true;
         return InitializeSDL(withoutVideo);
     }
