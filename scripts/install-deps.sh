@@ -23,6 +23,8 @@ PACKAGES=(
   mono-mcs  # builds the C# of the tests (brings the amd64 runtime that runs it)
   libunwind-dev:i386  # crash back-traces
   strace  # lists the system calls of the uncontended lock check on hosts that run i386 programs natively
+  libsdl2-dev:i386  # the window, its OpenGL context, events and game controllers
+  xvfb libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386  # the X server and software GL of the window tests
 )
 
 SUDO=()

@@ -51,5 +51,38 @@ if [ "$sanitize" = 1 ] && grep -q '^VELTO_TARGET_RUNNER:INTERNAL=.' "$build/CMak
   export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 fi
 cmake --build "$build" -j "$jobs"
+
+# The window tests run against X servers of their own: one 1920 x 1080 screen with GLX (software GL), and
+# one with two screens for the display tests. SDL reads displays per X screen through RandR, so the two
+# screens stay apart (joined by Xinerama they are one RandR screen and SDL sees one display). Each takes the first free display number; both are
+# stopped by the pids started here.
+xvfb_pids=()
+stop_xvfb() { for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap stop_xvfb EXIT
+start_xvfb() { # variable, Xvfb arguments...
+  local variable=$1 n
+  shift
+  command -v Xvfb >/dev/null 2>&1 || return 0
+  for n in $(seq 90 160); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -nolisten tcp "$@" >/dev/null 2>&1 &
+    local pid=$!
+    for _ in $(seq 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$pid" 2>/dev/null; then
+      xvfb_pids+=("$pid")
+      export "$variable=:$n"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+  done
+  echo "test.sh: could not start Xvfb for $variable; the window tests skip" >&2
+}
+start_xvfb VELTO_TEST_DISPLAY -screen 0 1920x1080x24 +extension GLX
+start_xvfb VELTO_TEST_TWO_SCREEN_DISPLAY -screen 0 1920x1080x24 -screen 1 1280x1024x24
+
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300 "${ctest_args[@]}"
