@@ -3,9 +3,9 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Paths/PathUtilities.h"
-#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Text/VersionTexts.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerGraphicsEntryPoints.h"
 #include "Runtime/Serialization/ObjectStore/IExecutionOrderTable.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
@@ -176,6 +177,14 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder)
     if (!error.empty())
     {
         PrintToConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    // Build settings of an engine too old to read were refused while loading.
+    Object* buildSettings = GetManagerFromTable(kBuildSettingsSlot);
+    if (buildSettings != nullptr && buildSettings->GetType() == &BuildSettings::s_Type &&
+        static_cast<BuildSettings*>(buildSettings)->IsIncompatible())
+    {
+        PrintToConsole("PlayerInitEngineNoGraphics settings: %s\n", "Incompatible build settings.");
         return false;
     }
     GetEngineCallbacks().initEngineNoGraphicsFinished.Invoke();

@@ -22,7 +22,8 @@ void DropRepeatedObjects(BatchDelete& batch)
     Entry entries[BatchDelete::kMaxCapacity];
     for (uint32_t i = 0; i < batch.count; ++i)
         entries[i] = Entry{batch.objects[i], i};
-    std::sort(entries, entries + batch.count, [](const Entry& a, const Entry& b)
+    std::sort(entries, entries + batch.count,
+              [](const Entry& a, const Entry& b)
               { return a.object != b.object ? a.object < b.object : a.index < b.index; });
     for (uint32_t i = 1; i < batch.count; ++i)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+#include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 
 namespace
@@ -21,5 +22,6 @@ void SetupPlayerLibraries()
     SetupSerializationLibrary();
     SetupGameObjectsLibrary();
     SetupPlatformLinuxLibrary();
+    SetupPlayerLibrary();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
 }

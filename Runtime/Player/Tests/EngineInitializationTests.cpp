@@ -16,11 +16,13 @@
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ObjectBatchDeletion.h"
 #include "Runtime/Player/PlayerGraphicsEntryPoints.h"
 #include "Runtime/Serialization/ObjectStore/IExecutionOrderTable.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Tests/Support/StoredBytes.h"
 #include "Tests/Support/TestFiles.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
@@ -204,7 +206,7 @@ protected:
     }
 
     // A global settings file holding empty managers at local id slot + 1 for the given slots.
-    void WriteManagers(std::initializer_list<int32_t> slots)
+    void WriteManagers(std::initializer_list<int32_t> slots, const std::vector<uint8_t>& buildSettings = {})
     {
         static const std::map<int32_t, int32_t> kTypeIDs = {{0, 129}, {1, 13}, {6, 30}, {10, 141}, {11, 47}, {18, 300}};
         AssetFileWriter writer;
@@ -215,6 +217,8 @@ protected:
             std::vector<uint8_t> payload;
             if (slot == kRuntimeInitializeOnLoadManagerSlot)
                 payload = std::vector<uint8_t>(8 * 4, 0);
+            else if (slot == kBuildSettingsSlot)
+                payload = buildSettings;
             writer.AddObject(slot + 1, type, payload);
         }
         ASSERT_TRUE(writer.WriteToFile(scratch.Join("globalgamemanagers")));
@@ -256,9 +260,9 @@ TEST_F(EngineStageTest, FirstStageReportsALoadErrorAndRunsTheLoadedListOnlyAfter
 
     WriteManagers({0, 1, 6, 11, 18});
     EXPECT_FALSE(PlayerInitEngineNoGraphics(DataFolder()));
-    EXPECT_EQ(Printed().rfind("PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10)",
-                              0),
-              0u)
+    EXPECT_EQ(
+        Printed().rfind("PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10)", 0),
+        0u)
         << Printed();
     EXPECT_EQ(g_ListRuns, 0);
 
@@ -273,6 +277,26 @@ TEST_F(EngineStageTest, FirstStageReportsALoadErrorAndRunsTheLoadedListOnlyAfter
     ASSERT_NE(GetManagerFromTable(kPlayerSettingsSlot), nullptr);
     EXPECT_EQ(GetManagerFromTable(kPlayerSettingsSlot)->GetType(), &StandInPlayerSettings::s_Type);
     GetEngineCallbacks().initEngineNoGraphicsFinished.Unregister(&CountListRun);
+}
+
+TEST_F(EngineStageTest, FirstStageFailsOverBuildSettingsOfAnEngineTooOld)
+{
+    InstallCoreClassRegistration("BuildSettings", &BuildSettings::s_Type, &BuildSettings::RegisterClass);
+    dynamic_array<uint8_t> stored(kLabelTempAlloc);
+    {
+        BuildSettings old(kLabelDefault, kCreateDefault);
+        old.m_Version = "4.6.9f1";
+        ASSERT_TRUE(WriteObjectToMemory(old, stored, 0));
+    }
+    WriteManagers({0, 1, 6, 10, 11, 18}, std::vector<uint8_t>(stored.begin(), stored.end()));
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(DataFolder()));
+    // The refusal is logged as it is read; the stage then fails on it.
+    EXPECT_EQ(Printed().find("Mismatched serialization"), std::string::npos) << Printed();
+    const std::string failure = "PlayerInitEngineNoGraphics settings: Incompatible build settings.\n";
+    ASSERT_GE(Printed().size(), failure.size());
+    EXPECT_EQ(Printed().substr(Printed().size() - failure.size()), failure);
+    ASSERT_NE(GetBuildSettings(), nullptr);
+    EXPECT_TRUE(GetBuildSettings()->IsIncompatible());
 }
 
 TEST_F(EngineStageTest, GraphicsStageMakesOneDeviceAndTheScreenManagerLivesWithTheEngine)
@@ -342,9 +366,9 @@ TEST_F(EngineStageTest, ShutdownDestroysScenesThenScriptsInOrderThenObjectsThenM
 
     ShutdownEngine();
     const std::vector<std::string> expected = {
-        "cleanup first",           "cleanup second",         "cleanup late",
-        "delete scene object",     "delete asset",           "delete QualitySettings",
-        "delete BuildSettings",    "delete GraphicsSettings", "delete PlayerSettings"};
+        "cleanup first",        "cleanup second",         "cleanup late",         "delete scene object",
+        "delete asset",         "delete QualitySettings", "delete BuildSettings", "delete GraphicsSettings",
+        "delete PlayerSettings"};
     EXPECT_EQ(Events(), expected);
     for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
         EXPECT_EQ(GetManagerFromTable(slot), nullptr) << slot;
