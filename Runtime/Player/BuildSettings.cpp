@@ -211,10 +211,9 @@ void BuildSettings::SortClassHashes()
 
 Hash128 BuildSettings::GetRuntimeClassHash(const TypeRecord* type) const
 {
-    const ClassHashEntry* found =
-        std::lower_bound(runtimeClassHashes.begin(), runtimeClassHashes.end(), type,
-                         [](const ClassHashEntry& entry, const TypeRecord* key)
-                         { return std::less<const TypeRecord*>()(entry.type, key); });
+    const ClassHashEntry* found = std::lower_bound(runtimeClassHashes.begin(), runtimeClassHashes.end(), type,
+                                                   [](const ClassHashEntry& entry, const TypeRecord* key)
+                                                   { return std::less<const TypeRecord*>()(entry.type, key); });
     if (found != runtimeClassHashes.end() && found->type == type)
         return found->hash;
     return Hash128();
@@ -222,9 +221,9 @@ Hash128 BuildSettings::GetRuntimeClassHash(const TypeRecord* type) const
 
 Hash128 BuildSettings::GetScriptHash(const Hash128& script) const
 {
-    const ScriptHashEntry* found =
-        std::lower_bound(scriptHashes.begin(), scriptHashes.end(), script,
-                         [](const ScriptHashEntry& entry, const Hash128& key) { return Hash128Less(entry.script, key); });
+    const ScriptHashEntry* found = std::lower_bound(scriptHashes.begin(), scriptHashes.end(), script,
+                                                    [](const ScriptHashEntry& entry, const Hash128& key)
+                                                    { return Hash128Less(entry.script, key); });
     if (found != scriptHashes.end() && found->script == script)
         return found->hash;
     return Hash128();

@@ -32,30 +32,11 @@ void TransferGUID(TransferFunction& transfer, GUID& guid, const char* name)
     transfer.Transfer(field, name);
 }
 
-// The stand-in of a referenced class for the type tree, which only reads its name: a PPtr to it is
-// "PPtr<Name>". Nothing else of the class is used.
-struct ReferencedClassName
-{
-    const char* name;
-};
-namespace referencedclass
-{
-struct Texture2D
-{
-    static constexpr ReferencedClassName s_Type{"Texture2D"};
-};
-struct Sprite
-{
-    static constexpr ReferencedClassName s_Type{"Sprite"};
-};
-} // namespace referencedclass
-
 // A sorted map's entries as "map" holding "Array" of "data" pairs. Readers replace the entries; the
 // caller restores the order. minimumPairSize bounds a stored count by the bytes left. False when a
 // converting read finds no such field (the entries are kept).
 template <class TransferFunction, class Pair>
-bool TransferPairMap(TransferFunction& transfer, dynamic_array<Pair>& pairs, const char* name,
-                     uint64_t minimumPairSize)
+bool TransferPairMap(TransferFunction& transfer, dynamic_array<Pair>& pairs, const char* name, uint64_t minimumPairSize)
 {
     if constexpr (TransferFunction::kIsBuildingTypeTree)
     {
