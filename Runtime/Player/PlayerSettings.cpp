@@ -31,7 +31,8 @@ PlayerSettings::PlayerSettings(MemoryLabel label, CreationMode mode)
 
 void PlayerSettings::RegisterClass()
 {
-    TypeRegistration registration = MakeCoreClassRegistrationOf<PlayerSettings>("PlayerSettings", CoreClassFactory::Default);
+    TypeRegistration registration =
+        MakeCoreClassRegistrationOf<PlayerSettings>("PlayerSettings", CoreClassFactory::Default);
     registration.initializeClass = &PlayerSettings::InitializeClass;
     registration.postInitializeClass = &PlayerSettings::PostInitializeClass;
     ClassRegistry::RegisterType(registration);

@@ -18,4 +18,3 @@ struct Sprite
     static constexpr ReferencedClassName s_Type{"Sprite"};
 };
 } // namespace referencedclass
-

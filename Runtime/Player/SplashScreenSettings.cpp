@@ -5,9 +5,9 @@ const ColorRGBA kDefaultSplashBackgroundColor(35.0f / 255.0f, 31.0f / 255.0f, 32
 const ColorRGBA kOldDefaultSplashBackgroundColor(34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f);
 
 SplashScreenSettings::SplashScreenSettings(PlayerSettings* owner)
-    : m_SplashScreenBackgroundLandscapeUvs(0.0f, 0.0f, 0.0f, 0.0f), m_SplashScreenBackgroundPortraitUvs(0.0f, 0.0f, 0.0f, 0.0f),
-      m_SplashScreenLogos(kLabelDynamicArray), m_SplashScreenBackgroundColor(kDefaultSplashBackgroundColor),
-      m_Owner(owner)
+    : m_SplashScreenBackgroundLandscapeUvs(0.0f, 0.0f, 0.0f, 0.0f),
+      m_SplashScreenBackgroundPortraitUvs(0.0f, 0.0f, 0.0f, 0.0f), m_SplashScreenLogos(kLabelDynamicArray),
+      m_SplashScreenBackgroundColor(kDefaultSplashBackgroundColor), m_Owner(owner)
 {
 }
 
