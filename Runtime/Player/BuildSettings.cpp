@@ -72,15 +72,57 @@ struct StoredClassHash
 constexpr uint64_t kStoredClassHashSize = 20;
 constexpr uint64_t kStoredScriptHashSize = 32;
 
-// Characters equal with ASCII letters folded, of equal length.
-bool EqualsIgnoringCase(const EngineString& a, const EngineString& b)
+// A piece of a stored path, compared without making a string: lookups walk every scene.
+struct TextSpan
 {
-    return a.size() == b.size() && CompareCaseInsensitiveN(a.data(), b.data(), a.size()) == 0;
+    const char* characters;
+    uint32_t length;
+};
+
+bool EqualsIgnoringCase(TextSpan a, const EngineString& b)
+{
+    return a.length == b.size() && CompareCaseInsensitiveN(a.characters, b.data(), a.length) == 0;
 }
 
-EngineString SceneNameOfPath(const EngineString& path)
+// The path without the extension of its last component.
+TextSpan WithoutExtension(TextSpan path)
 {
-    return PathWithoutExtension(PathLastComponent(path));
+    for (uint32_t i = path.length; i > 0; --i)
+    {
+        char c = path.characters[i - 1];
+        if (c == '/')
+            break;
+        if (c == '.')
+            return TextSpan{path.characters, i - 1};
+    }
+    return path;
+}
+
+// The last component without its extension: the scene's name.
+TextSpan SceneNameOf(const EngineString& path)
+{
+    uint32_t start = path.size();
+    while (start > 0 && path.data()[start - 1] != '/')
+        --start;
+    return WithoutExtension(TextSpan{path.data() + start, path.size() - start});
+}
+
+// ScenePathToShortName without a copy.
+TextSpan ShortNameOf(const EngineString& path)
+{
+    TextSpan shortName = WithoutExtension(TextSpan{path.data(), path.size()});
+    if (!PathStartsWithAssetsFolder(path))
+        return shortName;
+    const void* slash = std::memchr(shortName.characters, '/', shortName.length);
+    if (slash == nullptr)
+        return TextSpan{shortName.characters + shortName.length, 0};
+    uint32_t skip = uint32_t(static_cast<const char*>(slash) - shortName.characters) + 1;
+    return TextSpan{shortName.characters + skip, shortName.length - skip};
+}
+
+EngineString ToString(TextSpan span)
+{
+    return EngineString(span.characters, span.length);
 }
 } // namespace
 
@@ -236,10 +278,7 @@ bool PathStartsWithAssetsFolder(const EngineString& path)
 
 EngineString ScenePathToShortName(const EngineString& path)
 {
-    EngineString shortName = PathWithoutExtension(path);
-    if (PathStartsWithAssetsFolder(path))
-        return PathWithoutFirstComponent(shortName);
-    return shortName;
+    return ToString(ShortNameOf(path));
 }
 
 int32_t BuildSettings::FindSceneIndex(const EngineString& reference) const
@@ -249,19 +288,19 @@ int32_t BuildSettings::FindSceneIndex(const EngineString& reference) const
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            if (EqualsIgnoringCase(scenes[i], reference))
+            if (EqualsIgnoringCase(TextSpan{scenes[i].data(), scenes[i].size()}, reference))
                 return i;
         }
         for (int32_t i = 0; i < count; ++i)
         {
-            if (EqualsIgnoringCase(ScenePathToShortName(scenes[i]), reference))
+            if (EqualsIgnoringCase(ShortNameOf(scenes[i]), reference))
                 return i;
         }
         return -1;
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        if (EqualsIgnoringCase(SceneNameOfPath(scenes[i]), reference))
+        if (EqualsIgnoringCase(SceneNameOf(scenes[i]), reference))
             return i;
     }
     return -1;
@@ -292,7 +331,7 @@ EngineString BuildSettings::GetSceneNameAt(int32_t index) const
 {
     if (index < 0 || index >= GetSceneCount())
         return EngineString();
-    return SceneNameOfPath(scenes[index]);
+    return ToString(SceneNameOf(scenes[index]));
 }
 
 EngineString BuildSettings::GetLevelNameAt(int32_t index) const
