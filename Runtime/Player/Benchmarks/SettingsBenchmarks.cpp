@@ -67,8 +67,8 @@ BuildSettings* MakeSettingsWithScenes()
     EnsureSetup();
     static BuildSettings* settings = []
     {
-        auto* made = static_cast<BuildSettings*>(
-            Object::Produce(&BuildSettings::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        auto* made =
+            static_cast<BuildSettings*>(Object::Produce(&BuildSettings::s_Type, 0, kLabelBaseObject, kCreateDefault));
         for (int i = 0; i < kSceneCount; ++i)
             made->scenes.push_back(FormatString("Assets/Scenes/Level%04d.velto", i));
         return made;

@@ -430,3 +430,40 @@ TEST_F(PlayerSettingsTest, TheDefaultCursorGoesToTheCursorCodeNullWhenUnset)
     SetDefaultCursorApplier(nullptr);
     EXPECT_EQ(applied, std::vector<Object*>{nullptr});
 }
+
+TEST_F(PlayerSettingsTest, TheRemapperVisitsTheReferencesInStreamOrderAndWritesBackOnlyWhenAsked)
+{
+    struct Recorder : RemapFunctor
+    {
+        std::vector<InstanceID> seen;
+        InstanceID Remap(InstanceID id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id + 1000;
+        }
+    };
+    SplashScreenSettings& splash = settings->GetSplashScreenSettings();
+    settings->defaultCursor.SetInstanceID(1);
+    splash.m_SplashScreenLogos.push_back(SplashScreenLogo{PPtr<referencedclass::Sprite>::FromInstanceID(2), 1.0f});
+    splash.m_SplashScreenLogos.push_back(SplashScreenLogo{PPtr<referencedclass::Sprite>::FromInstanceID(3), 1.0f});
+    splash.m_SplashScreenBackgroundLandscape.SetInstanceID(4);
+    splash.m_SplashScreenBackgroundPortrait.SetInstanceID(5);
+    splash.m_VirtualRealitySplashScreen.SetInstanceID(6);
+    settings->m_HolographicTrackingLossScreen.SetInstanceID(7);
+    settings->preloadedAssets.push_back(PPtr<Object>::FromInstanceID(8));
+
+    Recorder looking;
+    ReferenceRemapper collector(0, false);
+    collector.SetFunctor(&looking);
+    settings->RemapReferences(collector);
+    EXPECT_EQ(looking.seen, (std::vector<InstanceID>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(settings->defaultCursor.GetInstanceID(), 1);
+
+    Recorder rewriting;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&rewriting);
+    settings->RemapReferences(remapper);
+    EXPECT_EQ(settings->defaultCursor.GetInstanceID(), 1001);
+    EXPECT_EQ(splash.m_SplashScreenLogos[1].logo.GetInstanceID(), 1003);
+    EXPECT_EQ(settings->preloadedAssets[0].GetInstanceID(), 1008);
+}
