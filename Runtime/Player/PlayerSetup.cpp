@@ -5,6 +5,7 @@
 #include "Runtime/Files/StandardFolders.h"
 #include "Runtime/Math/Color/ColorUtility.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Platform/Linux/UserFolders.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -36,6 +37,8 @@ void SetupPlayerLibrary()
     InstallCoreClassRegistration("BuildSettings", &BuildSettings::s_Type, &BuildSettings::RegisterClass);
     InstallCoreClassRegistration("PlayerSettings", &PlayerSettings::s_Type, &PlayerSettings::RegisterClass);
     SetDataFolderSource(&FindPlayerDataFolder);
+    // Before anything asks for a per-user folder; keeps the data folder source.
+    InstallUserFolderServices();
     SetPlayerSettingsGetter(&GetPlayerSettingsOrNull);
     SetCompanyProductNamesProvider(&ReadCompanyAndProductNames);
     SetActiveColorSpaceReader(&ReadActiveColorSpace);
