@@ -31,9 +31,10 @@ void Put(StoredBytes& bytes, const void* data, size_t size)
 }
 
 // The stream form up to the version, with no scenes, plug-ins, devices or tags.
-StoredBytes StreamUpToVersion(const char* version)
+StoredBytes StreamUpToVersion(const char* version, bool swapped = false)
 {
     StoredBytes bytes;
+    bytes.swapped = swapped;
     bytes.Int(0).Int(0).Int(0).Int(0);
     bytes.Int(1).Int(2).Int(3).Int(4);
     // Seven flags and the pad.
@@ -52,6 +53,8 @@ std::vector<std::string> Texts(const BuildSettings::StringList& list)
 
 class BuildSettingsTest : public PlayerClassesTest
 {
+protected:
+    void CheckStoredHashes(bool swapped, const TypeRecord* gameObject, const TypeRecord* buildSettings);
 };
 } // namespace
 
@@ -112,7 +115,16 @@ TEST_F(BuildSettingsTest, HashMapsAreSortedOnReadAndAnswerZeroForAbsentKeys)
     const TypeRecord* gameObject = FindTypeByPersistentId(1);
     const TypeRecord* buildSettings = FindTypeByPersistentId(141);
     ASSERT_NE(gameObject, nullptr);
-    StoredBytes bytes = StreamUpToVersion("5.0.0f1");
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "other byte order" : "this byte order");
+        CheckStoredHashes(swapped, gameObject, buildSettings);
+    }
+}
+
+void BuildSettingsTest::CheckStoredHashes(bool swapped, const TypeRecord* gameObject, const TypeRecord* buildSettings)
+{
+    StoredBytes bytes = StreamUpToVersion("5.0.0f1", swapped);
     // Class hashes: build settings, an id no class has, no class, the game object.
     bytes.Int(4);
     const std::pair<int32_t, Hash128> classes[] = {
@@ -132,7 +144,10 @@ TEST_F(BuildSettingsTest, HashMapsAreSortedOnReadAndAnswerZeroForAbsentKeys)
     bytes.Int(0);
 
     BuildSettings* settings = Make<BuildSettings>();
-    ReadBytes(*settings, bytes.bytes);
+    if (swapped)
+        ReadSwapped(*settings, bytes.bytes);
+    else
+        ReadBytes(*settings, bytes.bytes);
     ASSERT_EQ(settings->runtimeClassHashes.size(), 4u);
     EXPECT_EQ(settings->runtimeClassHashes[0].type, nullptr);
     EXPECT_EQ(settings->runtimeClassHashes[0].hash, HashOf(3));

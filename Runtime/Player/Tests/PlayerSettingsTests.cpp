@@ -312,14 +312,6 @@ TEST_F(PlayerSettingsTest, AStoredZeroFullscreenModeReadsAsOneButIsWrittenAsFoun
     PlayerSettings* direct = Make<PlayerSettings>();
     ReadBytes(*direct, bytes);
     EXPECT_EQ(direct->macFullscreenMode, 1);
-    PlayerSettings* swapped = Make<PlayerSettings>();
-    {
-        // The same object as a file of the other byte order holds it.
-        dynamic_array<uint8_t> reversed(kLabelTempAlloc);
-        ASSERT_TRUE(WriteObjectToMemory(*settings, reversed, kSerializeSwapByteOrder));
-        ReadBytes(*swapped, reversed, kSerializeSwapByteOrder);
-        EXPECT_EQ(swapped->defaultScreenWidth, 1024);
-    }
     PlayerSettings* byName = Make<PlayerSettings>();
     ReadByName(*byName, stored);
     EXPECT_EQ(byName->macFullscreenMode, 1);

@@ -64,6 +64,18 @@ protected:
         copy.assign(bytes.data(), bytes.data() + bytes.size());
         ReadBytes(object, copy);
     }
+    // Bytes of a file of the other byte order.
+    static void ReadSwapped(Object& object, const std::vector<uint8_t>& bytes)
+    {
+        dynamic_array<uint8_t> copy(kLabelTempAlloc);
+        copy.assign(bytes.data(), bytes.data() + bytes.size());
+        MemoryBlockSource source(&copy);
+        SwappingDirectReader reader;
+        reader.Init(&source, 0, copy.size());
+        object.ReadSerializedSwapped(reader);
+        EXPECT_FALSE(reader.HasError());
+        EXPECT_EQ(reader.End(), copy.size());
+    }
     // The object as stored with its type tree, as a file with type trees holds it.
     static convertingtest::StoredObject Stored(Object& object)
     {
