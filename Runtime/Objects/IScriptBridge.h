@@ -96,6 +96,8 @@ public:
     virtual void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) {}
     // Set once the behaviour has been told that its destruction began.
     virtual bool IsBehaviourBeingDestroyed(Object* behaviour) { return false; }
+    // Engine shutdown: the script side's clean-up of a behaviour, which does nothing for one already cleaned up.
+    virtual void CleanupBehaviourAtShutdown(Object* behaviour) {}
     // The requirement step of collecting a script component: adds what the class's requirement
     // attributes ask for through CollectComponentsToAdd; false when one cannot be added.
     virtual bool CollectRequiredScriptComponents(GameObject& gameObject, void* managedClass,

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+#include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Rendering/RenderingSetup.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 
@@ -23,5 +24,6 @@ void SetupPlayerLibraries()
     SetupGameObjectsLibrary();
     SetupRenderingLibrary();
     SetupPlatformLinuxLibrary();
+    SetupPlayerLibrary();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
 }
