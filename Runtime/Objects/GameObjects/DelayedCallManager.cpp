@@ -36,7 +36,7 @@ struct PendingCleanup
 } // namespace
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, CreationMode mode)
-    : GlobalGameManager(label, mode), m_NextPosition(m_Queue.end())
+    : GlobalGameManager(label, mode), m_Queue(Queue::allocator_type(m_NodeStore)), m_NextPosition(m_Queue.end())
 {
 }
 
@@ -239,7 +239,7 @@ void DelayedCallManager::ClearAll()
     // rounds; whatever is left after them is dropped with the queue.
     for (int32_t round = 0; round < kMaximumClearRounds && !m_Queue.empty(); ++round)
     {
-        Queue remaining;
+        Queue remaining(m_Queue.get_allocator());
         remaining.swap(m_Queue);
         m_NextPosition = m_Queue.end();
         for (const Queue::value_type& entry : remaining)

@@ -6,12 +6,15 @@
 // whose object is gone is dropped and only its cleanup runs. Main thread only, no locks; callbacks and
 // cleanups may queue and cancel calls while a pass runs.
 
-#include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Memory/FixedBlockPool.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 // Mode bits of a call; a pass runs the due calls that share a bit with its mask.
 enum DelayedCallMode : uint32_t
@@ -56,12 +59,77 @@ struct DelayedCall
     uint32_t timeStamp = 0;
 };
 
+// The queue's nodes come from a free list: a pass erases every call it runs and most callers queue
+// again soon, so the nodes are reused instead of going back to the heap one by one. The pool is made at
+// the first node, with the node's size, and lives as long as the queue.
+struct DelayedCallNodeStore
+{
+    std::optional<FixedBlockPool> pool;
+};
+
+template <typename T>
+class DelayedCallNodeAllocator
+{
+public:
+    using value_type = T;
+    template <typename U>
+    struct rebind
+    {
+        using other = DelayedCallNodeAllocator<U>;
+    };
+
+    explicit DelayedCallNodeAllocator(DelayedCallNodeStore& store) : m_Store(&store) {}
+    template <typename U>
+    DelayedCallNodeAllocator(const DelayedCallNodeAllocator<U>& other) : m_Store(other.GetStore())
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        if (count == 1 && !m_Store->pool)
+            m_Store->pool.emplace(kLabelManager, "DelayedCallNodes", uint32_t(sizeof(T)), 16 * 1024,
+                                  uint32_t(alignof(T) > 8 ? alignof(T) : 8));
+        void* memory =
+            UsesPool(count) ? m_Store->pool->Allocate() : MallocWithLabel(count * sizeof(T), 16, kLabelManager);
+        if (memory == nullptr)
+            std::abort(); // the allocation has reported the failure
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* p, size_t count)
+    {
+        if (UsesPool(count))
+            m_Store->pool->Deallocate(p);
+        else
+            FreeWithLabel(p, kLabelManager);
+    }
+
+    DelayedCallNodeStore* GetStore() const { return m_Store; }
+    template <typename U>
+    bool operator==(const DelayedCallNodeAllocator<U>& other) const
+    {
+        return m_Store == other.GetStore();
+    }
+    template <typename U>
+    bool operator!=(const DelayedCallNodeAllocator<U>& other) const
+    {
+        return m_Store != other.GetStore();
+    }
+
+private:
+    bool UsesPool(size_t count) const
+    {
+        return count == 1 && m_Store->pool && sizeof(T) <= m_Store->pool->GetBlockSize();
+    }
+
+    DelayedCallNodeStore* m_Store;
+};
+
 class DelayedCallManager : public GlobalGameManager
 {
 public:
     // A new call goes after the calls already queued at its time.
     using Queue = std::multimap<double, DelayedCall, std::less<double>,
-                                LabelledStlAllocator<std::pair<const double, DelayedCall>, kLabelManager>>;
+                                DelayedCallNodeAllocator<std::pair<const double, DelayedCall>>>;
 
     DelayedCallManager(MemoryLabel label, CreationMode mode);
     ~DelayedCallManager() override;
@@ -108,6 +176,8 @@ private:
     template <class Test>
     void CancelMatching(Test&& test);
 
+    // Before the queue, which gives its nodes back to it.
+    DelayedCallNodeStore m_NodeStore;
     Queue m_Queue;
     Queue::iterator m_NextPosition;
     // Wraps; only compared for equality.
