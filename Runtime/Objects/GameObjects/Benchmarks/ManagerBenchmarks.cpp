@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,23 +27,6 @@
 
 namespace
 {
-template <typename T>
-struct CLibraryAllocator
-{
-    using value_type = T;
-    CLibraryAllocator() = default;
-    template <typename U>
-    CLibraryAllocator(const CLibraryAllocator<U>&)
-    {
-    }
-    T* allocate(size_t count) { return static_cast<T*>(std::malloc(count * sizeof(T))); }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    bool operator==(const CLibraryAllocator<U>&) const
-    {
-        return true;
-    }
-};
 using ReferenceMap =
     std::map<std::string, int, std::less<std::string>, CLibraryAllocator<std::pair<const std::string, int>>>;
 

@@ -3,6 +3,7 @@
 // heap) that finds the user, erases it and appends it again.
 
 #include "Runtime/Objects/GameObjects/ObjectLinkList.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,24 +15,6 @@
 namespace
 {
 constexpr int kLinks = 1000;
-
-template <typename T>
-struct CLibraryAllocator
-{
-    using value_type = T;
-    CLibraryAllocator() = default;
-    template <typename U>
-    CLibraryAllocator(const CLibraryAllocator<U>&)
-    {
-    }
-    T* allocate(size_t count) { return static_cast<T*>(std::malloc(count * sizeof(T))); }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    bool operator==(const CLibraryAllocator<U>&) const
-    {
-        return true;
-    }
-};
 
 void BM_ObjectLinkRemoveAndAddLink(benchmark::State& state)
 {
