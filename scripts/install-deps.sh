@@ -22,6 +22,7 @@ PACKAGES=(
   libmonoboehm-2.0-1:i386 libmono-corlib4.5-cil  # the managed runtime the tests load, and its core library
   mono-mcs  # builds the C# of the tests (brings the amd64 runtime that runs it)
   libunwind-dev:i386  # crash back-traces
+  strace  # lists the system calls of the uncontended lock check on hosts that run i386 programs natively
 )
 
 SUDO=()

@@ -59,6 +59,9 @@ bool File::OpenBound(const FileEntry& entry, FileOpenMode mode, uint32_t flags)
 
 void File::Release()
 {
+    // A lock holds a stream of its own in the entry: closing it gives the lock back.
+    if (m_Entry != nullptr && m_Entry->openFile != nullptr && m_Entry->operations != nullptr)
+        m_Entry->operations->Close(*m_Entry);
     VELTO_DELETE(m_Entry, kLabelResource);
     m_Entry = nullptr;
     if (m_Handle != nullptr)

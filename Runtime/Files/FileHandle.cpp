@@ -11,6 +11,9 @@ FileHandle::~FileHandle()
 
 bool FileHandle::Open(const FileEntry& entry, FileOpenMode mode, uint32_t flags)
 {
+    // Reopening a handle must not drop the file it still holds.
+    if (m_Entry.openFile != nullptr && m_Entry.operations != nullptr)
+        m_Entry.operations->Close(m_Entry);
     m_Entry = entry;
     m_Entry.openFile = nullptr;
     m_Opened = true;

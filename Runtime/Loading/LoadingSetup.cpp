@@ -1,5 +1,6 @@
 #include "Runtime/Loading/LoadingSetup.h"
 
+#include "Runtime/Loading/AssetBundles/AssetBundle.h"
 #include "Runtime/Loading/PreloadData.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
@@ -7,5 +8,6 @@
 void SetupLoadingLibrary()
 {
     InstallCoreClassRegistration("ResourceManager", &ResourceManager::s_Type, &ResourceManager::RegisterClass);
+    InstallCoreClassRegistration("AssetBundle", &AssetBundle::s_Type, &AssetBundle::RegisterClass);
     InstallCoreClassRegistration("PreloadData", &PreloadData::s_Type, &PreloadData::RegisterClass);
 }

@@ -115,6 +115,13 @@ public:
     virtual void* GetCurrentDomain() { return nullptr; }
     virtual void* AttachCurrentThread(void* domain) { return nullptr; }
     virtual void DetachThread(void* thread) {}
+
+    // ---- Used by RectTransform (placeholders until the record of cached managed classes lands) ----
+    // "SendReapplyDrivenProperties" of VeltoEngine.RectTransform, looked up once per domain in the
+    // record of cached managed classes; method null when missing.
+    virtual ManagedMethodReference GetCachedRectTransformReapplyMethod() { return {}; }
+    // The object's managed wrapper, created on demand; null when none can be made.
+    virtual void* GetOrCreateManagedWrapper(Object* object) { return nullptr; }
 };
 
 inline IScriptBridge* GetScriptBridge()

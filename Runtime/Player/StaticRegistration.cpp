@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+#include "Runtime/Rendering/RenderingSetup.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 
 namespace
@@ -20,6 +21,7 @@ void SetupPlayerLibraries()
     SetupObjectsLibrary();
     SetupSerializationLibrary();
     SetupGameObjectsLibrary();
+    SetupRenderingLibrary();
     SetupPlatformLinuxLibrary();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
 }

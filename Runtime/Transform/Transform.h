@@ -69,6 +69,8 @@ public:
     void CheckConsistency() override;
     // Restores layout defaults; nothing in Transform.
     virtual void ResetLayout() {}
+    // A transform that took another's place restores its layout defaults.
+    void ResetAfterReplace() override { ResetLayout(); }
 
     // ---- Tree queries (walks of the father links) ----
     Transform* GetRoot() { return static_cast<Transform*>(TransformBase::GetRoot()); }

@@ -221,3 +221,11 @@ void Transform::SerializeParentLinks(TransferFunction& transfer)
 }
 
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(Transform)
+
+// Derived classes serialize the Transform part through these.
+template void Transform::Serialize(DirectWriter& transfer);
+template void Transform::Serialize(DirectReader& transfer);
+template void Transform::Serialize(SwappingDirectReader& transfer);
+template void Transform::Serialize(ConvertingReader& transfer);
+template void Transform::Serialize(TypeTreeBuilder& transfer);
+template void Transform::Serialize(ReferenceRemapper& transfer);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -34,4 +35,5 @@ RegisterRuntimeInitializeAndCleanup s_HierarchyChangeDispatchPair(CreateHierarch
 void SetupTransformLibrary()
 {
     InstallCoreClassRegistration("Transform", &Transform::s_Type, &Transform::RegisterClass);
+    InstallCoreClassRegistration("RectTransform", &RectTransform::s_Type, &RectTransform::RegisterClass);
 }

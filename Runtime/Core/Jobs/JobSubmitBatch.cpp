@@ -29,6 +29,9 @@ void JobSubmitBatch::ChooseDependency(const JobTicket& dependency, JobSet*& set,
 void JobSubmitBatch::SubmitJobAfter(JobTicket& ticket, JobFunction function, void* userData,
                                     const JobTicket& dependency)
 {
+    // Without an engine pool the global call runs the job here, after its dependency.
+    if (GetJobWorkerPool() == nullptr)
+        return ::SubmitJobAfter(ticket, function, userData, dependency, 0);
     WaitForJobTicket(ticket);
     JobSet* set;
     uint32_t tag;
@@ -39,6 +42,8 @@ void JobSubmitBatch::SubmitJobAfter(JobTicket& ticket, JobFunction function, voi
 void JobSubmitBatch::SubmitIndexedJobsAfter(JobTicket& ticket, IndexedJobFunction function, void* userData,
                                             int32_t count, JobFunction completion, const JobTicket& dependency)
 {
+    if (GetJobWorkerPool() == nullptr)
+        return ::SubmitIndexedJobsAfter(ticket, function, userData, count, dependency, completion, 0);
     WaitForJobTicket(ticket);
     if (count <= 0)
         return;

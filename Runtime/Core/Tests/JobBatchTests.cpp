@@ -153,6 +153,24 @@ TEST_F(JobBatchTest, JobCountsFollowTheWorkers)
     EXPECT_EQ(ComputeJobCountForWorkers(100, 0, 0), 1);
 }
 
+TEST(JobBatchWithoutPool, JobsRunOnTheCallerWhenNoEnginePoolExists)
+{
+    ASSERT_EQ(GetJobWorkerPool(), nullptr);
+    std::atomic<int> single{0}, indexed{0};
+    JobSubmitBatch batch;
+    JobTicket first, second;
+    batch.SubmitJobAfter(first, &Increment, &single);
+    batch.SubmitIndexedJobsAfter(second, &IncrementIndexed, &indexed, 4, &Increment, first);
+    // Everything has already run (four indices, then the completion on the same counter).
+    EXPECT_EQ(single, 1);
+    EXPECT_EQ(indexed, 5);
+    batch.Flush();
+    WaitForJobTicket(first);
+    WaitForJobTicket(second);
+    EXPECT_EQ(single, 1);
+    EXPECT_EQ(indexed, 5);
+}
+
 TEST(JobRanges, FixedSplitsAndTheirDegenerateInputs)
 {
     JobRange ranges[kMaxJobRanges];

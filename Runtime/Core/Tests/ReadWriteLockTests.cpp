@@ -9,7 +9,9 @@
 #include <csignal>
 #include <functional>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -112,6 +114,51 @@ TEST(ReadWriteLock, TheLeavingWriterAdmitsEveryQueuedReaderAsOneBatch)
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(lock.GetActiveReaders(), 0u);
+}
+
+TEST(ReadWriteLock, ReadersLeavingBeforeAnyWriterLeaveNoPostBehind)
+{
+    // A stray post to the writer semaphore would let the next writer in beside the remaining reader.
+    ReadWriteLock lock;
+    for (int i = 0; i < 3; ++i)
+        lock.ReadLock();
+    lock.ReadUnlock();
+    lock.ReadUnlock();
+
+    std::atomic<bool> writerIn{false};
+    std::thread writer(
+        [&]
+        {
+            lock.WriteLock();
+            writerIn = true;
+            lock.WriteUnlock();
+        });
+    ASSERT_TRUE(Eventually([&] { return lock.GetWriters() == 1; }));
+    Settle();
+    EXPECT_FALSE(writerIn);
+    lock.ReadUnlock();
+    writer.join();
+    EXPECT_TRUE(writerIn);
+    EXPECT_EQ(lock.GetActiveReaders() + lock.GetWaitingReaders() + lock.GetWriters(), 0u);
+}
+
+// The loop that CheckUncontendedLockSyscalls.py traces: between the two getppid calls that mark it, the
+// uncontended acquires and releases must make no system call at all.
+TEST(ReadWriteLockUncontended, AcquiresAndReleasesBetweenTheMarkers)
+{
+    ReadWriteLock lock;
+    syscall(SYS_getppid);
+    for (int i = 0; i < 20000; ++i)
+    {
+        lock.ReadLock();
+        lock.ReadLock();
+        lock.ReadUnlock();
+        lock.ReadUnlock();
+        lock.WriteLock();
+        lock.WriteUnlock();
+    }
+    syscall(SYS_getppid);
+    EXPECT_EQ(lock.GetActiveReaders() + lock.GetWaitingReaders() + lock.GetWriters(), 0u);
 }
 
 TEST(ReadWriteLock, ASecondWriterSleepsUntilTheFirstLeaves)

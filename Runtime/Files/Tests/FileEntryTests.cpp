@@ -67,6 +67,39 @@ TEST_F(VirtualFileSystemTest, ClosingAHandleTwiceSucceedsBothTimes)
     EXPECT_TRUE(handle.IsOpened());
 }
 
+namespace
+{
+class CloseCountingBackend : public MinimalBackend
+{
+public:
+    CloseCountingBackend() : MinimalBackend("count:") {}
+    bool Close(FileEntry& entry) override
+    {
+        ++closes;
+        return MinimalBackend::Close(entry);
+    }
+    int closes = 0;
+};
+} // namespace
+
+TEST_F(VirtualFileSystemTest, OpeningAnOpenHandleAgainClosesTheFileItHeld)
+{
+    CloseCountingBackend backend;
+    ASSERT_TRUE(Vfs().AddBackend(&backend));
+    {
+        FileHandle handle;
+        ASSERT_TRUE(handle.Open("count:a", kFileOpenRead));
+        ASSERT_TRUE(handle.Open("count:b", kFileOpenRead));
+        EXPECT_EQ(backend.closes, 1);
+        // A failed open also lets go of the file held before it.
+        backend.openSucceeds = false;
+        ASSERT_TRUE(handle.Open("count:a", kFileOpenRead) == false);
+        backend.openSucceeds = true;
+        EXPECT_EQ(backend.closes, 2);
+    }
+    EXPECT_TRUE(Vfs().RemoveBackend(&backend));
+}
+
 TEST_F(VirtualFileSystemTest, CopyToCopiesFilesAndDirectories)
 {
     ASSERT_TRUE(WriteFileBytes(Path("empty"), "", 0));

@@ -119,6 +119,19 @@ TEST_F(FileTest, TransfersMoveThePosition)
     EXPECT_TRUE(Vfs().RemoveBackend(&partial));
 }
 
+TEST_F(FileTest, ClosingALockedFileLetsGoOfTheLock)
+{
+    ASSERT_TRUE(WriteFileBytes(Path("locked"), "x", 1));
+    for (int round = 0; round < 2; ++round)
+    {
+        File file;
+        ASSERT_TRUE(file.Open(P("locked"), kFileOpenReadWrite, 0));
+        // The second round fails here when the first round's lock outlived its file.
+        ASSERT_TRUE(file.Lock(kLockExclusive)) << "round " << round;
+        EXPECT_TRUE(file.Close());
+    }
+}
+
 TEST_F(FileTest, PathQueries)
 {
     ASSERT_TRUE(WriteFileBytes(Path("file"), "12345", 5));

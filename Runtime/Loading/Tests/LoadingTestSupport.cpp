@@ -23,6 +23,37 @@ VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestScript)
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestTexture)
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestMesh)
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestAsset)
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(TestBehaviour)
+
+EngineString FakeBuildSettings::GetScenePathAt(int32_t index) const
+{
+    return index >= 0 && index < GetSceneCount() ? EngineString(scenes[index].c_str()) : EngineString();
+}
+
+EngineString FakeBuildSettings::GetLevelNameAt(int32_t index) const
+{
+    return index >= 0 && index < GetSceneCount() ? EngineString(("level" + std::to_string(index)).c_str())
+                                                 : EngineString();
+}
+
+int32_t FakeBuildSettings::FindSceneIndex(const EngineString& nameOrPath) const
+{
+    std::string text = nameOrPath.c_str();
+    for (uint32_t i = 0; i < scenes.size(); ++i)
+    {
+        const std::string& scene = scenes[i];
+        std::string suffix = "/" + text + ".velto";
+        if (scene == text ||
+            (scene.size() > suffix.size() && scene.compare(scene.size() - suffix.size(), suffix.size(), suffix) == 0))
+            return int32_t(i);
+    }
+    return -1;
+}
+
+EngineString FakeBuildSettings::FindScenePath(const EngineString& nameOrPath) const
+{
+    return GetScenePathAt(FindSceneIndex(nameOrPath));
+}
 
 std::vector<ReadRecord>& Reads()
 {
@@ -50,7 +81,8 @@ void Install()
     objecttest::InstallTestClassInItsRow<T>();
 }
 
-const char* const kInstalledRows[] = {"MonoScript", "Texture2D", "Mesh", "ResourceManager", "PreloadData"};
+const char* const kInstalledRows[] = {"MonoScript",      "Texture2D",   "Mesh",
+                                      "ResourceManager", "PreloadData", "AssetBundle"};
 } // namespace
 
 void LoadingTest::SetUp()
@@ -63,6 +95,7 @@ void LoadingTest::SetUp()
     Install<TestScript>();
     Install<TestTexture>();
     Install<TestMesh>();
+    Install<TestBehaviour>();
     RegisterAllCoreClasses();
     ClassRegistry::RegisterType(MakeTypeRegistration(TestAsset::s_Type, &Object::s_Type, "TestAsset", kTestAssetTypeID,
                                                      DefaultObjectFactory<TestAsset>, sizeof(TestAsset)));

@@ -4,8 +4,10 @@
 // writer-made files in a scratch folder. Stand-ins that store one int ("m_Value"):
 //   TestScript   in the MonoScript row     TestTexture in the Texture2D row
 //   TestMesh     in the Mesh row           TestAsset   a plain Object class (type 9100)
+//   TestBehaviour in the MonoBehaviour row
 // Every read records its id and the progress of the operation set in CurrentOperation().
 
+#include "Runtime/Loading/IBuildSettings.h"
 #include "Runtime/Loading/PreloadOperation.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
@@ -54,13 +56,36 @@ LOADINGTEST_ASSET(TestScript, "MonoScript")
 LOADINGTEST_ASSET(TestTexture, "Texture2D")
 LOADINGTEST_ASSET(TestMesh, "Mesh")
 LOADINGTEST_ASSET(TestAsset, "TestAsset")
+LOADINGTEST_ASSET(TestBehaviour, "MonoBehaviour")
 
 constexpr int32_t kTestAssetTypeID = 9100;
+constexpr int32_t kMonoBehaviourTypeID = 114;
 constexpr int32_t kMonoScriptTypeID = 115;
 constexpr int32_t kTexture2DTypeID = 28;
 constexpr int32_t kMeshTypeID = 43;
 constexpr int32_t kResourceManagerTypeID = 147;
 constexpr int32_t kPreloadDataTypeID = 150;
+
+// Build settings with a scene list and hash tables set by the test; installed in its slot while it lives.
+class FakeBuildSettings : public IBuildSettings
+{
+public:
+    FakeBuildSettings() { InterfaceSlot<IBuildSettings>::Set(this); }
+    ~FakeBuildSettings() override { InterfaceSlot<IBuildSettings>::Set(nullptr); }
+
+    int32_t GetSceneCount() const override { return int32_t(scenes.size()); }
+    EngineString GetScenePathAt(int32_t index) const override;
+    EngineString GetLevelNameAt(int32_t index) const override;
+    // The first scene whose path equals the text, or ends with "/" and the text followed by ".velto".
+    int32_t FindSceneIndex(const EngineString& nameOrPath) const override;
+    EngineString FindScenePath(const EngineString& nameOrPath) const override;
+    const RuntimeClassHashes& runtimeClassHashes() const override { return classHashes; }
+    const ScriptHashes& scriptHashes() const override { return scripts; }
+
+    std::vector<std::string> scenes;
+    RuntimeClassHashes classHashes;
+    ScriptHashes scripts;
+};
 
 class LoadingTest : public testing::Test
 {

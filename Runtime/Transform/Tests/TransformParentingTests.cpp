@@ -1,5 +1,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/RectTransformPlacement.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformWorldMath.h"
@@ -279,13 +280,19 @@ TEST_F(TransformParentingTest, KeepingWorldPlacementOrLocalValues)
 
 namespace
 {
-class FakeRectTransform : public Transform
+// A class of its own below RectTransform: re-parenting treats it as a plain transform.
+class DerivedRectTransform : public RectTransform
 {
 public:
-    FakeRectTransform(MemoryLabel label, CreationMode mode) : Transform(label, mode) {}
+    DerivedRectTransform(MemoryLabel label, CreationMode mode) : RectTransform(label, mode) {}
     static inline TypeRecord s_Type{};
     const TypeRecord* GetType() const override { return &s_Type; }
-    static void RegisterClass() { RegisterCoreClassOf<FakeRectTransform>("RectTransform", CoreClassFactory::Default); }
+    static void RegisterClass()
+    {
+        ClassRegistry::RegisterType(MakeTypeRegistration(s_Type, &RectTransform::s_Type, "DerivedRectTransform", 1102,
+                                                         DefaultObjectFactory<DerivedRectTransform>,
+                                                         sizeof(DerivedRectTransform)));
+    }
 };
 
 class RecordingPlacement : public IRectTransformPlacement
@@ -313,7 +320,7 @@ class RectTransformParentingTest : public TransformParentingTest
 protected:
     void SetUp() override
     {
-        InstallCoreClassRegistration("RectTransform", &FakeRectTransform::s_Type, FakeRectTransform::RegisterClass);
+        transformtest::SetExtraTestClasses(DerivedRectTransform::RegisterClass);
         TransformParentingTest::SetUp();
         InterfaceSlot<IRectTransformPlacement>::Set(&placement);
     }
@@ -321,16 +328,15 @@ protected:
     {
         InterfaceSlot<IRectTransformPlacement>::Set(nullptr);
         TransformParentingTest::TearDown();
-        InstallCoreClassRegistration("RectTransform", nullptr, nullptr);
+        transformtest::SetExtraTestClasses(nullptr);
     }
-    static Transform* MakeRect(const char* name)
+    static Transform* MakeRect(const char* name, const TypeRecord& type)
     {
         GameObject* gameObject =
             static_cast<GameObject*>(Object::Produce(&GameObject::s_Type, 0, kLabelBaseObject, kCreateDefault));
         gameObject->Reset();
         gameObject->SetName(name);
-        Transform* rect =
-            static_cast<Transform*>(Object::Produce(&FakeRectTransform::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        Transform* rect = static_cast<Transform*>(Object::Produce(&type, 0, kLabelBaseObject, kCreateDefault));
         rect->Reset();
         gameObject->AttachComponentRaw(rect);
         return rect;
@@ -341,11 +347,13 @@ protected:
 
 TEST_F(RectTransformParentingTest, OnlyTheExactClassKeepsItsRectPlacement)
 {
-    Transform* rect = Built(MakeRect("rect"));
+    Transform* rect = Built(MakeRect("rect", RectTransform::s_Type));
+    Transform* derived = Built(MakeRect("derived", DerivedRectTransform::s_Type));
     Transform* plain = Built(MakeTransform("plain"));
     Transform* p = Built(MakeTransform("p"));
     ASSERT_EQ(rect->GetType(), &GetRectTransformTypeRecord());
     rect->SetParent(p, kKeepWorldPlacement);
+    derived->SetParent(p, kKeepWorldPlacement);
     plain->SetParent(p, kKeepWorldPlacement);
     rect->SetParent(nullptr, kKeepLocalValues);
     EXPECT_EQ(placement.calls, (std::vector<std::string>{"capture rect", "restore rect", "capture rect"}));

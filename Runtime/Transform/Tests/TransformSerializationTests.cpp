@@ -2,6 +2,8 @@
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
+#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -323,4 +325,114 @@ TEST_F(TransformSerializationTest, RemappingVisitsChildrenThenTheFather)
     EXPECT_EQ(t->GetChild(1), c2);
     // A game object is no transform: the father becomes null.
     EXPECT_EQ(t->GetParent(), nullptr);
+}
+
+namespace
+{
+class RectTransformSerializationTest : public TransformSerializationTest
+{
+protected:
+    void SetUp() override
+    {
+        // For the "m_Position" rename of the class-initialise hook.
+        CreateFieldRenameRegistry();
+        TransformSerializationTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TransformSerializationTest::TearDown();
+        DestroyFieldRenameRegistry();
+    }
+    static RectTransform* MakeRect(const char* name)
+    {
+        Transform* owner = MakeTransform(name);
+        RectTransform* rect =
+            static_cast<RectTransform*>(Object::Produce(&RectTransform::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        rect->Reset();
+        rect->SetGameObjectInternal(owner->GetGameObjectPtr());
+        return rect;
+    }
+    // The layout values 1 to 10 in stored order, the rect brought up to date.
+    static RectTransform* MakeLaidOut()
+    {
+        RectTransform* rect = MakeRect("rect");
+        rect->m_AnchorMin = Vector2f(1, 2);
+        rect->m_AnchorMax = Vector2f(3, 4);
+        rect->m_AnchoredPosition = Vector2f(5, 6);
+        rect->m_SizeDelta = Vector2f(7, 8);
+        rect->m_Pivot = Vector2f(9, 10);
+        Build(*rect);
+        rect->GetRect();
+        return rect;
+    }
+    static void ExpectLayoutRead(RectTransform& read)
+    {
+        EXPECT_TRUE(read.IsRectDirty());
+        EXPECT_EQ(read.m_AnchorMin, Vector2f(1, 2));
+        EXPECT_EQ(read.m_AnchorMax, Vector2f(3, 4));
+        EXPECT_EQ(read.m_AnchoredPosition, Vector2f(5, 6));
+        EXPECT_EQ(read.m_SizeDelta, Vector2f(7, 8));
+        EXPECT_EQ(read.m_Pivot, Vector2f(9, 10));
+    }
+    // A read target whose rect is clean, so that the read must mark it.
+    static RectTransform* CleanTarget(const char* name)
+    {
+        RectTransform* target = MakeRect(name);
+        target->GetRect();
+        return target;
+    }
+};
+} // namespace
+
+TEST_F(RectTransformSerializationTest, TheLayoutFollowsTheTransformFormAndEveryReadLeavesTheRectDirty)
+{
+    RectTransform* rect = MakeLaidOut();
+    const Bytes bare = Write(*rect, kSerializeWithoutOwnerReference);
+    ASSERT_EQ(bare.size(), 80u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(FloatAt(bare, 40 + 4 * i), float(i + 1)) << i;
+
+    const Bytes full = Write(*rect, 0);
+    ASSERT_EQ(full.size(), 12u + 40u + 4u + 12u + 40u);
+    RectTransform* read = CleanTarget("read");
+    ASSERT_TRUE(Read(*read, full, 0));
+    ExpectLayoutRead(*read);
+
+    std::vector<uint32_t> widths = {4, 8};
+    widths.insert(widths.end(), 11, 4);
+    widths.push_back(4);
+    widths.push_back(8);
+    widths.insert(widths.end(), 10, 4);
+    RectTransform* swapped = CleanTarget("swapped");
+    ASSERT_TRUE(ReadSwapped(*swapped, Swapped(full, widths)));
+    ExpectLayoutRead(*swapped);
+}
+
+TEST_F(RectTransformSerializationTest, TheTypeTreeAndTheOldAnchoredPositionName)
+{
+    RectTransform* rect = MakeLaidOut();
+    TypeTree tree;
+    GenerateTypeTree(*rect, tree, 0);
+    std::vector<NodeShape> nodes;
+    Collect(tree.Root(), 0, nodes);
+    ASSERT_EQ(nodes.size(), 26u + 15u);
+    EXPECT_EQ(nodes[0], (NodeShape{0, "Base", "RectTransform", -1, 0x8000}));
+    const char* fields[] = {"m_AnchorMin", "m_AnchorMax", "m_AnchoredPosition", "m_SizeDelta", "m_Pivot"};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(nodes[26 + 3 * i], (NodeShape{1, fields[i], "Vector2f", 8, 0x200000}));
+        EXPECT_EQ(nodes[27 + 3 * i], (NodeShape{2, "x", "float", 4, 0x200000}));
+        EXPECT_EQ(nodes[28 + 3 * i], (NodeShape{2, "y", "float", 4, 0x200000}));
+    }
+
+    const Bytes full = Write(*rect, 0);
+    RectTransform* converted = CleanTarget("converted");
+    ASSERT_TRUE(ReadConverting(*converted, tree, full, 0));
+    ExpectLayoutRead(*converted);
+
+    // Data stored under the old name reaches the anchored position.
+    tree.SetName(tree.Root().FindByPath("m_AnchoredPosition"), "m_Position");
+    RectTransform* renamed = CleanTarget("renamed");
+    ASSERT_TRUE(ReadConverting(*renamed, tree, full, 0));
+    ExpectLayoutRead(*renamed);
 }

@@ -14,10 +14,14 @@ namespace transformtest
 {
 namespace
 {
+void (*s_ExtraTestClasses)() = nullptr;
+
 void RegisterRecorder()
 {
     ClassRegistry::RegisterType(MakeTypeRegistration(ChangeRecorder::s_Type, &Component::s_Type, "ChangeRecorder", 1101,
                                                      DefaultObjectFactory<ChangeRecorder>, sizeof(ChangeRecorder)));
+    if (s_ExtraTestClasses != nullptr)
+        s_ExtraTestClasses();
 }
 
 void OnTransformChanged(Object* receiver, int32_t, MessageData& data)
@@ -50,6 +54,11 @@ T* Make()
     return static_cast<T*>(Object::Produce(&T::s_Type, 0, kLabelBaseObject, kCreateDefault));
 }
 } // namespace
+
+void SetExtraTestClasses(void (*registerClasses)())
+{
+    s_ExtraTestClasses = registerClasses;
+}
 
 std::vector<std::pair<std::string, uint32_t>>& ReceivedChanges()
 {
@@ -150,7 +159,7 @@ void TransformTest::TearDown()
     TransformChangeDispatch::CleanupClass();
     ClassRegistry::CleanupAllClasses();
     GetMessageDispatchTable().Cleanup();
-    for (const char* name : {"GameObject", "Component", "Transform", "EditorExtension", "NamedObject"})
+    for (const char* name : {"GameObject", "Component", "Transform", "RectTransform", "EditorExtension", "NamedObject"})
         InstallCoreClassRegistration(name, nullptr, nullptr);
     SetModuleClassRegistration(nullptr);
     objecttest::StopObjectSystem();

@@ -1,8 +1,8 @@
 #pragma once
 
-// A fresh object system with the core classes, the Transform class in its row, both change dispatches
-// and the Transform class's own change system, and a recording component that handles
-// "OnTransformChanged". Trees are made of real game objects; BuildTree links them and assembles one
+// A fresh object system with the core classes, the Transform and RectTransform classes in their rows,
+// both change dispatches and the Transform class's own change system, and a recording component that
+// handles "OnTransformChanged". Trees are made of real game objects; BuildTree links them and assembles one
 // hierarchy, as loading does.
 
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -78,6 +78,10 @@ public:
 // (tag, value) of every "OnTransformChanged" a recorder received, in order; "before parent changed <tag>",
 // "parent changed <tag>" and "children changed <tag>" with value 0 for the other three transform messages.
 std::vector<std::pair<std::string, uint32_t>>& ReceivedChanges();
+
+// Test classes registered with the recorder (module classes, after every core class); set before
+// TransformTest::SetUp, null to stop.
+void SetExtraTestClasses(void (*registerClasses)());
 
 class TransformTest : public testing::Test
 {
