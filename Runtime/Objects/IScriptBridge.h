@@ -107,6 +107,11 @@ public:
         return true;
     }
 
+    // ---- Exceptions of script calls: raise a managed exception with the message in the script that
+    // called into native code. With a runtime installed they do not return.
+    virtual void RaiseArgumentException(const char* message) {}
+    virtual void RaiseVeltoException(const char* message) {}
+
     // Threads that run managed code: the calling thread's domain, captured on the main thread; the
     // calling thread attached to it (the runtime's thread, for the detach), and detached again.
     virtual void* GetCurrentDomain() { return nullptr; }

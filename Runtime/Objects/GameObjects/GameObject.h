@@ -110,6 +110,26 @@ public:
     // The first component derived from Transform, or null.
     TransformBase* GetTransform() const;
 
+    // ---- Queries over the hierarchy (GameObjectQueries.cpp). Arrays are appended to, never cleared;
+    // results are in pre-order: an object's components in list order before its children's, children
+    // in child order.
+    // The components deriving from the type, of this object and its descendants; without
+    // includeInactive only those of objects active in the hierarchy.
+    void GetComponentsInChildren(bool includeInactive, const TypeRecord& type, dynamic_array<Component*>& result) const;
+    void GetAllComponentsInChildren(const TypeRecord& type, dynamic_array<Component*>& result) const;
+    void GetComponentsInChildrenExactType(const TypeRecord& type, dynamic_array<Component*>& result) const;
+    // The first match on this object, else on its parent, and so on up to the root.
+    Component* FindComponentInParents(const TypeRecord& type) const;
+    Component* FindComponentInParentsExactType(const TypeRecord& type) const;
+    // For exactly MonoBehaviour, the first script behaviour whose managed object is of the script's class
+    // or derives from it; for any other type FindComponentByType, the script ignored.
+    Component* FindComponentByTypeOrScript(const TypeRecord& type, Object* script) const;
+    uint32_t CountComponentsOfType(const TypeRecord& type) const;
+    // The object, its components and its descendants with theirs, leaving out every object whose hide
+    // flags share a bit with the mask; a game object left out, or a child whose Transform is, takes its
+    // subtree with it.
+    void CollectHierarchyObjects(uint32_t hideFlagMask, dynamic_array<Object*>& result);
+
     // Appends the component and sets it up.
     void AddComponentInternal(Component* component);
     // The component becomes index 0 (the first Transform of a new object), then is set up.

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/GameObjects/Component.h"
 #include "Runtime/Objects/GameObjects/ComponentRequirements.h"
+#include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
@@ -21,6 +22,7 @@ void SetupGameObjectsLibrary()
     InstallCoreClassRegistration("GlobalGameManager", &GlobalGameManager::s_Type, &GlobalGameManager::RegisterClass);
     InstallCoreClassRegistration("LevelGameManager", &LevelGameManager::s_Type, &LevelGameManager::RegisterClass);
     InstallCoreClassRegistration("TagManager", &TagManager::s_Type, &TagManager::RegisterClass);
+    InstallCoreClassRegistration("DelayedCallManager", &DelayedCallManager::s_Type, &DelayedCallManager::RegisterClass);
     InstallCoreClassRegistration("RuntimeInitializeOnLoadManager", &RuntimeInitializeOnLoadManager::s_Type,
                                  &RuntimeInitializeOnLoadManager::RegisterClass);
 }

@@ -1,17 +1,22 @@
 // Name lookups of the tag manager beside std::map<std::string, int>::find over the same names (on the C
 // library's heap, outside the engine's allocators), and a slot getter beside a plain global pointer
 // read. Each lookup benchmark reports the bytes the engine allocated for its lookups.
+// Delayed-call passes: one over 10,000 calls of which none is due beside a scan of all of them, and one
+// running 1,000 due single calls beside a std::multimap (C library heap) erase-and-call loop that looks
+// each call's object up by id as the pass does.
 
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,23 +27,6 @@
 
 namespace
 {
-template <typename T>
-struct CLibraryAllocator
-{
-    using value_type = T;
-    CLibraryAllocator() = default;
-    template <typename U>
-    CLibraryAllocator(const CLibraryAllocator<U>&)
-    {
-    }
-    T* allocate(size_t count) { return static_cast<T*>(std::malloc(count * sizeof(T))); }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    bool operator==(const CLibraryAllocator<U>&) const
-    {
-        return true;
-    }
-};
 using ReferenceMap =
     std::map<std::string, int, std::less<std::string>, CLibraryAllocator<std::pair<const std::string, int>>>;
 
@@ -55,6 +43,9 @@ constexpr int kNameCount = 30;
 struct World
 {
     TagManager* manager = nullptr;
+    DelayedCallManager* delayedCalls = nullptr;
+    // The object every delayed call belongs to: looked up, never loaded.
+    Object* callTarget = nullptr;
     std::vector<EngineString> tagNames;
     std::vector<EngineString> layerNames;
     ReferenceMap tagReference;
@@ -81,6 +72,10 @@ World& GetWorld()
         made->manager =
             static_cast<TagManager*>(Object::Produce(&TagManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
         SetManagerInTable(kTagManagerSlot, made->manager);
+        made->delayedCalls = static_cast<DelayedCallManager*>(
+            Object::Produce(&DelayedCallManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        SetManagerInTable(kDelayedCallManagerSlot, made->delayedCalls);
+        made->callTarget = made->manager;
         // The reference maps take the names in the manager's order (built-in names first), so that both
         // trees have the same shape.
         for (const char* builtin :
@@ -195,4 +190,113 @@ void BM_GlobalPointerRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GlobalPointerRead);
+// ---- Delayed calls ----
+// Without a time source every call is due at its delay, the current time being 0.
+
+int32_t CountCall(Object*, void* userData)
+{
+    ++*static_cast<int32_t*>(userData);
+    return 0;
+}
+
+constexpr int kWaitingCalls = 10000;
+constexpr int kDueCalls = 1000;
+
+void QueueWaitingCalls(World& world, int32_t& counter)
+{
+    for (int i = 0; i < kWaitingCalls; ++i)
+        DelayedCallManager::QueueDelayedCall(CountCall, world.callTarget->GetInstanceID(), 1.0f + float(i), &counter,
+                                             0.0f, nullptr, kRunDynamicFrameRate);
+}
+
+void ClearCalls(World& world)
+{
+    world.delayedCalls->CancelDelayedCalls(world.callTarget->GetInstanceID(), CountCall, nullptr, nullptr);
+}
+
+void BM_DelayedCallPassNoneDue(benchmark::State& state)
+{
+    World& world = GetWorld();
+    int32_t counter = 0;
+    QueueWaitingCalls(world, counter);
+    for (auto _ : state)
+        world.delayedCalls->Update(kRunDynamicFrameRate);
+    benchmark::DoNotOptimize(counter);
+    ClearCalls(world);
+}
+BENCHMARK(BM_DelayedCallPassNoneDue);
+
+// What a pass without an ordered queue would do: look at every call.
+void BM_DelayedCallScanAllNoneDue(benchmark::State& state)
+{
+    World& world = GetWorld();
+    int32_t counter = 0;
+    QueueWaitingCalls(world, counter);
+    const double now = 0.0;
+    for (auto _ : state)
+    {
+        int32_t due = 0;
+        for (const DelayedCallManager::Queue::value_type& entry : world.delayedCalls->GetQueue())
+            due += entry.first <= now && (entry.second.mode & kRunDynamicFrameRate) != 0;
+        benchmark::DoNotOptimize(due);
+    }
+    ClearCalls(world);
+}
+BENCHMARK(BM_DelayedCallScanAllNoneDue);
+
+void BM_DelayedCallPassRunsDueCalls(benchmark::State& state)
+{
+    World& world = GetWorld();
+    int32_t counter = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kDueCalls; ++i)
+            DelayedCallManager::QueueDelayedCall(CountCall, world.callTarget->GetInstanceID(), -float(i % 7), &counter,
+                                                 0.0f, nullptr, kRunDynamicFrameRate);
+        state.ResumeTiming();
+        world.delayedCalls->Update(kRunDynamicFrameRate);
+    }
+    if (counter != int32_t(state.iterations()) * kDueCalls)
+        state.SkipWithError("not every due call ran");
+    state.SetItemsProcessed(state.iterations() * kDueCalls);
+}
+BENCHMARK(BM_DelayedCallPassRunsDueCalls);
+
+struct ReferenceCall
+{
+    int32_t (*callback)(Object*, void*);
+    void* userData;
+    InstanceID object;
+    uint32_t mode;
+};
+using ReferenceQueue =
+    std::multimap<double, ReferenceCall, std::less<double>, CLibraryAllocator<std::pair<const double, ReferenceCall>>>;
+
+void BM_StdMultimapEraseAndCall(benchmark::State& state)
+{
+    World& world = GetWorld();
+    int32_t counter = 0;
+    ReferenceQueue queue;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kDueCalls; ++i)
+            queue.insert(ReferenceQueue::value_type(
+                -double(i % 7), {CountCall, &counter, world.callTarget->GetInstanceID(), kRunDynamicFrameRate}));
+        state.ResumeTiming();
+        while (!queue.empty() && queue.begin()->first <= 0.0)
+        {
+            ReferenceCall call = queue.begin()->second;
+            queue.erase(queue.begin());
+            if ((call.mode & kRunDynamicFrameRate) == 0)
+                continue;
+            if (Object* object = IdToObject(call.object, false))
+                call.callback(object, call.userData);
+        }
+    }
+    benchmark::DoNotOptimize(counter);
+    state.SetItemsProcessed(state.iterations() * kDueCalls);
+}
+BENCHMARK(BM_StdMultimapEraseAndCall);
 } // namespace
