@@ -16,7 +16,8 @@ constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
 const CachedManagedEntryInfo kEntries[] = {
 #define CACHED_MANAGED_CLASS(field, nameSpace, className, silent) {nameSpace, className, nullptr, silent},
-#define CACHED_MANAGED_METHOD(field, nameSpace, className, methodName, silent) {nameSpace, className, methodName, silent},
+#define CACHED_MANAGED_METHOD(field, nameSpace, className, methodName, silent)                                         \
+    {nameSpace, className, methodName, silent},
 #include "Runtime/Mono/CachedManagedClassList.h"
 #undef CACHED_MANAGED_CLASS
 #undef CACHED_MANAGED_METHOD
@@ -36,7 +37,8 @@ void PublishStackTraceUtility(const CachedManagedClasses* record)
     StackTraceUtilityMethods methods;
     if (record != nullptr)
     {
-        methods.extractStringFromExceptionInternal = record->stackTraceUtility_ExtractStringFromExceptionInternal.method;
+        methods.extractStringFromExceptionInternal =
+            record->stackTraceUtility_ExtractStringFromExceptionInternal.method;
         methods.postprocessStacktrace = record->stackTraceUtility_PostprocessStacktrace.method;
     }
     SetStackTraceUtilityMethods(methods);
@@ -56,7 +58,7 @@ void BuildCachedManagedClasses()
     // built; other threads see it only once it is complete.
     t_Building = record;
 #define CACHED_MANAGED_CLASS(field, nameSpace, className, silent)                                                      \
-    record->field = (silent) ? FindManagedClass(kEngineAssembly, nameSpace, className)                                \
+    record->field = (silent) ? FindManagedClass(kEngineAssembly, nameSpace, className)                                 \
                              : FindManagedClassOrLog(kEngineAssembly, nameSpace, className);
 #define CACHED_MANAGED_METHOD(field, nameSpace, className, methodName, silent)                                         \
     record->field = (silent) ? GetManagedMethod(kEngineAssembly, nameSpace, className, methodName)                     \

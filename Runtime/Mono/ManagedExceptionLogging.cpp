@@ -35,9 +35,8 @@ void LogManagedException(MonoObject* exception, InstanceID context, const char* 
     if (exception != nullptr)
         GetManagedExceptionInfo(exception, info);
     // No separator: callers put their own after the prefix.
-    EngineString message = prefix != nullptr && prefix[0] != '\0'
-                               ? FormatString("%s%s", prefix, info.message.c_str())
-                               : info.message;
+    EngineString message =
+        prefix != nullptr && prefix[0] != '\0' ? FormatString("%s%s", prefix, info.message.c_str()) : info.message;
     LogEntry entry;
     entry.message = message.c_str();
     entry.handlerStackTrace = info.processedStackTrace.c_str();

@@ -49,9 +49,8 @@ bool ManagedArgumentList::HasRoom()
 {
     if (count < kMaxManagedArguments)
         return true;
-    EngineString message =
-        FormatString("A managed method call takes at most %d arguments; argument %d was refused", kMaxManagedArguments,
-                     count + 1);
+    EngineString message = FormatString("A managed method call takes at most %d arguments; argument %d was refused",
+                                        kMaxManagedArguments, count + 1);
     LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     return false;
 }
@@ -138,8 +137,8 @@ void ManagedMethodCall::ReportException(MonoObject* exception) const
 bool ManagedMethodCall::InvokeBool(MonoObject** exception, bool unused) const
 {
     MonoObject* result = Invoke(exception, unused);
-    return result != nullptr && *reinterpret_cast<const uint8_t*>(reinterpret_cast<const char*>(result) +
-                                                                  kManagedObjectFieldOffset) != 0;
+    return result != nullptr &&
+           *reinterpret_cast<const uint8_t*>(reinterpret_cast<const char*>(result) + kManagedObjectFieldOffset) != 0;
 }
 
 int32_t ManagedMethodCall::InvokeInt(MonoObject** exception, bool unused) const
@@ -171,7 +170,8 @@ MonoObject* CreateManagedEnumInfo(const NativeEnumDescription& description)
     const uint32_t count = description.count > 0 ? uint32_t(description.count) : 0;
     MonoArray* names = CreateManagedArray(corlib.string, 4, count);
     for (uint32_t i = 0; i < count; ++i)
-        ManagedArraySetElement(names, int32_t(i), reinterpret_cast<MonoObject*>(CreateManagedString(description.names[i])));
+        ManagedArraySetElement(names, int32_t(i),
+                               reinterpret_cast<MonoObject*>(CreateManagedString(description.names[i])));
     MonoArray* values = CreateManagedArray(corlib.int32, 4, description.values != nullptr ? count : 0);
     for (uint32_t i = 0; description.values != nullptr && i < count; ++i)
         ManagedArraySetElement(values, int32_t(i), uint32_t(description.values[i]));
@@ -180,7 +180,8 @@ MonoObject* CreateManagedEnumInfo(const NativeEnumDescription& description)
     {
         const char* annotation = description.annotations != nullptr ? description.annotations[i] : nullptr;
         if (annotation != nullptr)
-            ManagedArraySetElement(annotations, int32_t(i), reinterpret_cast<MonoObject*>(CreateManagedString(annotation)));
+            ManagedArraySetElement(annotations, int32_t(i),
+                                   reinterpret_cast<MonoObject*>(CreateManagedString(annotation)));
     }
     ManagedMethodCall call(cached->enumInfo_CreateEnumInfoFromNativeEnum);
     call.AddArray(names);

@@ -93,8 +93,7 @@ int32_t ManagedAttributeManager::GetDefaultExecutionOrderForClass(MonoClass* scr
     if (cached == nullptr || cached->attributeHelperEngine_GetDefaultExecutionOrderFor.IsNull())
         return 0;
     MonoObject* exception = nullptr;
-    return AttributeQuery(cached->attributeHelperEngine_GetDefaultExecutionOrderFor, scriptClass)
-        .InvokeInt(&exception);
+    return AttributeQuery(cached->attributeHelperEngine_GetDefaultExecutionOrderFor, scriptClass).InvokeInt(&exception);
 }
 
 void CreateManagedAttributeManager()

@@ -173,7 +173,8 @@ TEST(ManagedMethodCalls, ValuesAndReferencesReachTheMethod)
     kinds.AddIntPtr(reinterpret_cast<void*>(77));
     kinds.AddString("text");
     MonoObject* exception = nullptr;
-    EXPECT_STREQ(ManagedObjectToUtf8(kinds.InvokeChecked(&exception)).c_str(), "True -3 1.5 2.25 -2 4294967296 77 text");
+    EXPECT_STREQ(ManagedObjectToUtf8(kinds.InvokeChecked(&exception)).c_str(),
+                 "True -3 1.5 2.25 -2 4294967296 77 text");
     EXPECT_EQ(kinds.GetArgumentLong(4), -2);
 
     int32_t value = 21;
@@ -193,7 +194,8 @@ TEST(ManagedMethodCalls, ValuesAndReferencesReachTheMethod)
     {
         int32_t value = 5;
     } counter;
-    ManagedMethodCall get(ManagedMethodCall::OnValueData{}, &counter, FindMethodInClass(TestScriptClass("Counter"), "Get"));
+    ManagedMethodCall get(ManagedMethodCall::OnValueData{}, &counter,
+                          FindMethodInClass(TestScriptClass("Counter"), "Get"));
     EXPECT_EQ(get.InvokeInt(&exception), 5);
 }
 
@@ -259,8 +261,8 @@ TEST(ManagedMethodCalls, CheckedCallsReportTheirMisuse)
         int32_t context;
     } cases[] = {
         {CallsMethod("Seven"), target, "Failed to call static function Seven because an object was provided", 5},
-        {CallsMethod("Instance"), nullptr, "Failed to call instance function Instance because the no object was provided",
-         6},
+        {CallsMethod("Instance"), nullptr,
+         "Failed to call instance function Instance because the no object was provided", 6},
         {ManagedMethodRef{}, nullptr, "Failed to call function because it was null", 0},
     };
     for (const Case& item : cases)
@@ -336,10 +338,74 @@ TEST(ManagedMethodCalls, EnumInfoFromANativeDescription)
     EXPECT_EQ(ManagedArrayGetElement(storedValues, 1), 4u);
     MonoArray* storedAnnotations = ManagedObjectAsArray(field("annotations"));
     EXPECT_EQ(ManagedArrayGetElement(storedAnnotations, 0), 0u);
-    EXPECT_STREQ(ManagedObjectToUtf8(reinterpret_cast<MonoObject*>(ManagedArrayGetElement(storedAnnotations, 1))).c_str(),
-                 "second");
+    EXPECT_STREQ(
+        ManagedObjectToUtf8(reinterpret_cast<MonoObject*>(ManagedArrayGetElement(storedAnnotations, 1))).c_str(),
+        "second");
     MonoObject* withoutValues = CreateManagedEnumInfo({2, names, nullptr, nullptr, false});
     info = withoutValues;
     klass = mono_object_get_class(info);
     EXPECT_EQ(ManagedArrayLength(ManagedObjectAsArray(field("values"))), 0u);
+}
+
+TEST(ManagedHierarchyLookups, SearchesStopAtTheStopClassAndSkipGenerics)
+{
+    ASSERT_TRUE(RuntimeStarted());
+    ManagerWithScripts();
+    MonoClass* stop = TestScriptClass("StopBase");
+    MonoClass* child = TestScriptClass("StopChild");
+    MonoClass* grandChild = TestScriptClass("StopGrandChild");
+    auto owner = [](ManagedMethodRef method)
+    { return method.IsNull() ? std::string() : std::string(mono_class_get_name(ManagedMethodClass(method))); };
+    EXPECT_EQ(owner(FindManagedMethodInHierarchy("OnlyInChild", child, stop)), "StopChild");
+    EXPECT_EQ(owner(FindManagedMethodInHierarchy("OnlyInStop", child, stop)), "");
+    EXPECT_EQ(owner(FindManagedMethodInHierarchy("Everywhere", grandChild, stop)), "StopChild");
+    EXPECT_EQ(owner(FindManagedMethodInHierarchy("OnlyInStop", stop, stop)), "StopBase")
+        << "starting at the stop class";
+    EXPECT_EQ(owner(FindManagedMethodInHierarchy("OnlyInChild", nullptr, stop)), "");
+
+    MonoClass* closed = TestScriptClass("ClosedBelowStop");
+    MonoClass* instantiated = mono_class_get_parent(closed);
+    EXPECT_EQ(FirstOrdinaryClass(instantiated, stop), stop);
+    EXPECT_EQ(FirstOrdinaryClass(closed, stop), closed);
+    EXPECT_EQ(FirstOrdinaryClass(child, stop), child);
+
+    EXPECT_TRUE(FindMethodInClass(nullptr, "Everywhere").IsNull());
+    EXPECT_TRUE(FindMethodInClassOrParents(nullptr, "Everywhere", 0).IsNull());
+    EXPECT_EQ(owner(FindMethodInClassOrParents(grandChild, "OnlyInStop", 0)), "StopBase");
+    EXPECT_TRUE(FindMethodInClassOrParents(grandChild, "OnlyInStop", kManagedMethodThisClassOnly).IsNull());
+    EXPECT_EQ(
+        owner(FindMethodInAssemblyClass("VeltoMonoTestScripts.dll", "VeltoTests", "StopGrandChild", "OnlyInStop")),
+        "StopBase");
+    EXPECT_TRUE(FindMethodInAssemblyClass("VeltoMonoTestScripts.dll", "VeltoTests", "Nowhere", "OnlyInStop").IsNull());
+}
+
+TEST(ManagedAttributeQueries, AnswersFromTheEngineAssemblyAndEmptyAfterAnException)
+{
+    ASSERT_TRUE(RuntimeStarted());
+    ManagerWithScripts();
+    EXPECT_EQ(GetManagedAttributeManager(), nullptr);
+    CreateManagedAttributeManager();
+    ManagedAttributeManager* manager = GetManagedAttributeManager();
+    ASSERT_NE(manager, nullptr);
+
+    EXPECT_EQ(manager->GetParentClassDisallowingMultipleInclusion(TestScriptClass("SingleChildScript")),
+              TestScriptClass("SingleScript"));
+    EXPECT_EQ(manager->GetParentClassDisallowingMultipleInclusion(TestScriptClass("PlainScript")), nullptr);
+    MonoArray* required = manager->GetRequiredComponentTypes(TestScriptClass("NeedsCamera"));
+    ASSERT_EQ(ManagedArrayLength(required), 2u);
+    EXPECT_STREQ(mono_class_get_name(ManagedClassFromReflectionType(
+                     reinterpret_cast<MonoReflectionType*>(ManagedArrayGetElement(required, 1)))),
+                 "Transform");
+    EXPECT_EQ(manager->GetRequiredComponentTypes(TestScriptClass("PlainScript")), nullptr);
+    EXPECT_EQ(manager->GetDefaultExecutionOrderForClass(TestScriptClass("EarlyScript")), -5);
+    {
+        LogEntryRecorder recorder;
+        EXPECT_EQ(manager->GetDefaultExecutionOrderForClass(TestScriptClass("ThrowingOrderScript")), 0);
+        ASSERT_EQ(recorder.Entries().size(), 1u);
+        EXPECT_EQ(recorder.Entries()[0].kind, LogKind::Exception);
+        EXPECT_NE(recorder.Entries()[0].message.find("order attribute failed"), std::string::npos)
+            << recorder.Entries()[0].message;
+    }
+    DestroyManagedAttributeManager();
+    EXPECT_EQ(GetManagedAttributeManager(), nullptr);
 }
