@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -48,6 +49,38 @@ void PublishStackTraceUtility(const CachedManagedClasses* record)
 const CachedManagedEntryInfo* GetCachedManagedEntries()
 {
     return kEntries;
+}
+
+ManagedMethodRef FindCachedManagedMethod(const CachedManagedClasses& record, const char* entryName)
+{
+    if (entryName == nullptr)
+        return {};
+    // Class entries take one word of the record, method entries two.
+    const auto* words = reinterpret_cast<const uint8_t*>(&record);
+    uint32_t offset = 0;
+    for (const CachedManagedEntryInfo& entry : kEntries)
+    {
+        if (entry.methodName == nullptr)
+        {
+            offset += sizeof(MonoClass*);
+            continue;
+        }
+        // The namespace below VeltoEngine, then the class and the method, joined by '.'.
+        const char* suffix = entry.nameSpace + std::strlen("VeltoEngine");
+        if (*suffix == '.')
+            ++suffix;
+        char name[256];
+        std::snprintf(name, sizeof(name), "%s%s%s.%s", suffix, *suffix != '\0' ? "." : "", entry.className,
+                      entry.methodName);
+        if (std::strcmp(name, entryName) == 0)
+        {
+            ManagedMethodRef method;
+            std::memcpy(&method, words + offset, sizeof(method));
+            return method;
+        }
+        offset += sizeof(ManagedMethodRef);
+    }
+    return {};
 }
 
 void BuildCachedManagedClasses()

@@ -42,3 +42,6 @@ struct CachedManagedEntryInfo
 };
 constexpr uint32_t kCachedManagedEntryCount = 153;
 const CachedManagedEntryInfo* GetCachedManagedEntries();
+// A method entry by its name relative to the VeltoEngine namespace ("RectTransform.SendReapplyDrivenProperties");
+// the null reference for a name that is no method entry.
+ManagedMethodRef FindCachedManagedMethod(const CachedManagedClasses& record, const char* entryName);

@@ -41,7 +41,7 @@ void AssemblyMask::Set(uint32_t bit, bool value)
         words[bit / 32] &= ~(1u << (bit % 32));
 }
 
-MonoManager::MonoManager(MemoryLabel label, CreationMode mode) : GlobalGameManager(label, mode)
+MonoManager::MonoManager(MemoryLabel label, CreationMode mode) : MonoManagerBase(label, mode)
 {
     ClearClassCaches();
     SetManagerInTable(kMonoManagerSlot, this);

@@ -105,6 +105,27 @@ public:
         return true;
     }
 
+    // ---- Calls and wrappers of the scripting layer, for modules that never link it. Consumers:
+    // RectTransform's reapply call (Transform), the load-time calls (RuntimeInitializeOnLoadManager) and
+    // the unused-asset scan (Loading). The cached record of the engine assembly's classes and methods,
+    // opaque here; null before the engine assembly is loaded.
+    virtual const void* GetCachedManagedClasses() { return nullptr; }
+    // A method of that record by its name relative to the VeltoEngine namespace, such as
+    // "RectTransform.SendReapplyDrivenProperties"; the null reference when it is missing.
+    virtual ManagedMethodReference GetCachedManagedMethod(const char* entryName) { return {}; }
+    // The engine object's managed wrapper, made and bound on first request; null for null, for a script
+    // behaviour without its instance and for a type without a managed class.
+    virtual void* GetOrCreateManagedWrapper(Object* object) { return nullptr; }
+    // 0 for null and for a wrapper whose engine object is gone.
+    virtual int32_t ManagedObjectToInstanceID(void* managedObject) { return 0; }
+    // A checked call with object arguments (null allowed) on the target, null for a static method; a
+    // managed exception is logged against the context object and gives null.
+    virtual void* ManagedMethodCall(const ManagedMethodReference& method, void* target, void* const* objectArguments,
+                                    int32_t argumentCount, int32_t logContext)
+    {
+        return nullptr;
+    }
+
     // Threads that run managed code: the calling thread's domain, captured on the main thread; the
     // calling thread attached to it (the runtime's thread, for the detach), and detached again.
     virtual void* GetCurrentDomain() { return nullptr; }

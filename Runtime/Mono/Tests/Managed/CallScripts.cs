@@ -160,6 +160,25 @@ namespace VeltoTests
     [ThrowingOrder]
     public class ThrowingOrderScript : MonoBehaviour {}
 
+    // A binding that works on the engine object behind a wrapper.
+    public class Bindings
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern string NativeState(VeltoEngine.Object target);
+
+        public static string StateOf(VeltoEngine.Object target)
+        {
+            try
+            {
+                return NativeState(target);
+            }
+            catch (NullReferenceException)
+            {
+                return "NullReferenceException";
+            }
+        }
+    }
+
     // Wrapper classes.
     public class PlainScript : MonoBehaviour {}
     public class AssetScript : ScriptableObject {}

@@ -66,12 +66,14 @@ TEST(CachedManagedClasses, TheEngineAssemblyHasEveryEntrySoABuildLogsNothing)
     uint32_t word = 0;
     for (uint32_t i = 0; i < kCachedManagedEntryCount; ++i)
     {
-        EXPECT_NE(words[word], 0u) << entries[i].className << " " << (entries[i].methodName ? entries[i].methodName : "");
+        EXPECT_NE(words[word], 0u) << entries[i].className << " "
+                                   << (entries[i].methodName ? entries[i].methodName : "");
         word += entries[i].methodName != nullptr ? 2 : 1;
     }
     EXPECT_EQ(word * 4, sizeof(CachedManagedClasses));
     EXPECT_EQ(record->object, FindManagedClass("VeltoEngine.dll", "VeltoEngine", "Object"));
-    EXPECT_EQ(record->cullResults, FindManagedClass("VeltoEngine.dll", "VeltoEngine.Experimental.Rendering", "CullResults"));
+    EXPECT_EQ(record->cullResults,
+              FindManagedClass("VeltoEngine.dll", "VeltoEngine.Experimental.Rendering", "CullResults"));
     EXPECT_FALSE(ManagedMethodIsInstance(record->stackTraceUtility_ExtractStringFromExceptionInternal));
     EXPECT_EQ(GetStackTraceUtilityMethods().extractStringFromExceptionInternal,
               record->stackTraceUtility_ExtractStringFromExceptionInternal.method);

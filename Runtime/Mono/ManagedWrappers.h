@@ -1,0 +1,51 @@
+#pragma once
+
+// Every engine object a script sees has one managed wrapper: an object of the engine assembly's class
+// for its type whose first field holds the engine object's address. It is made on the first request,
+// bound under the object lock (so two threads binding one object end with one wrapper) and held by the
+// object's handle as a strong cached handle; destruction clears the field, leaving an empty shell.
+
+#include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Objects/InstanceID.h"
+#include "Runtime/Objects/Object.h"
+
+#include <cstdint>
+
+// The handle's object: the cached pointer of a strong cached handle, else the handle's target.
+inline MonoObject* GetHandleManagedObject(const ManagedObjectHandle& handle)
+{
+    if (handle.kind == kManagedHandleStrongCached)
+        return static_cast<MonoObject*>(handle.cachedObject);
+    return handle.IsEmpty() ? nullptr : static_cast<MonoObject*>(handle.GetTarget());
+}
+
+// The part that makes and binds a new wrapper.
+MonoObject* CreateAndBindManagedWrapper(Object* object);
+
+// Null for null, for a script behaviour without its script instance and for a type without a class.
+inline MonoObject* GetOrCreateManagedWrapper(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (MonoObject* wrapper = GetHandleManagedObject(object->GetManagedHandle()))
+        return wrapper;
+    return CreateAndBindManagedWrapper(object);
+}
+
+// The live object of the id, else the persistent one loaded; then as GetOrCreateManagedWrapper.
+MonoObject* GetManagedWrapperForInstanceID(InstanceID id);
+// Under the object lock: the wrapper the object already has (the new one stays unbound), else the new
+// one bound to it.
+MonoObject* BindManagedWrapper(MonoObject* managed, Object* object);
+// 0 for null and for an unbound or dead wrapper.
+InstanceID ManagedObjectToInstanceID(MonoObject* managed);
+
+// The class table's entry of the type or of its nearest base with one, never moving on to Object.
+MonoClass* ManagedClassForTypeOrBase(const TypeRecord& type);
+// The class table's entry of exactly the type.
+MonoClass* GetManagedClassForEngineType(const TypeRecord& type);
+// The engine type a managed class stands for, by name: script classes (of MonoBehaviour or
+// ScriptableObject) give MonoBehaviour; null for classes outside the managed Object's family.
+const TypeRecord* GetEngineTypeForManagedClass(MonoClass* klass);
+
+MonoArray* CreateManagedArrayOfObjects(MonoObject* const* values, uint32_t count, MonoClass* elementClass);
