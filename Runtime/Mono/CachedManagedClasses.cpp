@@ -83,7 +83,9 @@ ManagedMethodRef FindCachedManagedMethod(const CachedManagedClasses& record, con
     return {};
 }
 
-void BuildCachedManagedClasses()
+namespace
+{
+void BuildLocked()
 {
     void* memory = MallocWithLabel(sizeof(CachedManagedClasses), 16, kLabelScriptManager);
     auto* record = new (memory) CachedManagedClasses{};
@@ -105,9 +107,19 @@ void BuildCachedManagedClasses()
         FreeWithLabel(previous, kLabelScriptManager);
     PublishStackTraceUtility(record);
 }
+} // namespace
+
+// The domain callbacks build and release on the main thread while loading threads may ask for the
+// record: every change of the pointer happens under the build mutex.
+void BuildCachedManagedClasses()
+{
+    std::lock_guard<std::mutex> lock(g_BuildMutex);
+    BuildLocked();
+}
 
 void ReleaseCachedManagedClasses()
 {
+    std::lock_guard<std::mutex> lock(g_BuildMutex);
     CachedManagedClasses* record = g_Current.exchange(nullptr, std::memory_order_acq_rel);
     PublishStackTraceUtility(nullptr);
     if (record != nullptr)
@@ -135,7 +147,7 @@ const CachedManagedClasses* GetCachedManagedClasses()
     std::lock_guard<std::mutex> lock(g_BuildMutex);
     if (CachedManagedClasses* record = g_Current.load(std::memory_order_acquire))
         return record;
-    BuildCachedManagedClasses();
+    BuildLocked();
     if (!g_CallbacksRegistered)
     {
         g_CallbacksRegistered = true;

@@ -91,16 +91,17 @@ const TypeRecord* GetEngineTypeForManagedClass(MonoClass* klass)
     if (cached == nullptr || cached->object == nullptr)
         return nullptr;
     const bool scriptFamily =
-        klass != nullptr && ((cached->monoBehaviour != nullptr && ManagedClassIsSubclassOf(klass, cached->monoBehaviour)) ||
-                             (cached->scriptableObject != nullptr &&
-                              ManagedClassIsSubclassOf(klass, cached->scriptableObject)));
+        klass != nullptr &&
+        ((cached->monoBehaviour != nullptr && ManagedClassIsSubclassOf(klass, cached->monoBehaviour)) ||
+         (cached->scriptableObject != nullptr && ManagedClassIsSubclassOf(klass, cached->scriptableObject)));
     const TypeRecord* monoBehaviour = FindTypeByName("MonoBehaviour", 0);
     for (MonoClass* current = klass; current != nullptr; current = g_Mono.mono_class_get_parent(current))
     {
         if (!ManagedClassIsSubclassOf(current, cached->object))
             return nullptr;
         const char* name = g_Mono.mono_class_get_name(current);
-        if (std::strcmp(name, "ScriptableObject") == 0 && std::strcmp(g_Mono.mono_class_get_namespace(current), "VeltoEngine") == 0)
+        if (std::strcmp(name, "ScriptableObject") == 0 &&
+            std::strcmp(g_Mono.mono_class_get_namespace(current), "VeltoEngine") == 0)
             name = "MonoBehaviour";
         const TypeRecord* type = FindTypeByName(name, 0);
         if (type == nullptr)

@@ -21,8 +21,8 @@ namespace
 {
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 constexpr const char* kEngineNamespaces[] = {
-    "VeltoEngine",         "VeltoEngine.Audio", "VeltoEngine.Playables", "VeltoEngine.Playables.Audio",
-    "VeltoEngine.V2D",     "VeltoEngine.AI",    "VeltoEngine.Profiling", "VeltoEngine.VR",
+    "VeltoEngine",           "VeltoEngine.Audio", "VeltoEngine.Playables", "VeltoEngine.Playables.Audio",
+    "VeltoEngine.V2D",       "VeltoEngine.AI",    "VeltoEngine.Profiling", "VeltoEngine.VR",
     "VeltoEngine.Rendering", "VeltoEngine.Video",
 };
 } // namespace
@@ -68,8 +68,9 @@ void MonoManagerBase::RebuildEngineTypeClassTables()
     for (const TypeRecord* type : types)
     {
         MonoClass* own = FindEngineManagedClass(type->name);
-        const bool ownIsObject = own != nullptr && managedObject != nullptr && ManagedClassIsSubclassOf(own, managedObject);
-        MonoClass* klass = ownIsObject ? own
+        const bool ownIsObject =
+            own != nullptr && managedObject != nullptr && ManagedClassIsSubclassOf(own, managedObject);
+        MonoClass* klass = ownIsObject               ? own
                            : type == &Object::s_Type ? nullptr
                                                      : FindNearestEngineManagedClass(type->base, managedObject);
         if (type->runtimeTypeIndex < m_ClassesByTypeIndex.size())
@@ -93,8 +94,9 @@ void MonoManagerBase::RebuildEngineTypeClassTables()
                      [](const ManagedClassTypePair& a, const ManagedClassTypePair& b)
                      { return reinterpret_cast<uintptr_t>(a.klass) < reinterpret_cast<uintptr_t>(b.klass); });
     // The pair appended first stays for a class found more than once.
-    auto end = std::unique(m_TypesByClass.begin(), m_TypesByClass.end(),
-                           [](const ManagedClassTypePair& a, const ManagedClassTypePair& b) { return a.klass == b.klass; });
+    auto end =
+        std::unique(m_TypesByClass.begin(), m_TypesByClass.end(),
+                    [](const ManagedClassTypePair& a, const ManagedClassTypePair& b) { return a.klass == b.klass; });
     m_TypesByClass.resize(uint32_t(end - m_TypesByClass.begin()));
 }
 

@@ -64,8 +64,9 @@ public:
     bool ReleaseRegisteredScriptCacheLocked(MonoScriptCache* cache);
 
 private:
-    using ScriptCacheMap = std::map<int32_t, MonoScriptCache*, std::less<int32_t>,
-                                    LabelledStlAllocator<std::pair<const int32_t, MonoScriptCache*>, kLabelScriptManager>>;
+    using ScriptCacheMap =
+        std::map<int32_t, MonoScriptCache*, std::less<int32_t>,
+                 LabelledStlAllocator<std::pair<const int32_t, MonoScriptCache*>, kLabelScriptManager>>;
 
     dynamic_array<MonoClass*> m_ClassesByTypeIndex{kLabelScriptManager};
     ScriptCacheMap m_ScriptCaches;

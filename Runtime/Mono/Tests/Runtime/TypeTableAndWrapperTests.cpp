@@ -1,6 +1,7 @@
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/IObjectStore.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Objects/InstanceIdMap.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +66,9 @@ TEST_F(EngineTypeTables, EngineTypesAndManagedClassesMapBothWays)
         EXPECT_NE(pairs[i].type, &Light::s_Type);
         EXPECT_NE(pairs[i].type, &EditorExtension::s_Type);
         if (i > 0)
+        {
             EXPECT_LT(reinterpret_cast<uintptr_t>(pairs[i - 1].klass), reinterpret_cast<uintptr_t>(pairs[i].klass));
+        }
     }
     EXPECT_EQ(m_Manager->FindEngineTypeForClass(EngineClass("Behaviour")), &Behaviour::s_Type);
 
@@ -98,8 +102,7 @@ TEST_F(EngineTypeTables, EngineClassesAreSearchedInTheEngineNamespaces)
     EXPECT_EQ(FindNearestEngineManagedClass(&Light::s_Type, EngineClass("Component")), EngineClass("Behaviour"));
     EXPECT_EQ(FindNearestEngineManagedClass(&enginetypes::GameManager::s_Type, EngineClass("Component")), nullptr);
 
-    EXPECT_TRUE(IsCorlibDictionaryType(
-        FindManagedClass("mscorlib.dll", "System.Collections.Generic", "Dictionary`2")));
+    EXPECT_TRUE(IsCorlibDictionaryType(FindManagedClass("mscorlib.dll", "System.Collections.Generic", "Dictionary`2")));
     EXPECT_FALSE(IsCorlibDictionaryType(FindManagedClass("mscorlib.dll", "System.Collections.Generic", "List`1")));
     EXPECT_STREQ(GetDefaultScriptAssemblyName().c_str(), "Assembly-CSharp.dll");
     EXPECT_STREQ(GetDefaultFirstPassScriptAssemblyName().c_str(), "Assembly-CSharp-firstpass.dll");
@@ -323,4 +326,56 @@ TEST_F(EngineTypeTables, EngineTypesOfManagedClassesByName)
     ASSERT_EQ(ManagedArrayLength(array), 2u);
     EXPECT_EQ(reinterpret_cast<MonoObject*>(ManagedArrayGetElement(array, 0)), values[0]);
     EXPECT_EQ(ManagedArrayGetElement(array, 1), 0u);
+}
+
+TEST_F(EngineTypeTables, TheObjectModelReachesCallsAndWrappersThroughTheBridge)
+{
+    m_Manager->RebuildEngineTypeClassTables();
+    IScriptBridge* bridge = GetScriptBridge();
+    ASSERT_NE(bridge, nullptr);
+    const CachedManagedClasses* record = GetCachedManagedClasses();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(bridge->GetCachedManagedClasses(), record);
+    EXPECT_EQ(bridge->GetCachedManagedMethod("RectTransform.SendReapplyDrivenProperties").method,
+              record->rectTransform_SendReapplyDrivenProperties.method);
+    EXPECT_EQ(
+        bridge->GetCachedManagedMethod("Experimental.Rendering.RenderPipelineManager.CleanupRenderPipeline").method,
+        record->renderPipelineManager_CleanupRenderPipeline.method);
+    EXPECT_EQ(bridge->GetCachedManagedMethod("RectTransform.NoSuchMethod").method, nullptr);
+    EXPECT_EQ(bridge->GetCachedManagedMethod("Vector3").method, nullptr) << "a class entry";
+
+    // A checked call with object arguments; a wrong argument class is refused.
+    ManagedMethodReference takesBase = bridge->GetManagedMethodByName(
+        bridge->FindManagedClassInAssembly("VeltoMonoTestScripts.dll", "VeltoTests", "Calls"), "TakesBase", 1);
+    ASSERT_NE(takesBase.method, nullptr);
+    void* derived[] = {CreateManagedObject(TestScriptClass("CallDerived"))};
+    EXPECT_STREQ(
+        ManagedObjectToUtf8(static_cast<MonoObject*>(bridge->ManagedMethodCall(takesBase, nullptr, derived, 1, 0)))
+            .c_str(),
+        "CallDerived");
+    void* shape[] = {CreateManagedObject(TestScriptClass("CallShape"))};
+    EXPECT_EQ(bridge->ManagedMethodCall(takesBase, nullptr, shape, 1, 0), nullptr);
+
+    // Wrappers, and detaching one: its native pointer is cleared and the handle released.
+    Camera* camera = Make<Camera>();
+    void* wrapper = bridge->GetOrCreateManagedWrapper(camera);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(bridge->ManagedObjectToInstanceID(wrapper), camera->GetInstanceID());
+    camera->AttachManagedObject(nullptr);
+    EXPECT_TRUE(camera->GetManagedHandle().IsEmpty());
+    EXPECT_EQ(bridge->ManagedObjectToInstanceID(wrapper), 0);
+    void* second = bridge->GetOrCreateManagedWrapper(camera);
+    EXPECT_NE(second, nullptr);
+    EXPECT_NE(second, wrapper) << "a detached shell is never reused";
+    EXPECT_EQ(bridge->GetManagedClassForEngineType(Light::s_Type), EngineClass("Behaviour"));
+    EXPECT_STREQ(bridge->GetManagedClassName(EngineClass("Camera")), "Camera");
+
+    CreateManagedAttributeManager();
+    EXPECT_EQ(bridge->GetParentClassDisallowingMultipleInclusion(TestScriptClass("SingleChildScript")),
+              TestScriptClass("SingleScript"));
+    dynamic_array<void*> required(kLabelTempAlloc);
+    bridge->GetRequiredComponentTypes(TestScriptClass("NeedsCamera"), required);
+    ASSERT_EQ(required.size(), 2u);
+    EXPECT_EQ(required[0], EngineClass("Camera"));
+    DestroyManagedAttributeManager();
 }

@@ -40,11 +40,13 @@ inline void StartEngineTypes()
     CreateClassRegistry();
     InitializeObjectMap();
     CreateEventManager();
-    auto add = [](TypeRecord& type, const TypeRecord* base, const char* name, int32_t id, ObjectFactory factory,
-                  int32_t size) { ClassRegistry::RegisterType(MakeTypeRegistration(type, base, name, id, factory, size)); };
+    auto add =
+        [](TypeRecord& type, const TypeRecord* base, const char* name, int32_t id, ObjectFactory factory, int32_t size)
+    { ClassRegistry::RegisterType(MakeTypeRegistration(type, base, name, id, factory, size)); };
     add(EditorExtension::s_Type, &Object::s_Type, "EditorExtension", 18, DefaultObjectFactory<EditorExtension>,
         sizeof(EditorExtension));
-    add(Component::s_Type, &EditorExtension::s_Type, "Component", 2, DefaultObjectFactory<Component>, sizeof(Component));
+    add(Component::s_Type, &EditorExtension::s_Type, "Component", 2, DefaultObjectFactory<Component>,
+        sizeof(Component));
     add(Behaviour::s_Type, &Component::s_Type, "Behaviour", 8, DefaultObjectFactory<Behaviour>, sizeof(Behaviour));
     add(MonoBehaviour::s_Type, &Behaviour::s_Type, "MonoBehaviour", 114, DefaultObjectFactory<MonoBehaviour>,
         sizeof(MonoBehaviour));
@@ -53,8 +55,7 @@ inline void StartEngineTypes()
     add(Transform::s_Type, &Component::s_Type, "Transform", 4, DefaultObjectFactory<Transform>, sizeof(Transform));
     add(GameObject::s_Type, &EditorExtension::s_Type, "GameObject", 1, DefaultObjectFactory<GameObject>,
         sizeof(GameObject));
-    add(GameManager::s_Type, &Object::s_Type, "GameManager", 9, DefaultObjectFactory<GameManager>,
-        sizeof(GameManager));
+    add(GameManager::s_Type, &Object::s_Type, "GameManager", 9, DefaultObjectFactory<GameManager>, sizeof(GameManager));
     RegisterNonObjectTypes();
     ClassRegistry::BuildRuntimeTypeIndices();
 }
