@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoManager.h"
 
 #include <atomic>
@@ -120,6 +121,8 @@ void BuildCachedManagedClasses()
 void ReleaseCachedManagedClasses()
 {
     std::lock_guard<std::mutex> lock(g_BuildMutex);
+    // Method addresses of the old domain may come back for other methods.
+    ClearMethodSignatureCache();
     CachedManagedClasses* record = g_Current.exchange(nullptr, std::memory_order_acq_rel);
     PublishStackTraceUtility(nullptr);
     if (record != nullptr)

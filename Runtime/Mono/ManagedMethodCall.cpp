@@ -9,7 +9,45 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 
+#include <atomic>
+
 #define g_Mono g_MonoFunctions
+
+namespace
+{
+// Direct-mapped: each slot packs a method and its signature into one atomic word, so a reader on any
+// thread sees a matching pair or a miss.
+constexpr uint32_t kSignatureCacheSlots = 256;
+std::atomic<uint64_t> g_SignatureCache[kSignatureCacheSlots];
+static_assert(sizeof(void*) == 4, "a slot packs two 32-bit pointers");
+
+uint32_t SignatureSlot(MonoMethod* method)
+{
+    return (uint32_t(reinterpret_cast<uintptr_t>(method)) >> 4) % kSignatureCacheSlots;
+}
+} // namespace
+
+MonoMethodSignature* GetCachedMethodSignature(MonoMethod* method)
+{
+    if (method == nullptr)
+        return nullptr;
+    std::atomic<uint64_t>& slot = g_SignatureCache[SignatureSlot(method)];
+    const uint64_t packed = slot.load(std::memory_order_acquire);
+    if (uint32_t(packed) == uint32_t(reinterpret_cast<uintptr_t>(method)))
+        return reinterpret_cast<MonoMethodSignature*>(uintptr_t(packed >> 32));
+    MonoMethodSignature* signature = g_Mono.mono_method_signature(method);
+    if (signature != nullptr)
+        slot.store(uint64_t(reinterpret_cast<uintptr_t>(signature)) << 32 |
+                       uint32_t(reinterpret_cast<uintptr_t>(method)),
+                   std::memory_order_release);
+    return signature;
+}
+
+void ClearMethodSignatureCache()
+{
+    for (std::atomic<uint64_t>& slot : g_SignatureCache)
+        slot.store(0, std::memory_order_release);
+}
 
 ManagedArgumentList::ManagedArgumentList(const ManagedArgumentList& other) : count(0)
 {
@@ -87,9 +125,15 @@ void ManagedMethodCall::TrimArguments()
 
 bool ManagedMethodCall::ValidateArguments(ManagedMethodRef method) const
 {
-    if (ManagedMethodParameterCount(method) != m_Arguments.count)
+    if (method.IsNull())
         return false;
-    MonoMethodSignature* signature = g_Mono.mono_method_signature(method.method);
+    return ValidateArgumentsWithSignature(GetCachedMethodSignature(method.method));
+}
+
+bool ManagedMethodCall::ValidateArgumentsWithSignature(MonoMethodSignature* signature) const
+{
+    if (signature == nullptr || int32_t(g_Mono.mono_signature_get_param_count(signature)) != m_Arguments.count)
+        return false;
     void* iterator = nullptr;
     for (int32_t i = 0; i < m_Arguments.count; ++i)
     {
@@ -111,9 +155,10 @@ bool ManagedMethodCall::CheckCall() const
         LogMessage("Failed to call function because it was null", 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
-    if (!ValidateArguments(m_Method))
+    MonoMethodSignature* signature = GetCachedMethodSignature(m_Method.method);
+    if (!ValidateArgumentsWithSignature(signature))
         return false;
-    const bool isInstance = g_Mono.mono_signature_is_instance(g_Mono.mono_method_signature(m_Method.method)) != 0;
+    const bool isInstance = g_Mono.mono_signature_is_instance(signature) != 0;
     if (isInstance == (m_Target != nullptr))
         return true;
     const char* format = isInstance ? "Failed to call instance function %s because the no object was provided"

@@ -192,8 +192,14 @@ private:
         return value;
     }
     MonoObject* RunRuntimeInvoke(void* instance, MonoObject** exception) const;
+    bool ValidateArgumentsWithSignature(MonoMethodSignature* signature) const;
     void ReportException(MonoObject* exception) const;
 };
+
+// The method's signature through a small process-wide cache: the runtime's accessor costs more than
+// the rest of a checked call. Cleared before each domain unload, with the cached managed classes.
+MonoMethodSignature* GetCachedMethodSignature(MonoMethod* method);
+void ClearMethodSignatureCache();
 
 // A native enumeration description as the engine assembly's EnumInfo: names and annotations become
 // managed strings (a null annotation stays null), missing values an empty array.

@@ -56,6 +56,13 @@ MonoObject* CreateAndBindManagedWrapper(Object* object)
     return BindManagedWrapper(created, object);
 }
 
+MonoObject* GetOrCreateUncachedManagedWrapper(Object* object)
+{
+    if (MonoObject* wrapper = GetHandleManagedObject(object->GetManagedHandle()))
+        return wrapper;
+    return CreateAndBindManagedWrapper(object);
+}
+
 MonoObject* GetManagedWrapperForInstanceID(InstanceID id)
 {
     if (id == 0)

@@ -22,14 +22,19 @@ inline MonoObject* GetHandleManagedObject(const ManagedObjectHandle& handle)
 // The part that makes and binds a new wrapper.
 MonoObject* CreateAndBindManagedWrapper(Object* object);
 
+// The part that answers for an object whose handle caches no pointer.
+MonoObject* GetOrCreateUncachedManagedWrapper(Object* object);
+
 // Null for null, for a script behaviour without its script instance and for a type without a class.
+// Both strong kinds cache the object they pin, and the collector never moves it, so a cached pointer
+// is the handle's object without asking the runtime; only the weak kind caches nothing.
 inline MonoObject* GetOrCreateManagedWrapper(Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    if (MonoObject* wrapper = GetHandleManagedObject(object->GetManagedHandle()))
-        return wrapper;
-    return CreateAndBindManagedWrapper(object);
+    if (void* cached = object->GetManagedHandle().cachedObject; __builtin_expect(cached != nullptr, 1))
+        return static_cast<MonoObject*>(cached);
+    return GetOrCreateUncachedManagedWrapper(object);
 }
 
 // The live object of the id, else the persistent one loaded; then as GetOrCreateManagedWrapper.

@@ -57,11 +57,11 @@ TEST(WrapperThreads, TwoThreadsBindingOneObjectEndWithOneWrapper)
         cameras.push_back(Make<Camera>());
     RaceTwoThreads(
         20, [] {},
-                   [&](int round)
-                   {
-                       MonoObject* wrapper = GetOrCreateManagedWrapper(cameras[round]);
-                       return wrapper;
-                   });
+        [&](int round)
+        {
+            MonoObject* wrapper = GetOrCreateManagedWrapper(cameras[round]);
+            return wrapper;
+        });
     for (Camera* camera : cameras)
     {
         MonoObject* wrapper = GetOrCreateManagedWrapper(camera);
@@ -78,11 +78,11 @@ TEST(WrapperThreads, TheCachedRecordIsBuiltOnceWhenTwoThreadsAskFirst)
     CoreLogCapture log;
     RaceTwoThreads(
         5, [] { ReleaseCachedManagedClasses(); },
-                   [](int)
-                   {
-                       const CachedManagedClasses* record = GetCachedManagedClasses();
-                       return reinterpret_cast<MonoObject*>(const_cast<CachedManagedClasses*>(record));
-                   });
+        [](int)
+        {
+            const CachedManagedClasses* record = GetCachedManagedClasses();
+            return reinterpret_cast<MonoObject*>(const_cast<CachedManagedClasses*>(record));
+        });
     EXPECT_NE(GetCurrentCachedManagedClasses(), nullptr);
     EXPECT_TRUE(log.Lines().empty());
 }
