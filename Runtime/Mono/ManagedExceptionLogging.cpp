@@ -58,6 +58,16 @@ MonoObject* CreateManagedObjectAndConstructOrLog(MonoClass* klass)
     return object;
 }
 
+void RunDefaultConstructorOrLog(MonoObject* object)
+{
+    if (object == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    RunDefaultConstructor(object, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, nullptr);
+}
+
 bool LookupManagedFrame(const void* address, ManagedFrameInfo& frame)
 {
     if (GetMonoManager() == nullptr)

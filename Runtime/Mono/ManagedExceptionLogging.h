@@ -22,6 +22,10 @@ void LogManagedException(MonoObject* exception, InstanceID context, const char* 
 // and the object, constructed in part, is still returned.
 MonoObject* CreateManagedObjectAndConstructOrLog(MonoClass* klass);
 
+// RunDefaultConstructor with the exception logged as by LogManagedException without context; nothing
+// for null.
+void RunDefaultConstructorOrLog(MonoObject* object);
+
 // What LookupManagedFrame fills; the caller owns it.
 struct ManagedFrameInfo
 {

@@ -56,6 +56,23 @@ MonoObject* CreateAndBindManagedWrapper(Object* object)
     return BindManagedWrapper(created, object);
 }
 
+MonoObject* CreateManagedWrapper(MonoClass* klass, Object* object)
+{
+    MonoObject* created = CreateManagedObject(klass);
+    return created != nullptr ? BindManagedWrapper(created, object) : nullptr;
+}
+
+MonoObject* CreateManagedWrapperAndConstruct(MonoClass* klass, Object* object, MonoObject** exception)
+{
+    *exception = nullptr;
+    MonoObject* created = CreateManagedObject(klass);
+    if (created == nullptr)
+        return nullptr;
+    MonoObject* bound = BindManagedWrapper(created, object);
+    RunDefaultConstructor(created, exception);
+    return bound;
+}
+
 MonoObject* GetOrCreateUncachedManagedWrapper(Object* object)
 {
     if (MonoObject* wrapper = GetHandleManagedObject(object->GetManagedHandle()))

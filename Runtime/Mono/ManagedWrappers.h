@@ -37,6 +37,12 @@ inline MonoObject* GetOrCreateManagedWrapper(Object* object)
     return GetOrCreateUncachedManagedWrapper(object);
 }
 
+// A new object of the class bound to the engine object (the one it already keeps wins); the second
+// form runs the new object's parameterless constructor before returning. No constructor runs in the
+// first. Null when the runtime created nothing.
+MonoObject* CreateManagedWrapper(MonoClass* klass, Object* object);
+MonoObject* CreateManagedWrapperAndConstruct(MonoClass* klass, Object* object, MonoObject** exception);
+
 // The live object of the id, else the persistent one loaded; then as GetOrCreateManagedWrapper.
 MonoObject* GetManagedWrapperForInstanceID(InstanceID id);
 // Under the object lock: the wrapper the object already has (the new one stays unbound), else the new

@@ -79,6 +79,11 @@ TEST(ManagedExceptionLogging, AThrowingConstructorStillGivesTheObjectAndOneEntry
     int32_t value = 0;
     std::memcpy(&value, reinterpret_cast<char*>(object) + kManagedObjectFieldOffset, sizeof(value));
     EXPECT_EQ(value, 9) << "constructed up to the throw";
+
+    RunDefaultConstructorOrLog(CreateManagedObject(TestScriptClass("ThrowingConstructor")));
+    EXPECT_EQ(recorder.Entries().size(), 2u);
+    RunDefaultConstructorOrLog(nullptr);
+    EXPECT_EQ(recorder.Entries().size(), 2u);
 }
 
 namespace

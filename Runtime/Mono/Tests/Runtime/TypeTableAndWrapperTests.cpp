@@ -268,6 +268,14 @@ TEST_F(EngineTypeTables, OneWrapperPerObjectBoundBothWaysUntilDestruction)
     EXPECT_EQ(BindManagedWrapper(late, camera), wrapper);
     EXPECT_EQ(GetManagedObjectNativePointer(late), nullptr);
 
+    MonoObject* constructed = nullptr;
+    Transform* transform = Make<Transform>();
+    MonoObject* transformWrapper = CreateManagedWrapperAndConstruct(EngineClass("Transform"), transform, &constructed);
+    ASSERT_NE(transformWrapper, nullptr);
+    EXPECT_EQ(constructed, nullptr) << "no exception";
+    EXPECT_EQ(GetOrCreateManagedWrapper(transform), transformWrapper);
+    EXPECT_EQ(CreateManagedWrapper(EngineClass("Transform"), transform), transformWrapper) << "the kept one wins";
+
     EXPECT_EQ(mono_object_get_class(GetOrCreateManagedWrapper(Make<Light>())), EngineClass("Behaviour"));
     EXPECT_EQ(GetOrCreateManagedWrapper(Make<enginetypes::MonoBehaviour>()), nullptr) << "no script instance yet";
     EXPECT_EQ(GetOrCreateManagedWrapper(nullptr), nullptr);
