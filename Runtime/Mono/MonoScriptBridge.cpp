@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 
+#include <cstring>
+
 #define g_Mono g_MonoFunctions
 
 namespace
@@ -172,12 +174,41 @@ int32_t MonoScriptBridge::ManagedObjectToInstanceID(void* managedObject)
 }
 
 void* MonoScriptBridge::ManagedMethodCall(const ManagedMethodReference& method, void* target,
-                                          void* const* objectArguments, int32_t argumentCount, int32_t logContext)
+                                          const int32_t* argumentKinds, void* const* arguments, int32_t argumentCount,
+                                          int32_t logContext)
 {
     ::ManagedMethodCall call(static_cast<MonoObject*>(target), ToRef(method));
     call.m_LogContext = logContext;
+    ManagedArgumentList& list = call.GetArguments();
     for (int32_t i = 0; i < argumentCount; ++i)
-        call.AddObject(static_cast<MonoObject*>(objectArguments[i]));
+    {
+        const auto kind = ManagedArgumentKind(argumentKinds[i]);
+        const void* value = arguments[i];
+        switch (kind)
+        {
+        case kManagedArgumentBoolean:
+            list.AddValue(kind, *static_cast<const uint8_t*>(value));
+            break;
+        case kManagedArgumentInt32:
+        case kManagedArgumentSingle:
+        case kManagedArgumentEnum:
+        case kManagedArgumentNativePointer:
+            list.AddValue(kind, *static_cast<const uint32_t*>(value));
+            break;
+        case kManagedArgumentDouble:
+        case kManagedArgumentInt64:
+        case kManagedArgumentUInt64:
+        {
+            uint64_t wide;
+            std::memcpy(&wide, value, sizeof(wide));
+            list.AddValue(kind, wide);
+            break;
+        }
+        default:
+            list.AddPointer(kind, arguments[i]);
+            break;
+        }
+    }
     MonoObject* exception = nullptr;
     return call.InvokeChecked(&exception);
 }

@@ -37,8 +37,8 @@ public:
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
     void* GetOrCreateManagedWrapper(Object* object) override;
     int32_t ManagedObjectToInstanceID(void* managedObject) override;
-    void* ManagedMethodCall(const ManagedMethodReference& method, void* target, void* const* objectArguments,
-                            int32_t argumentCount, int32_t logContext) override;
+    void* ManagedMethodCall(const ManagedMethodReference& method, void* target, const int32_t* argumentKinds,
+                            void* const* arguments, int32_t argumentCount, int32_t logContext) override;
 };
 
 void InstallMonoScriptBridge();

@@ -118,10 +118,13 @@ public:
     virtual void* GetOrCreateManagedWrapper(Object* object) { return nullptr; }
     // 0 for null and for a wrapper whose engine object is gone.
     virtual int32_t ManagedObjectToInstanceID(void* managedObject) { return 0; }
-    // A checked call with object arguments (null allowed) on the target, null for a static method; a
-    // managed exception is logged against the context object and gives null.
-    virtual void* ManagedMethodCall(const ManagedMethodReference& method, void* target, void* const* objectArguments,
-                                    int32_t argumentCount, int32_t logContext)
+    // A checked call on the target (null for a static method) with up to 12 arguments in parameter order.
+    // Each has a kind of the managed call record (0 Boolean, 1 Int32, 2 Single, 3 Double, 4 String, 5 Object,
+    // 6 Struct, 7 Array, 8 Enum, 9 Int64, 10 NativePointer, 11 UInt64, 12 Reference): pointer kinds pass
+    // the pointer itself, value kinds the address of the value. A managed exception is logged against the
+    // context object and gives null.
+    virtual void* ManagedMethodCall(const ManagedMethodReference& method, void* target, const int32_t* argumentKinds,
+                                    void* const* arguments, int32_t argumentCount, int32_t logContext)
     {
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
@@ -356,13 +357,26 @@ TEST_F(EngineTypeTables, TheObjectModelReachesCallsAndWrappersThroughTheBridge)
     ManagedMethodReference takesBase = bridge->GetManagedMethodByName(
         bridge->FindManagedClassInAssembly("VeltoMonoTestScripts.dll", "VeltoTests", "Calls"), "TakesBase", 1);
     ASSERT_NE(takesBase.method, nullptr);
+    const int32_t objectKind[] = {kManagedArgumentObject};
     void* derived[] = {CreateManagedObject(TestScriptClass("CallDerived"))};
-    EXPECT_STREQ(
-        ManagedObjectToUtf8(static_cast<MonoObject*>(bridge->ManagedMethodCall(takesBase, nullptr, derived, 1, 0)))
-            .c_str(),
-        "CallDerived");
+    auto text = [](void* result) { return std::string(ManagedObjectToUtf8(static_cast<MonoObject*>(result)).c_str()); };
+    EXPECT_EQ(text(bridge->ManagedMethodCall(takesBase, nullptr, objectKind, derived, 1, 0)), "CallDerived");
     void* shape[] = {CreateManagedObject(TestScriptClass("CallShape"))};
-    EXPECT_EQ(bridge->ManagedMethodCall(takesBase, nullptr, shape, 1, 0), nullptr);
+    EXPECT_EQ(bridge->ManagedMethodCall(takesBase, nullptr, objectKind, shape, 1, 0), nullptr);
+    // Value kinds pass the address of their value.
+    ManagedMethodReference kinds = bridge->GetManagedMethodByName(TestScriptClass("Calls"), "Kinds", 8);
+    const int32_t kindList[] = {kManagedArgumentBoolean,       kManagedArgumentInt32, kManagedArgumentSingle,
+                                kManagedArgumentDouble,        kManagedArgumentInt64, kManagedArgumentUInt64,
+                                kManagedArgumentNativePointer, kManagedArgumentString};
+    uint8_t flag = 1;
+    int32_t number = 6;
+    float single = 0.5f;
+    double wide = 4.5;
+    int64_t signedWide = -9;
+    uint64_t unsignedWide = 10;
+    void* pointer = reinterpret_cast<void*>(3);
+    void* values[] = {&flag, &number, &single, &wide, &signedWide, &unsignedWide, &pointer, CreateManagedString("s")};
+    EXPECT_EQ(text(bridge->ManagedMethodCall(kinds, nullptr, kindList, values, 8, 0)), "True 6 0.5 4.5 -9 10 3 s");
 
     // Wrappers, and detaching one: its native pointer is cleared and the handle released.
     Camera* camera = Make<Camera>();
