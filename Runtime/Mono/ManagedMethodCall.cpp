@@ -170,6 +170,9 @@ bool ManagedMethodCall::CheckCall() const
 
 MonoObject* ManagedMethodCall::RunRuntimeInvoke(void* instance, MonoObject** exception) const
 {
+    // The runtime would fault on a null method; the unchecked call gives null instead.
+    if (m_Method.method == nullptr)
+        return nullptr;
     return g_Mono.mono_runtime_invoke(m_Method.method, instance, const_cast<void**>(m_Arguments.arguments), exception);
 }
 

@@ -314,6 +314,9 @@ TEST(ManagedMethodCalls, ExceptionsAreLoggedOrHandedBack)
         EXPECT_EQ(throws.InvokeInt(&exception), 0);
         EXPECT_TRUE(recorder.Entries().empty());
     }
+    // An unchecked call of no method invokes nothing.
+    EXPECT_EQ(ManagedMethodCall().Invoke(&exception), nullptr);
+    EXPECT_EQ(exception, nullptr);
     // A method without result gives false and 0, not a read past a null object.
     ManagedMethodCall empty(CallsMethod("Empty"));
     EXPECT_FALSE(empty.InvokeBool(&exception));

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/Support/EngineTypesFixture.h"
+#include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/IObjectStore.h"
@@ -391,6 +392,19 @@ TEST_F(EngineTypeTables, TheObjectModelReachesCallsAndWrappersThroughTheBridge)
     EXPECT_NE(second, wrapper) << "a detached shell is never reused";
     EXPECT_EQ(bridge->GetManagedClassForEngineType(Light::s_Type), EngineClass("Behaviour"));
     EXPECT_STREQ(bridge->GetManagedClassName(EngineClass("Camera")), "Camera");
+
+    // The object model's calls by name, and its exception entries naming their context object.
+    ManagedMethodReference throws = bridge->GetManagedMethodByName(TestScriptClass("Calls"), "Throws", -1);
+    void* raised = nullptr;
+    EXPECT_EQ(bridge->InvokeManagedMethod(throws, nullptr, nullptr, &raised), nullptr);
+    ASSERT_NE(raised, nullptr);
+    {
+        LogEntryRecorder recorder;
+        bridge->LogManagedException(raised, camera, "Init: ");
+        ASSERT_EQ(recorder.Entries().size(), 1u);
+        EXPECT_EQ(recorder.Entries()[0].message, "Init: ArgumentException: thrown here");
+        EXPECT_EQ(recorder.Entries()[0].instanceID, camera->GetInstanceID());
+    }
 
     CreateManagedAttributeManager();
     EXPECT_EQ(bridge->GetParentClassDisallowingMultipleInclusion(TestScriptClass("SingleChildScript")),
