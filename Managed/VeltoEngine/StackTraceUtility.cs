@@ -17,16 +17,23 @@ namespace VeltoEngine
             return projectFolder;
         }
 
+#if !VELTO_ENGINE_VARIANT
         public static void ExtractStringFromExceptionInternal(object exception, out string message, out string stackTrace)
         {
             Exception e = exception as Exception;
             message = e != null ? e.GetType().Name + ": " + e.Message : null;
             stackTrace = e != null ? e.StackTrace : null;
         }
+#endif
+
+        public static string ExtractStackTrace()
+        {
+            return new System.Diagnostics.StackTrace(1, true).ToString();
+        }
 
         public static string PostprocessStacktrace(string stackTrace, bool stripEngineInternalInformation)
         {
-            return stackTrace.Replace(projectFolder, "");
+            return projectFolder.Length > 0 ? stackTrace.Replace(projectFolder, "") : stackTrace;
         }
     }
 }

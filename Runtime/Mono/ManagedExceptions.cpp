@@ -5,7 +5,10 @@
 #include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
+#include "Runtime/Mono/ManagedExceptionLogging.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -203,10 +206,12 @@ void PostprocessStackTraceText(const EngineString& text, EngineString& output)
     MonoMethod* method = g_StackTraceUtility.postprocessStacktrace;
     if (method == nullptr)
         return;
-    int32_t one = 1;
-    void* arguments[] = {CreateManagedString(text), &one};
+    ManagedMethodCall call(ManagedMethodRef{method, 0});
+    call.m_LogException = false;
+    call.AddString(CreateManagedString(text));
+    call.AddBoolean(1);
     MonoObject* exception = nullptr;
-    MonoObject* result = g_Mono.mono_runtime_invoke(method, nullptr, arguments, &exception);
+    MonoObject* result = call.Invoke(&exception);
     if (exception == nullptr)
         output = ManagedStringToUtf8(reinterpret_cast<MonoString*>(result));
 }
@@ -226,11 +231,18 @@ void GetManagedExceptionInfo(MonoObject* exception, ManagedExceptionInfo& info)
     MonoObject* thrown = nullptr;
     MonoString* messageSlot = nullptr;
     MonoString* stackTraceSlot = nullptr;
+    // The first exception logged after the engine assembly loaded may build the cached record, which
+    // publishes the two StackTraceUtility methods.
+    GetCachedManagedClasses();
     MonoMethod* extract = g_StackTraceUtility.extractStringFromExceptionInternal;
     if (extract != nullptr)
     {
-        void* arguments[] = {exception, &messageSlot, &stackTraceSlot};
-        g_Mono.mono_runtime_invoke(extract, nullptr, arguments, &thrown);
+        ManagedMethodCall call(ManagedMethodRef{extract, 0});
+        call.m_LogException = false;
+        call.AddObject(exception);
+        call.AddReference(&messageSlot);
+        call.AddReference(&stackTraceSlot);
+        call.Invoke(&thrown);
         if (thrown != nullptr)
         {
             EngineString error = FormatString("Couldn't extract exception string from exception (another exception of "
@@ -271,7 +283,5 @@ void ReportManagedException(MonoObject* exception)
         logger->LogUnhandledException(exception);
         return;
     }
-    EngineString message = FormatString("%s: %s", g_Mono.mono_class_get_name(g_Mono.mono_object_get_class(exception)),
-                                        ManagedObjectToUtf8(exception).c_str());
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    LogManagedException(exception, 0, nullptr);
 }

@@ -122,8 +122,8 @@ void RegisterInternalCall(const char* name)
     RegisterInternalCallThunk(name, MakeInternalCallThunk<Function>());
 }
 
-// One log entry for a managed exception: through the installed exception logger, else its class and
-// message as an error.
+// One log entry for a managed exception: through the installed exception logger, else as
+// LogManagedException with no context and no prefix.
 void ReportManagedException(MonoObject* exception);
 
 // What GetManagedExceptionInfo fills; the fields of a log entry.

@@ -236,4 +236,5 @@ MONO_FUNCTION(Required, MonoArray*, mono_array_new_full, (MonoDomain* domain, Mo
 MONO_FUNCTION(Required, MonoAssemblyName*, mono_assembly_name_new, (const char* name))
 MONO_FUNCTION(Required, void, mono_assembly_name_free, (MonoAssemblyName* name))
 MONO_FUNCTION(Required, void, mono_jit_cleanup, (MonoDomain* domain))
+MONO_FUNCTION(Required, MonoMethod*, mono_jit_info_get_method, (MonoJitInfo* info))
 // clang-format on

@@ -8,8 +8,10 @@
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -39,7 +41,7 @@ void AssemblyMask::Set(uint32_t bit, bool value)
         words[bit / 32] &= ~(1u << (bit % 32));
 }
 
-MonoManager::MonoManager(MemoryLabel label, CreationMode mode) : GlobalGameManager(label, mode)
+MonoManager::MonoManager(MemoryLabel label, CreationMode mode) : MonoManagerBase(label, mode)
 {
     ClearClassCaches();
     SetManagerInTable(kMonoManagerSlot, this);
@@ -98,16 +100,6 @@ MonoAssembly* LoadAssemblyFile(const EngineString& relativePath, const EngineStr
     return assembly;
 }
 
-void FindStackTraceUtility()
-{
-    StackTraceUtilityMethods methods;
-    methods.extractStringFromExceptionInternal =
-        GetManagedMethod("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility", "ExtractStringFromExceptionInternal")
-            .method;
-    methods.postprocessStacktrace =
-        GetManagedMethod("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility", "PostprocessStacktrace").method;
-    SetStackTraceUtilityMethods(methods);
-}
 } // namespace
 
 bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
@@ -149,15 +141,12 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
     if (loadedEngineSlot)
     {
         // Without the engine assembly there is no initialiser to call.
-        ManagedMethodRef init = GetManagedMethod("VeltoEngine.dll", "VeltoEngine", "ClassLibraryInitializer", "Init");
-        if (!init.IsNull())
+        const CachedManagedClasses* cached = GetCachedManagedClasses();
+        if (cached != nullptr && !cached->classLibraryInitializer_Init.IsNull())
         {
             MonoObject* exception = nullptr;
-            InvokeManagedMethod(init, nullptr, nullptr, &exception);
-            if (exception != nullptr)
-                ReportManagedException(exception);
+            ManagedMethodCall(cached->classLibraryInitializer_Init).Invoke(&exception);
         }
-        FindStackTraceUtility();
     }
     return anyFailed;
 }
@@ -298,16 +287,16 @@ bool MonoManager::IsScriptAssemblyPath(const EngineString& path) const
 void MonoManager::AfterDomainLoaded()
 {
     RunManagedDomainLoadCallbacks(m_CorlibClasses);
-    ManagedMethodRef setProjectFolder =
-        GetManagedMethod("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility", "SetProjectFolder");
-    if (setProjectFolder.IsNull())
+    const CachedManagedClasses* cached = GetCachedManagedClasses();
+    if (cached == nullptr || cached->stackTraceUtility_SetProjectFolder.IsNull())
         return;
     EngineString folder = VirtualFileSystem::GetCurrentDirectory();
     if (!folder.empty())
         folder = FormatString("%s/", folder.c_str());
-    void* arguments[] = {CreateManagedString(folder)};
+    ManagedMethodCall call(cached->stackTraceUtility_SetProjectFolder);
+    call.AddString(folder.c_str());
     MonoObject* exception = nullptr;
-    InvokeManagedMethod(setProjectFolder, nullptr, arguments, &exception);
+    call.Invoke(&exception);
 }
 
 void MonoManager::RebuildAssemblyTypesFromNames()

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Mono/CorlibClasses.h"
+#include "Runtime/Mono/MonoManagerBase.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -36,7 +37,7 @@ struct MonoScriptReference
     static constexpr Name s_Type{"MonoScript"};
 };
 
-class MonoManager : public GlobalGameManager
+class MonoManager : public MonoManagerBase
 {
 public:
     static constexpr int32_t kPersistentTypeID = 116;

@@ -8,6 +8,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PlayerFolderSources.h"
 #include "Runtime/Files/StandardFolders.h"
+#include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoCrashHandler.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
@@ -233,16 +234,8 @@ const char* FindNativePluginForRuntime(const char* name)
 void HandleUnhandledManagedException(MonoObject* exception, void*)
 {
     if (IManagedExceptionLogger* logger = InterfaceSlot<IManagedExceptionLogger>::Get())
-    {
         logger->LogUnhandledException(exception);
-    }
     else
-    {
-        MonoClass* klass = exception != nullptr ? g_MonoFunctions.mono_object_get_class(exception) : nullptr;
-        EngineString message = FormatString("Unhandled managed exception: %s.%s",
-                                            klass != nullptr ? g_MonoFunctions.mono_class_get_namespace(klass) : "",
-                                            klass != nullptr ? g_MonoFunctions.mono_class_get_name(klass) : "(null)");
-        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
-    }
+        LogManagedException(exception, 0, nullptr);
     g_MonoFunctions.mono_thread_exit();
 }

@@ -1,8 +1,17 @@
 #include "Runtime/Mono/MonoScriptBridge.h"
 
+#include "Runtime/Mono/CachedManagedClasses.h"
+#include "Runtime/Mono/ManagedDomainCallbacks.h"
+#include "Runtime/Mono/ManagedExceptionLogging.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedMethodLookups.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+
+#include <cstring>
 
 #define g_Mono g_MonoFunctions
 
@@ -56,6 +65,152 @@ void MonoScriptBridge::AttachCurrentThread()
 void MonoScriptBridge::DetachCurrentThread()
 {
     DetachScriptingThread();
+}
+
+namespace
+{
+ManagedMethodRef ToRef(const ManagedMethodReference& method)
+{
+    return {static_cast<MonoMethod*>(method.method), method.isInstance ? 1u : 0u};
+}
+
+ManagedMethodReference FromRef(ManagedMethodRef method)
+{
+    return {method.method, method.isInstance != 0};
+}
+
+// Without an attribute manager (before the engine's initialisation) the queries answer nothing.
+ManagedAttributeManager* AttributeManager()
+{
+    return GetManagedAttributeManager();
+}
+} // namespace
+
+void* MonoScriptBridge::FindManagedClassInAssembly(const char* assemblyName, const char* nameSpace,
+                                                   const char* className)
+{
+    return GetMonoManager() != nullptr ? ::FindManagedClassInAssembly(assemblyName, nameSpace, className) : nullptr;
+}
+
+ManagedMethodReference MonoScriptBridge::GetManagedMethodByName(void* managedClass, const char* name,
+                                                                int32_t parameterCount)
+{
+    return FromRef(FindManagedMethodUnfiltered(static_cast<MonoClass*>(managedClass), name, parameterCount));
+}
+
+void* MonoScriptBridge::InvokeManagedMethod(const ManagedMethodReference& method, void* target, void** arguments,
+                                            void** exception)
+{
+    MonoObject* thrown = nullptr;
+    MonoObject* result = ::InvokeManagedMethod(ToRef(method), target, arguments, &thrown);
+    if (exception != nullptr)
+        *exception = thrown;
+    return thrown != nullptr ? nullptr : result;
+}
+
+void MonoScriptBridge::LogManagedException(void* exception, Object* context, const char* prefix)
+{
+    ::LogManagedException(static_cast<MonoObject*>(exception), context != nullptr ? context->GetInstanceID() : 0,
+                          prefix);
+}
+
+void* MonoScriptBridge::GetManagedClassForEngineType(const TypeRecord& type)
+{
+    return ::GetManagedClassForEngineType(type);
+}
+
+bool MonoScriptBridge::ManagedClassIsSubclassOf(void* managedClass, void* parent)
+{
+    return managedClass != nullptr && parent != nullptr &&
+           ::ManagedClassIsSubclassOf(static_cast<MonoClass*>(managedClass), static_cast<MonoClass*>(parent));
+}
+
+const char* MonoScriptBridge::GetManagedClassName(void* managedClass)
+{
+    return managedClass != nullptr ? g_Mono.mono_class_get_name(static_cast<MonoClass*>(managedClass)) : "";
+}
+
+void* MonoScriptBridge::GetParentClassDisallowingMultipleInclusion(void* managedClass)
+{
+    ManagedAttributeManager* manager = AttributeManager();
+    return manager != nullptr && managedClass != nullptr
+               ? manager->GetParentClassDisallowingMultipleInclusion(static_cast<MonoClass*>(managedClass))
+               : nullptr;
+}
+
+void MonoScriptBridge::GetRequiredComponentTypes(void* managedClass, dynamic_array<void*>& classes)
+{
+    ManagedAttributeManager* manager = AttributeManager();
+    if (manager == nullptr || managedClass == nullptr)
+        return;
+    MonoArray* types = manager->GetRequiredComponentTypes(static_cast<MonoClass*>(managedClass));
+    for (uint32_t i = 0; i < ManagedArrayLength(types); ++i)
+    {
+        auto* type = reinterpret_cast<MonoReflectionType*>(ManagedArrayGetElement(types, int32_t(i)));
+        if (MonoClass* klass = type != nullptr ? ManagedClassFromReflectionType(type) : nullptr)
+            classes.push_back(klass);
+    }
+}
+
+const void* MonoScriptBridge::GetCachedManagedClasses()
+{
+    return ::GetCachedManagedClasses();
+}
+
+ManagedMethodReference MonoScriptBridge::GetCachedManagedMethod(const char* entryName)
+{
+    const CachedManagedClasses* record = ::GetCachedManagedClasses();
+    return record != nullptr ? FromRef(FindCachedManagedMethod(*record, entryName)) : ManagedMethodReference{};
+}
+
+void* MonoScriptBridge::GetOrCreateManagedWrapper(Object* object)
+{
+    return ::GetOrCreateManagedWrapper(object);
+}
+
+int32_t MonoScriptBridge::ManagedObjectToInstanceID(void* managedObject)
+{
+    return ::ManagedObjectToInstanceID(static_cast<MonoObject*>(managedObject));
+}
+
+void* MonoScriptBridge::ManagedMethodCall(const ManagedMethodReference& method, void* target,
+                                          const int32_t* argumentKinds, void* const* arguments, int32_t argumentCount,
+                                          int32_t logContext)
+{
+    ::ManagedMethodCall call(static_cast<MonoObject*>(target), ToRef(method));
+    call.m_LogContext = logContext;
+    ManagedArgumentList& list = call.GetArguments();
+    for (int32_t i = 0; i < argumentCount; ++i)
+    {
+        const auto kind = ManagedArgumentKind(argumentKinds[i]);
+        const void* value = arguments[i];
+        switch (kind)
+        {
+        case kManagedArgumentBoolean:
+            list.AddValue(kind, *static_cast<const uint8_t*>(value));
+            break;
+        case kManagedArgumentInt32:
+        case kManagedArgumentSingle:
+        case kManagedArgumentEnum:
+        case kManagedArgumentNativePointer:
+            list.AddValue(kind, *static_cast<const uint32_t*>(value));
+            break;
+        case kManagedArgumentDouble:
+        case kManagedArgumentInt64:
+        case kManagedArgumentUInt64:
+        {
+            uint64_t wide;
+            std::memcpy(&wide, value, sizeof(wide));
+            list.AddValue(kind, wide);
+            break;
+        }
+        default:
+            list.AddPointer(kind, arguments[i]);
+            break;
+        }
+    }
+    MonoObject* exception = nullptr;
+    return call.InvokeChecked(&exception);
 }
 
 void InstallMonoScriptBridge()

@@ -20,6 +20,25 @@ public:
     // Into the root domain, as a ScriptingThreadAttachScope does.
     void AttachCurrentThread() override;
     void DetachCurrentThread() override;
+
+    void* FindManagedClassInAssembly(const char* assemblyName, const char* nameSpace, const char* className) override;
+    ManagedMethodReference GetManagedMethodByName(void* managedClass, const char* name,
+                                                  int32_t parameterCount) override;
+    void* InvokeManagedMethod(const ManagedMethodReference& method, void* target, void** arguments,
+                              void** exception) override;
+    void LogManagedException(void* exception, Object* context, const char* prefix) override;
+    void* GetManagedClassForEngineType(const TypeRecord& type) override;
+    bool ManagedClassIsSubclassOf(void* managedClass, void* parent) override;
+    const char* GetManagedClassName(void* managedClass) override;
+    void* GetParentClassDisallowingMultipleInclusion(void* managedClass) override;
+    void GetRequiredComponentTypes(void* managedClass, dynamic_array<void*>& classes) override;
+
+    const void* GetCachedManagedClasses() override;
+    ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
+    void* GetOrCreateManagedWrapper(Object* object) override;
+    int32_t ManagedObjectToInstanceID(void* managedObject) override;
+    void* ManagedMethodCall(const ManagedMethodReference& method, void* target, const int32_t* argumentKinds,
+                            void* const* arguments, int32_t argumentCount, int32_t logContext) override;
 };
 
 void InstallMonoScriptBridge();

@@ -112,18 +112,35 @@ public:
     virtual void RaiseArgumentException(const char* message) {}
     virtual void RaiseVeltoException(const char* message) {}
 
+    // ---- Calls and wrappers of the scripting layer, for modules that never link it. Consumers:
+    // RectTransform's reapply call (Transform), the load-time calls (RuntimeInitializeOnLoadManager) and
+    // the unused-asset scan (Loading). The cached record of the engine assembly's classes and methods,
+    // opaque here; null before the engine assembly is loaded.
+    virtual const void* GetCachedManagedClasses() { return nullptr; }
+    // A method of that record by its name relative to the VeltoEngine namespace, such as
+    // "RectTransform.SendReapplyDrivenProperties"; the null reference when it is missing.
+    virtual ManagedMethodReference GetCachedManagedMethod(const char* entryName) { return {}; }
+    // The engine object's managed wrapper, made and bound on first request; null for null, for a script
+    // behaviour without its instance and for a type without a managed class.
+    virtual void* GetOrCreateManagedWrapper(Object* object) { return nullptr; }
+    // 0 for null and for a wrapper whose engine object is gone.
+    virtual int32_t ManagedObjectToInstanceID(void* managedObject) { return 0; }
+    // A checked call on the target (null for a static method) with up to 12 arguments in parameter order.
+    // Each has a kind of the managed call record (0 Boolean, 1 Int32, 2 Single, 3 Double, 4 String, 5 Object,
+    // 6 Struct, 7 Array, 8 Enum, 9 Int64, 10 NativePointer, 11 UInt64, 12 Reference): pointer kinds pass
+    // the pointer itself, value kinds the address of the value. A managed exception is logged against the
+    // context object and gives null.
+    virtual void* ManagedMethodCall(const ManagedMethodReference& method, void* target, const int32_t* argumentKinds,
+                                    void* const* arguments, int32_t argumentCount, int32_t logContext)
+    {
+        return nullptr;
+    }
+
     // Threads that run managed code: the calling thread's domain, captured on the main thread; the
     // calling thread attached to it (the runtime's thread, for the detach), and detached again.
     virtual void* GetCurrentDomain() { return nullptr; }
     virtual void* AttachCurrentThread(void* domain) { return nullptr; }
     virtual void DetachThread(void* thread) {}
-
-    // ---- Used by RectTransform (placeholders until the record of cached managed classes lands) ----
-    // "SendReapplyDrivenProperties" of VeltoEngine.RectTransform, looked up once per domain in the
-    // record of cached managed classes; method null when missing.
-    virtual ManagedMethodReference GetCachedRectTransformReapplyMethod() { return {}; }
-    // The object's managed wrapper, created on demand; null when none can be made.
-    virtual void* GetOrCreateManagedWrapper(Object* object) { return nullptr; }
 };
 
 inline IScriptBridge* GetScriptBridge()

@@ -192,7 +192,7 @@ void RectTransform::SendReapplyDrivenProperties()
     IScriptBridge* bridge = GetScriptBridge();
     if (bridge == nullptr)
         return;
-    const ManagedMethodReference method = bridge->GetCachedRectTransformReapplyMethod();
+    const ManagedMethodReference method = bridge->GetCachedManagedMethod("RectTransform.SendReapplyDrivenProperties");
     if (method.method == nullptr)
         return;
     void* arguments[] = {bridge->GetOrCreateManagedWrapper(this)};

@@ -86,7 +86,11 @@ public:
     void FreeGCHandle(int32_t) override {}
     void* GetGCHandleTarget(int32_t) override { return nullptr; }
     void SetManagedObjectNativePointer(void*, Object*) override {}
-    ManagedMethodReference GetCachedRectTransformReapplyMethod() override { return {methodFound ? &method : nullptr}; }
+    ManagedMethodReference GetCachedManagedMethod(const char* entryName) override
+    {
+        const bool known = std::strcmp(entryName, "RectTransform.SendReapplyDrivenProperties") == 0;
+        return {methodFound && known ? &method : nullptr};
+    }
     void* GetOrCreateManagedWrapper(Object* object) override { return &wrappers.emplace_back(object); }
     void* InvokeManagedMethod(const ManagedMethodReference& called, void* target, void** arguments,
                               void** exception) override

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/Tests/Support/MonoManagerFixture.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -286,11 +287,16 @@ TEST(MonoAccessLayer, AnAttachedThreadAllocatesWhileTheMainThreadWaits)
 
 TEST(MonoAccessLayer, AnExceptionNoManagedThreadCatchesEndsOnlyItsThread)
 {
+    // The hook logs through LogManagedException, whose text comes from the engine assembly.
+    ManagerWithScripts();
     CoreLogCapture log;
     MonoObject* exception = nullptr;
     MonoObject* joined = InvokeTestScriptMethod("Threads", "RunThrowingThread", nullptr, 0, &exception);
     ASSERT_EQ(exception, nullptr);
     ASSERT_NE(joined, nullptr);
     EXPECT_TRUE(UnboxManagedBoolean(joined));
-    EXPECT_TRUE(log.Contains("System.InvalidOperationException"));
+    ASSERT_EQ(log.Count("InvalidOperationException"), 1u);
+    for (const CapturedLogLine& line : log.Lines())
+        if (line.text.find("InvalidOperationException") != std::string::npos)
+            EXPECT_EQ(line.mode, 0x20100u);
 }

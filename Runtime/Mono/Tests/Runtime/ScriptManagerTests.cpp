@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptImageLookups.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Mono/Tests/Support/MonoManagerFixture.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
@@ -27,28 +28,6 @@ int32_t EngineInitCount()
     return UnboxManagedInt32(InvokeManagedMethod(FindMethodInClass(klass, "InitCount"), nullptr, nullptr, &exception));
 }
 
-// One manager for the program, its assemblies loaded once: the engine, an engine slot never asked for,
-// a missing file and the test scripts.
-MonoManager& LoadedManager()
-{
-    static MonoManager* manager = nullptr;
-    if (manager == nullptr)
-    {
-        VirtualFileSystem::SetCurrentDirectory(MonoTestDataFolder().c_str());
-        manager = new MonoManager(kLabelBaseObject, kCreateDefault);
-        for (const char* name : {"VeltoEngine.dll", "Unused.dll", "Missing.dll", "VeltoMonoTestScripts.dll"})
-            manager->GetAssemblyNames().emplace_back(name);
-    }
-    return *manager;
-}
-
-AssemblyMask Mask(std::initializer_list<uint32_t> bits, uint32_t count)
-{
-    AssemblyMask mask(count);
-    for (uint32_t bit : bits)
-        mask.Set(bit);
-    return mask;
-}
 } // namespace
 
 TEST(ScriptManager, LoadsTheAssembliesOfTheMaskAndReportsAMissingOneOnce)

@@ -47,7 +47,11 @@ MonoImage* g_ScriptsImage = nullptr;
 
 std::string MonoTestDataFolder()
 {
+#ifdef VELTO_MONO_TEST_DATA_OVERRIDE
+    return VELTO_MONO_TEST_DATA_OVERRIDE;
+#else
     return VELTO_MONO_TEST_DATA;
+#endif
 }
 
 std::string MonoStubPath(const char* stubName)
