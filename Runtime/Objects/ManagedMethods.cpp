@@ -1,5 +1,7 @@
 #include "Runtime/Objects/ManagedMethods.h"
 
+namespace ScriptBridgeCalls
+{
 void* FindManagedClassInAssembly(const char* assemblyName, const char* nameSpace, const char* className)
 {
     IScriptBridge* bridge = InterfaceSlot<IScriptBridge>::Get();
@@ -36,3 +38,4 @@ void* ManagedMethodCall::Invoke(void** exception)
         *exception = raised;
     return nullptr;
 }
+} // namespace ScriptBridgeCalls

@@ -2,12 +2,15 @@
 
 // Finding managed classes and methods by name and calling them, for object-model code that runs
 // script methods it knows only by name. Everything goes through the installed IScriptBridge: without
-// one nothing is found and nothing runs.
+// one nothing is found and nothing runs. A namespace of their own keeps them apart from the scripting
+// layer's functions of the same names, which programs link beside these.
 
 #include "Runtime/Objects/IScriptBridge.h"
 
 #include <cstdint>
 
+namespace ScriptBridgeCalls
+{
 // The class from the loaded assemblies, or null without a message.
 void* FindManagedClassInAssembly(const char* assemblyName, const char* nameSpace, const char* className);
 // The first method of the name in the class or its base classes (-1 parameters: any); method null when
@@ -26,3 +29,4 @@ public:
 private:
     ManagedMethodReference m_Method;
 };
+} // namespace ScriptBridgeCalls

@@ -64,15 +64,16 @@ void RuntimeInitializeOnLoadManager::CallMethod(int32_t methodIndex) const
     if (assemblyName == nullptr || nameSpace == nullptr)
         return;
 
-    void* managedClass =
-        FindManagedClassInAssembly(assemblyName->c_str(), nameSpace->c_str(), classInfo->m_ClassName.c_str());
+    void* managedClass = ScriptBridgeCalls::FindManagedClassInAssembly(assemblyName->c_str(), nameSpace->c_str(),
+                                                                       classInfo->m_ClassName.c_str());
     if (managedClass == nullptr)
         return;
-    ManagedMethodReference reference = GetManagedMethodByName(managedClass, method->m_MethodName.c_str(), -1);
+    ManagedMethodReference reference =
+        ScriptBridgeCalls::GetManagedMethodByName(managedClass, method->m_MethodName.c_str(), -1);
     if (reference.method == nullptr)
         return;
     // A managed exception is logged by the call; the result is of no use.
-    ManagedMethodCall(reference).Invoke();
+    ScriptBridgeCalls::ManagedMethodCall(reference).Invoke();
 }
 
 void RuntimeInitializeOnLoadManager::ExecuteMethods(const dynamic_array<int32_t>& methodIndices)
