@@ -1,6 +1,7 @@
 #include "Runtime/Platform/Linux/System/SystemSources.h"
 
 #include <cstdio>
+#include <execinfo.h>
 #include <sys/ioctl.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -27,6 +28,8 @@ SystemSources Completed(SystemSources s)
         s.readTextFile = &ReadTextFileFromDisk;
     if (s.socketIoctl == nullptr)
         s.socketIoctl = &SocketIoctl;
+    if (s.backtraceSymbols == nullptr)
+        s.backtraceSymbols = &::backtrace_symbols;
     if (s.lsbReleasePath == nullptr)
         s.lsbReleasePath = "/usr/bin/lsb_release";
     return s;

@@ -21,6 +21,8 @@ struct SystemSources
     bool (*readTextFile)(const char* path, EngineString& text) = nullptr;
     // The interface requests of the device identifier (SIOCGIFCONF, SIOCGIFFLAGS, SIOCGIFHWADDR).
     int (*socketIoctl)(int fd, unsigned long request, void* argument) = nullptr;
+    // The symbol lines of code addresses, one malloc'ed block the caller frees (backtrace_symbols).
+    char** (*backtraceSymbols)(void* const* addresses, int count) = nullptr;
     // The distribution's release program, run with "--id" and "--release".
     const char* lsbReleasePath = "/usr/bin/lsb_release";
     // How long its output is awaited before the program is killed.
