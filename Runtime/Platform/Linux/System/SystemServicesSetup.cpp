@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Registries/PlatformServices.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
+#include "Runtime/Platform/Linux/System/ApplicationLauncher.h"
 #include "Runtime/Platform/Linux/System/ChildProcess.h"
 #include "Runtime/Platform/Linux/System/NativeStackTrace.h"
 #include "Runtime/Platform/Linux/System/SystemInfo.h"
@@ -10,11 +11,13 @@ void SetupPlatformLinuxSystemLibrary()
 {
     SetNativeStackTraceProvider(&GetStacktrace);
     SetProcessorCountProvider(&GetOnlineProcessorCount);
+    SetApplicationLauncher(&OpenWithDefaultApplication);
 }
 
 void CleanupPlatformLinuxSystemLibrary()
 {
     SetNativeStackTraceProvider(nullptr);
     SetProcessorCountProvider(nullptr);
+    SetApplicationLauncher(nullptr);
     ReapFinishedChildren();
 }
