@@ -79,8 +79,8 @@ void ParseKeyValueLines(const char* text, uint32_t length, KeyValueList& list)
     {
         const char* lineStart = text + position;
         const void* newline = std::memchr(lineStart, '\n', length - position);
-        uint32_t lineLength = newline != nullptr ? uint32_t(static_cast<const char*>(newline) - lineStart)
-                                                 : length - position;
+        uint32_t lineLength =
+            newline != nullptr ? uint32_t(static_cast<const char*>(newline) - lineStart) : length - position;
         position += lineLength + (newline != nullptr ? 1 : 0);
 
         const void* colon = std::memchr(lineStart, ':', lineLength);
@@ -90,8 +90,8 @@ void ParseKeyValueLines(const char* text, uint32_t length, KeyValueList& list)
         if (keyLength + 1 >= lineLength)
             continue;
         EngineString key = TrimString(EngineString(lineStart, keyLength), BlanksAndTabs());
-        EngineString value = TrimString(EngineString(lineStart + keyLength + 1, lineLength - keyLength - 1),
-                                        BlanksAndTabs());
+        EngineString value =
+            TrimString(EngineString(lineStart + keyLength + 1, lineLength - keyLength - 1), BlanksAndTabs());
         list.emplace_back(std::move(key), std::move(value));
     }
 }

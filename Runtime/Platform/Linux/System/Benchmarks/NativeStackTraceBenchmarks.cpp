@@ -26,7 +26,8 @@ BENCHMARK(BM_GetStacktrace);
 using BacktraceFunction = int (*)(void**, int);
 BacktraceFunction CLibraryBacktrace()
 {
-    static BacktraceFunction s_Function = [] {
+    static BacktraceFunction s_Function = []
+    {
         void* library = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
         void* symbol = library != nullptr ? dlsym(library, "backtrace") : nullptr;
         return symbol != nullptr ? reinterpret_cast<BacktraceFunction>(symbol) : &backtrace;

@@ -133,10 +133,12 @@ TEST(NativeStackTrace, StacktraceFromSeveralThreadsAtOnce)
     std::vector<std::thread> threads;
     std::vector<size_t> sizes(4);
     for (size_t i = 0; i < sizes.size(); ++i)
-        threads.emplace_back([&sizes, i] {
-            for (int k = 0; k < 5; ++k)
-                sizes[i] = GetStacktrace(0).size();
-        });
+        threads.emplace_back(
+            [&sizes, i]
+            {
+                for (int k = 0; k < 5; ++k)
+                    sizes[i] = GetStacktrace(0).size();
+            });
     for (std::thread& t : threads)
         t.join();
     for (size_t size : sizes)

@@ -394,10 +394,8 @@ TEST_F(WebCamTest, UpdateTakesOnlyWholeFramesOfMappedBuffers)
     };
     const uint32_t whole = node.Stride() * node.height;
     const Case cases[] = {
-        {"nothing waiting", {0, 0, 0}, false, false},
-        {"a buffer never mapped", {5, 1, 0}, false, false},
-        {"a short frame", {1, 2, whole - 1}, false, true},
-        {"a whole frame", {1, 3, 0}, true, true},
+        {"nothing waiting", {0, 0, 0}, false, false},      {"a buffer never mapped", {5, 1, 0}, false, false},
+        {"a short frame", {1, 2, whole - 1}, false, true}, {"a whole frame", {1, 3, 0}, true, true},
         {"an older frame", {0, 2, 0}, false, true},
     };
     for (const Case& c : cases)
