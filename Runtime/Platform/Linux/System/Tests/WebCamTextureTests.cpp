@@ -52,7 +52,8 @@ struct FakeNode
 };
 
 std::map<std::string, FakeNode> g_Nodes;
-constexpr int kFirstFd = 100;
+// Descriptors start at 0, so the first node the scan opens gets descriptor 0, a valid one.
+constexpr int kFirstFd = 0;
 std::vector<std::string> g_OpenPaths; // fd - kFirstFd -> path
 
 FakeNode* NodeOf(int fd)
