@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+#include "Runtime/Platform/Linux/System/SystemServicesSetup.h"
 #include "Runtime/Player/PlayerLibraryWiring.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Rendering/RenderingSetup.h"
@@ -29,6 +30,7 @@ void SetupPlayerLibraries()
     SetupTransformLibrary();
     SetupRenderingLibrary();
     SetupPlatformLinuxLibrary();
+    SetupPlatformLinuxSystemLibrary();
     SetupPlayerLibrary();
     InstallPlayerLibraryWiring();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
