@@ -111,7 +111,10 @@ constexpr TextureFormatChannel Bits(int32_t count, int32_t shift)
 {
     return {count, shift, static_cast<int32_t>(((1u << count) - 1u) << shift)};
 }
-constexpr TextureFormatChannel Component(int32_t index) { return {1, index, 1 << index}; }
+constexpr TextureFormatChannel Component(int32_t index)
+{
+    return {1, index, 1 << index};
+}
 
 constexpr TextureFormatLayout Integer(int32_t bytes, TextureFormatChannel a, TextureFormatChannel r,
                                       TextureFormatChannel g, TextureFormatChannel b)
@@ -162,26 +165,56 @@ constexpr std::array<TextureFormatLayout, 64> kLayouts = BuildLayouts();
 constexpr TextureFormatLayout kABGR32Layout = Integer(4, Bits(8, 0), Bits(8, 24), Bits(8, 16), Bits(8, 8));
 constexpr TextureFormatLayout kARGB1555Layout = Integer(2, Bits(1, 15), Bits(5, 10), Bits(5, 5), Bits(5, 0));
 
-constexpr bool InRange(int32_t value, int32_t first, int32_t last) { return value >= first && value <= last; }
+constexpr bool InRange(int32_t value, int32_t first, int32_t last)
+{
+    return value >= first && value <= last;
+}
 } // namespace
 
-int32_t TextureFormatBytesPerPixel(int32_t format) { return Row(format).bytesPerPixel; }
+int32_t TextureFormatBytesPerPixel(int32_t format)
+{
+    return Row(format).bytesPerPixel;
+}
 
-int32_t TextureFormatRowBytes(int32_t width, int32_t format) { return width * Row(format).bytesPerPixel; }
+int32_t TextureFormatRowBytes(int32_t width, int32_t format)
+{
+    return width * Row(format).bytesPerPixel;
+}
 
-int32_t GetTextureFormatBlockSize(int32_t format) { return Row(format).blockSize; }
+int32_t GetTextureFormatBlockSize(int32_t format)
+{
+    return Row(format).blockSize;
+}
 
-int32_t TextureFormatSizeMultiple(int32_t format) { return Row(format).sizeMultiple; }
+int32_t TextureFormatSizeMultiple(int32_t format)
+{
+    return Row(format).sizeMultiple;
+}
 
-bool TextureFormatHasAlpha(int32_t format) { return Row(format).alpha; }
+bool TextureFormatHasAlpha(int32_t format)
+{
+    return Row(format).alpha;
+}
 
-bool IsValidTextureFormat(int32_t format) { return InRange(format, 1, 36) || InRange(format, 41, 63); }
+bool IsValidTextureFormat(int32_t format)
+{
+    return InRange(format, 1, 36) || InRange(format, 41, 63);
+}
 
-bool IsHalfTextureFormat(int32_t format) { return InRange(format, 15, 17); }
+bool IsHalfTextureFormat(int32_t format)
+{
+    return InRange(format, 15, 17);
+}
 
-bool IsFloatTextureFormat(int32_t format) { return format == 6 || InRange(format, 18, 20) || format == 23; }
+bool IsFloatTextureFormat(int32_t format)
+{
+    return format == 6 || InRange(format, 18, 20) || format == 23;
+}
 
-bool IsHDRTextureFormat(int32_t format) { return format == 6 || InRange(format, 15, 20) || InRange(format, 22, 24); }
+bool IsHDRTextureFormat(int32_t format)
+{
+    return format == 6 || InRange(format, 15, 20) || InRange(format, 22, 24);
+}
 
 bool IsCompressedTextureFormat(int32_t format)
 {
@@ -241,7 +274,10 @@ const TextureFormatLayout& GetBlitterPixelFormat(int32_t format)
     return kLayouts[kTexFormatRGBA32];
 }
 
-bool IsDepthRenderTextureFormat(int32_t format) { return format == kRTFormatDepth || format == kRTFormatShadowmap; }
+bool IsDepthRenderTextureFormat(int32_t format)
+{
+    return format == kRTFormatDepth || format == kRTFormatShadowmap;
+}
 
 bool IsHalfRenderTextureFormat(int32_t format)
 {
@@ -255,8 +291,7 @@ bool IsFloatRenderTextureFormat(int32_t format)
 
 bool IsHalfOrFloatRenderTextureFormat(int32_t format)
 {
-    return IsHalfRenderTextureFormat(format) || IsFloatRenderTextureFormat(format) ||
-           format == kRTFormatRG11B10Float;
+    return IsHalfRenderTextureFormat(format) || IsFloatRenderTextureFormat(format) || format == kRTFormatRG11B10Float;
 }
 
 const char* GetTextureDimensionString(int32_t dimension)

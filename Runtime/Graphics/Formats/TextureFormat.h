@@ -150,13 +150,22 @@ struct TextureFormatLayout
 static_assert(sizeof(TextureFormatChannel) == 12);
 static_assert(sizeof(TextureFormatLayout) == 68);
 
-constexpr int32_t TextureImagePadding() { return 16; }
-constexpr int32_t TextureFormatImagePadding(int32_t /*format*/) { return 16; }
+constexpr int32_t TextureImagePadding()
+{
+    return 16;
+}
+constexpr int32_t TextureFormatImagePadding(int32_t /*format*/)
+{
+    return 16;
+}
 
 int32_t TextureFormatBytesPerPixel(int32_t format);
 int32_t TextureFormatRowBytes(int32_t width, int32_t format);
 int32_t GetTextureFormatBlockSize(int32_t format);
-inline int32_t TextureFormatDecodeBlockSize(int32_t format) { return GetTextureFormatBlockSize(format); }
+inline int32_t TextureFormatDecodeBlockSize(int32_t format)
+{
+    return GetTextureFormatBlockSize(format);
+}
 int32_t TextureFormatSizeMultiple(int32_t format);
 
 bool TextureFormatHasAlpha(int32_t format);
@@ -175,7 +184,10 @@ const char* GetCompressionTypeName(int32_t format);
 int32_t GetGraphicsFormat(int32_t format, int32_t colorSpace);
 
 const TextureFormatLayout& GetBlitterPixelFormat(int32_t format);
-inline const TextureFormatLayout* GetTextureFormatLayout(int32_t format) { return &GetBlitterPixelFormat(format); }
+inline const TextureFormatLayout* GetTextureFormatLayout(int32_t format)
+{
+    return &GetBlitterPixelFormat(format);
+}
 
 bool IsDepthRenderTextureFormat(int32_t format);
 bool IsHalfRenderTextureFormat(int32_t format);

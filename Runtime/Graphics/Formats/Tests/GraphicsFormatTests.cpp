@@ -67,21 +67,29 @@ const char kPublishedRows[] =
     "100 | 16 | 4x4x1 | R,G,B,1 | 48 | 0 | 0 | 26 | 3, 0 | Compressed Signed Float | BC6H\n"
     "101 | 16 | 4x4x1 | R,G,B,A | 4 | 101 | 25 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned | BC7\n"
     "102 | 16 | 4x4x1 | R,G,B,A | 8 | 102 | 25 | 26 | 3, 1 | Compressed Normalized Unsigned | BC7\n"
-    "103 | 32 | 16x8x1 | R,G,B,1 | 4 | 107 | 30 | 26 | 3, 0 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC 2BPP\n"
-    "104 | 32 | 16x8x1 | R,G,B,1 | 8 | 108 | 30 | 26 | 3, 0 | Compressed Normalized Unsigned BlockMinimum | PVRTC 2BPP\n"
-    "105 | 32 | 8x8x1 | R,G,B,1 | 4 | 109 | 32 | 26 | 3, 0 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC 4BPP\n"
+    "103 | 32 | 16x8x1 | R,G,B,1 | 4 | 107 | 30 | 26 | 3, 0 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC "
+    "2BPP\n"
+    "104 | 32 | 16x8x1 | R,G,B,1 | 8 | 108 | 30 | 26 | 3, 0 | Compressed Normalized Unsigned BlockMinimum | PVRTC "
+    "2BPP\n"
+    "105 | 32 | 8x8x1 | R,G,B,1 | 4 | 109 | 32 | 26 | 3, 0 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC "
+    "4BPP\n"
     "106 | 32 | 8x8x1 | R,G,B,1 | 8 | 110 | 32 | 26 | 3, 0 | Compressed Normalized Unsigned BlockMinimum | PVRTC 4BPP\n"
-    "107 | 32 | 16x8x1 | R,G,B,A | 4 | 107 | 31 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC 2BPP\n"
-    "108 | 32 | 16x8x1 | R,G,B,A | 8 | 108 | 31 | 26 | 3, 1 | Compressed Normalized Unsigned BlockMinimum | PVRTC 2BPP\n"
-    "109 | 32 | 8x8x1 | R,G,B,A | 4 | 109 | 33 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC 4BPP\n"
+    "107 | 32 | 16x8x1 | R,G,B,A | 4 | 107 | 31 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC "
+    "2BPP\n"
+    "108 | 32 | 16x8x1 | R,G,B,A | 8 | 108 | 31 | 26 | 3, 1 | Compressed Normalized Unsigned BlockMinimum | PVRTC "
+    "2BPP\n"
+    "109 | 32 | 8x8x1 | R,G,B,A | 4 | 109 | 33 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | PVRTC "
+    "4BPP\n"
     "110 | 32 | 8x8x1 | R,G,B,A | 8 | 110 | 33 | 26 | 3, 1 | Compressed Normalized Unsigned BlockMinimum | PVRTC 4BPP\n"
     "111 | 8 | 4x4x1 | R,G,B,1 | 8 | 112 | 35 | 26 | 3, 0 | Compressed Normalized Unsigned | ATC\n"
     "112 | 16 | 4x4x1 | R,G,B,A | 8 | 112 | 36 | 26 | 3, 1 | Compressed Normalized Unsigned | ATC\n"
     "113 | 8 | 4x4x1 | R,G,B,1 | 8 | 119 | 34 | 26 | 3, 0 | Compressed Normalized Unsigned BlockMinimum | ETC\n"
     "114 | 8 | 4x4x1 | R,G,B,1 | 4 | 118 | 45 | 26 | 3, 0 | Compressed SRGB Normalized Unsigned BlockMinimum | ETC2\n"
     "115 | 8 | 4x4x1 | R,G,B,1 | 8 | 119 | 45 | 26 | 3, 0 | Compressed Normalized Unsigned BlockMinimum | ETC2\n"
-    "116 | 8 | 4x4x1 | R,G,B,A | 4 | 118 | 46 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | ETC2 punchthrough\n"
-    "117 | 8 | 4x4x1 | R,G,B,A | 8 | 119 | 46 | 26 | 3, 1 | Compressed Normalized Unsigned BlockMinimum | ETC2 punchthrough\n"
+    "116 | 8 | 4x4x1 | R,G,B,A | 4 | 118 | 46 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | ETC2 "
+    "punchthrough\n"
+    "117 | 8 | 4x4x1 | R,G,B,A | 8 | 119 | 46 | 26 | 3, 1 | Compressed Normalized Unsigned BlockMinimum | ETC2 "
+    "punchthrough\n"
     "118 | 16 | 4x4x1 | R,G,B,A | 4 | 118 | 47 | 26 | 3, 1 | Compressed SRGB Normalized Unsigned BlockMinimum | ETC2\n"
     "119 | 16 | 4x4x1 | R,G,B,A | 8 | 119 | 47 | 26 | 3, 1 | Compressed Normalized Unsigned BlockMinimum | ETC2\n"
     "120 | 8 | 4x4x1 | R,0,0,1 | 5 | 0 | 41 | 26 | 1, 0 | Compressed Normalized Unsigned BlockMinimum | EAC\n"
@@ -105,8 +113,7 @@ const char kPublishedRows[] =
     "138 | 2 | 1x1x1 | R,G,B,A | 55 | 138 | 13 | 9 | 3, 1 | Packed Normalized Unsigned | RGBA4\n"
     "139 | 2 | 1x1x1 | R,G,B,A | 55 | 0 | 13 | 1 | 3, 1 | Packed Normalized Unsigned Depth | RGBA4\n"
     "140 | 2 | 1x1x1 | R,G,B,A | 55 | 0 | 13 | 3 | 3, 1 | Packed Normalized Unsigned Depth | RGBA4\n"
-    "141 | 2 | 2x2x2 | 0,0,0,1 | 0 | 0 | 0 | 21 | 3, 0 | none | Video\n"
-    ;
+    "141 | 2 | 2x2x2 | 0,0,0,1 | 0 | 0 | 0 | 21 | 3, 0 | none | Video\n";
 
 const char* const kNames[kGraphicsFormatCount] = {
     "None",
@@ -278,8 +285,8 @@ int32_t Code(const std::string& letter)
 uint32_t Flags(const std::string& words)
 {
     static const std::map<std::string, uint32_t> bits = {
-        {"Compressed", 1u << 0}, {"Packed", 1u << 1},  {"SRGB", 1u << 2},   {"Normalized", 1u << 3},
-        {"Unsigned", 1u << 4},   {"Signed", 1u << 5},  {"Integer", 1u << 6}, {"Float", 1u << 7},
+        {"Compressed", 1u << 0}, {"Packed", 1u << 1},  {"SRGB", 1u << 2},         {"Normalized", 1u << 3},
+        {"Unsigned", 1u << 4},   {"Signed", 1u << 5},  {"Integer", 1u << 6},      {"Float", 1u << 7},
         {"Depth", 1u << 8},      {"Stencil", 1u << 9}, {"BlockMinimum", 1u << 10}};
     uint32_t flags = 0;
     for (const std::string& word : Split(words, ' '))
@@ -352,8 +359,8 @@ TEST(GraphicsFormat, TheThirteenFamiliesFollowTheirRule)
         uint32_t flags;
     };
     const uint32_t S = 1u << 2, N = 1u << 3, U = 1u << 4, Sg = 1u << 5, I = 1u << 6, F = 1u << 7;
-    const Family families[13] = {{1, S | N | U}, {1, N | U},  {1, N | Sg},  {1, U | I},  {1, Sg | I},
-                                 {2, N | U},     {2, N | Sg}, {2, U | I},   {2, Sg | I}, {4, U | I},
+    const Family families[13] = {{1, S | N | U}, {1, N | U},  {1, N | Sg}, {1, U | I},  {1, Sg | I},
+                                 {2, N | U},     {2, N | Sg}, {2, U | I},  {2, Sg | I}, {4, U | I},
                                  {4, Sg | I},    {2, Sg | F}, {4, Sg | F}};
     const std::map<int32_t, int32_t> textureFormats = {{3, 3},   {7, 3},   {4, 4},   {8, 4},   {5, 63},
                                                        {6, 62},  {45, 15}, {46, 16}, {48, 17}, {49, 18},
@@ -425,14 +432,14 @@ TEST(GraphicsFormat, ImageSizes)
         uint64_t bytes;
     };
     const Case cases[] = {
-        {1, 1, 104, 64},        // PVRTC 2BPP raised to 16 x 16
-        {6, 6, 115, 18},        // ETC2 sized per pixel: 6 x 4 x 6 bits
-        {6, 6, 90, 32},         // DXT1: 2 x 2 blocks of 8
-        {1, 1, 113, 8},         // ETC raised to one block
-        {5, 5, 127, 16},        // ASTC 5x5: one block
-        {6, 6, 127, 64},        // ASTC 5x5: 2 x 2 blocks
-        {3, 2, 8, 24},          // RGBA8 per pixel
-        {16384, 16384, 52, 16384ull * 16384ull * 16ull},  // beyond 32 bits
+        {1, 1, 104, 64},                                 // PVRTC 2BPP raised to 16 x 16
+        {6, 6, 115, 18},                                 // ETC2 sized per pixel: 6 x 4 x 6 bits
+        {6, 6, 90, 32},                                  // DXT1: 2 x 2 blocks of 8
+        {1, 1, 113, 8},                                  // ETC raised to one block
+        {5, 5, 127, 16},                                 // ASTC 5x5: one block
+        {6, 6, 127, 64},                                 // ASTC 5x5: 2 x 2 blocks
+        {3, 2, 8, 24},                                   // RGBA8 per pixel
+        {16384, 16384, 52, 16384ull * 16384ull * 16ull}, // beyond 32 bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(ComputeTextureSize(c.width, c.height, c.format), c.bytes) << c.format;
@@ -450,7 +457,8 @@ TEST(GraphicsFormat, ImageSizes)
 
 TEST(GraphicsFormat, FallbackChainsAndNumberKinds)
 {
-    auto chain = [](int32_t format) {
+    auto chain = [](int32_t format)
+    {
         std::vector<int32_t> steps;
         for (int32_t f = GetFallbackFormat(format); f != 0 && steps.size() < 10; f = GetFallbackFormat(f))
             steps.push_back(f);

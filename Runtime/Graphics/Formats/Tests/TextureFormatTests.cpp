@@ -153,7 +153,8 @@ TEST(TextureFormat, ThePredicateTable)
         bool (*test)(int32_t);
         std::vector<int32_t> trueFor;
     };
-    auto range = [](std::vector<int32_t> ids, int32_t first, int32_t last) {
+    auto range = [](std::vector<int32_t> ids, int32_t first, int32_t last)
+    {
         for (int32_t id = first; id <= last; ++id)
             ids.push_back(id);
         return ids;
@@ -163,8 +164,8 @@ TEST(TextureFormat, ThePredicateTable)
         {"half", IsHalfTextureFormat, {15, 16, 17}},
         {"float", IsFloatTextureFormat, {6, 18, 19, 20, 23}},
         {"hdr", IsHDRTextureFormat, {6, 15, 16, 17, 18, 19, 20, 22, 23, 24}},
-        {"alpha", TextureFormatHasAlpha, range({1, 2, 4, 5, 6, 9, 11, 12, 13, 14, 17, 20, 25, 29, 31, 33, 36, 46, 47, 61},
-                                              54, 59)},
+        {"alpha", TextureFormatHasAlpha,
+         range({1, 2, 4, 5, 6, 9, 11, 12, 13, 14, 17, 20, 25, 29, 31, 33, 36, 46, 47, 61}, 54, 59)},
         {"compressed", IsCompressedTextureFormat, range(range(range({}, 10, 12), 24, 36), 41, 59)},
     };
     std::vector<int32_t> probe = range({-1, 1000, 1001, 1002, 1003}, 0, 64);
@@ -241,7 +242,8 @@ TEST(TextureFormat, EveryBlitterLayout)
         {1000, 4, 'i', {8, 0}, {8, 24}, {8, 16}, {8, 8}},
         {1002, 2, 'i', {1, 15}, {5, 10}, {5, 5}, {5, 0}},
     };
-    auto expectChannel = [](const TextureFormatChannel& got, Channel want, char kind, const char* which) {
+    auto expectChannel = [](const TextureFormatChannel& got, Channel want, char kind, const char* which)
+    {
         EXPECT_EQ(got.count, want.count) << which;
         EXPECT_EQ(got.shift, want.shift) << which;
         const uint32_t mask = want.count == 0 ? 0u
