@@ -150,6 +150,52 @@ struct TextureFormatLayout
 static_assert(sizeof(TextureFormatChannel) == 12);
 static_assert(sizeof(TextureFormatLayout) == 68);
 
+#include "Runtime/Graphics/Formats/TextureFormatTables.h"
+
+// The table lookups are inline: image and upload loops call them per row and per level.
+inline int32_t TextureFormatBytesPerPixel(int32_t format)
+{
+    return texformat_detail::kFlat.bytesPerPixel[texformat_detail::FlatIndex(format)];
+}
+// Width times bytes per pixel: 0 for compressed formats, whose sizes follow their block rules.
+inline int32_t TextureFormatRowBytes(int32_t width, int32_t format)
+{
+    return width * TextureFormatBytesPerPixel(format);
+}
+inline int32_t GetTextureFormatBlockSize(int32_t format)
+{
+    return texformat_detail::Row(format).blockSize;
+}
+inline int32_t TextureFormatDecodeBlockSize(int32_t format)
+{
+    return GetTextureFormatBlockSize(format);
+}
+// The smallest width and height one stored mip level of the format has.
+inline int32_t TextureFormatSizeMultiple(int32_t format)
+{
+    return texformat_detail::Row(format).sizeMultiple;
+}
+inline bool TextureFormatHasAlpha(int32_t format)
+{
+    return texformat_detail::Row(format).alpha;
+}
+// The graphics format a texture of this format uploads as; the sRGB entry when colorSpace is 1 and the
+// format has one. 0 when the format has none.
+inline int32_t GetGraphicsFormat(int32_t format, int32_t colorSpace)
+{
+    return texformat_detail::kFlat
+        .graphicsFormat[texformat_detail::FlatIndex(format)][colorSpace == kTexColorSpaceSRGB];
+}
+// Formats without a layout of their own share the one RGBA32 record.
+inline const TextureFormatLayout& GetBlitterPixelFormat(int32_t format)
+{
+    return *texformat_detail::kFlat.layout[texformat_detail::FlatIndex(format)];
+}
+inline const TextureFormatLayout* GetTextureFormatLayout(int32_t format)
+{
+    return &GetBlitterPixelFormat(format);
+}
+
 constexpr int32_t TextureImagePadding()
 {
     return 16;
@@ -159,16 +205,6 @@ constexpr int32_t TextureFormatImagePadding(int32_t /*format*/)
     return 16;
 }
 
-int32_t TextureFormatBytesPerPixel(int32_t format);
-int32_t TextureFormatRowBytes(int32_t width, int32_t format);
-int32_t GetTextureFormatBlockSize(int32_t format);
-inline int32_t TextureFormatDecodeBlockSize(int32_t format)
-{
-    return GetTextureFormatBlockSize(format);
-}
-int32_t TextureFormatSizeMultiple(int32_t format);
-
-bool TextureFormatHasAlpha(int32_t format);
 bool IsValidTextureFormat(int32_t format);
 bool IsHalfTextureFormat(int32_t format);
 bool IsFloatTextureFormat(int32_t format);
@@ -179,16 +215,6 @@ bool IsReadPixelsTargetFormat(int32_t format, int32_t renderer);
 
 const char* GetTextureFormatString(int32_t format);
 const char* GetCompressionTypeName(int32_t format);
-// The graphics format a texture of this format uploads as; the sRGB entry when colorSpace is 1 and the
-// format has one. 0 when the format has none.
-int32_t GetGraphicsFormat(int32_t format, int32_t colorSpace);
-
-const TextureFormatLayout& GetBlitterPixelFormat(int32_t format);
-inline const TextureFormatLayout* GetTextureFormatLayout(int32_t format)
-{
-    return &GetBlitterPixelFormat(format);
-}
-
 bool IsDepthRenderTextureFormat(int32_t format);
 bool IsHalfRenderTextureFormat(int32_t format);
 bool IsFloatRenderTextureFormat(int32_t format);

@@ -14,8 +14,14 @@ std::atomic<int32_t> gUserMaxAniso{16};
 
 namespace
 {
-int32_t ClampWrap(int32_t wrap) { return std::clamp<int32_t>(wrap, kTexWrapRepeat, kTexWrapMirrorOnce); }
-int32_t ClampFilter(int32_t filter) { return std::clamp<int32_t>(filter, kTexFilterPoint, kTexFilterTrilinear); }
+int32_t ClampWrap(int32_t wrap)
+{
+    return std::clamp<int32_t>(wrap, kTexWrapRepeat, kTexWrapMirrorOnce);
+}
+int32_t ClampFilter(int32_t filter)
+{
+    return std::clamp<int32_t>(filter, kTexFilterPoint, kTexFilterTrilinear);
+}
 } // namespace
 
 void SetAnisoLimits(int32_t minAniso, int32_t maxAniso)

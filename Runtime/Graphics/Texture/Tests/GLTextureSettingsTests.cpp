@@ -145,11 +145,17 @@ TEST_F(GLTextureSettingsTest, AnisotropyIsBentIntoTheLimits)
         int32_t minAniso, maxAniso, filter, aniso, sent;
     };
     const Case cases[] = {
-        {1, 16, kTexFilterTrilinear, 0, 1}, {1, 16, kTexFilterPoint, 4, 1},     {9, 16, kTexFilterBilinear, 2, 9},
-        {9, 16, kTexFilterBilinear, 32, 16}, {1, 1, kTexFilterBilinear, 8, 1},  {1, 1, kTexFilterTrilinear, 1, 1},
-        {1, 1, kTexFilterPoint, 16, 1},      {0, 17, kTexFilterBilinear, 20, 17},
+        {1, 16, kTexFilterTrilinear, 0, 1},
+        {1, 16, kTexFilterPoint, 4, 1},
+        {9, 16, kTexFilterBilinear, 2, 9},
+        {9, 16, kTexFilterBilinear, 32, 16},
+        {1, 1, kTexFilterBilinear, 8, 1},
+        {1, 1, kTexFilterTrilinear, 1, 1},
+        {1, 1, kTexFilterPoint, 16, 1},
+        {0, 17, kTexFilterBilinear, 20, 17},
         // A stored maximum below 1 is kept, but the device never gets a level below 1.
-        {1, -5, kTexFilterBilinear, 4, 1},   {-3, 16, kTexFilterBilinear, -2, 1},
+        {1, -5, kTexFilterBilinear, 4, 1},
+        {-3, 16, kTexFilterBilinear, -2, 1},
     };
     CoreLogCapture log;
     for (const Case& c : cases)
@@ -239,10 +245,11 @@ TEST_F(GLTextureSettingsTest, WrapModesSent)
         int32_t npotSupport, dimension;
         bool npot, clamps;
     };
-    const Case cases[] = {{1, kTexDim2D, true, true},    {0, kTexDim2D, true, true},   {2, kTexDim2D, true, false},
-                          {1, kTexDim2D, false, false},  {1, kTexDimCube, true, false}, {1, kTexDim3D, true, false}};
+    const Case cases[] = {{1, kTexDim2D, true, true},   {0, kTexDim2D, true, true},    {2, kTexDim2D, true, false},
+                          {1, kTexDim2D, false, false}, {1, kTexDimCube, true, false}, {1, kTexDim3D, true, false}};
     GetGraphicsCaps().hasMirrorOnceWrap = true;
-    const GLTextureSettings repeating = Record(kTexFilterBilinear, 1, kTexWrapRepeat, kTexWrapMirror, kTexWrapMirrorOnce);
+    const GLTextureSettings repeating =
+        Record(kTexFilterBilinear, 1, kTexWrapRepeat, kTexWrapMirror, kTexWrapMirrorOnce);
     for (const Case& c : cases)
     {
         GetGraphicsCaps().npotSupport = c.npotSupport;
@@ -382,8 +389,8 @@ TEST(GLTextureSettingsSerialization, VersionOneRecordsCarryOneWrapModeForAllAxes
         int32_t expected;
     };
     // Without the old field every axis takes the record's current U mode.
-    const Case cases[] = {{true, kTexWrapClamp, kTexWrapClamp}, {true, kTexWrapRepeat, kTexWrapRepeat},
-                          {false, 0, kTexWrapMirror}};
+    const Case cases[] = {
+        {true, kTexWrapClamp, kTexWrapClamp}, {true, kTexWrapRepeat, kTexWrapRepeat}, {false, 0, kTexWrapMirror}};
     for (const Case& c : cases)
     {
         convertingtest::StoredObject stored = StoredVersion1(c.withWrapMode, c.wrapMode);
