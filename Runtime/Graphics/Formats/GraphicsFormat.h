@@ -68,8 +68,6 @@ struct GraphicsFormatDesc
     uint32_t flags;
 };
 
-const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format);
-
 int32_t GetBlockSize(int32_t format);
 int32_t GetColorComponentCount(int32_t format);
 int32_t GetAlphaComponentCount(int32_t format);
@@ -93,8 +91,6 @@ bool IsFloat32Format(int32_t format);
 bool IsIEEE754OrIntegerFormat(int32_t format);
 
 int32_t GetMinimumBlockExtent(int32_t format);
-// Bytes of one image; 0 when a side is 0 or less.
-uint64_t ComputeTextureSize(int32_t width, int32_t height, int32_t format);
 uint64_t ComputeTextureSize3D(int32_t width, int32_t height, int32_t depth, int32_t format);
 
 EngineString GetGraphicsFormatName(int32_t format);
@@ -108,3 +104,29 @@ struct SampleCountDesc
 };
 // For the multisample count indices 0..3; {0, 0} for any other index.
 SampleCountDesc GetSampleCountDesc(int32_t index);
+
+#include "Runtime/Graphics/Formats/GraphicsFormatTables.h"
+
+inline const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format)
+{
+    return gfxformat_detail::kDescriptors[gfxformat_detail::DescIndex(format)];
+}
+
+// Bytes of one image; 0 when a side is 0 or less. Uncompressed and 4x4-block formats stay inline.
+inline uint64_t ComputeTextureSize(int32_t width, int32_t height, int32_t format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const uint32_t index = gfxformat_detail::DescIndex(format);
+    const uint32_t blockSize = gfxformat_detail::kDescriptors[index].blockSize;
+    switch (gfxformat_detail::kSizeRules[index])
+    {
+    case gfxformat_detail::kSizePerPixel:
+        return static_cast<uint64_t>(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height) * blockSize;
+    case gfxformat_detail::kSizePerBlock4x4:
+        return static_cast<uint64_t>((static_cast<uint32_t>(width) + 3) >> 2) *
+               ((static_cast<uint32_t>(height) + 3) >> 2) * blockSize;
+    default:
+        return gfxformat_detail::ComputeBlockTextureSize(width, height, format);
+    }
+}

@@ -50,7 +50,10 @@ void BM_ReferenceBytesPerPixelArray(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFormats);
 }
 
-int32_t SRGBGraphicsFormat(int32_t format) { return GetGraphicsFormat(format, 1); }
+int32_t SRGBGraphicsFormat(int32_t format)
+{
+    return GetGraphicsFormat(format, 1);
+}
 
 void BM_GetGraphicsFormat(benchmark::State& state)
 {
@@ -135,7 +138,20 @@ void BM_ReferenceSnprintfNames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGraphicsFormatCount);
 }
 
+// The format known where the size is asked, as in the reference expression.
 void BM_ComputeTextureSizeDXT1(benchmark::State& state)
+{
+    int32_t w = 253, h = 129;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(w);
+        benchmark::DoNotOptimize(h);
+        benchmark::DoNotOptimize(ComputeTextureSize(w, h, 90));
+    }
+}
+
+// The format read at run time: the descriptor and size rule are looked up on every call.
+void BM_ComputeTextureSizeRuntimeFormat(benchmark::State& state)
 {
     int32_t w = 253, h = 129, format = 90;
     for (auto _ : state)
@@ -168,4 +184,5 @@ BENCHMARK(BM_ReferenceLayoutArray);
 BENCHMARK(BM_GetGraphicsFormatName);
 BENCHMARK(BM_ReferenceSnprintfNames);
 BENCHMARK(BM_ComputeTextureSizeDXT1);
+BENCHMARK(BM_ComputeTextureSizeRuntimeFormat);
 BENCHMARK(BM_ReferenceInlineDXT1Size);
