@@ -28,12 +28,14 @@ void BM_ReferencePrebuiltSetTextureParams(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
     NullGfxDevice device;
-    GfxDevice& base = device;
+    // Through the interface, as Apply reaches the device.
+    GfxDevice* base = &device;
+    benchmark::DoNotOptimize(base);
     GfxSamplerDesc sampler{kTexDim2D, kTexFilterTrilinear, kTexWrapClamp, 0, 0, 4, 0.0f, true, 0, 2};
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(sampler);
-        base.SetTextureParams(1, sampler);
+        base->SetTextureParams(1, sampler);
     }
 }
 } // namespace
