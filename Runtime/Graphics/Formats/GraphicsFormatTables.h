@@ -49,11 +49,12 @@ struct FamilyFormats
     int32_t format;
     int32_t textureFormat;
 };
-inline constexpr FamilyFormats kFamilyTextureFormats[] = {{3, 3},   {7, 3},   {4, 4},   {8, 4},   {5, 63},  {6, 62}, {45, 15},
-                                                   {46, 16}, {48, 17}, {49, 18}, {50, 19}, {51, 23}, {52, 20}};
-inline constexpr FamilyFormats kFamilyRenderTextureFormats[] = {{4, 0},   {8, 0},   {5, 16},  {6, 25},  {22, 23}, {24, 10},
-                                                         {32, 24}, {41, 19}, {42, 18}, {44, 17}, {45, 15}, {46, 13},
-                                                         {48, 2},  {49, 14}, {50, 12}, {52, 11}};
+inline constexpr FamilyFormats kFamilyTextureFormats[] = {{3, 3},   {7, 3},   {4, 4},   {8, 4},   {5, 63},
+                                                          {6, 62},  {45, 15}, {46, 16}, {48, 17}, {49, 18},
+                                                          {50, 19}, {51, 23}, {52, 20}};
+inline constexpr FamilyFormats kFamilyRenderTextureFormats[] = {
+    {4, 0},   {8, 0},   {5, 16},  {6, 25},  {22, 23}, {24, 10}, {32, 24}, {41, 19},
+    {42, 18}, {44, 17}, {45, 15}, {46, 13}, {48, 2},  {49, 14}, {50, 12}, {52, 11}};
 
 // Descriptors 53..141, one per row.
 inline constexpr GraphicsFormatDesc kRows[] = {
