@@ -83,3 +83,18 @@ inline int32_t GetPrimitiveCount(int32_t topology, int32_t count)
 
 // Bit 2 of the transform type that comes with a world matrix: the matrix mirrors geometry.
 constexpr uint32_t kTransformTypeOddNegativeScale = 4;
+
+// How one device texture is sampled, as the texture's sampler settings hand it to SetTextureParams.
+struct GfxSamplerDesc
+{
+    int32_t dimension;
+    int32_t filterMode;
+    int32_t wrapU;
+    int32_t wrapV;
+    int32_t wrapW;
+    int32_t anisoLevel;
+    float mipBias;
+    bool hasMipMaps;
+    int32_t colorSpace; // 1 when the device decodes the texture as sRGB
+    int32_t shadowSamplingMode;
+};
