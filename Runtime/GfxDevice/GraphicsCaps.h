@@ -31,6 +31,14 @@ struct GraphicsCaps
     bool supports3DTextures = false;
     bool supportsRenderToCubemap = false;
 
+    static constexpr int32_t kMaxGLProgramTypes = 10;
+    struct GLCaps
+    {
+        // The program types the GL back end can build; only the first programTypeCount are valid.
+        int32_t programTypes[kMaxGLProgramTypes] = {};
+        int32_t programTypeCount = 0;
+    } gl;
+
     // The five description strings live until the main device is destroyed.
     void ReleaseStrings();
 };
