@@ -52,7 +52,7 @@ struct GpuProgramCreateInfo
 
 // Back-end factories, null until their devices register them.
 using GpuProgramGLESFactory = GpuProgram* (*)(int32_t type, const void* source, size_t size,
-                                               GpuProgramCreateInfo* createInfo);
+                                              GpuProgramCreateInfo* createInfo);
 using GpuProgramVKFactory = GpuProgram* (*)(GpuProgramCreateInfo* createInfo, const void* source, size_t size);
 void SetGpuProgramGLESFactory(GpuProgramGLESFactory factory);
 void SetGpuProgramVKFactory(GpuProgramVKFactory factory);

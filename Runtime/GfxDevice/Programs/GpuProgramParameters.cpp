@@ -34,8 +34,8 @@ bool CheckArraySize(const char* name, int32_t arraySize)
 {
     if (arraySize >= 0 && arraySize <= kMaxParameterArraySize)
         return true;
-    EngineString message = FormatString("GPU program parameter '%s' has array size %d (at most %d is supported)",
-                                        name, arraySize, kMaxParameterArraySize);
+    EngineString message = FormatString("GPU program parameter '%s' has array size %d (at most %d is supported)", name,
+                                        arraySize, kMaxParameterArraySize);
     LogMessage(message.c_str(), 0, "", 0, kLogModeError);
     return false;
 }
@@ -76,8 +76,7 @@ bool PropertyNameSet::Contains(int32_t id) const
     return std::binary_search(names.begin(), names.end(), id);
 }
 
-GpuProgramParameters::GpuProgramParameters()
-    : m_FloatCount(0), m_VectorCount(0), m_MatrixCount(0), m_StreamSizeBound(0)
+GpuProgramParameters::GpuProgramParameters() : m_FloatCount(0), m_VectorCount(0), m_MatrixCount(0), m_StreamSizeBound(0)
 {
 }
 
@@ -127,9 +126,8 @@ bool GpuProgramParameters::HandleBuiltin(int32_t slotIndex, int32_t index, int32
     return slotIndex <= 1;
 }
 
-bool GpuProgramParameters::AddValueParam(const char* name, int32_t index, int32_t arraySize, int32_t type,
-                                         int32_t rows, int32_t columns, int32_t cb, uint8_t flags,
-                                         PropertyNameSet* nameSet)
+bool GpuProgramParameters::AddValueParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows,
+                                         int32_t columns, int32_t cb, uint8_t flags, PropertyNameSet* nameSet)
 {
     if (!CheckArraySize(name, arraySize))
         return false;
@@ -192,8 +190,7 @@ void GpuProgramParameters::AddBufferParam(const char* name, int32_t index, Prope
     AddToNameSet(nameSet, id);
 }
 
-void GpuProgramParameters::AddUAVParam(const char* name, int32_t index, int32_t originalIndex,
-                                       PropertyNameSet* nameSet)
+void GpuProgramParameters::AddUAVParam(const char* name, int32_t index, int32_t originalIndex, PropertyNameSet* nameSet)
 {
     int32_t id = NameId(name);
     m_UAVs.push_back(UAVParameter{id, index, originalIndex});
@@ -229,13 +226,15 @@ ValueParamCounts SortValueParams(dynamic_array<ValueParameter>& list)
     ValueParamCounts counts;
     if (list.size() >= 2)
     {
-        std::sort(list.begin(), list.end(), [](const ValueParameter& a, const ValueParameter& b) {
-            if (a.rows != b.rows)
-                return a.rows < b.rows;
-            if (a.columns != b.columns)
-                return a.columns < b.columns;
-            return (a.flags & kValueParamMatrix) < (b.flags & kValueParamMatrix);
-        });
+        std::sort(list.begin(), list.end(),
+                  [](const ValueParameter& a, const ValueParameter& b)
+                  {
+                      if (a.rows != b.rows)
+                          return a.rows < b.rows;
+                      if (a.columns != b.columns)
+                          return a.columns < b.columns;
+                      return (a.flags & kValueParamMatrix) < (b.flags & kValueParamMatrix);
+                  });
     }
     uint32_t i = 0;
     while (i < list.size() && list[i].columns == 1 && (list[i].flags & kValueParamMatrix) == 0)

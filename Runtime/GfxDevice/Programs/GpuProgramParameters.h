@@ -12,16 +12,18 @@
 #include <vector>
 
 struct GpuProgramCreateInfo;
+class ShaderPropertyTable;
+struct ParameterPatchList;
 
 struct ValueParameter
 {
     int32_t name;
     int32_t index;
-    int32_t arraySize;  // 0 = not an array
+    int32_t arraySize; // 0 = not an array
     int32_t type;
     uint8_t rows;
     uint8_t columns;
-    uint8_t flags;  // bit 0: matrix
+    uint8_t flags; // bit 0: matrix
 };
 
 enum : uint8_t
@@ -71,7 +73,7 @@ struct ConstantBufferRecord
 {
     int32_t name = -1;
     dynamic_array<ValueParameter> values;
-    int32_t size = 0;  // bytes, a multiple of 16
+    int32_t size = 0; // bytes, a multiple of 16
     int32_t bindIndex = -1;
     int32_t kind = kConstantBufferOrdinary;
     int32_t floatCount = 0;
@@ -127,12 +129,12 @@ public:
 
     // Each add names its parameter with the text's property id; cb is a constant buffer position or -1.
     // Arrays above kMaxParameterArraySize (or negative) are refused with an error and answer false.
-    bool AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dimension,
+    bool AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dimension, int32_t cb,
+                        PropertyNameSet* nameSet);
+    bool AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows, int32_t columns,
                         int32_t cb, PropertyNameSet* nameSet);
-    bool AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows,
-                        int32_t columns, int32_t cb, PropertyNameSet* nameSet);
-    bool AddValueParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows,
-                       int32_t columns, int32_t cb, uint8_t flags, PropertyNameSet* nameSet);
+    bool AddValueParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows, int32_t columns,
+                       int32_t cb, uint8_t flags, PropertyNameSet* nameSet);
     void AddTextureParam(const char* name, int32_t index, int32_t samplerIndex, int32_t dimension,
                          PropertyNameSet* nameSet);
     void AddBufferParam(const char* name, int32_t index, PropertyNameSet* nameSet, int32_t word1 = -1,
@@ -142,8 +144,7 @@ public:
     int32_t AddConstantBuffer(const char* name, int32_t size, int32_t kind, int32_t bindIndex = -1);
     void AddSampler(int32_t sampler, int32_t bindPoint);
     void PushTextureParam(const TextureParameter& record) { m_Textures.push_back(record); }
-    void SetBuiltinMatrixSlot(int32_t slot, int32_t index, int32_t rows, int32_t columns, int32_t cb,
-                              uint8_t flags);
+    void SetBuiltinMatrixSlot(int32_t slot, int32_t index, int32_t rows, int32_t columns, int32_t cb, uint8_t flags);
 
     const TextureParameter* FindTextureParam(int32_t name, int32_t dimension) const;
 
@@ -151,6 +152,15 @@ public:
     // holds more than kMaxParametersPerList entries or the bound does not fit 32 bits; the layout is then
     // unusable.
     bool MakeReady();
+
+    // Appends this stage's stream with every parameter resolved (local, global, built-in, default); when
+    // patches are given, records where late-bound values sit (positions offset by baseOffset) and whether
+    // a texture fell back to a default. Needs no allocation beyond one reservation of the size bound.
+    void PrepareValues(const ShaderPropertyTable* local, const ShaderPropertyTable* global,
+                       dynamic_array<uint8_t>& stream, int32_t baseOffset, ParameterPatchList* patches,
+                       bool* missingTexture) const;
+    // Appends this stage's stream with only what the table holds.
+    void PrepareValuesFromTable(const ShaderPropertyTable* table, dynamic_array<uint8_t>& stream) const;
 
     int32_t GetFloatCount() const { return m_FloatCount; }
     int32_t GetVectorCount() const { return m_VectorCount; }

@@ -62,9 +62,22 @@ TEST(ShaderLevel, MasksGiveTheirLevels)
         int32_t level;
     };
     const Case cases[] = {
-        {0, 30},      {0x1, 20},      {0x21, 25},     {0xE3, 30},     {0xFF7, 35},         {0x201FFF, 40},
-        {0xCFF7, 45}, {0x233FFF, 46}, {0x23FFFF, 50}, {0x24000, 50},  {0x21 | 0x400, 35},  {0x40000, 50},
-        {0x1 | 0x40000, 50}, {0x21 | 0x10, 30}, {0x1 | 0x1000, 40}, {0xFF7 | 0x20000, 46},
+        {0, 30},
+        {0x1, 20},
+        {0x21, 25},
+        {0xE3, 30},
+        {0xFF7, 35},
+        {0x201FFF, 40},
+        {0xCFF7, 45},
+        {0x233FFF, 46},
+        {0x23FFFF, 50},
+        {0x24000, 50},
+        {0x21 | 0x400, 35},
+        {0x40000, 50},
+        {0x1 | 0x40000, 50},
+        {0x21 | 0x10, 30},
+        {0x1 | 0x1000, 40},
+        {0xFF7 | 0x20000, 46},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetShaderLevelFromCaps(c.mask), c.level) << std::hex << c.mask;
@@ -213,7 +226,7 @@ TEST_F(ProgramParametersTest, NameSetHoldsEachOrdinaryNameOnce)
     layout.AddVectorParam("_Tint", 0, 0, 0, 4, -1, &names);
     layout.AddVectorParam("_Tint", 1, 0, 0, 4, -1, &names);
     layout.AddTextureParam("_MainTex", 0, -1, 2, &names);
-    layout.AddVectorParam("_Time", 2, 0, 0, 4, -1, &names);  // a built-in vector
+    layout.AddVectorParam("_Time", 2, 0, 0, 4, -1, &names); // a built-in vector
     ASSERT_EQ(names.names.size(), 2u);
     EXPECT_TRUE(names.Contains(Id("_Tint")));
     EXPECT_TRUE(names.Contains(Id("_MainTex")));
