@@ -186,8 +186,8 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertyTable* local, const
                 int32_t name = found.source == kPropertyFromBuiltin ? int32_t(uint32_t(found.lookupIndex) | 0xC0000000u)
                                                                     : texture.name;
                 AddPatch(patches->textures,
-                         ParameterPatch{int32_t(stream.size()) + 8 + baseOffset, name, found.lookupIndex,
-                                        texture.index, uint16_t(texture.samplerIndex), 1, 1});
+                         ParameterPatch{int32_t(stream.size()) + 8 + baseOffset, name, found.lookupIndex, texture.index,
+                                        uint16_t(texture.samplerIndex), 1, 1});
                 ++patches->textureCount;
             }
             if (found.source == kPropertyNotFound)
@@ -300,7 +300,8 @@ void BuildUniformValueCache(UniformValueCache& cache, const GpuProgramParameters
 
     uint32_t running = 0;
     uint32_t slot = 0;
-    auto place = [&](const dynamic_array<ValueParameter>& list) {
+    auto place = [&](const dynamic_array<ValueParameter>& list)
+    {
         for (const ValueParameter& parameter : list)
         {
             cache.offsets[slot++] = running;

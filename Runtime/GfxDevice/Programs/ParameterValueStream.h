@@ -67,8 +67,7 @@ public:
     virtual ~IShaderPropertyLookup() = default;
     // Local table, then global table, then the device's built-in values, then a default.
     virtual PropertyLookupResult Lookup(ShaderPropertyKind kind, const ShaderPropertyTable* local,
-                                        const ShaderPropertyTable* global, int32_t name,
-                                        int32_t dimension) const = 0;
+                                        const ShaderPropertyTable* global, int32_t name, int32_t dimension) const = 0;
     // The entry of one table's section of that kind, false when the table has none.
     virtual bool FindInTable(const ShaderPropertyTable* table, ShaderPropertyKind kind, int32_t name,
                              PropertyLookupResult* result) const = 0;

@@ -152,7 +152,7 @@ TEST_F(ValueStreamTest, ArraysFillFromLocalThenGlobalAndZeroTheRest)
     global.Set(kShaderPropertyFloat, Id("_Scale"), {5.0f});
 
     ParameterValueStream full;
-    full.push_back(0xAB);  // streams append: earlier bytes stay
+    full.push_back(0xAB); // streams append: earlier bytes stay
     ParameterPatchList patches;
     layout.PrepareValues(local.AsTable(), global.AsTable(), full, 100, &patches, nullptr);
     EXPECT_EQ(full[0], 0xAB);
@@ -199,7 +199,7 @@ TEST_F(ValueStreamTest, TexturesDefaultsAndDimensionChecks)
     bool missing = false;
     ParameterPatchList patches;
     layout.PrepareValues(table.AsTable(), nullptr, full, 0, &patches, &missing);
-    const uint32_t textures = 4;  // after the global section's terminator
+    const uint32_t textures = 4; // after the global section's terminator
     ASSERT_EQ(At<uint32_t>(full, textures), 3u);
     EXPECT_EQ(At<int32_t>(full, textures + 4), 3);
     EXPECT_EQ(At<int32_t>(full, textures + 8), 1);
@@ -253,7 +253,7 @@ TEST_F(ValueStreamTest, PerInstanceBuffersTakeValuesOnlyFromTables)
     EXPECT_EQ(At<uint16_t>(fromTable, 6), 2);
     EXPECT_EQ(At<float>(fromTable, 8 + 7 * 4), 8.0f);
     EXPECT_EQ(At<uint16_t>(fromTable, 8 + 32), 0xFFFF);
-    EXPECT_EQ(At<uint16_t>(fromTable, 8 + 36), 0xFFFF);  // the device buffer's terminator alone
+    EXPECT_EQ(At<uint16_t>(fromTable, 8 + 36), 0xFFFF); // the device buffer's terminator alone
 }
 
 TEST_F(ValueStreamTest, PrepareValuesAllocatesOnce)
@@ -296,7 +296,7 @@ TEST(UniformValueCache, OffsetsRunOverEveryListAndNewValuesAreNaN)
     EXPECT_EQ(cache.offsets[1], 4u);
     EXPECT_EQ(cache.offsets[2], 36u);
     ASSERT_EQ(cache.values.size(), 37u);
-    EXPECT_EQ(cache.values[0], 1.0f);  // kept
+    EXPECT_EQ(cache.values[0], 1.0f); // kept
     uint32_t bits;
     std::memcpy(&bits, &cache.values[36], 4);
     EXPECT_EQ(bits, 0x7FC00000u);
