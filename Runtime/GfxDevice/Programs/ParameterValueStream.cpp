@@ -105,9 +105,18 @@ void WriteResolvedValueSection(const dynamic_array<ValueParameter>& list, int32_
         if (out == nullptr)
             return;
         uint32_t copied = found.value != nullptr ? std::min<uint32_t>(uint32_t(std::max(found.available, 0)), n) : 0;
-        if (copied > 0)
-            std::memcpy(out, found.value, copied * elementSize);
-        std::memset(out + copied * elementSize, 0, (n - copied) * elementSize);
+        // Word loops: most values are a few words, where a library call costs more than the copy.
+        uint32_t copiedWords = copied * elementSize / 4;
+        uint32_t totalWords = n * elementSize / 4;
+        const auto* source = static_cast<const uint8_t*>(found.value);
+        for (uint32_t w = 0; w < copiedWords; ++w)
+        {
+            uint32_t word;
+            std::memcpy(&word, source + 4 * w, 4);
+            std::memcpy(out + 4 * w, &word, 4);
+        }
+        for (uint32_t w = copiedWords; w < totalWords; ++w)
+            std::memset(out + 4 * w, 0, 4);
     }
     WriteTerminator(stream);
 }
