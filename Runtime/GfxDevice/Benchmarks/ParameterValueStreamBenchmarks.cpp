@@ -114,9 +114,9 @@ void BM_PrepareValues(benchmark::State& state)
     ParameterValueStream stream;
     for (auto _ : state)
     {
-        stream.resize_uninitialized(0);  // keeps the reservation, as a per-draw caller would
-        fixture.layout.PrepareValues(reinterpret_cast<const ShaderPropertyTable*>(&fixture.table), nullptr, stream,
-                                     0, nullptr, nullptr);
+        stream.resize_uninitialized(0); // keeps the reservation, as a per-draw caller would
+        fixture.layout.PrepareValues(reinterpret_cast<const ShaderPropertyTable*>(&fixture.table), nullptr, stream, 0,
+                                     nullptr, nullptr);
         benchmark::DoNotOptimize(stream.data());
     }
 }
@@ -159,7 +159,9 @@ void BM_LookupOnly(benchmark::State& state)
     {
         for (uint32_t i = 0; i < values.size(); ++i)
         {
-            PropertyLookupResult r = fixture.lookup.Lookup(kShaderPropertyVector, reinterpret_cast<const ShaderPropertyTable*>(&fixture.table), nullptr, values[i].name, 0);
+            PropertyLookupResult r = fixture.lookup.Lookup(kShaderPropertyVector,
+                                                           reinterpret_cast<const ShaderPropertyTable*>(&fixture.table),
+                                                           nullptr, values[i].name, 0);
             benchmark::DoNotOptimize(r);
         }
     }
