@@ -168,3 +168,21 @@ void BM_LookupOnly(benchmark::State& state)
 }
 BENCHMARK(BM_LookupOnly);
 } // namespace
+namespace
+{
+// Without a lookup every value takes its zero default: the cost of writing the stream alone.
+void BM_PrepareValuesWritingOnly(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    SetShaderPropertyLookup(nullptr);
+    ParameterValueStream stream;
+    for (auto _ : state)
+    {
+        stream.resize_uninitialized(0);
+        fixture.layout.PrepareValues(nullptr, nullptr, stream, 0, nullptr, nullptr);
+        benchmark::DoNotOptimize(stream.data());
+    }
+    SetShaderPropertyLookup(&fixture.lookup);
+}
+BENCHMARK(BM_PrepareValuesWritingOnly);
+} // namespace

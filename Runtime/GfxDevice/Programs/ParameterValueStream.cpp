@@ -14,7 +14,8 @@ constexpr uint32_t kElementSize[3] = {4, 16, 64};
 constexpr uint32_t kBufferSectionEnd = 0xFFFFFFFFu;
 
 // Appends raw bytes; the caller reserved the room, so this never reallocates on the PrepareValues path.
-uint8_t* Grow(dynamic_array<uint8_t>& stream, uint32_t bytes)
+// Inlined: it runs several times per parameter.
+[[gnu::always_inline]] inline uint8_t* Grow(dynamic_array<uint8_t>& stream, uint32_t bytes)
 {
     uint32_t start = stream.size();
     uint32_t need = start + bytes;
@@ -100,10 +101,13 @@ void WriteResolvedValueSection(const dynamic_array<ValueParameter>& list, int32_
                                  : (kind == kShaderPropertyVector ? patches->vectorTotal : patches->matrixTotal);
             total += int32_t(n);
         }
-        WriteHeader(stream, i, n);
-        uint8_t* out = Grow(stream, n * elementSize);
+        // Header and elements in one reservation.
+        uint8_t* out = Grow(stream, 4 + n * elementSize);
         if (out == nullptr)
             return;
+        uint16_t header[2] = {uint16_t(i), uint16_t(n)};
+        std::memcpy(out, header, 4);
+        out += 4;
         uint32_t copied = found.value != nullptr ? std::min<uint32_t>(uint32_t(std::max(found.available, 0)), n) : 0;
         // Word loops: most values are a few words, where a library call costs more than the copy.
         uint32_t copiedWords = copied * elementSize / 4;

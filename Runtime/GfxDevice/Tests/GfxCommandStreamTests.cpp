@@ -46,14 +46,14 @@ TEST(GfxCommandStream, BulkDataOnTheRingIsStreamedAndTextsCountTheirZero)
     ring.PublishWrites();
     std::vector<uint32_t> words = PublishedWords(ring);
     ASSERT_EQ(words.size(), 3u + 1 + 2 + 3);
-    EXPECT_EQ(words[0], 1u);                          // size word
-    EXPECT_EQ(words[1] & 0xFF, 0x5Au);                // the chunk, padded to a word
-    EXPECT_EQ(words[2], 1234u);                       // check word
-    EXPECT_EQ(words[3], 0u);                          // size 0: the size word alone
-    EXPECT_EQ(words[4], 1u);                          // empty text: n = 1 ...
-    EXPECT_EQ(words[5] & 0xFF, 0u);                   // ... and one 4-byte block
+    EXPECT_EQ(words[0], 1u);           // size word
+    EXPECT_EQ(words[1] & 0xFF, 0x5Au); // the chunk, padded to a word
+    EXPECT_EQ(words[2], 1234u);        // check word
+    EXPECT_EQ(words[3], 0u);           // size 0: the size word alone
+    EXPECT_EQ(words[4], 1u);           // empty text: n = 1 ...
+    EXPECT_EQ(words[5] & 0xFF, 0u);    // ... and one 4-byte block
     EXPECT_EQ(words[6], 5u);
-    EXPECT_EQ(std::memcmp(&words[7], "abcd", 5), 0);  // two blocks' worth, zero included
+    EXPECT_EQ(std::memcmp(&words[7], "abcd", 5), 0); // two blocks' worth, zero included
 
     uint8_t back = 0;
     const void* inPlace = &back;
@@ -77,7 +77,7 @@ TEST(GfxCommandStream, InlineLimitIsHalfTheBlockAndDisplayListsAreInline)
     std::vector<uint8_t> data(10000, 7);
     ASSERT_TRUE(WriteGfxBulkData(recording, data.data(), uint32_t(data.size()), true));
     ASSERT_TRUE(WriteGfxCommand(recording, kGfxCmd_EndDisplayList));
-    EXPECT_EQ(recording.GetPublishedWritePosition(), 10000u);  // published around the inline bytes
+    EXPECT_EQ(recording.GetPublishedWritePosition(), 10000u); // published around the inline bytes
     const void* inPlace = nullptr;
     ASSERT_TRUE(ReadGfxBulkData(recording, uint32_t(data.size()), true, nullptr, &inPlace));
     ASSERT_NE(inPlace, nullptr);
@@ -98,7 +98,7 @@ TEST(GfxCommandStream, BlocksThatDoNotFitStartAtTheRingStartAndTheReaderFollows)
     uint32_t clear[7] = {7, 0, 0, 0, 0, 0x3F800000u, 3};
     auto* block = static_cast<uint8_t*>(WriteGfxBlock(ring, 28));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block, ring.GetWriterView().buffer);  // whole, at offset 0
+    EXPECT_EQ(block, ring.GetWriterView().buffer); // whole, at offset 0
     std::memcpy(block, clear, 28);
     ring.PublishWrites();
 
@@ -118,10 +118,12 @@ TEST(GfxCommandStream, StreamedDataLargerThanTheRingPassesWhole)
             data[i] = uint8_t(i * 31 + 7);
         std::vector<uint8_t> received(size);
         bool readOk = false;
-        std::thread reader([&] {
-            readOk = ReadGfxBulkData(ring, size, false, received.data(), nullptr);
-            ring.PublishReads();
-        });
+        std::thread reader(
+            [&]
+            {
+                readOk = ReadGfxBulkData(ring, size, false, received.data(), nullptr);
+                ring.PublishReads();
+            });
         EXPECT_TRUE(WriteGfxBulkData(ring, data.data(), size, false));
         ring.PublishWrites();
         reader.join();

@@ -6,9 +6,9 @@
 
 bool IsUnassignedGfxCommand(uint32_t id)
 {
-    return (id >= 10021 && id <= 10025) || id == 10028 || id == 10029 || id == 10040 || id == 10045 ||
-           id == 10117 || (id >= 10125 && id <= 10132) || (id >= 10138 && id <= 10146) || id == 10172 ||
-           id < kGfxCmd_First || id > kGfxCmd_Last;
+    return (id >= 10021 && id <= 10025) || id == 10028 || id == 10029 || id == 10040 || id == 10045 || id == 10117 ||
+           (id >= 10125 && id <= 10132) || (id >= 10138 && id <= 10146) || id == 10172 || id < kGfxCmd_First ||
+           id > kGfxCmd_Last;
 }
 
 bool WriteGfxCommand(CrossThreadCommandStream& stream, uint32_t id)
