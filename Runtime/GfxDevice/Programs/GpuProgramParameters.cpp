@@ -4,19 +4,14 @@
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Shaders/PropertyNames/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 
 #include <algorithm>
-#include <cstring>
 #include <immintrin.h>
 
 namespace
 {
-constexpr const char* kBuiltinMatrixSlotNames[kBuiltinMatrixSlotCount] = {
-    "velto_ObjectToWorld", "velto_WorldToObject",       "velto_MatrixV",
-    "velto_MatrixInvV",    "glstate_matrix_projection", "velto_MatrixVP",
-};
-
 int32_t NameId(const char* name)
 {
     FastPropertyName property;
@@ -46,12 +41,15 @@ uint32_t ElementCount(const ValueParameter& parameter)
 }
 } // namespace
 
+static_assert(kBuiltinMatrixSlotCount == int32_t(kBuiltinPerDrawMatrixCount));
+
 int32_t FindBuiltinMatrixName(const char* name)
 {
-    for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
-        if (std::strcmp(name, kBuiltinMatrixSlotNames[slot]) == 0)
-            return slot;
-    return -1;
+    // The per-draw matrix table is in slot order and knows the older aliases too.
+    int32_t slot = -1;
+    if (!AreBuiltinShaderParamNamesBuilt() || !FindBuiltinPerDrawMatrix(name, &slot))
+        return -1;
+    return slot;
 }
 
 void PropertyNameSet::Insert(int32_t id)

@@ -109,7 +109,7 @@ constexpr int32_t kMaxParameterArraySize = 1023;
 constexpr uint32_t kMaxParametersPerList = 65535;
 
 // The slot of one of the six built-in per-object matrices ("velto_ObjectToWorld" = 0 ...
-// "velto_MatrixVP" = 5), or -1.
+// "velto_MatrixVP" = 5, aliases included), or -1; -1 before the built-in name tables exist.
 int32_t FindBuiltinMatrixName(const char* name);
 
 // The shader's sorted set of used property names, shared by all its programs and added to from any thread.

@@ -10,9 +10,11 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -77,6 +79,18 @@ int CountThreadsNamed(const std::string& name)
     return count;
 }
 
+// A joined thread's task entry can outlive the join by a moment under emulation: poll briefly.
+int ThreadsNamedAfterSettling(const std::string& name, int expected)
+{
+    int count = CountThreadsNamed(name);
+    for (int i = 0; i < 200 && count != expected; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = CountThreadsNamed(name);
+    }
+    return count;
+}
+
 class WorkerTest : public testing::Test
 {
 protected:
@@ -94,17 +108,17 @@ TEST_F(WorkerTest, CommandsReachTheBackEndWithTheirArguments)
 
     Words(stream, {kGfxCmd_SetViewport, 1, 2, 3, 4});
     Words(stream, {kGfxCmd_Clear, 7, 0x3F800000u, 0, 0, 0, 0x3F000000u, 5});
-    Words(stream, {kGfxCmd_SetNegativeScaleWinding, 0xFFFFFF00u});  // only the low byte counts
+    Words(stream, {kGfxCmd_SetNegativeScaleWinding, 0xFFFFFF00u}); // only the low byte counts
     Words(stream, {kGfxCmd_PresentFrame, 0, uint32_t(-1), 9});
     Words(stream, {kGfxCmd_PresentFrame, 1, 3, 10});
     Words(stream, {kGfxCmd_FinishRendering});
     stream.PublishWrites();
     worker.Run();
 
-    EXPECT_EQ(device->Calls(), (std::vector<std::string>{"SetViewport 1 2 3 4", "Clear 7 1.000000 0.500000 5",
-                                                         "Winding 0", "PresentFramePlatform", "PresentFrame 3",
-                                                         "FinishRendering"}));
-    EXPECT_TRUE(worker.WaitForPresentDone());  // the second present asked for the signal
+    EXPECT_EQ(device->Calls(),
+              (std::vector<std::string>{"SetViewport 1 2 3 4", "Clear 7 1.000000 0.500000 5", "Winding 0",
+                                        "PresentFramePlatform", "PresentFrame 3", "FinishRendering"}));
+    EXPECT_TRUE(worker.WaitForPresentDone()); // the second present asked for the signal
     EXPECT_TRUE(worker.WaitForCommandDone());
     EXPECT_EQ(worker.GetLastCommand(), uint32_t(kGfxCmd_FinishRendering));
 }
@@ -123,8 +137,8 @@ TEST_F(WorkerTest, AnUnknownIdIsReportedOnceAndLosesTheDevice)
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.Lines()[0].text, "Gfx command not handled: 9999 (Last command: 10027)");
     EXPECT_TRUE(worker.IsDeviceLost());
-    EXPECT_EQ(device->Calls().size(), 1u);  // nothing after the unknown id runs
-    EXPECT_FALSE(worker.WaitForCommandDone());  // answers at once
+    EXPECT_EQ(device->Calls().size(), 1u);     // nothing after the unknown id runs
+    EXPECT_FALSE(worker.WaitForCommandDone()); // answers at once
 }
 
 TEST_F(WorkerTest, FencesSkipZeroAndReachedFencesReturnAtOnce)
@@ -171,5 +185,34 @@ TEST_F(WorkerTest, TheRenderThreadIsNamedAndStopsWithoutAQuitFromTheClient)
         EXPECT_EQ(calls.back(), "SetViewport 999 0 1 1");
         // Destroyed without a quit command: the join must not hang.
     }
-    EXPECT_EQ(CountThreadsNamed("VeltoGfxDeviceW"), before);
+    EXPECT_EQ(ThreadsNamedAfterSettling("VeltoGfxDeviceW", before), before);
+}
+
+TEST_F(WorkerTest, StartupCreatesTheBackEndOrLeavesNothingBehind)
+{
+    const int before = CountThreadsNamed("VeltoGfxDeviceW");
+    {
+        CrossThreadCommandStream ring(CrossThreadCommandStream::kModeRing, 4096, kLabelGfxThread);
+        GfxDeviceWorker worker(4, &ring);
+        // No OpenGL back end is registered in this program: creation fails and nothing changes.
+        EXPECT_EQ(worker.Startup(17, true), nullptr);
+        EXPECT_FALSE(worker.HasThread());
+        EXPECT_EQ(worker.GetDevice(), nullptr);
+        EXPECT_EQ(CountThreadsNamed("VeltoGfxDeviceW"), before);
+    }
+    {
+        CrossThreadCommandStream ring(CrossThreadCommandStream::kModeRing, 4096, kLabelGfxThread);
+        GfxDeviceWorker worker(4, &ring);
+        GfxRealDevice* device = worker.Startup(4, true);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetRendererId(), 4);
+        EXPECT_EQ(GetBackendGfxDevice(), device);
+        // The thread names itself as it starts: once it has run a command the name is there.
+        WriteGfxCommand(ring, kGfxCmd_InsertCPUFence);
+        ring.PublishWrites();
+        worker.WaitOnCPUFence(1);
+        EXPECT_EQ(CountThreadsNamed("VeltoGfxDeviceW"), before + 1);
+    }
+    EXPECT_EQ(ThreadsNamedAfterSettling("VeltoGfxDeviceW", before), before);
+    EXPECT_EQ(GetBackendGfxDevice(), nullptr);
 }

@@ -49,8 +49,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
 
 void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastCommand, uint32_t command, CrossThreadCommandStream&)
 {
-    EngineString message = FormatString("Gfx command not handled: %d (Last command: %d)", int32_t(command),
-                                        int32_t(lastCommand));
+    EngineString message =
+        FormatString("Gfx command not handled: %d (Last command: %d)", int32_t(command), int32_t(lastCommand));
     LogMessage(message.c_str(), 0, "", 0, kLogModeError);
 }
 
@@ -146,7 +146,7 @@ void GfxDeviceWorker::AdvanceFence()
 {
     uint32_t next = m_FenceCounter.load() + 1;
     if (next == 0)
-        next = 1;  // 0 means "no fence"
+        next = 1; // 0 means "no fence"
     m_FenceCounter.store(next);
     Signal(m_FenceDone);
 }
