@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -226,13 +228,15 @@ void GfxDevice::SetShaderPropertiesCopied(const ShaderPropertyTable* properties)
     SetShaderPropertiesShared(properties);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const void*, size_t, void*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* data, size_t size, void* output)
 {
-    // Program creation per renderer arrives with the GPU program library.
-    return nullptr;
+    return CreateGpuProgramForType(programType, data, size, static_cast<GpuProgramCreateInfo*>(output));
 }
 
-void GfxDevice::DestroyGpuProgram(GpuProgram*) {}
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
 
 void GfxDevice::ScheduleGeometryJob(GeometryJobFunction, GfxGeometryJobRequest*, int32_t) {}
 

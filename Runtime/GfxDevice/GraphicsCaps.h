@@ -56,6 +56,14 @@ struct GraphicsCaps
     int32_t GetSupportedFormat(int32_t format, uint32_t usage) const;
     bool IsFormatSupported(int32_t format, uint32_t usage) const;
 
+    static constexpr int32_t kMaxGLProgramTypes = 10;
+    struct GLCaps
+    {
+        // The program types the GL back end can build; only the first programTypeCount are valid.
+        int32_t programTypes[kMaxGLProgramTypes] = {};
+        int32_t programTypeCount = 0;
+    } gl;
+
     // The five description strings live until the main device is destroyed.
     void ReleaseStrings();
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 
 #include <cstring>
 
@@ -163,4 +164,9 @@ GfxDevice* CreateNullGfxDevice()
     PrintToConsole("    Renderer: %s\n", caps.deviceName.c_str());
     PrintToConsole("    Vendor:   %s\n", caps.deviceVendor.c_str());
     return new NullGfxDevice;
+}
+
+GpuProgram* NullGfxDevice::CreateGpuProgram(int32_t, const void*, size_t, void*)
+{
+    return new GpuProgram();
 }

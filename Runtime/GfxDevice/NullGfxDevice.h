@@ -40,6 +40,8 @@ public:
     void SetShadersMainThread(const GfxPassPrograms&) override {}
     bool IsShaderActive(int32_t) const override { return false; }
     void DestroySubProgram(SubProgram*) override {}
+    // Every program type gets the base program object, which draws nothing.
+    GpuProgram* CreateGpuProgram(int32_t programType, const void* data, size_t size, void* output) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer*, const void*, size_t) override {}
     void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }

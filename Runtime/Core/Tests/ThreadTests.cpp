@@ -208,7 +208,6 @@ TEST(PlatformThreadHooks, QueriesGiveTheirFixedAnswersAndAProcessorMaskChangesNo
     };
     const Query queries[] = {
         {"ProcessorMasksTakeEffect", &ProcessorMasksTakeEffect},
-        {"ThreadNamesReachTheSystem", &ThreadNamesReachTheSystem},
         {"ThreadsCanBeSuspended", &ThreadsCanBeSuspended},
         {"ProcessorsDifferInKind", &ProcessorsDifferInKind},
         {"ThreadProfilerIsCapturing", &ThreadProfilerIsCapturing},
@@ -218,8 +217,7 @@ TEST(PlatformThreadHooks, QueriesGiveTheirFixedAnswersAndAProcessorMaskChangesNo
         EXPECT_FALSE(query.ask()) << query.name;
     EXPECT_EQ(CurrentThreadProcessorSeconds(), 0.0);
 
-    // The hooks are callable anywhere and do nothing.
-    SetCurrentThreadName("Renamed");
+    // The profiler hooks are callable anywhere and do nothing.
     BeginThreadProfilerSample("Sample");
     EndThreadProfilerSample();
 
@@ -233,6 +231,43 @@ TEST(PlatformThreadHooks, QueriesGiveTheirFixedAnswersAndAProcessorMaskChangesNo
     EXPECT_EQ(thread.GetProcessorMask(), 1);
     ASSERT_TRUE(seen.read);
     EXPECT_TRUE(CPU_EQUAL(&seen.set, &starter));
+}
+
+namespace
+{
+void* ReadOwnSystemName(void* out)
+{
+    pthread_getname_np(pthread_self(), static_cast<char*>(out), 16);
+    return nullptr;
+}
+} // namespace
+
+TEST(PlatformThreadHooks, ThreadsNameTheirSystemThreadWithTheFirstFifteenBytes)
+{
+    EXPECT_TRUE(ThreadNamesReachTheSystem());
+    struct Case
+    {
+        const char* name;
+        const char* system;
+    };
+    const Case cases[] = {{"VeltoGfxDeviceWorker", "VeltoGfxDeviceW"}, {"Short", "Short"}};
+    for (const Case& c : cases)
+    {
+        char seen[16] = {};
+        Thread thread;
+        thread.SetName(c.name);
+        ASSERT_TRUE(thread.Start(&ReadOwnSystemName, seen, 0, -1));
+        thread.Join(false);
+        EXPECT_STREQ(seen, c.system);
+        EXPECT_STREQ(thread.GetName(), c.name); // reports keep the full name
+    }
+    // Naming the calling thread directly, and null leaving it unchanged.
+    char before[16] = {};
+    pthread_getname_np(pthread_self(), before, sizeof(before));
+    SetCurrentThreadName(nullptr);
+    char after[16] = {};
+    pthread_getname_np(pthread_self(), after, sizeof(after));
+    EXPECT_STREQ(after, before);
 }
 
 TEST(Semaphore, PairsHandOverCountsBetweenThreads)

@@ -1,5 +1,8 @@
 #include "Runtime/Core/Threads/PlatformThreadHooks.h"
 
+#include <cstring>
+#include <pthread.h>
+
 bool ProcessorMasksTakeEffect()
 {
     return false;
@@ -7,7 +10,7 @@ bool ProcessorMasksTakeEffect()
 
 bool ThreadNamesReachTheSystem()
 {
-    return false;
+    return true;
 }
 
 bool ThreadsCanBeSuspended()
@@ -35,7 +38,17 @@ double CurrentThreadProcessorSeconds()
     return 0.0;
 }
 
-void SetCurrentThreadName(const char*) {}
+void SetCurrentThreadName(const char* name)
+{
+    if (name == nullptr)
+        return;
+    // The system keeps 15 bytes and refuses longer names outright, so the name is cut; reports keep the
+    // full name the Thread holds.
+    char shortName[kSystemThreadNameLength + 1];
+    std::strncpy(shortName, name, kSystemThreadNameLength);
+    shortName[kSystemThreadNameLength] = '\0';
+    pthread_setname_np(pthread_self(), shortName);
+}
 
 void OnThreadStart() {}
 

@@ -1,14 +1,13 @@
 #pragma once
 
-// Per-thread platform hooks and queries that have nothing to do on Linux. Other platforms would act
-// here; on this one the queries give fixed answers and the hooks are empty, and callers rely only on
-// those answers.
+// Per-thread platform hooks and queries. On Linux only thread names reach the system; the other queries
+// give fixed answers, the other hooks are empty, and callers rely only on those answers.
 
 #include <cstdint>
 
 // The processor mask a Thread records is never handed to the system: every thread may run anywhere.
 bool ProcessorMasksTakeEffect();
-// SetCurrentThreadName does not reach the system, so debuggers and profilers see the default names.
+// SetCurrentThreadName reaches the system (its first kSystemThreadNameLength bytes).
 bool ThreadNamesReachTheSystem();
 // No thread can be suspended and resumed from another one.
 bool ThreadsCanBeSuspended();
@@ -21,7 +20,10 @@ bool MainThreadIsBoundToOneProcessor();
 // Processor time the calling thread has used, in seconds; 0.0 where it is not measured, as here.
 double CurrentThreadProcessorSeconds();
 
-// Names the calling thread for debuggers and profilers.
+// Bytes of a thread name the system keeps.
+constexpr uint32_t kSystemThreadNameLength = 15;
+// Names the calling thread for debuggers and profilers with the first kSystemThreadNameLength bytes;
+// null leaves the name as it is.
 void SetCurrentThreadName(const char* name);
 // Run by every Thread on its own thread before and after the entry function.
 void OnThreadStart();

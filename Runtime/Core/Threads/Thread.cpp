@@ -77,6 +77,7 @@ void* Thread::RunThread(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
     GetAllocationManager().ThreadInitialize(thread->m_TempAllocatorSize);
+    SetCurrentThreadName(thread->m_Name);
     OnThreadStart();
     // Recorded only: Linux threads run on any processor here.
     ApplyCurrentThreadProcessorMask(thread->m_ProcessorMask);

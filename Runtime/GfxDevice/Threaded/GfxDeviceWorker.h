@@ -1,0 +1,81 @@
+#pragma once
+
+// The render thread's side of the threaded device: owns the back-end device and performs the commands
+// the client writes into the command stream, one at a time, in order. Without a thread it only creates
+// the back-end device. Synchronous commands post the command-done semaphore after their work; CPU fences
+// advance a counter the client waits on.
+//
+// A stream the worker cannot follow (an id it does not know, a failed semaphore wait) marks the device
+// lost: the loop stops, and later waits answer at once with failure instead of reading unwritten results.
+
+#include "Runtime/Core/Threads/CrossThreadCommandStream.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+
+class GfxRealDevice;
+
+class GfxDeviceWorker
+{
+public:
+    static constexpr const char* kThreadName = "VeltoGfxDeviceWorker";
+    static constexpr uint32_t kThreadTempAllocatorSize = 0x40000;
+
+    GfxDeviceWorker(int32_t nestingLevels, CrossThreadCommandStream* clientStream);
+    virtual ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    virtual void ReportUnhandledCommand(uint32_t lastCommand, uint32_t command, CrossThreadCommandStream& stream);
+    virtual int32_t GetThreadAffinity() const { return -1; }
+    virtual int32_t GetThreadPriority() const { return 2; }
+    virtual void Run();
+
+    // Creates the back-end device for the renderer; null (nothing changed) when it cannot be made.
+    GfxRealDevice* Startup(int32_t renderer, bool startThread);
+    // The same with a device made by the caller; the worker owns it from here.
+    GfxRealDevice* StartupWithDevice(GfxRealDevice* device, bool startThread);
+
+    // Reads and performs one command; false when the stream can no longer be followed.
+    bool RunCommand(CrossThreadCommandStream& stream);
+
+    // False when the device is lost (the wait failed now or earlier): the caller's result was not written.
+    bool WaitForCommandDone();
+    bool WaitForPresentDone();
+    void WaitOnCPUFence(uint32_t fence);
+
+    // Called by the client's thread, the stream's writer: sends the quit command when the loop still
+    // runs, then joins. Safe to call twice.
+    void StopThread();
+
+    GfxRealDevice* GetDevice() const { return m_Device; }
+    bool HasThread() const { return m_Thread != nullptr; }
+    bool IsDeviceLost() const { return m_DeviceLost.load(); }
+    uint32_t GetFenceCounter() const { return m_FenceCounter.load(); }
+    // Only before the loop runs (the counter's wrap is otherwise 2^32 fences away).
+    void SetFenceCounter(uint32_t value) { m_FenceCounter.store(value); }
+    uint32_t GetLastCommand() const { return m_LastCommand; }
+    bool IsQuitRequested() const { return m_Quit.load(); }
+
+private:
+    static void* ThreadMain(void* worker);
+    void MarkDeviceLost();
+    void AdvanceFence();
+    bool Signal(Semaphore& semaphore);
+
+    Semaphore m_PresentDone;
+    Semaphore m_FenceDone;
+    Semaphore m_CommandDone;
+    uint32_t m_LastCommand = 0;
+    GfxRealDevice* m_Device = nullptr;
+    Thread* m_Thread = nullptr;
+    CrossThreadCommandStream* m_CurrentStream;
+    CrossThreadCommandStream* m_ClientStream;
+    int32_t m_NestingLevels;
+    std::atomic<uint32_t> m_FenceCounter{0};
+    std::atomic<bool> m_Quit{false};
+    std::atomic<bool> m_DeviceLost{false};
+    bool m_UnhandledReported = false;
+};
