@@ -29,7 +29,8 @@ constexpr uint32_t kReservedStreamBlocks = 256;
 // The reader's own bit of a copy made by instantiation.
 constexpr uint32_t kSerializeReadForClone = 0x10000000;
 constexpr uint32_t kCloneWriteFlags = kSerializeWithoutOwnerReference;
-constexpr uint32_t kCloneReadFlags = kSerializeReadForClone | kSerializeWithoutOwnerReference | kSerializeForInstantiation;
+constexpr uint32_t kCloneReadFlags =
+    kSerializeReadForClone | kSerializeWithoutOwnerReference | kSerializeForInstantiation;
 constexpr uint32_t kCloneRemapFlags = kSerializeWithoutOwnerReference | kSerializeForInstantiation;
 
 constexpr const char kParentBeingDestroyedMessage[] =
@@ -310,8 +311,7 @@ Object* Instantiate(Object& source, const Vector3f& position, const Quaternionf&
     return copy;
 }
 
-Object* InstantiateWithParent(Object& source, Transform& parent, const Vector3f& position,
-                              const Quaternionf& rotation)
+Object* InstantiateWithParent(Object& source, Transform& parent, const Vector3f& position, const Quaternionf& rotation)
 {
     GameObject* parentObject = parent.GetGameObjectPtr();
     if (parentObject != nullptr && parentObject->IsBeingDestroyed())

@@ -26,8 +26,7 @@ using CloneMap = dynamic_array<InstanceIDPair>;
 Object* Instantiate(Object& source, const Vector3f& position, const Quaternionf& rotation);
 // The same under parent, which is then told its children changed; a parent whose game object is being
 // destroyed is refused (logged) and the copy made as a root.
-Object* InstantiateWithParent(Object& source, Transform& parent, const Vector3f& position,
-                              const Quaternionf& rotation);
+Object* InstantiateWithParent(Object& source, Transform& parent, const Vector3f& position, const Quaternionf& rotation);
 // A copy keeping the source's local values, as a root.
 Object* CloneObject(Object& source);
 // A copy under parent; with worldPositionStays it keeps the source's world placement, else its local

@@ -123,14 +123,16 @@ protected:
     }
     static Linker* LinkerOf(Object* object)
     {
-        GameObject* gameObject = object->IsDerivedFrom(GameObject::s_Type) ? static_cast<GameObject*>(object)
-                                                                            : static_cast<Component*>(object)->GetGameObjectPtr();
+        GameObject* gameObject = object->IsDerivedFrom(GameObject::s_Type)
+                                     ? static_cast<GameObject*>(object)
+                                     : static_cast<Component*>(object)->GetGameObjectPtr();
         return static_cast<Linker*>(gameObject->FindComponentByType(Linker::s_Type));
     }
     static Transform* TransformOf(Object* object)
     {
-        GameObject* gameObject = object->IsDerivedFrom(GameObject::s_Type) ? static_cast<GameObject*>(object)
-                                                                            : static_cast<Component*>(object)->GetGameObjectPtr();
+        GameObject* gameObject = object->IsDerivedFrom(GameObject::s_Type)
+                                     ? static_cast<GameObject*>(object)
+                                     : static_cast<Component*>(object)->GetGameObjectPtr();
         return static_cast<Transform*>(gameObject->GetTransform());
     }
     // An assembled, active tree.
@@ -403,7 +405,8 @@ TEST_F(InstantiationTest, ObjectsDestroyedByAwakeCodeAreNotUsedAfterwards)
     EXPECT_EQ(CloneObject(*source), nullptr);
 
     // The copy's awake destroys the parent: no message reaches it, the copy survives.
-    Linker::onAwake = [parentID](Linker&) {
+    Linker::onAwake = [parentID](Linker&)
+    {
         Linker::onAwake = nullptr;
         DestroyObjectImmediate(InstanceIDToObject(parentID));
     };
