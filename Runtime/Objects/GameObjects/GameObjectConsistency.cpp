@@ -32,10 +32,6 @@ const char* ClassNameOfTypeIndex(int32_t typeIndex)
     return type != nullptr ? type->name : "";
 }
 
-bool IsTransform(const Component* component)
-{
-    return component != nullptr && component->IsDerivedFrom(GetTransformTypeRecord());
-}
 } // namespace
 
 void GameObject::RemovePairPlainly(uint32_t index)
@@ -49,43 +45,74 @@ void GameObject::CheckConsistency()
 {
     const InstanceID self = GetInstanceID();
 
-    // Repeated entries: an absent component counts as id 0.
-    for (uint32_t i = 0; i < m_Component.size(); ++i)
+    // The ids in list order, kept in step with the list by the first two steps; on the stack for the
+    // lists of ordinary objects.
+    constexpr uint32_t kStackIds = 32;
+    InstanceID stackIds[kStackIds];
+    dynamic_array<InstanceID> heapIds(kLabelTempAlloc);
+    InstanceID* ids = stackIds;
+    if (m_Component.size() > kStackIds)
     {
-        for (uint32_t j = i + 1; j < m_Component.size();)
+        heapIds.resize_uninitialized(m_Component.size());
+        ids = heapIds.data();
+    }
+    uint32_t count = m_Component.size();
+    for (uint32_t i = 0; i < count; ++i)
+        ids[i] = IdOf(m_Component[i].component);
+    auto removeAt = [&](uint32_t index)
+    {
+        RemovePairPlainly(index);
+        --count;
+        for (uint32_t k = index; k < count; ++k)
+            ids[k] = ids[k + 1];
+    };
+
+    // Repeated entries: an absent component counts as id 0. Components made together have nearby ids,
+    // so a sound list rarely sets one bit of the filter twice and skips the pairwise comparison.
+    uint32_t seen[8] = {};
+    bool maybeRepeated = false;
+    for (uint32_t i = 0; i < count && !maybeRepeated; ++i)
+    {
+        const uint32_t bit = (uint32_t(ids[i]) >> 1) & 255u;
+        maybeRepeated = (seen[bit >> 5] >> (bit & 31u)) & 1u;
+        seen[bit >> 5] |= 1u << (bit & 31u);
+    }
+    for (uint32_t i = 0; maybeRepeated && i < count; ++i)
+    {
+        for (uint32_t j = i + 1; j < count;)
         {
-            if (IdOf(m_Component[j].component) != IdOf(m_Component[i].component))
+            if (ids[j] != ids[i])
             {
                 ++j;
                 continue;
             }
-            EngineString text = FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
-                                             "Removing it!",
-                                             GetType()->name, GetName(), ClassNameOfTypeIndex(m_Component[i].typeIndex));
+            EngineString text =
+                FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
+                             "Removing it!",
+                             GetType()->name, GetName(), ClassNameOfTypeIndex(m_Component[i].typeIndex));
             LogRepair(text.c_str(), self);
-            RemovePairPlainly(j);
+            removeAt(j);
         }
     }
 
     // Components that did not load.
-    for (uint32_t i = 0; i < m_Component.size();)
+    for (uint32_t i = 0; i < count;)
     {
-        if (IsObjectAvailable(IdOf(m_Component[i].component)) && m_Component[i].component != nullptr)
+        if (ids[i] != 0 && IsObjectAvailable(ids[i]))
         {
             ++i;
             continue;
         }
         LogRepair("Component could not be loaded when loading game object. Cleaning up!", self);
-        RemovePairPlainly(i);
+        removeAt(i);
     }
 
-    for (ComponentPair& pair : m_Component)
-        pair.typeIndex = int32_t(pair.component->GetType()->runtimeTypeIndex);
-
-    // Owner references.
+    // Type indices and owner references, pair by pair.
     for (uint32_t i = 0; i < m_Component.size();)
     {
         Component* component = m_Component[i].component;
+        const TypeRecord* type = component->GetType();
+        m_Component[i].typeIndex = int32_t(type->runtimeTypeIndex);
         GameObject* owner = component->GetGameObjectPtr();
         if (owner == this)
         {
@@ -127,6 +154,7 @@ bool GameObject::EnsureUniqueTransform(bool allowPersistent)
 GameObject::TransformRepair GameObject::RepairTransforms(bool allowPersistent)
 {
     const InstanceID self = GetInstanceID();
+    const TypeRecord& transformType = GetTransformTypeRecord();
     const TypeRecord* rectTransformType = &GetRectTransformTypeRecord();
     TransformBase* kept = nullptr;
     uint32_t keptIndex = 0;
@@ -136,7 +164,7 @@ GameObject::TransformRepair GameObject::RepairTransforms(bool allowPersistent)
     for (uint32_t i = 0; i < m_Component.size();)
     {
         Component* component = m_Component[i].component;
-        if (!IsTransform(component))
+        if (component == nullptr || !component->IsDerivedFrom(transformType))
         {
             ++i;
             continue;

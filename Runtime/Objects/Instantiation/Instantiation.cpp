@@ -42,9 +42,21 @@ Object* ProduceLocked(const TypeRecord* type)
     return Object::Produce(type, 0, kLabelBaseObject, kCreateCallerHoldsLock);
 }
 
-void AddPair(CloneMap& map, const Object& source, const Object& clone)
+// The objects of each pair, kept while one operation copies them so that the copy step needs no
+// look-ups in the instance-id map; set only inside CloneObjectImpl.
+struct ClonedObjects
+{
+    InstanceID sourceID;
+    Object* source;
+    Object* clone;
+};
+dynamic_array<ClonedObjects>* s_RecordedObjects = nullptr;
+
+void AddPair(CloneMap& map, Object& source, Object& clone)
 {
     map.push_back(InstanceIDPair{source.GetInstanceID(), clone.GetInstanceID()});
+    if (s_RecordedObjects != nullptr)
+        s_RecordedObjects->push_back(ClonedObjects{source.GetInstanceID(), &source, &clone});
 }
 
 // A script behaviour copy runs the script of its source; the data copy then fills its fields.
@@ -217,19 +229,26 @@ bool ProduceClones(Object& source, Transform* parent, CloneMap& map)
 Object* CloneObjectImpl(Object& source, Transform* parent, CloneMap& map)
 {
     const InstanceID sourceID = source.GetInstanceID();
-    if (!ProduceClones(source, parent, map))
+    dynamic_array<ClonedObjects> recorded(kLabelTempAlloc);
+    recorded.reserve(std::max(map.capacity(), kReservedClonePairs));
+    s_RecordedObjects = &recorded;
+    const bool produced = ProduceClones(source, parent, map);
+    s_RecordedObjects = nullptr;
+    if (!produced)
         return nullptr;
+    // In the map's order: ascending source id.
+    std::sort(recorded.begin(), recorded.end(),
+              [](const ClonedObjects& a, const ClonedObjects& b) { return a.sourceID < b.sourceID; });
 
     MemoryBlockStream stream(kLabelTempAlloc, kReservedStreamBlocks);
     InstanceIDRemapTable table(map);
     ReferenceRemapper remapper(kCloneRemapFlags, true);
     remapper.SetFunctor(&table);
-    for (const InstanceIDPair& pair : map)
+    // Nothing runs between producing and copying that could destroy these objects: no look-ups.
+    for (const ClonedObjects& objects : recorded)
     {
-        Object* original = IdToObject(pair.source, true);
-        Object* clone = InstanceIDToObject(pair.clone);
-        if (original == nullptr || clone == nullptr)
-            continue;
+        Object* original = objects.source;
+        Object* clone = objects.clone;
         // Their state was copied with the hierarchy; classes derived from them have data of their own.
         const TypeRecord* type = original->GetType();
         if (type == &Transform::s_Type || type == &GameObject::s_Type)

@@ -47,7 +47,8 @@ T* Make()
 }
 
 constexpr const char kMerged[] = "GameObject has multiple Transform components! Merged into single one.";
-constexpr const char kPrefab[] = "Prefab has multiple Transform components! Removing them automatically would not be safe.";
+constexpr const char kPrefab[] =
+    "Prefab has multiple Transform components! Removing them automatically would not be safe.";
 constexpr const char kAdding[] = "Transform component could not be found on game object. Adding one!";
 
 class GameObjectConsistencyTest : public TransformTest
@@ -298,7 +299,8 @@ TEST_F(GameObjectConsistencyTest, AnObjectDestroyedDuringAMergeIsLeftAlone)
     AppendTransform<Transform>(x, Vector3f(0, 0, 0));
     const InstanceID id = x.GetInstanceID();
     // The reactivation after the first merge runs awake code that destroys the object.
-    Rigidbody::onAwake = [id](Rigidbody&) {
+    Rigidbody::onAwake = [id](Rigidbody&)
+    {
         Rigidbody::onAwake = nullptr;
         DestroyObjectImmediate(InstanceIDToObject(id));
     };
