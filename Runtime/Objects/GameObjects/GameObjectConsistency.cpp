@@ -1,6 +1,7 @@
 // The repair of a game object's component list after its data was read.
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -49,16 +50,32 @@ void GameObject::CheckConsistency()
     // lists of ordinary objects.
     constexpr uint32_t kStackIds = 32;
     InstanceID stackIds[kStackIds];
-    dynamic_array<InstanceID> heapIds(kLabelTempAlloc);
+    struct HeapIds
+    {
+        InstanceID* data = nullptr;
+        ~HeapIds() { FreeWithLabel(data, kLabelTempAlloc); }
+    } heapIds;
     InstanceID* ids = stackIds;
     if (m_Component.size() > kStackIds)
     {
-        heapIds.resize_uninitialized(m_Component.size());
-        ids = heapIds.data();
+        heapIds.data = static_cast<InstanceID*>(
+            MallocWithLabel(m_Component.size() * sizeof(InstanceID), alignof(InstanceID), kLabelTempAlloc));
+        if (heapIds.data == nullptr)
+            return;
+        ids = heapIds.data;
     }
+    // Components made together have nearby ids, so a sound list rarely sets one bit of this filter twice
+    // and skips the pairwise comparison of the first step.
+    uint32_t seen[8] = {};
+    bool maybeRepeated = false;
     uint32_t count = m_Component.size();
     for (uint32_t i = 0; i < count; ++i)
+    {
         ids[i] = IdOf(m_Component[i].component);
+        const uint32_t bit = (uint32_t(ids[i]) >> 1) & 255u;
+        maybeRepeated |= ((seen[bit >> 5] >> (bit & 31u)) & 1u) != 0;
+        seen[bit >> 5] |= 1u << (bit & 31u);
+    }
     auto removeAt = [&](uint32_t index)
     {
         RemovePairPlainly(index);
@@ -67,16 +84,7 @@ void GameObject::CheckConsistency()
             ids[k] = ids[k + 1];
     };
 
-    // Repeated entries: an absent component counts as id 0. Components made together have nearby ids,
-    // so a sound list rarely sets one bit of the filter twice and skips the pairwise comparison.
-    uint32_t seen[8] = {};
-    bool maybeRepeated = false;
-    for (uint32_t i = 0; i < count && !maybeRepeated; ++i)
-    {
-        const uint32_t bit = (uint32_t(ids[i]) >> 1) & 255u;
-        maybeRepeated = (seen[bit >> 5] >> (bit & 31u)) & 1u;
-        seen[bit >> 5] |= 1u << (bit & 31u);
-    }
+    // Repeated entries: an absent component counts as id 0.
     for (uint32_t i = 0; maybeRepeated && i < count; ++i)
     {
         for (uint32_t j = i + 1; j < count;)
@@ -107,15 +115,24 @@ void GameObject::CheckConsistency()
         removeAt(i);
     }
 
-    // Type indices and owner references, pair by pair.
+    // Type indices and owner references, pair by pair; the Transforms of the pairs that stay are counted
+    // so that a sound list skips the Transform step.
+    const TypeRecord& transformType = GetTransformTypeRecord();
+    uint32_t transforms = 0;
+    bool transformsAtFront = true;
     for (uint32_t i = 0; i < m_Component.size();)
     {
         Component* component = m_Component[i].component;
-        const TypeRecord* type = component->GetType();
-        m_Component[i].typeIndex = int32_t(type->runtimeTypeIndex);
+        // The index the object keeps of its own class.
+        m_Component[i].typeIndex = int32_t(component->GetCachedTypeIndex());
         GameObject* owner = component->GetGameObjectPtr();
         if (owner == this)
         {
+            if (component->IsDerivedFrom(transformType))
+            {
+                ++transforms;
+                transformsAtFront &= i == 0;
+            }
             ++i;
             continue;
         }
@@ -133,6 +150,8 @@ void GameObject::CheckConsistency()
         RemovePairPlainly(i);
     }
 
+    if (transforms == 1 && transformsAtFront)
+        return;
     switch (RepairTransforms(false))
     {
     case TransformRepair::kRefusedPersistent:
