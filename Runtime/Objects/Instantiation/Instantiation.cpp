@@ -226,10 +226,19 @@ bool ProduceClones(Object& source, Transform* parent, CloneMap& map)
     return true;
 }
 
-Object* CloneObjectImpl(Object& source, Transform* parent, CloneMap& map)
+namespace
+{
+// The clones' objects in the map's order, with the deletion count at which they were known alive.
+struct RecordedClones
+{
+    dynamic_array<ClonedObjects> objects{kLabelTempAlloc};
+    uint32_t deletionCount = 0;
+};
+
+Object* CloneRecorded(Object& source, Transform* parent, CloneMap& map, RecordedClones& clones)
 {
     const InstanceID sourceID = source.GetInstanceID();
-    dynamic_array<ClonedObjects> recorded(kLabelTempAlloc);
+    dynamic_array<ClonedObjects>& recorded = clones.objects;
     recorded.reserve(std::max(map.capacity(), kReservedClonePairs));
     s_RecordedObjects = &recorded;
     const bool produced = ProduceClones(source, parent, map);
@@ -267,13 +276,59 @@ Object* CloneObjectImpl(Object& source, Transform* parent, CloneMap& map)
 
         clone->RemapReferences(remapper);
     }
+    clones.deletionCount = GetObjectDeletionCount();
     return FindClone(map, sourceID);
 }
 
-Object* InstantiateObject(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation,
-                          CloneMap& map)
+// Awake code may destroy anything: only ids are kept across it. The recorded objects save the look-ups
+// of the clones as long as no object at all was deleted since they were made.
+void AwakeRecorded(Object*& copy, CloneMap& map, const RecordedClones* clones)
 {
-    Object* copy = CloneObjectImpl(source, parent, map);
+    const InstanceID copyID = copy != nullptr ? copy->GetInstanceID() : 0;
+    InstanceID gameObjectID = 0;
+    if (copy != nullptr && copy->IsDerivedFrom(GetTransformTypeRecord()))
+    {
+        if (GameObject* owner = static_cast<Component*>(copy)->GetGameObjectPtr())
+            gameObjectID = owner->GetInstanceID();
+    }
+
+    AwakeQueue queue(kLabelTempAlloc);
+    queue.Reserve(map.size());
+    if (clones != nullptr && clones->deletionCount == GetObjectDeletionCount() &&
+        clones->objects.size() == map.size())
+    {
+        for (const ClonedObjects& objects : clones->objects)
+        {
+            objects.clone->SetHideFlags(0);
+            queue.Add(*objects.clone);
+        }
+    }
+    else
+    {
+        for (const InstanceIDPair& pair : map)
+        {
+            Object* clone = InstanceIDToObject(pair.clone);
+            if (clone == nullptr)
+                continue;
+            clone->SetHideFlags(0);
+            queue.Add(*clone);
+        }
+    }
+    queue.AwakeAll(kInstantiateOrCreateFromCode, false);
+
+    if (gameObjectID != 0)
+    {
+        Object* owner = InstanceIDToObject(gameObjectID);
+        copy = owner != nullptr ? FindTransform(*static_cast<GameObject*>(owner)) : nullptr;
+    }
+    else
+        copy = InstanceIDToObject(copyID);
+}
+
+Object* InstantiateRecorded(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation,
+                            CloneMap& map, RecordedClones& clones)
+{
+    Object* copy = CloneRecorded(source, parent, map, clones);
     if (copy == nullptr)
         return nullptr;
     TransformBase* transform = GetTransformOf(copy);
@@ -288,45 +343,33 @@ Object* InstantiateObject(Object& source, Transform* parent, const Vector3f& pos
     }
     return copy;
 }
+} // namespace
+
+Object* CloneObjectImpl(Object& source, Transform* parent, CloneMap& map)
+{
+    RecordedClones clones;
+    return CloneRecorded(source, parent, map, clones);
+}
+
+Object* InstantiateObject(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation,
+                          CloneMap& map)
+{
+    RecordedClones clones;
+    return InstantiateRecorded(source, parent, position, rotation, map, clones);
+}
 
 void AwakeInstantiatedObjects(Object*& copy, CloneMap& map)
 {
-    // Awake code may destroy anything: only ids are kept across it.
-    const InstanceID copyID = copy != nullptr ? copy->GetInstanceID() : 0;
-    InstanceID gameObjectID = 0;
-    if (copy != nullptr && copy->IsDerivedFrom(GetTransformTypeRecord()))
-    {
-        if (GameObject* owner = static_cast<Component*>(copy)->GetGameObjectPtr())
-            gameObjectID = owner->GetInstanceID();
-    }
-
-    AwakeQueue queue(kLabelTempAlloc);
-    queue.Reserve(map.size());
-    for (const InstanceIDPair& pair : map)
-    {
-        Object* clone = InstanceIDToObject(pair.clone);
-        if (clone == nullptr)
-            continue;
-        clone->SetHideFlags(0);
-        queue.Add(*clone);
-    }
-    queue.AwakeAll(kInstantiateOrCreateFromCode, false);
-
-    if (gameObjectID != 0)
-    {
-        Object* owner = InstanceIDToObject(gameObjectID);
-        copy = owner != nullptr ? FindTransform(*static_cast<GameObject*>(owner)) : nullptr;
-    }
-    else
-        copy = InstanceIDToObject(copyID);
+    AwakeRecorded(copy, map, nullptr);
 }
 
 Object* Instantiate(Object& source, const Vector3f& position, const Quaternionf& rotation)
 {
     CloneMap map(kLabelTempAlloc);
-    Object* copy = InstantiateObject(source, nullptr, position, rotation, map);
+    RecordedClones clones;
+    Object* copy = InstantiateRecorded(source, nullptr, position, rotation, map, clones);
     if (copy != nullptr)
-        AwakeInstantiatedObjects(copy, map);
+        AwakeRecorded(copy, map, &clones);
     return copy;
 }
 
@@ -340,10 +383,11 @@ Object* InstantiateWithParent(Object& source, Transform& parent, const Vector3f&
     }
     const InstanceID parentID = parent.GetInstanceID();
     CloneMap map(kLabelTempAlloc);
-    Object* copy = InstantiateObject(source, &parent, position, rotation, map);
+    RecordedClones clones;
+    Object* copy = InstantiateRecorded(source, &parent, position, rotation, map, clones);
     if (copy == nullptr)
         return nullptr;
-    AwakeInstantiatedObjects(copy, map);
+    AwakeRecorded(copy, map, &clones);
     TellParentChildrenChanged(parentID);
     return copy;
 }
@@ -351,11 +395,12 @@ Object* InstantiateWithParent(Object& source, Transform& parent, const Vector3f&
 Object* CloneObject(Object& source)
 {
     CloneMap map(kLabelTempAlloc);
-    Object* copy = CloneObjectImpl(source, nullptr, map);
+    RecordedClones clones;
+    Object* copy = CloneRecorded(source, nullptr, map, clones);
     if (copy == nullptr)
         return nullptr;
     NameCopy(*copy);
-    AwakeInstantiatedObjects(copy, map);
+    AwakeRecorded(copy, map, &clones);
     return copy;
 }
 
@@ -363,13 +408,14 @@ Object* CloneObjectWithParent(Object& source, Transform& parent, bool worldPosit
 {
     const InstanceID parentID = parent.GetInstanceID();
     CloneMap map(kLabelTempAlloc);
-    Object* copy = CloneObjectImpl(source, &parent, map);
+    RecordedClones clones;
+    Object* copy = CloneRecorded(source, &parent, map, clones);
     if (copy == nullptr)
         return nullptr;
     NameCopy(*copy);
     if (worldPositionStays)
         CopyWorldPlacement(source, *copy);
-    AwakeInstantiatedObjects(copy, map);
+    AwakeRecorded(copy, map, &clones);
     TellParentChildrenChanged(parentID);
     return copy;
 }
