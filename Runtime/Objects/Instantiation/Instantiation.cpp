@@ -299,7 +299,12 @@ void AwakeRecorded(Object*& copy, CloneMap& map, const RecordedClones* clones)
     {
         for (const ClonedObjects& objects : clones->objects)
         {
-            objects.clone->SetHideFlags(0);
+            // A game object hands its flags on to its components; here every component has a pair of
+            // its own, so the game object's own flags are enough.
+            if (objects.clone->GetType() == &GameObject::s_Type)
+                objects.clone->Object::SetHideFlags(0);
+            else
+                objects.clone->SetHideFlags(0);
             queue.Add(*objects.clone);
         }
     }
