@@ -294,8 +294,7 @@ void AwakeRecorded(Object*& copy, CloneMap& map, const RecordedClones* clones)
 
     AwakeQueue queue(kLabelTempAlloc);
     queue.Reserve(map.size());
-    if (clones != nullptr && clones->deletionCount == GetObjectDeletionCount() &&
-        clones->objects.size() == map.size())
+    if (clones != nullptr && clones->deletionCount == GetObjectDeletionCount() && clones->objects.size() == map.size())
     {
         for (const ClonedObjects& objects : clones->objects)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
+#include "Runtime/Transform/Tests/RectTransformTestSupport.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -416,5 +417,31 @@ TEST_F(InstantiationTest, ObjectsDestroyedByAwakeCodeAreNotUsedAfterwards)
     EXPECT_EQ(copy, nullptr); // destroyed with its parent
     for (const auto& change : ReceivedChanges())
         EXPECT_NE(change.first, "children changed Parent");
+}
+} // namespace
+
+namespace
+{
+using RectInstantiationTest = transformtest::RectTransformTest;
+
+TEST_F(RectInstantiationTest, ARectTransformCopyKeepsItsLayoutAndTakesThePosition)
+{
+    RectTransform* panel = MakeRect("Panel");
+    Layout(*panel, Vector2f(0.2f, 0.25f), Vector2f(0.8f, 0.75f), Vector2f(10, 20), Vector2f(0.3f, 0.6f),
+           Vector2f(3, 4));
+    Build(*panel);
+    panel->GetGameObject().Activate();
+
+    Object* copy = Instantiate(panel->GetGameObject(), Vector3f(5, 6, 0), Quaternionf::identity);
+    ASSERT_NE(copy, nullptr);
+    RectTransform* rect = AsRectTransform(static_cast<GameObject*>(copy)->GetTransform());
+    ASSERT_NE(rect, nullptr);
+    ASSERT_NE(rect, panel);
+    EXPECT_EQ(rect->m_AnchorMin, panel->m_AnchorMin);
+    EXPECT_EQ(rect->m_AnchorMax, panel->m_AnchorMax);
+    EXPECT_EQ(rect->m_SizeDelta, panel->m_SizeDelta);
+    EXPECT_EQ(rect->m_Pivot, panel->m_Pivot);
+    ExpectNear(rect->GetPosition(), Vector3f(5, 6, 0));
+    ExpectNear(panel->GetPosition(), Vector3f(3, 4, 0));
 }
 } // namespace
