@@ -137,9 +137,7 @@ GameObject* CloneGameObjectAndComponents(GameObject& source, CloneMap& map)
 Transform* CloneTransformHierarchy(Transform& source, Transform* parent, CloneMap& map)
 {
     source.EnsureHierarchy();
-    const TransformHierarchy& from = *source.GetHierarchyHandle().hierarchy;
-    const int32_t sourceRoot = source.GetNodeIndex();
-    const uint32_t count = from.deepChildCount[sourceRoot];
+    const uint32_t count = source.GetHierarchyHandle().hierarchy->deepChildCount[source.GetNodeIndex()];
     const uint32_t systemMask = Transform::GetOwnChangeSystemMask();
 
     TransformHierarchy* to;
@@ -150,9 +148,16 @@ Transform* CloneTransformHierarchy(Transform& source, Transform* parent, CloneMa
     if (parent != nullptr)
     {
         parent->EnsureHierarchy();
+        // A source under the same root lives in the block that may be reallocated here: its node is read
+        // only afterwards.
         parent->ReserveHierarchyCapacity(count);
         insertAfter = parent->GetLastDescendantIndex();
         to = parent->GetHierarchyHandle().hierarchy;
+    }
+    const TransformHierarchy& from = *source.GetHierarchyHandle().hierarchy;
+    const int32_t sourceRoot = source.GetNodeIndex();
+    if (parent != nullptr)
+    {
         to->CopySubtree(from, sourceRoot, first, last, systemMask, true);
         rootParentIndex = parent->GetNodeIndex();
     }

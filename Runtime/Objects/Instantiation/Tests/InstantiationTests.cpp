@@ -321,6 +321,33 @@ TEST_F(InstantiationTest, UnderAParentTheCopyIsTheLastChildAndTheParentIsTold)
     EXPECT_EQ(told, 1u);
 }
 
+TEST_F(InstantiationTest, ACopyUnderItsOwnParentSurvivesTheGrowthOfTheirHierarchy)
+{
+    Transform* parent = MakeTransform("Parent");
+    Transform* child = MakeTransform("Child");
+    Transform* grandchild = MakeTransform("Grandchild");
+    Link(*child, *parent);
+    Link(*grandchild, *child);
+    Finish(*parent);
+    // The hierarchy is exactly full: the copy's nodes need a new block.
+    ASSERT_EQ(parent->GetHierarchyCapacity(), 3u);
+    child->SetLocalPosition(Vector3f(0, 1, 0));
+
+    Object* copy = InstantiateWithParent(Owner(*child), *parent, Vector3f(4, 0, 0), Quaternionf::identity);
+    ASSERT_NE(copy, nullptr);
+    Transform& copied = *TransformOf(copy);
+    TransformHierarchy& h = *parent->GetHierarchyHandle().hierarchy;
+    EXPECT_EQ(copied.GetHierarchyHandle().hierarchy, &h);
+    EXPECT_EQ(transformtest::ChainNames(h), "Parent Child Grandchild Child(Clone) Grandchild");
+    ASSERT_EQ(copied.GetChildCount(), 1u);
+    Transform& copiedGrandchild = *copied.GetChildTransform(0);
+    EXPECT_EQ(copiedGrandchild.GetParent(), &copied);
+    EXPECT_EQ(h.parentIndices[copiedGrandchild.GetNodeIndex()], copied.GetNodeIndex());
+    EXPECT_EQ(h.deepChildCount[0], 5u);
+    ExpectNear(copied.GetPosition(), Vector3f(4, 0, 0));
+    ExpectNear(child->GetPosition(), Vector3f(0, 1, 0));
+}
+
 TEST_F(InstantiationTest, AParentBeingDestroyedIsRefusedAndTheCopyIsARoot)
 {
     Transform* parent = MakeTransform("Parent", true);
