@@ -311,4 +311,64 @@ TEST_F(GameObjectConsistencyTest, AnObjectDestroyedDuringAMergeIsLeftAlone)
     EXPECT_EQ(InstanceIDToObject(id), nullptr);
     EXPECT_FALSE(log.Contains(kMerged));
 }
+// Replacing and moving transforms, as the repair does, on the real classes.
+TEST_F(GameObjectConsistencyTest, ARectTransformTakesTheOldTransformsPlaceInTheHierarchy)
+{
+    Transform* parent = MakeTransform("P");
+    Transform* old = MakeTransform("O");
+    Transform* child = MakeTransform("C");
+    Transform* sibling = MakeTransform("S");
+    Link(*old, *parent);
+    Link(*child, *old);
+    Link(*sibling, *parent);
+    Build(*parent);
+    old->SetLocalPosition(Vector3f(1, 2, 3));
+    GameObject& object = old->GetGameObject();
+    const InstanceID oldID = old->GetInstanceID();
+    RectTransform* rect = Make<RectTransform>();
+
+    object.ReplaceTransform(*rect);
+    EXPECT_EQ(object.GetComponentAtIndex(0), rect);
+    EXPECT_EQ(InstanceIDToObject(oldID), nullptr);
+    EXPECT_EQ(rect->GetParent(), parent);
+    ASSERT_EQ(parent->GetChildCount(), 2u);
+    EXPECT_EQ(parent->GetChild(0), rect);
+    EXPECT_EQ(parent->GetChild(1), sibling);
+    EXPECT_EQ(child->GetParent(), rect);
+    ASSERT_TRUE(rect->HasHierarchy());
+    EXPECT_EQ(transformtest::ChainNames(*rect->GetHierarchyHandle().hierarchy), "P O C S");
+    EXPECT_EQ(rect->GetLocalPosition().z, 3.0f);
+    EXPECT_EQ(rect->m_AnchoredPosition.x, 1.0f);
+    EXPECT_EQ(rect->m_AnchoredPosition.y, 2.0f);
+}
+
+TEST_F(GameObjectConsistencyTest, AHierarchyMovesToAnotherTransformWithItsPlaceChildrenAndPose)
+{
+    Transform* parent = MakeTransform("P");
+    Transform* source = MakeTransform("Source");
+    Transform* a = MakeTransform("A");
+    Transform* b = MakeTransform("B");
+    Link(*source, *parent);
+    Link(*a, *source);
+    Link(*b, *source);
+    Build(*parent);
+    source->SetLocalPosition(Vector3f(4, 5, 6));
+    source->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* other = MakeObject("Other");
+    RectTransform* target = AppendTransform<RectTransform>(*other, Vector3f(0, 0, 0));
+
+    TransferTransformHierarchy(*source, *target, true);
+    EXPECT_EQ(target->GetParent(), parent);
+    EXPECT_EQ(parent->GetChild(0), target);
+    EXPECT_EQ(source->GetParent(), nullptr);
+    EXPECT_EQ(source->GetChildCount(), 0u);
+    ASSERT_EQ(target->GetChildCount(), 2u);
+    EXPECT_EQ(target->GetChild(0), a);
+    EXPECT_EQ(target->GetChild(1), b);
+    EXPECT_EQ(a->GetParent(), target);
+    EXPECT_EQ(target->GetLocalPosition().y, 5.0f);
+    EXPECT_EQ(target->GetLocalScale().x, 2.0f);
+    ASSERT_TRUE(target->HasHierarchy());
+    EXPECT_EQ(transformtest::ChainNames(*target->GetHierarchyHandle().hierarchy), "P Other A B");
+}
 } // namespace
