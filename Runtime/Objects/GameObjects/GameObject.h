@@ -225,6 +225,16 @@ public:
     static bool DeactivateRootTemporarily(TransformBase& transform);
     static void RestoreRootActivation(TransformBase& transform, bool wasActive);
 
+    // ---- Load-time repair (GameObjectConsistency.cpp) ----
+    // Repairs the component list a reader left: repeated entries, components that did not load, wrong
+    // type indices, components owned elsewhere or by nobody, and several Transforms or none. Each repair
+    // is logged as an error; the object may be destroyed by script code run around a Transform merge.
+    void CheckConsistency() override;
+    // Leaves exactly one Transform, at index 0: further ones are merged into the kept one (a Transform
+    // into a RectTransform) and destroyed, a missing one is added. True when exactly one was present.
+    // A persistent object with several is left alone (false) unless allowPersistent.
+    bool EnsureUniqueTransform(bool allowPersistent);
+
     // ---- Other operations ----
     // Being destroyed from now on; every component is told first.
     void WillDestroyGameObject();
@@ -247,6 +257,19 @@ private:
     void ReadOldComponentsConverting(ConvertingReader& reader);
     // Replaces the pair's component by the object the id names when it is a component; 0 for null.
     void SetReadComponent(ComponentPair& pair, InstanceID id, uint32_t flags);
+
+    enum class TransformRepair
+    {
+        kSingle,
+        kMerged,
+        kAdded,
+        kRefusedPersistent,
+        // Script code run by a merge destroyed this object; nothing of it may be touched.
+        kDestroyed,
+    };
+    TransformRepair RepairTransforms(bool allowPersistent);
+    // Takes the pair out and moves the later ones down; the component itself is not touched.
+    void RemovePairPlainly(uint32_t index);
 
     void RunActivationPass(int32_t deactivateMode, AwakeQueue& queue);
     // One object of a pass: its state settled on the way down (false when it is inside a pass
