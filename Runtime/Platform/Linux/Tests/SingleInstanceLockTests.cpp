@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,12 +33,24 @@ struct LockHolder
             int32_t report[2] = {lock.IsOtherInstanceRunning() ? 1 : 0, -1};
             if (startProgram)
             {
+                // The pipe closes when the program has replaced the forked copy (which still holds the
+                // descriptor until then); only after that does the holder report.
+                int started[2];
+                if (::pipe2(started, O_CLOEXEC) != 0)
+                    ::_exit(1);
                 pid_t program = ::fork();
                 if (program == 0)
                 {
+                    ::close(started[0]);
                     ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
                     ::_exit(127);
                 }
+                ::close(started[1]);
+                char byte;
+                while (::read(started[0], &byte, 1) > 0)
+                {
+                }
+                ::close(started[0]);
                 report[1] = program;
             }
             ::write(fds[1], report, sizeof(report));
