@@ -135,8 +135,8 @@ void Sync()
                 if (file.LoadFromFile(path))
                 {
                     const KeySet& deleted = state.deletedBeforeFirstSync;
-                    state.store.FillMissingFrom(
-                        file, [&deleted](const EngineString& key) { return deleted.find(key) != deleted.end(); });
+                    state.store.FillMissingFrom(file, [&deleted](const EngineString& key)
+                                                { return deleted.find(key) != deleted.end(); });
                 }
             }
             state.deletedBeforeFirstSync.clear();

@@ -47,17 +47,21 @@ const char* TypeName(int32_t type)
 {
     switch (type)
     {
-        case PrefValue::kInt: return "int";
-        case PrefValue::kFloat: return "float";
-        case PrefValue::kString: return "string";
-        default: return "invalid";
+    case PrefValue::kInt:
+        return "int";
+    case PrefValue::kFloat:
+        return "float";
+    case PrefValue::kString:
+        return "string";
+    default:
+        return "invalid";
     }
 }
 
 void LogPrefsWriteError(const EngineString& path, const char* what, int error)
 {
-    EngineString message = FormatString("Unable to write the preferences file %s (%s): %s", path.c_str(), what,
-                                        std::strerror(error));
+    EngineString message =
+        FormatString("Unable to write the preferences file %s (%s): %s", path.c_str(), what, std::strerror(error));
     LogMessage(message.c_str(), 0, "", 0, kLogModeError);
 }
 
@@ -83,7 +87,8 @@ void PrefsStore::SetInt(const EngineString& key, int32_t value)
 {
     PrefValue& entry = m_Entries[key];
     entry.type = PrefValue::kInt;
-    entry.stringValue = EngineString();
+    if (!entry.stringValue.empty())
+        entry.stringValue = EngineString();
     entry.intValue = value;
     m_Dirty = true;
 }
@@ -92,7 +97,8 @@ void PrefsStore::SetFloat(const EngineString& key, float value)
 {
     PrefValue& entry = m_Entries[key];
     entry.type = PrefValue::kFloat;
-    entry.stringValue = EngineString();
+    if (!entry.stringValue.empty())
+        entry.stringValue = EngineString();
     entry.floatValue = value;
     m_Dirty = true;
 }
@@ -150,22 +156,32 @@ void AppendXmlEscaped(EngineString& output, const EngineString& text)
     {
         switch (c)
         {
-            case '&': output.append("&amp;", 5); break;
-            case '<': output.append("&lt;", 4); break;
-            case '>': output.append("&gt;", 4); break;
-            case '"': output.append("&quot;", 6); break;
-            case '\'': output.append("&apos;", 6); break;
-            default:
-                if (static_cast<unsigned char>(c) < 32)
-                {
-                    char reference[8];
-                    std::snprintf(reference, sizeof(reference), "&#x%02X;", static_cast<unsigned char>(c));
-                    output.append(reference, 6);
-                }
-                else
-                {
-                    output.push_back(c);
-                }
+        case '&':
+            output.append("&amp;", 5);
+            break;
+        case '<':
+            output.append("&lt;", 4);
+            break;
+        case '>':
+            output.append("&gt;", 4);
+            break;
+        case '"':
+            output.append("&quot;", 6);
+            break;
+        case '\'':
+            output.append("&apos;", 6);
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 32)
+            {
+                char reference[8];
+                std::snprintf(reference, sizeof(reference), "&#x%02X;", static_cast<unsigned char>(c));
+                output.append(reference, 6);
+            }
+            else
+            {
+                output.push_back(c);
+            }
         }
     }
 }

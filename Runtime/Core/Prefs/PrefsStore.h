@@ -8,6 +8,7 @@
 #include "Runtime/Core/Text/EngineString.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -28,10 +29,21 @@ struct PrefValue
     float floatValue = 0.0f;
 };
 
+// Byte-wise over the common prefix, then by length; inline because every store operation runs it.
+struct PrefsKeyLess
+{
+    bool operator()(const EngineString& a, const EngineString& b) const
+    {
+        uint32_t common = a.size() < b.size() ? a.size() : b.size();
+        int order = std::memcmp(a.data(), b.data(), common);
+        return order != 0 ? order < 0 : a.size() < b.size();
+    }
+};
+
 class PrefsStore
 {
 public:
-    using Entries = std::map<EngineString, PrefValue, std::less<EngineString>,
+    using Entries = std::map<EngineString, PrefValue, PrefsKeyLess,
                              LabelledStlAllocator<std::pair<const EngineString, PrefValue>, kLabelDefault>>;
 
     void SetInt(const EngineString& key, int32_t value);

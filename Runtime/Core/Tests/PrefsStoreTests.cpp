@@ -107,7 +107,7 @@ TEST(PrefsStore, FloatsComeBackExactlyWhateverTheLocale)
         float value;
         const char* text;
     };
-    const Case cases[] = {{0.5f, "0.5"},       {0.1f, "0.1"},         {1.0000001f, "1.0000001"}, {1e6f, "1e+06"},
+    const Case cases[] = {{0.5f, "0.5"},           {0.1f, "0.1"},    {1.0000001f, "1.0000001"}, {1e6f, "1e+06"},
                           {1000001.0f, "1000001"}, {1e-7f, "1e-07"}, {-3.25f, "-3.25"},         {0.0f, "0"}};
     // A locale with a decimal comma must not change the text.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -128,7 +128,7 @@ TEST(PrefsStore, NumberParsersStopAtTheFirstForeignCharacter)
         const char* text;
         float expected;
     };
-    const FloatCase floats[] = {{"+2.5x", 2.5f}, {"-.5", -0.5f}, {"abc", 0.0f}, {"3e", 3.0f},
+    const FloatCase floats[] = {{"+2.5x", 2.5f},  {"-.5", -0.5f},  {"abc", 0.0f}, {"3e", 3.0f},
                                 {"2E+2", 200.0f}, {"1.5,7", 1.5f}, {"", 0.0f}};
     for (const FloatCase& c : floats)
         EXPECT_EQ(ParsePrefsFloat(c.text), c.expected) << c.text;
@@ -138,8 +138,8 @@ TEST(PrefsStore, NumberParsersStopAtTheFirstForeignCharacter)
         const char* text;
         int32_t expected;
     };
-    const IntCase ints[] = {{"  42", 42},         {"-7x", -7},          {"+3", 3}, {"x1", 0},
-                            {"99999999999", INT32_MAX}, {"-2147483648", INT32_MIN}};
+    const IntCase ints[] = {
+        {"  42", 42}, {"-7x", -7}, {"+3", 3}, {"x1", 0}, {"99999999999", INT32_MAX}, {"-2147483648", INT32_MIN}};
     for (const IntCase& c : ints)
         EXPECT_EQ(ParsePrefsInt(c.text), c.expected) << c.text;
 }

@@ -11,7 +11,8 @@
 EngineString PluginLibraryPath(const char* name, const EngineString& folder)
 {
     const char* slash = std::strrchr(name, '/');
-    EngineString directory = slash != nullptr ? EngineString(name, static_cast<uint32_t>(slash - name)) : EngineString();
+    EngineString directory =
+        slash != nullptr ? EngineString(name, static_cast<uint32_t>(slash - name)) : EngineString();
     const char* fileName = slash != nullptr ? slash + 1 : name;
     return AppendPathName(AppendPathName(folder, directory), FormatString("lib%s.so", fileName));
 }

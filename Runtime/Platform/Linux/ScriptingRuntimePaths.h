@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-extern const char* const kPlatformProcessorFolder;   // "x86"
-extern const char* const kClassicMonoLibraryName;    // "libmono.so"
-extern const char* const kLatestMonoLibraryName;     // "libmonobdwgc-2.0.so"
-extern const char* const kClassicMonoRuntimeFolder;  // "Mono"
-extern const char* const kLatestMonoRuntimeFolder;   // "MonoBleedingEdge"
+extern const char* const kPlatformProcessorFolder;  // "x86"
+extern const char* const kClassicMonoLibraryName;   // "libmono.so"
+extern const char* const kLatestMonoLibraryName;    // "libmonobdwgc-2.0.so"
+extern const char* const kClassicMonoRuntimeFolder; // "Mono"
+extern const char* const kLatestMonoRuntimeFolder;  // "MonoBleedingEdge"
 
 // For the version the scripting layer holds.
 void GetScriptingRuntimePaths(EngineString& libraryPath, EngineString& runtimeFolder);
