@@ -184,3 +184,62 @@ void BM_StdMapSetGet(benchmark::State& state)
 }
 BENCHMARK(BM_StdMapSetGet);
 } // namespace
+
+namespace
+{
+// Set and get on a store that already holds every key, the common case of a running game.
+void BM_PrefsStoreUpdateGet(benchmark::State& state)
+{
+    SetUpPlayerMemoryForBenchmarks();
+    std::vector<std::string> names = MakeKeys();
+    std::vector<EngineString> keys;
+    for (const std::string& name : names)
+        keys.emplace_back(name.c_str());
+    PrefsStore store;
+    for (int i = 0; i < kKeys; ++i)
+        store.SetInt(keys[i], i);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kKeys; ++i)
+            store.SetInt(keys[i], i + 1);
+        int64_t sum = 0;
+        for (int i = 0; i < kKeys; ++i)
+            sum += store.GetInt(keys[i], 0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kKeys * 2);
+}
+BENCHMARK(BM_PrefsStoreUpdateGet);
+
+void BM_StdMapUpdateGet(benchmark::State& state)
+{
+    using Key = std::basic_string<char, std::char_traits<char>, MallocAllocator<char>>;
+    using Map = std::map<Key, ReferenceValue, std::less<Key>, MallocAllocator<std::pair<const Key, ReferenceValue>>>;
+    std::vector<std::string> names = MakeKeys();
+    std::vector<Key> keys;
+    for (const std::string& name : names)
+        keys.emplace_back(name.c_str());
+    Map map;
+    for (int i = 0; i < kKeys; ++i)
+        map[keys[i]].intValue = i;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kKeys; ++i)
+        {
+            ReferenceValue& value = map[keys[i]];
+            value.type = 1;
+            value.stringValue.clear();
+            value.intValue = i + 1;
+        }
+        int64_t sum = 0;
+        for (int i = 0; i < kKeys; ++i)
+        {
+            auto it = map.find(keys[i]);
+            sum += it != map.end() && it->second.type == 1 ? it->second.intValue : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kKeys * 2);
+}
+BENCHMARK(BM_StdMapUpdateGet);
+} // namespace
