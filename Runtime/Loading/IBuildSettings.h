@@ -35,7 +35,7 @@ public:
     virtual EngineString GetLevelNameAt(int32_t index) const = 0;
     // The index of a build scene by name or path (ASCII letter case ignored), -1 when none matches.
     virtual int32_t FindSceneIndex(const EngineString& nameOrPath) const = 0;
-    // The full path of the build scene of a name or path; empty when none matches.
+    // The asset path a scene name or path denotes by its text ("Assets/" and ".velto" added where missing).
     virtual EngineString FindScenePath(const EngineString& nameOrPath) const = 0;
 
     virtual const RuntimeClassHashes& runtimeClassHashes() const = 0;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utility/EngineVersion.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
+#include "Runtime/Player/BuildSettingsAccess.h"
 #include "Runtime/Player/SettingsTransfer.h"
 
 #include <algorithm>
@@ -136,7 +137,12 @@ BuildSettings::BuildSettings(MemoryLabel label, CreationMode mode)
     loaded.Register(&LoadPreloadedPlugins);
 }
 
-BuildSettings::~BuildSettings() = default;
+BuildSettings::~BuildSettings()
+{
+    const BuildSettings* current = GetBuildSettings();
+    if (current == nullptr || current == this)
+        RefreshBuildSettingsHashes(nullptr);
+}
 
 void BuildSettings::RegisterClass()
 {
@@ -148,6 +154,7 @@ void BuildSettings::AwakeAfterLoad(int32_t)
     levelNames.resize(scenes.size());
     for (uint32_t i = 0; i < scenes.size(); ++i)
         levelNames[i] = FormatString("level%d", int(i));
+    RefreshBuildSettingsHashes(this);
 }
 
 template <class TransferFunction>

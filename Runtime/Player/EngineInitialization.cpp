@@ -326,7 +326,7 @@ bool CompareScriptExecutionOrder(InstanceID a, InstanceID b)
     return orderOf(a) < orderOf(b);
 }
 
-ScreenManagerLinux* GetScreenManager()
+ScreenManagerLinux* GetPlayerScreenManager()
 {
     return s_ScreenManager;
 }

@@ -32,7 +32,7 @@ void CleanupAllObjects();
 bool CompareScriptExecutionOrder(InstanceID a, InstanceID b);
 
 // Null before InitializeEngine, after ShutdownEngine, and while no screen-manager entry is filled.
-ScreenManagerLinux* GetScreenManager();
+ScreenManagerLinux* GetPlayerScreenManager();
 int32_t GetRuntimePlatform();
 
 // Mounts the data archive ("data.velto3d") at the data folder; installed by the integration with the

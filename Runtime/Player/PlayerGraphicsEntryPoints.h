@@ -3,7 +3,7 @@
 // The graphics and screen functions the engine stages call, filled by the graphics device and window
 // libraries from their set-up functions: they sit above the player settings they read, so the player
 // layer reaches them through this one record. An entry left empty is skipped; an empty device entry
-// creates no device, and an empty screen-manager entry leaves GetScreenManager null.
+// creates no device, and an empty screen-manager entry leaves GetPlayerScreenManager null.
 
 #include "Runtime/Core/Text/EngineString.h"
 

@@ -1,13 +1,16 @@
 #include "Runtime/Player/StaticRegistration.h"
 
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
+#include "Runtime/Player/PlayerLibraryWiring.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Rendering/RenderingSetup.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Runtime/Transform/TransformSetup.h"
 
 namespace
 {
@@ -22,8 +25,11 @@ void SetupPlayerLibraries()
     SetupObjectsLibrary();
     SetupSerializationLibrary();
     SetupGameObjectsLibrary();
+    SetupLoadingLibrary();
+    SetupTransformLibrary();
     SetupRenderingLibrary();
     SetupPlatformLinuxLibrary();
     SetupPlayerLibrary();
+    InstallPlayerLibraryWiring();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
 }

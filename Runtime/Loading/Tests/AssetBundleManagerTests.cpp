@@ -37,21 +37,9 @@ private:
     std::vector<InstanceID> m_Objects;
 };
 
-class AssetBundleManagerTest : public LoadingTest
+class AssetBundleManagerTest : public BundleRegistryTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadingTest::SetUp();
-        CreateAssetBundleManager();
-        manager = GetAssetBundleManager();
-    }
-    void TearDown() override
-    {
-        DestroyAssetBundleManager();
-        LoadingTest::TearDown();
-    }
-
     AssetBundle* Streamed(const char* objectName, const std::vector<std::string>& scenes)
     {
         AssetBundle* bundle = Make<AssetBundle>();
@@ -109,8 +97,6 @@ protected:
         reader->CloseFile();
         return reader;
     }
-
-    AssetBundleManager* manager = nullptr;
 
 private:
     int m_Archives = 0;

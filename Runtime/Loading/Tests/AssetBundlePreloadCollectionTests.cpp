@@ -13,21 +13,9 @@ using namespace loadingtest;
 
 namespace
 {
-class AssetBundlePreloadCollectionTest : public LoadingTest
+class AssetBundlePreloadCollectionTest : public BundleRegistryTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadingTest::SetUp();
-        CreateAssetBundleManager();
-        manager = GetAssetBundleManager();
-    }
-    void TearDown() override
-    {
-        DestroyAssetBundleManager();
-        LoadingTest::TearDown();
-    }
-
     // A registered bundle whose asset has the preload set, depending on the named bundles.
     AssetBundle* Bundle(const char* name, InstanceID asset, const std::vector<InstanceID>& preload,
                         const std::vector<const char*>& dependencies = {})
@@ -64,8 +52,6 @@ protected:
         array.assign(ids.data(), ids.data() + ids.size());
         return array;
     }
-
-    AssetBundleManager* manager = nullptr;
 };
 
 TEST_F(AssetBundlePreloadCollectionTest, AChainOfThreeBundlesGivesAllThreePreloadSets)

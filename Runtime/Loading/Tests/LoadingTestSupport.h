@@ -7,6 +7,7 @@
 //   TestBehaviour in the MonoBehaviour row
 // Every read records its id and the progress of the operation set in CurrentOperation().
 
+#include "Runtime/Loading/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Loading/IBuildSettings.h"
 #include "Runtime/Loading/PreloadOperation.h"
 #include "Runtime/Objects/Object.h"
@@ -107,5 +108,24 @@ protected:
 
     ScratchDirectory scratch;
     ObjectStore* store = nullptr;
+};
+
+// A loading test with the bundle registry made for it.
+class BundleRegistryTest : public LoadingTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadingTest::SetUp();
+        CreateAssetBundleManager();
+        manager = GetAssetBundleManager();
+    }
+    void TearDown() override
+    {
+        DestroyAssetBundleManager();
+        LoadingTest::TearDown();
+    }
+
+    AssetBundleManager* manager = nullptr;
 };
 } // namespace loadingtest

@@ -1,7 +1,7 @@
 // The managed call record beside the runtime's bare invoke, and the wrapper of an already wrapped
 // object beside reading the handle's cached pointer.
 
-#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Mono/Benchmarks/BenchmarkRuntime.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
@@ -13,18 +13,6 @@
 
 namespace
 {
-bool RuntimeReady()
-{
-    static const bool started = []
-    {
-        if (IsMonoRuntimeInitialized())
-            return true;
-        SetUpPlayerMemoryForBenchmarks();
-        return StartTestRuntime(kScriptingRuntimeLatest);
-    }();
-    return started;
-}
-
 MonoMethod* EmptyMethod()
 {
     static MonoMethod* method = TestScriptMethod("Calls", "Empty", 0);
@@ -34,7 +22,7 @@ MonoMethod* EmptyMethod()
 // Reference: what the record hands to the runtime, called directly.
 void BM_RuntimeInvoke_EmptyMethod(benchmark::State& state)
 {
-    if (!RuntimeReady() || EmptyMethod() == nullptr)
+    if (!BenchmarkRuntimeReady() || EmptyMethod() == nullptr)
         return state.SkipWithError("the runtime or the test scripts did not load");
     MonoMethod* method = EmptyMethod();
     void* arguments[12] = {};
@@ -48,7 +36,7 @@ BENCHMARK(BM_RuntimeInvoke_EmptyMethod);
 
 void BM_ManagedMethodCall_Invoke_EmptyMethod(benchmark::State& state)
 {
-    if (!RuntimeReady() || EmptyMethod() == nullptr)
+    if (!BenchmarkRuntimeReady() || EmptyMethod() == nullptr)
         return state.SkipWithError("the runtime or the test scripts did not load");
     const ManagedMethodRef method{EmptyMethod(), 0};
     for (auto _ : state)
@@ -62,7 +50,7 @@ BENCHMARK(BM_ManagedMethodCall_Invoke_EmptyMethod);
 
 void BM_ManagedMethodCall_InvokeChecked_EmptyMethod(benchmark::State& state)
 {
-    if (!RuntimeReady() || EmptyMethod() == nullptr)
+    if (!BenchmarkRuntimeReady() || EmptyMethod() == nullptr)
         return state.SkipWithError("the runtime or the test scripts did not load");
     const ManagedMethodRef method{EmptyMethod(), 0};
     for (auto _ : state)
@@ -105,7 +93,7 @@ Object* WrappedCamera()
 // Reference: the cached pointer read straight from the handle.
 void BM_ReadCachedWrapperPointer(benchmark::State& state)
 {
-    if (!RuntimeReady() || WrappedCamera() == nullptr)
+    if (!BenchmarkRuntimeReady() || WrappedCamera() == nullptr)
         return state.SkipWithError("no wrapped object");
     Object* volatile object = WrappedCamera();
     for (auto _ : state)
@@ -115,7 +103,7 @@ BENCHMARK(BM_ReadCachedWrapperPointer);
 
 void BM_GetOrCreateManagedWrapper_Wrapped(benchmark::State& state)
 {
-    if (!RuntimeReady() || WrappedCamera() == nullptr)
+    if (!BenchmarkRuntimeReady() || WrappedCamera() == nullptr)
         return state.SkipWithError("no wrapped object");
     Object* volatile object = WrappedCamera();
     g_RealGetTarget = g_MonoFunctions.mono_gchandle_get_target;

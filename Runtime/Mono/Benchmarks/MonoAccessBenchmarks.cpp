@@ -1,7 +1,7 @@
 // The access layer beside the plain ways of doing the same through the runtime, in one process that
 // starts the latest runtime over the test data folder on first use.
 
-#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Mono/Benchmarks/BenchmarkRuntime.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -13,19 +13,6 @@
 
 namespace
 {
-bool RuntimeReady()
-{
-    static const bool started = []
-    {
-        // One runtime per process: the other benchmarks of the program may have started it.
-        if (IsMonoRuntimeInitialized())
-            return true;
-        SetUpPlayerMemoryForBenchmarks();
-        return StartTestRuntime(kScriptingRuntimeLatest);
-    }();
-    return started;
-}
-
 MonoString* AsciiString200()
 {
     static MonoString* string = []
@@ -40,7 +27,7 @@ MonoString* AsciiString200()
 
 void BM_ManagedStringToUtf8_Ascii200(benchmark::State& state)
 {
-    if (!RuntimeReady())
+    if (!BenchmarkRuntimeReady())
         return state.SkipWithError("the runtime did not start");
     MonoString* string = AsciiString200();
     for (auto _ : state)
@@ -54,7 +41,7 @@ BENCHMARK(BM_ManagedStringToUtf8_Ascii200);
 // Reference: the runtime's conversion, a copy into a C library buffer, and the runtime's free.
 void BM_RuntimeStringToUtf8CopyFree_Ascii200(benchmark::State& state)
 {
-    if (!RuntimeReady())
+    if (!BenchmarkRuntimeReady())
         return state.SkipWithError("the runtime did not start");
     MonoString* string = AsciiString200();
     for (auto _ : state)
@@ -72,7 +59,7 @@ BENCHMARK(BM_RuntimeStringToUtf8CopyFree_Ascii200);
 
 void BM_Forwarder_mono_domain_get(benchmark::State& state)
 {
-    if (!RuntimeReady())
+    if (!BenchmarkRuntimeReady())
         return state.SkipWithError("the runtime did not start");
     for (auto _ : state)
         benchmark::DoNotOptimize(mono_domain_get());
@@ -82,7 +69,7 @@ BENCHMARK(BM_Forwarder_mono_domain_get);
 // Reference: the same entry called directly through a function pointer.
 void BM_DirectPointer_mono_domain_get(benchmark::State& state)
 {
-    if (!RuntimeReady())
+    if (!BenchmarkRuntimeReady())
         return state.SkipWithError("the runtime did not start");
     MonoDomain* (*volatile function)() = g_MonoFunctions.mono_domain_get;
     for (auto _ : state)

@@ -1,7 +1,9 @@
 #include "Runtime/Player/BuildSettings.h"
 
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Loading/IBuildSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Player/BuildSettingsAccess.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/StoredBytes.h"
@@ -255,4 +257,25 @@ TEST(ScenePaths, FullPathsAndShortNamesFollowTheAssetsFolderRule)
     EXPECT_FALSE(PathStartsWithAssetsFolder(EngineString("Assets")));
     EXPECT_EQ(ScenePathToShortName(EngineString("Assets/Scenes/Main.velto")), EngineString("Scenes/Main"));
     EXPECT_EQ(ScenePathToShortName(EngineString("Other/Level.velto")), EngineString("Other/Level"));
+}
+
+TEST_F(BuildSettingsTest, LoadingSeesTheHashesOfTheLastAwokenSettings)
+{
+    InstallBuildSettingsAccess();
+    IBuildSettings* view = GetBuildSettingsInterface();
+    ASSERT_NE(view, nullptr);
+    BuildSettings* settings = Make<BuildSettings>();
+    settings->runtimeClassHashes.push_back({FindTypeByPersistentId(1), HashOf(4)});
+    // An id no class has is kept by the settings but has no key in loading's table.
+    settings->runtimeClassHashes.push_back({nullptr, HashOf(3)});
+    settings->scriptHashes.push_back({HashOf(9), HashOf(9, 7)});
+    EXPECT_TRUE(view->runtimeClassHashes().empty());
+    settings->AwakeAfterLoad(0);
+    ASSERT_EQ(view->runtimeClassHashes().size(), 1u);
+    EXPECT_EQ(view->runtimeClassHashes().at(1), HashOf(4));
+    ASSERT_EQ(view->scriptHashes().size(), 1u);
+    EXPECT_EQ(view->scriptHashes().at(HashOf(9)), HashOf(9, 7));
+    EXPECT_STREQ(view->FindScenePath(EngineString("Scenes/Main")).c_str(), "Assets/Scenes/Main.velto");
+    RefreshBuildSettingsHashes(nullptr);
+    EXPECT_TRUE(view->runtimeClassHashes().empty());
 }

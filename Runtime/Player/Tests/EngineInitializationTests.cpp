@@ -305,7 +305,7 @@ TEST_F(EngineStageTest, GraphicsStageMakesOneDeviceAndTheScreenManagerLivesWithT
     GetEngineCallbacks().initEngineGraphics.Register(&CountListRun);
     SetPlayerGraphicsEntryPoints(FakeGraphics::EntryPoints());
     ASSERT_TRUE(InitializeEngine());
-    EXPECT_EQ(GetScreenManager(), FakeGraphics::screen);
+    EXPECT_EQ(GetPlayerScreenManager(), FakeGraphics::screen);
 
     EXPECT_TRUE(InitializeEngineGraphics(false));
     EXPECT_TRUE(InitializeEngineGraphics(false));
@@ -316,7 +316,7 @@ TEST_F(EngineStageTest, GraphicsStageMakesOneDeviceAndTheScreenManagerLivesWithT
     ShutdownEngine();
     EXPECT_EQ(FakeGraphics::devices, 0);
     EXPECT_EQ(FakeGraphics::screens, 0);
-    EXPECT_EQ(GetScreenManager(), nullptr);
+    EXPECT_EQ(GetPlayerScreenManager(), nullptr);
     EXPECT_FALSE(IsEngineGraphicsInitialized());
     EXPECT_EQ(Events(), std::vector<std::string>{"finish rendering"});
     GetEngineCallbacks().initEngineGraphics.Unregister(&CountListRun);
@@ -325,7 +325,7 @@ TEST_F(EngineStageTest, GraphicsStageMakesOneDeviceAndTheScreenManagerLivesWithT
 TEST_F(EngineStageTest, WithoutADeviceEntryTheSecondStageFails)
 {
     ASSERT_TRUE(InitializeEngine());
-    EXPECT_EQ(GetScreenManager(), nullptr);
+    EXPECT_EQ(GetPlayerScreenManager(), nullptr);
     EXPECT_FALSE(PlayerInitEngineGraphics(false));
     EXPECT_NE(Printed().find("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n"), std::string::npos);
     EXPECT_FALSE(IsEngineGraphicsInitialized());

@@ -1,0 +1,53 @@
+#include "Runtime/Player/PlayerLibraryWiring.h"
+
+#include "Runtime/Files/PlayerDataArchive.h"
+#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RendererSelection.h"
+#include "Runtime/Platform/Linux/Window/Displays.h"
+#include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
+#include "Runtime/Platform/Linux/Window/SDLWindow.h"
+#include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Runtime/Player/BuildSettingsAccess.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerGraphicsEntryPoints.h"
+
+namespace
+{
+bool SelectAndCreateMainDevice()
+{
+    return SelectAndCreateGfxDevice(0) != nullptr;
+}
+
+void DestroyTheScreenManager(ScreenManagerLinux*)
+{
+    DestroyScreenManager();
+}
+
+void DetectTheDisplays()
+{
+    InitDisplays();
+}
+
+bool MountDataArchive(const EngineString& dataFolder, const EngineString& archivePath)
+{
+    VirtualFileSystem* fileSystem = GetVirtualFileSystem();
+    return fileSystem != nullptr && InstallPlayerDataArchive(*fileSystem, dataFolder.c_str(), archivePath.c_str());
+}
+} // namespace
+
+void InstallPlayerLibraryWiring()
+{
+    PlayerGraphicsEntryPoints entryPoints;
+    entryPoints.selectAndCreateGfxDevice = &SelectAndCreateMainDevice;
+    entryPoints.hasGfxDevice = &HasGfxDevice;
+    entryPoints.destroyMainGfxDevice = &DestroyMainGfxDevice;
+    entryPoints.createScreenManager = &CreateScreenManager;
+    entryPoints.destroyScreenManager = &DestroyTheScreenManager;
+    entryPoints.detectDisplays = &DetectTheDisplays;
+    entryPoints.clearEventPumpCounters = &ClearEventPumpCounters;
+    entryPoints.recordBatchMode = &SetContextCreationDisabled;
+    SetPlayerGraphicsEntryPoints(entryPoints);
+    SetDataArchiveMounter(&MountDataArchive);
+    InstallBuildSettingsAccess();
+}
