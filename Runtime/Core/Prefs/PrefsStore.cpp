@@ -208,6 +208,11 @@ float ParsePrefsFloat(const char* text)
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
+    // The writer gives infinities and NaN as the C library spells them.
+    if (std::strncmp(p, "inf", 3) == 0)
+        return negative ? -__builtin_huge_valf() : __builtin_huge_valf();
+    if (std::strncmp(p, "nan", 3) == 0)
+        return __builtin_nanf("");
     const char* start = p;
     uint32_t digits = 0;
     while (*p >= '0' && *p <= '9')

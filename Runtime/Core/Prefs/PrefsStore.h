@@ -94,8 +94,8 @@ EngineString Base64Decode(const char* text, uint32_t length);
 // The preferences file's float text: the shortest of 6 to 9 significant digits that reads back to the
 // same float, "%g"-like, independent of the C locale.
 EngineString FormatPrefsFloat(float value);
-// An optional sign, digits, an optional fraction and an optional exponent; parsing stops at anything
-// else; no digits gives 0. Independent of the C locale.
+// An optional sign, digits, an optional fraction and an optional exponent (or "inf", "nan"); parsing
+// stops at anything else; no digits gives 0. Independent of the C locale.
 float ParsePrefsFloat(const char* text);
 // Leading white space and a sign allowed; stops at the first non-digit; no digits gives 0.
 int32_t ParsePrefsInt(const char* text);

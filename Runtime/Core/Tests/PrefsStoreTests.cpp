@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 
@@ -119,6 +121,12 @@ TEST(PrefsStore, FloatsComeBackExactlyWhateverTheLocale)
         EXPECT_EQ(ParsePrefsFloat(c.text), c.value) << c.text;
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Text(FormatPrefsFloat(-infinity)), "-inf");
+    EXPECT_EQ(ParsePrefsFloat("-inf"), -infinity);
+    EXPECT_EQ(ParsePrefsFloat("inf"), infinity);
+    EXPECT_TRUE(std::isnan(ParsePrefsFloat(FormatPrefsFloat(std::numeric_limits<float>::quiet_NaN()).c_str())));
 }
 
 TEST(PrefsStore, NumberParsersStopAtTheFirstForeignCharacter)
