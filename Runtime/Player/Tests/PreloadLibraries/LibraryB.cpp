@@ -1,0 +1,4 @@
+extern "C" int VeltoPreloadTestB()
+{
+    return 41;
+}
