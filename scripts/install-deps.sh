@@ -42,8 +42,12 @@ fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  # An architecture-free tool also counts when its i386 build is what apt chose (pkg-config can flip to
+  # i386 once i386 development packages are in).
+  names=("$p")
+  [[ $p == *:* ]] || names+=("$p:i386")
+  status=$(dpkg-query -W -f='${Status}\n' "${names[@]}" 2>/dev/null || true)
+  grep -qx "install ok installed" <<<"$status" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -ne 0 ]; then
