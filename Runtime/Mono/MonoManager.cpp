@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialization/Transfer/ScriptNameHooks.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
@@ -407,6 +409,14 @@ void MonoManager::RegisterClass()
 void SetupMonoLibrary()
 {
     InstallCoreClassRegistration("MonoManager", &MonoManager::s_Type, &MonoManager::RegisterClass);
+    SetupMonoScriptClass();
+    ScriptNameHooks hooks = GetScriptNameHooks();
+    hooks.getScriptFullClassName = [](Object& script)
+    {
+        auto* asset = dynamic_cast<MonoScript*>(&script);
+        return asset != nullptr ? asset->GetScriptFullClassName() : EngineString();
+    };
+    SetScriptNameHooks(hooks);
 }
 
 EngineString TraceMaskToText(int32_t mask)
