@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialization/Transfer/ScriptNameHooks.h"
 
@@ -410,6 +411,7 @@ void SetupMonoLibrary()
 {
     InstallCoreClassRegistration("MonoManager", &MonoManager::s_Type, &MonoManager::RegisterClass);
     SetupMonoScriptClass();
+    SetupMonoBehaviourClass();
     ScriptNameHooks hooks = GetScriptNameHooks();
     hooks.getScriptFullClassName = [](Object& script)
     {

@@ -35,14 +35,28 @@ EngineString GetScriptTypeErrorMessage(int32_t scriptType, const EngineString& c
     const char* format = nullptr;
     switch (scriptType)
     {
-    case kScriptTypeNotInitialized: format = "The class named '%s' is not yet initialized!"; break;
-    case kScriptTypeNotDerived: format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!"; break;
-    case kScriptTypeClassNotFound: format = "The class named '%s' does not exist!"; break;
-    case kScriptTypeAbstract: format = "The class named '%s' is abstract. The script class can't be abstract!"; break;
-    case kScriptTypeInterface: format = "The class named '%s' is an interface. The script can't be an interface!"; break;
-    case kScriptTypeGeneric: format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!"; break;
-    case kScriptTypeMissing: return EngineString("The referenced script on this Behaviour is missing!");
-    default: return EngineString();
+    case kScriptTypeNotInitialized:
+        format = "The class named '%s' is not yet initialized!";
+        break;
+    case kScriptTypeNotDerived:
+        format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!";
+        break;
+    case kScriptTypeClassNotFound:
+        format = "The class named '%s' does not exist!";
+        break;
+    case kScriptTypeAbstract:
+        format = "The class named '%s' is abstract. The script class can't be abstract!";
+        break;
+    case kScriptTypeInterface:
+        format = "The class named '%s' is an interface. The script can't be an interface!";
+        break;
+    case kScriptTypeGeneric:
+        format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!";
+        break;
+    case kScriptTypeMissing:
+        return EngineString("The referenced script on this Behaviour is missing!");
+    default:
+        return EngineString();
     }
     return FormatString(format, className.empty() ? "Unknown" : className.c_str());
 }

@@ -49,7 +49,25 @@ namespace ScriptCacheCases
         public class InnerScript : MonoBehaviour {}
     }
 
-    public abstract class AbstractScript : MonoBehaviour {}
+    public abstract class AbstractScript : MonoBehaviour
+    {
+        public static int constructed;
+        protected AbstractScript() { ++constructed; }
+        public static int Constructed() { return constructed; }
+    }
+
+    public class CountedScript : MonoBehaviour
+    {
+        public static int constructed;
+        public CountedScript() { ++constructed; }
+        public static int Constructed() { return constructed; }
+        void Update() {}
+    }
+
+    public class ThrowingConstructor : MonoBehaviour
+    {
+        public ThrowingConstructor() { throw new System.InvalidOperationException("constructor failed"); }
+    }
     public class GenericScript<T> : MonoBehaviour {}
     public class NotAScript {}
     public class DataAsset : ScriptableObject

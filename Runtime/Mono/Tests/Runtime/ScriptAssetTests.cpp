@@ -71,8 +71,9 @@ protected:
         m_Manager = &ManagerWithScripts();
         CreateManagedAttributeManager();
         StartEngineTypes();
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoScript::s_Type, &enginetypes::EditorExtension::s_Type, "MonoScript",
-                                                         115, DefaultObjectFactory<MonoScript>, sizeof(MonoScript)));
+        ClassRegistry::RegisterType(MakeTypeRegistration(MonoScript::s_Type, &enginetypes::EditorExtension::s_Type,
+                                                         "MonoScript", 115, DefaultObjectFactory<MonoScript>,
+                                                         sizeof(MonoScript)));
         ClassRegistry::RegisterType(
             MakeTypeRegistration(g_ColliderTypeRecord, &enginetypes::Component::s_Type, "Collider", 56, nullptr, 40));
         ClassRegistry::BuildRuntimeTypeIndices();
@@ -422,9 +423,13 @@ TEST_F(ScriptAssets, KindTextsAndLookupsByFullName)
         const char* name;
         MonoScript* found;
     } cases[] = {
-        {"Game.Mover", inGame}, {"Game.Sub.Mover", deep}, {".Mover", global},
+        {"Game.Mover", inGame},
+        {"Game.Sub.Mover", deep},
+        {".Mover", global},
         // Without a dot: the first of that class name in list order (ascending ids, the newest first).
-        {"Mover", deep},        {"Other.Mover", nullptr}, {"", nullptr},
+        {"Mover", deep},
+        {"Other.Mover", nullptr},
+        {"", nullptr},
     };
     for (const Case& item : cases)
         EXPECT_EQ(FindMonoScriptByFullName(list, EngineString(item.name)), item.found) << item.name;
