@@ -292,8 +292,8 @@ MonoScript* GetScriptForClass(MonoClass* klass)
     }
     if (script->GetManagedClass() == nullptr)
     {
-        LogScriptLookupError(FormatString(
-            "Instance of %s couldn't be created. All script needs to successfully compile first!", name));
+        LogScriptLookupError(
+            FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name));
         return nullptr;
     }
     return script;
@@ -328,7 +328,8 @@ TypeRegistration MonoBehaviour::MakeRegistration()
     // The factory and the registered size follow the class, so a grown layout is never overrun.
     TypeRegistration registration =
         MakeCoreClassRegistrationOf<MonoBehaviour>("MonoBehaviour", CoreClassFactory::Default);
-    registration.initializeClass = [] {
+    registration.initializeClass = []
+    {
         RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
         RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     };

@@ -13,8 +13,8 @@
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,8 @@ int32_t ConstructedCount(const char* className)
 {
     MonoClass* klass = FindManagedClass(kScriptsAssembly, "ScriptCacheCases", className);
     MonoObject* exception = nullptr;
-    return UnboxManagedInt32(InvokeManagedMethod(FindMethodInClass(klass, "Constructed"), nullptr, nullptr, &exception));
+    return UnboxManagedInt32(
+        InvokeManagedMethod(FindMethodInClass(klass, "Constructed"), nullptr, nullptr, &exception));
 }
 
 // Script components over the engine types of the fixture; the behaviour's own type sits under the
@@ -44,8 +45,8 @@ protected:
                                                          "MonoScript", 115, DefaultObjectFactory<MonoScript>,
                                                          sizeof(MonoScript)));
         ClassRegistry::RegisterType(MakeTypeRegistration(MonoBehaviour::s_Type, &enginetypes::Behaviour::s_Type,
-                                                         "ScriptComponent", 100114,
-                                                         DefaultObjectFactory<MonoBehaviour>, sizeof(MonoBehaviour)));
+                                                         "ScriptComponent", 100114, DefaultObjectFactory<MonoBehaviour>,
+                                                         sizeof(MonoBehaviour)));
         ClassRegistry::BuildRuntimeTypeIndices();
         m_Manager->GetScripts().clear();
     }
@@ -85,7 +86,8 @@ protected:
         {
             if (m_GameObject == nullptr)
             {
-                m_GameObject = static_cast<GameObject*>(DefaultObjectFactory<GameObject>(kLabelBaseObject, kCreateDefault));
+                m_GameObject =
+                    static_cast<GameObject*>(DefaultObjectFactory<GameObject>(kLabelBaseObject, kCreateDefault));
                 m_GameObject->SetName("Hero");
             }
             behaviour->SetGameObjectInternal(m_GameObject);
