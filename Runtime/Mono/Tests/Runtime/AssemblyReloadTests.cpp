@@ -20,7 +20,7 @@ std::vector<std::string> g_Events;
 void OnAssembliesLoaded()
 {
     g_Events.push_back(GetMonoManager() != nullptr && GetMonoManager()->GetClassesByTypeIndex().empty() ? "24 empty"
-                                                                                                         : "24");
+                                                                                                        : "24");
 }
 void OnReloadFinished()
 {
@@ -75,7 +75,8 @@ size_t Occurrences(const std::string& text, const std::string& fragment)
 
 TEST_F(AssemblyReload, ReadingTheSettingsLoadsEveryAvailableAssemblyAndRebuildsTheTables)
 {
-    MonoManager& manager = Manager({"VeltoEngine.dll", "VeltoMonoTestScripts.dll", "Missing.dll", "VeltoMonoTestScripts.dll"});
+    MonoManager& manager =
+        Manager({"VeltoEngine.dll", "VeltoMonoTestScripts.dll", "Missing.dll", "VeltoMonoTestScripts.dll"});
     CoreLogCapture log;
     ConsoleCapture console;
     EXPECT_EQ(manager.ReloadAllAssemblies(), MonoManager::kReloadSucceeded);
@@ -92,8 +93,7 @@ TEST_F(AssemblyReload, ReadingTheSettingsLoadsEveryAvailableAssemblyAndRebuildsT
     EXPECT_LT(engine, scripts);
     // Index 1 names the same file, but that slot is never loaded: one line for the scripts.
     EXPECT_EQ(Occurrences(text, "VeltoMonoTestScripts.dll into Velto Child Domain"), 1u);
-    EXPECT_TRUE(std::regex_search(text, std::regex("- Completed reload, in [ 0-9]{2,}\\.[0-9]{3} seconds\n")))
-        << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("- Completed reload, in [ 0-9]{2,}\\.[0-9]{3} seconds\n"))) << text;
     // The listed file that does not exist is not attempted.
     EXPECT_TRUE(log.Lines().empty());
 

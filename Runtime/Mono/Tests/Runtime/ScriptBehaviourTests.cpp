@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptBridge.h"
 #include "Runtime/Mono/ScriptLists.h"
 #include "Runtime/Mono/Tests/Support/EngineTypesFixture.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
@@ -231,6 +232,31 @@ TEST_F(ScriptBehaviours, BindingFromTheClassFindsTheScriptOrKeepsTheClassAlone)
     classOnly->ResolveScriptAfterInstantiate();
     EXPECT_NE(classOnly->GetScriptID(), 0);
     EXPECT_EQ(classOnly->GetManagedClass(), plain);
+}
+
+TEST_F(ScriptBehaviours, TheObjectModelsBridgeAnswersForScriptsAndBehaviours)
+{
+    MonoScriptBridge bridge;
+    MonoScript* script = Script("CountedScript");
+    MonoBehaviour* behaviour = Behaviour(true);
+    bridge.SetScriptFromClass(behaviour, nullptr, script);
+    EXPECT_EQ(behaviour->GetScriptID(), script->GetInstanceID());
+    EXPECT_EQ(bridge.GetBehaviourManagedClass(behaviour), script->GetManagedClass());
+    EXPECT_EQ(bridge.GetBehaviourScriptClassName(behaviour), "CountedScript");
+    EXPECT_EQ(bridge.FindMonoScriptForClass(script->GetManagedClass()), script);
+    EXPECT_EQ(bridge.FindMonoScriptByFullName("ScriptCacheCases.CountedScript"), script);
+    EXPECT_EQ(bridge.GetScriptManagedClass(script), script->GetManagedClass());
+    EXPECT_EQ(bridge.MonoScriptType(script), kScriptTypeMonoBehaviour);
+    EXPECT_EQ(bridge.GetScriptClassName(script), "CountedScript");
+    EXPECT_FALSE(bridge.IsEditorScript(script));
+    // Objects of other classes get the answers of no script.
+    EXPECT_EQ(bridge.MonoScriptType(behaviour), kScriptTypeNotInitialized);
+    EXPECT_EQ(bridge.GetBehaviourManagedClass(script), nullptr);
+
+    MonoClass* plain = FindManagedClass(kScriptsAssembly, "ScriptCacheCases", "PlainStart");
+    MonoBehaviour* byClass = Behaviour(true);
+    bridge.SetScriptFromClass(byClass, plain, nullptr);
+    EXPECT_EQ(byClass->GetManagedClass(), plain);
 }
 
 TEST_F(ScriptBehaviours, SerializedFormAndTheEnabledCurve)
