@@ -6,13 +6,18 @@
 #include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptLists.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
+
+#include <optional>
 
 TypeRecord MonoBehaviour::s_Type;
 
@@ -344,4 +349,39 @@ void MonoBehaviour::RegisterClass()
 void SetupMonoBehaviourClass()
 {
     InstallCoreClassRegistration("MonoBehaviour", &MonoBehaviour::s_Type, &MonoBehaviour::RegisterClass);
+}
+
+void* MonoScriptCacheBinding::GetManagedClass(Object& script)
+{
+    auto* asset = dynamic_cast<MonoScript*>(&script);
+    return asset != nullptr ? asset->GetManagedClass() : nullptr;
+}
+
+void MonoScriptCacheBinding::SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script)
+{
+    auto* target = dynamic_cast<MonoBehaviour*>(&behaviour);
+    if (target == nullptr)
+        return;
+    target->SetScriptIDInternal(scriptID);
+    // The store may call from the loading thread, which the runtime may not know yet.
+    std::optional<ScriptingThreadAttachScope> attach;
+    if (IsMonoRuntimeInitialized())
+        attach.emplace(g_MonoFunctions.mono_get_root_domain());
+    target->RebuildMonoInstance(static_cast<MonoClass*>(managedClass), nullptr, dynamic_cast<MonoScript*>(script));
+}
+
+namespace
+{
+MonoScriptCacheBinding g_ScriptCacheBinding;
+} // namespace
+
+void InstallMonoScriptCacheBinding()
+{
+    InterfaceSlot<IScriptCacheBinding>::Set(&g_ScriptCacheBinding);
+}
+
+void UninstallMonoScriptCacheBinding()
+{
+    if (InterfaceSlot<IScriptCacheBinding>::Get() == &g_ScriptCacheBinding)
+        InterfaceSlot<IScriptCacheBinding>::Set(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/GameObjects/BehaviourUpdateList.h"
+#include "Runtime/Serialization/ObjectStore/IScriptCacheBinding.h"
 
 #include <cstdint>
 
@@ -103,3 +104,13 @@ MonoArray* GetRequiredComponentsForClass(MonoClass* klass);
 bool EnabledFromCurveValue(float value);
 
 void SetupMonoBehaviourClass();
+
+// The object store's binding of behaviours it produces from files (may run on the loading thread).
+class MonoScriptCacheBinding : public IScriptCacheBinding
+{
+public:
+    void* GetManagedClass(Object& script) override;
+    void SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script) override;
+};
+void InstallMonoScriptCacheBinding();
+void UninstallMonoScriptCacheBinding();

@@ -546,6 +546,11 @@ void SetupMonoLibrary()
         auto* asset = dynamic_cast<MonoScript*>(&script);
         return asset != nullptr ? asset->GetScriptFullClassName() : EngineString();
     };
+    hooks.getBehaviourScript = [](Object& behaviour)
+    {
+        auto* script = dynamic_cast<MonoBehaviour*>(&behaviour);
+        return script != nullptr ? script->GetScriptID() : 0;
+    };
     SetScriptNameHooks(hooks);
 }
 

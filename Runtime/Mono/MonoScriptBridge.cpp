@@ -281,12 +281,14 @@ void MonoScriptBridge::SetScriptFromClass(Object* behaviour, void* managedClass,
 void InstallMonoScriptBridge()
 {
     InterfaceSlot<IScriptBridge>::Set(&g_Bridge);
+    InstallMonoScriptCacheBinding();
 }
 
 void UninstallMonoScriptBridge()
 {
     if (InterfaceSlot<IScriptBridge>::Get() == &g_Bridge)
         InterfaceSlot<IScriptBridge>::Set(nullptr);
+    UninstallMonoScriptCacheBinding();
 }
 
 MonoObject* GetOrCreateManagedTwin(ManagedObjectHandle* record, MonoClass* klass)

@@ -257,6 +257,15 @@ TEST_F(ScriptBehaviours, TheObjectModelsBridgeAnswersForScriptsAndBehaviours)
     MonoBehaviour* byClass = Behaviour(true);
     bridge.SetScriptFromClass(byClass, plain, nullptr);
     EXPECT_EQ(byClass->GetManagedClass(), plain);
+
+    // The object store's binding: the script stored, the instance made before the data is read.
+    MonoScriptCacheBinding binding;
+    EXPECT_EQ(binding.GetManagedClass(*script), script->GetManagedClass());
+    MonoBehaviour* produced = Behaviour(false);
+    binding.SetScriptCache(*produced, script->GetInstanceID(), script->GetManagedClass(), script);
+    EXPECT_EQ(produced->GetScriptID(), script->GetInstanceID());
+    EXPECT_EQ(produced->GetScriptCache(), script->GetScriptCache());
+    EXPECT_NE(produced->GetInstance(), nullptr);
 }
 
 TEST_F(ScriptBehaviours, SerializedFormAndTheEnabledCurve)
