@@ -35,10 +35,6 @@ bool IsScriptableObjectKind(int32_t scriptType)
 {
     return scriptType == kScriptTypeScriptableObject || scriptType == 2;
 }
-MonoScript* FindScriptObject(InstanceID id)
-{
-    return id != 0 ? dynamic_cast<MonoScript*>(IdToObject(id, true)) : nullptr;
-}
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, CreationMode mode)
@@ -120,7 +116,7 @@ void MonoBehaviour::SetScript(InstanceID script, MonoObject* instance)
         ReportMissingScript();
         return;
     }
-    MonoScript* asset = FindScriptObject(script);
+    MonoScript* asset = ResolveMonoScript(script);
     bool refused = false;
     if (asset != nullptr)
     {
@@ -202,12 +198,12 @@ void MonoBehaviour::SetScriptFromClass(MonoClass* klass, MonoObject* instance)
         SetScript(script->GetInstanceID(), instance);
         return;
     }
-    RebuildKeepingListMembership(klass, instance, FindScriptObject(m_Script));
+    RebuildKeepingListMembership(klass, instance, ResolveMonoScript(m_Script));
 }
 
 void MonoBehaviour::ResolveScriptAfterInstantiate()
 {
-    if (m_Script != 0 && FindScriptObject(m_Script) != nullptr)
+    if (m_Script != 0 && ResolveMonoScript(m_Script) != nullptr)
     {
         SetScript(m_Script, nullptr);
         return;
@@ -217,7 +213,7 @@ void MonoBehaviour::ResolveScriptAfterInstantiate()
         if (MonoScript* script = GetScriptForClass(klass))
             SetScript(script->GetInstanceID(), nullptr);
         else
-            RebuildKeepingListMembership(klass, nullptr, FindScriptObject(m_Script));
+            RebuildKeepingListMembership(klass, nullptr, ResolveMonoScript(m_Script));
         return;
     }
     ReportMissingScript();

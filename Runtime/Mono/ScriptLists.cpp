@@ -12,18 +12,16 @@
 
 namespace
 {
-MonoScript* ResolveScript(InstanceID id)
-{
-    if (id == 0)
-        return nullptr;
-    return dynamic_cast<MonoScript*>(IdToObject(id, true));
-}
-
 bool SameText(const EngineString& text, const char* bytes, uint32_t length)
 {
     return text.size() == length && std::memcmp(text.data(), bytes, length) == 0;
 }
 } // namespace
+
+MonoScript* ResolveMonoScript(InstanceID id)
+{
+    return id != 0 ? dynamic_cast<MonoScript*>(IdToObject(id, true)) : nullptr;
+}
 
 bool IsValidScriptType(int32_t scriptType)
 {
@@ -65,7 +63,7 @@ MonoScript* FindMonoScriptForClass(const ScriptList& list, MonoClass* klass)
 {
     for (const auto& entry : list)
     {
-        MonoScript* script = ResolveScript(entry.GetInstanceID());
+        MonoScript* script = ResolveMonoScript(entry.GetInstanceID());
         if (script != nullptr && script->GetManagedClass() == klass)
             return script;
     }
@@ -87,7 +85,7 @@ MonoScript* FindMonoScriptByFullName(const ScriptList& list, const EngineString&
     }
     for (const auto& entry : list)
     {
-        MonoScript* script = ResolveScript(entry.GetInstanceID());
+        MonoScript* script = ResolveMonoScript(entry.GetInstanceID());
         if (script == nullptr)
             continue;
         if (dot < 0)
@@ -119,7 +117,7 @@ void PurgeAndSortScriptList(ScriptList& list)
     kept.reserve(list.size());
     for (const auto& entry : list)
     {
-        if (ResolveScript(entry.GetInstanceID()) != nullptr)
+        if (ResolveMonoScript(entry.GetInstanceID()) != nullptr)
             kept.push_back(entry);
     }
     std::sort(kept.begin(), kept.end(),
@@ -131,7 +129,7 @@ void ResolveScriptList(const ScriptList& list, dynamic_array<MonoScript*>& scrip
 {
     for (const auto& entry : list)
     {
-        if (MonoScript* script = ResolveScript(entry.GetInstanceID()))
+        if (MonoScript* script = ResolveMonoScript(entry.GetInstanceID()))
             scripts.push_back(script);
     }
 }

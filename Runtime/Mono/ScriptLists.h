@@ -17,6 +17,9 @@ class Object;
 
 using ScriptList = MonoManager::ScriptList;
 
+// The script asset of the id (the live object, else loaded), or null.
+MonoScript* ResolveMonoScript(InstanceID id);
+
 // 0, 1 and 2.
 bool IsValidScriptType(int32_t scriptType);
 // The warning for an unusable kind ("Unknown" stands in for an empty class name); empty for others.
