@@ -1,4 +1,9 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Core/Registries/EngineCallbacks.h"
+#include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialization/Transfer/ScriptNameHooks.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
@@ -20,7 +25,9 @@
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 
+#include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 
 #define g_Mono g_MonoFunctions
 
@@ -149,6 +156,130 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
         }
     }
     return anyFailed;
+}
+
+namespace
+{
+int64_t SteadyNanoseconds()
+{
+    // A stepped wall clock would misreport the duration.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+int32_t MonoManager::ReloadAllAssemblies()
+{
+    ReloadRecord record;
+    if (ReloadAssembly(record) == kReloadEngineAssemblyFailed)
+        return kReloadEngineAssemblyFailed;
+    const AssemblyMask mask = GetAvailableAssemblies();
+    return FinishReloadAssembly(record, mask) ? kReloadGameAssemblyFailed : kReloadSucceeded;
+}
+
+int32_t MonoManager::ReloadAssembly(ReloadRecord& record)
+{
+    PrintToConsole("Begin MonoManager ReloadAssembly\n");
+    GetPreloadManager().WaitForAllOperations();
+    record.startNanoseconds = SteadyNanoseconds();
+    RemoveLogEntriesByIdentifier(GetInstanceID());
+    if (!m_Images.empty())
+        LogMessage("Reload Assembly may not be called multiple times in the player", 0, __FILE__, __LINE__,
+                   kLogModeError, GetInstanceID());
+
+    record.behaviours.clear();
+    Object::FindInstanceIDsOfType(MonoBehaviour::s_Type, record.behaviours, false);
+    for (InstanceID id : record.behaviours)
+    {
+        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(IdToObject(id, true)))
+            behaviour->ReleaseManagedInstance();
+    }
+    dynamic_array<Object*> objects(kLabelTempAlloc);
+    Object::FindObjectsOfType(Object::s_Type, objects, false);
+    for (Object* object : objects)
+    {
+        const ManagedObjectHandle& handle = object->GetManagedHandle();
+        const bool hasManaged = handle.cachedObject != nullptr || (!handle.IsEmpty() && handle.GetTarget() != nullptr);
+        if (hasManaged)
+            object->AttachManagedObject(nullptr);
+    }
+
+    for (uint32_t i = 2; i < m_Images.size(); ++i)
+        m_Images[i] = nullptr;
+    for (uint32_t i = 0; i < 2 && i < m_Images.size(); ++i)
+        m_Images[i] = nullptr;
+    RunManagedDomainUnloadCallbacks(m_CorlibClasses);
+
+    g_Mono.mono_security_set_core_clr_platform_callback(&IsPlatformAssemblyPath);
+    g_Mono.mono_security_set_mode(0);
+    g_Mono.mono_verifier_set_mode(0);
+    g_Mono.mono_velto_socket_security_enabled_set(0);
+
+    AssemblyMask engineOnly(2, kLabelDefault);
+    engineOnly.Set(0);
+    const bool failed = LoadAssemblies(engineOnly);
+    // A managed collection: the native entry aborts on this runtime.
+    ::mono_gc_collect(::mono_gc_max_generation());
+    if (failed)
+    {
+        for (uint32_t i = 0; i < 2 && i < m_Images.size(); ++i)
+            m_Images[i] = nullptr;
+        SetManagedEngineImage(nullptr);
+        ClearClassCaches();
+        return kReloadEngineAssemblyFailed;
+    }
+    return kReloadSucceeded;
+}
+
+bool MonoManager::FinishReloadAssembly(ReloadRecord& record, const AssemblyMask& mask)
+{
+    const AssemblyMask requested = mask;
+    const bool failed = LoadAssemblies(requested);
+    AfterDomainLoaded();
+    RebuildEngineTypeClassTables();
+    InitializeManagedSynchronizationContext();
+    GetEngineCallbacks().scriptAssembliesLoaded.Invoke();
+
+    dynamic_array<InstanceID> survivors(kLabelDynamicArray);
+    Object::FindInstanceIDsOfType(MonoBehaviour::s_Type, survivors, false);
+    Object::FindInstanceIDsOfType(MonoScript::s_Type, survivors, false);
+    if (!survivors.empty())
+        LogMessage("Instances of MonoBehaviour or MonoScript found during assembly reload.", 0, __FILE__, __LINE__,
+                   kLogModeError, GetInstanceID());
+    GetEngineCallbacks().scriptReloadFinished.Invoke();
+    PrintToConsole("- Completed reload, in %6.3f seconds\n",
+                   double(SteadyNanoseconds() - record.startNanoseconds) * 0.000000001);
+    return failed;
+}
+
+mono_bool IsPlatformAssemblyPath(const char* path)
+{
+    EngineString copy(path != nullptr ? path : "");
+    ConvertBackslashesToSlashes(copy);
+    const EngineString folder = PathParent(copy);
+    bool platform = false;
+    struct stat assemblyFolder;
+    if (stat(folder.c_str(), &assemblyFolder) == 0)
+    {
+        if (const MonoPathList* folders = GetMonoAssemblyDirectories())
+        {
+            for (const EngineString& candidate : *folders)
+            {
+                struct stat info;
+                if (stat(candidate.c_str(), &info) != 0)
+                    continue;
+                if (info.st_dev == assemblyFolder.st_dev && info.st_ino == assemblyFolder.st_ino)
+                {
+                    platform = true;
+                    break;
+                }
+            }
+        }
+    }
+    PrintToConsole(platform ? "Platform assembly: %s (this message is harmless)\n"
+                            : "Non platform assembly: %s (this message is harmless)\n",
+                   path != nullptr ? path : "");
+    return platform ? 1 : 0;
 }
 
 AssemblyMask MonoManager::GetAvailableAssemblies() const
@@ -407,6 +538,20 @@ void MonoManager::RegisterClass()
 void SetupMonoLibrary()
 {
     InstallCoreClassRegistration("MonoManager", &MonoManager::s_Type, &MonoManager::RegisterClass);
+    SetupMonoScriptClass();
+    SetupMonoBehaviourClass();
+    ScriptNameHooks hooks = GetScriptNameHooks();
+    hooks.getScriptFullClassName = [](Object& script)
+    {
+        auto* asset = dynamic_cast<MonoScript*>(&script);
+        return asset != nullptr ? asset->GetScriptFullClassName() : EngineString();
+    };
+    hooks.getBehaviourScript = [](Object& behaviour)
+    {
+        auto* script = dynamic_cast<MonoBehaviour*>(&behaviour);
+        return script != nullptr ? script->GetScriptID() : 0;
+    };
+    SetScriptNameHooks(hooks);
 }
 
 EngineString TraceMaskToText(int32_t mask)

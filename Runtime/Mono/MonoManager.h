@@ -58,8 +58,27 @@ public:
 
     static TypeRecord s_Type;
     const TypeRecord* GetType() const override { return &s_Type; }
-    // The start-up load belongs to the player's start-up sequence; reading the settings loads nothing.
-    void AwakeAfterLoad(int32_t) override {}
+    // Reading the global settings loads the script assemblies (ReloadAllAssemblies), whatever the mode.
+    void AwakeAfterLoad(int32_t) override { ReloadAllAssemblies(); }
+
+    // What the two stages of a load share: the behaviours found first and the start time.
+    struct ReloadRecord
+    {
+        dynamic_array<InstanceID> behaviours{kLabelMono};
+        int64_t startNanoseconds = 0;
+    };
+    enum ReloadResult : int32_t
+    {
+        kReloadSucceeded = 0,
+        kReloadGameAssemblyFailed = 1,
+        kReloadEngineAssemblyFailed = 2,
+    };
+    // Both stages; the second only when the engine assembly loaded.
+    int32_t ReloadAllAssemblies();
+    // Takes down the managed state of objects and images, then loads the engine assembly alone.
+    int32_t ReloadAssembly(ReloadRecord& record);
+    // Loads the game's assemblies, rebuilds the managed tables and reports the time; true on a failure.
+    bool FinishReloadAssembly(ReloadRecord& record, const AssemblyMask& mask);
 
     // Hands the runtime its folders and options, installs the crash handlers, creates the root domain
     // "Velto Root Domain" and registers the internal calls. At least one assembly folder. True when
@@ -114,6 +133,10 @@ private:
     AssemblyNameList m_AssemblyNames;
     dynamic_array<int32_t> m_AssemblyTypes{kLabelDynamicArray};
 };
+
+// The runtime's question whether an assembly file belongs to the platform: its folder is one of the
+// runtime's assembly folders (compared by device and inode).
+mono_bool IsPlatformAssemblyPath(const char* path);
 
 // Slot 5 of the manager table; null before the global settings are loaded.
 MonoManager* GetMonoManager();

@@ -7,8 +7,11 @@
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptLists.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 
 #include <cstring>
@@ -213,15 +216,79 @@ void* MonoScriptBridge::ManagedMethodCall(const ManagedMethodReference& method, 
     return call.InvokeChecked(&exception);
 }
 
+void* MonoScriptBridge::GetBehaviourManagedClass(Object* behaviour)
+{
+    auto* script = dynamic_cast<MonoBehaviour*>(behaviour);
+    return script != nullptr ? script->GetManagedClass() : nullptr;
+}
+
+Object* MonoScriptBridge::FindMonoScriptForClass(void* managedClass)
+{
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? ::FindMonoScriptForClass(manager->GetScripts(), static_cast<MonoClass*>(managedClass))
+                              : nullptr;
+}
+
+Object* MonoScriptBridge::FindMonoScriptByFullName(const char* name)
+{
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr
+               ? ::FindMonoScriptByFullName(manager->GetScripts(), EngineString(name != nullptr ? name : ""))
+               : nullptr;
+}
+
+void* MonoScriptBridge::GetScriptManagedClass(Object* script)
+{
+    auto* asset = dynamic_cast<MonoScript*>(script);
+    return asset != nullptr ? asset->GetManagedClass() : nullptr;
+}
+
+int32_t MonoScriptBridge::MonoScriptType(Object* script)
+{
+    auto* asset = dynamic_cast<MonoScript*>(script);
+    return asset != nullptr ? asset->GetScriptType() : int32_t(kScriptTypeNotInitialized);
+}
+
+bool MonoScriptBridge::IsEditorScript(Object* script)
+{
+    auto* asset = dynamic_cast<MonoScript*>(script);
+    return asset != nullptr && asset->IsEditorScript();
+}
+
+EngineString MonoScriptBridge::GetScriptClassName(Object* script)
+{
+    auto* asset = dynamic_cast<MonoScript*>(script);
+    return asset != nullptr ? asset->GetScriptClassName() : EngineString();
+}
+
+EngineString MonoScriptBridge::GetBehaviourScriptClassName(Object* behaviour)
+{
+    auto* script = dynamic_cast<MonoBehaviour*>(behaviour);
+    return script != nullptr ? script->GetScriptClassName() : EngineString();
+}
+
+void MonoScriptBridge::SetScriptFromClass(Object* behaviour, void* managedClass, Object* script)
+{
+    auto* target = dynamic_cast<MonoBehaviour*>(behaviour);
+    if (target == nullptr)
+        return;
+    if (auto* asset = dynamic_cast<MonoScript*>(script))
+        target->SetScript(asset->GetInstanceID(), nullptr);
+    else
+        target->SetScriptFromClass(static_cast<MonoClass*>(managedClass), nullptr);
+}
+
 void InstallMonoScriptBridge()
 {
     InterfaceSlot<IScriptBridge>::Set(&g_Bridge);
+    InstallMonoScriptCacheBinding();
 }
 
 void UninstallMonoScriptBridge()
 {
     if (InterfaceSlot<IScriptBridge>::Get() == &g_Bridge)
         InterfaceSlot<IScriptBridge>::Set(nullptr);
+    UninstallMonoScriptCacheBinding();
 }
 
 MonoObject* GetOrCreateManagedTwin(ManagedObjectHandle* record, MonoClass* klass)

@@ -32,6 +32,15 @@ public:
     const char* GetManagedClassName(void* managedClass) override;
     void* GetParentClassDisallowingMultipleInclusion(void* managedClass) override;
     void GetRequiredComponentTypes(void* managedClass, dynamic_array<void*>& classes) override;
+    void* GetBehaviourManagedClass(Object* behaviour) override;
+    Object* FindMonoScriptForClass(void* managedClass) override;
+    Object* FindMonoScriptByFullName(const char* name) override;
+    void* GetScriptManagedClass(Object* script) override;
+    int32_t MonoScriptType(Object* script) override;
+    bool IsEditorScript(Object* script) override;
+    EngineString GetScriptClassName(Object* script) override;
+    EngineString GetBehaviourScriptClassName(Object* behaviour) override;
+    void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) override;
 
     const void* GetCachedManagedClasses() override;
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;

@@ -56,6 +56,75 @@ void ReleaseMonoScriptCache(MonoScriptCache* cache);
 // Frees the record, its message table and (through the installed function) its serialization record.
 void DestroyMonoScriptCache(MonoScriptCache* cache);
 
+class Object;
+struct MessageDescriptor;
+struct CorlibClasses;
+class MonoManager;
+
+// The message table's fixed slots, then one slot per engine message (kScriptMessageSlotCount + id).
+constexpr int32_t kScriptMessageSlotCount = 29;
+enum ScriptMessageSlot : int32_t
+{
+    kSlotUpdate = 0,
+    kSlotLateUpdate = 1,
+    kSlotFixedUpdate = 2,
+    kSlotAwake = 3,
+    kSlotInternalAwake = 4,
+    kSlotStart = 5,
+    kSlotMain = 6,
+    kSlotRenderObject = 7,
+    kSlotEnable = 8,
+    kSlotDisable = 9,
+    kSlotDisableInternal = 10,
+    kSlotCoroutineStart = 11,
+    kSlotCoroutineMain = 12,
+    kSlotRenderImage = 13,
+    kSlotDrawGizmos = 14,
+    kSlotGUI = 15,
+    kSlotValidate = 16,
+    kSlotSerializeNetworkView = 17,
+    kSlotNetworkInstantiate = 18,
+    kSlotDestroy = 19,
+    kSlotAudioFilterRead = 20,
+    kSlotDidApplyAnimationProperties = 21,
+    kFirstModuleMessageSlot = 22,
+};
+
+// Decides what a slot stores for a found method: the reference, or the null reference to refuse it.
+using ScriptMessageValidator = ManagedMethodRef (*)(ManagedMethodRef found, MonoClass* scriptClass, Object* context);
+// Start-up registration of slots 22 to 28 by other modules (a null validator takes the built-in rule).
+void RegisterScriptMessageSlot(int32_t slot, ScriptMessageValidator validator, const char* messageName);
+const char* GetScriptMessageSlotName(int32_t slot);
+
+// The registered record of the class (a non-zero order replaces its order), else a new one: classified
+// and, for a usable class, built, given its order and announced to the engine's list 9. The caller
+// takes its hold with RetainMonoScriptCache.
+MonoScriptCache* GetOrCreateMonoScriptCache(MonoClass* klass, Object* context, int32_t executionOrder);
+// A new record without consulting the registry.
+MonoScriptCache* CreateMonoScriptCache(MonoClass* klass, Object* context, int32_t executionOrder);
+// Fills the message table of a usable class; script errors are logged once here.
+void BuildMonoScriptCache(MonoScriptCache& cache, MonoClass* klass, Object* context);
+
+// The checks of message methods; each logs why it refuses.
+bool CheckMethodParameterTypes(ManagedMethodRef method, MonoClass* scriptClass, MonoClass* const* expected,
+                               int32_t count, Object* context, MonoManager* manager);
+bool CheckMethodParameterTypes1(ManagedMethodRef method, MonoClass* scriptClass, MonoClass* a, Object* context,
+                                MonoManager* manager);
+bool CheckMethodParameterTypes2(ManagedMethodRef method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                                Object* context, MonoManager* manager);
+bool CheckMethodParameterTypes3(ManagedMethodRef method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                                MonoClass* c, Object* context, MonoManager* manager);
+bool CheckMethodParameterTypes4(ManagedMethodRef method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                                MonoClass* c, MonoClass* d, Object* context, MonoManager* manager);
+bool CheckEngineMessageSignature(ManagedMethodRef method, const MessageDescriptor& message, Object* context,
+                                 MonoManager* manager);
+// The method returns the core library's IEnumerator.
+bool IsCoroutineMethod(ManagedMethodRef method, const CorlibClasses& corlib);
+
+// Called with the name of each instance method that carries the RPC attribute, when a record is made.
+using RPCMethodCallback = void (*)(const char* methodName);
+void SetRPCMethodCallback(RPCMethodCallback callback);
+
 // The managed serialization's release of its per-class record, installed by that layer.
 using ScriptSerializationInfoFree = void (*)(void* info);
 void SetScriptSerializationInfoFree(ScriptSerializationInfoFree function);

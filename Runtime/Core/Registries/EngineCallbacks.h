@@ -14,6 +14,7 @@
 
 // Argument types of the lists below, defined by the libraries that fire them.
 class AwakeQueue;
+struct MonoScriptCache;
 class Scene;
 class UnusedAssetScan;
 
@@ -33,14 +34,15 @@ struct EngineCallbacks
     CallbackList<> sceneRootAdded;                                    // 7
     // (scan): unused-asset unloading marks what native holders keep alive.
     CallbackList<UnusedAssetScan&> unloadUnusedAssetsMarkRoots; // 8
-    CallbackList<> scriptCacheBuilt;                            // 9
-    CallbackList<> afterSceneLoadCleanup;                       // 10
-    CallbackList<> unused11;                                    // 11, never fired
-    CallbackList<> initEngineNoGraphicsFinished;                // 12
-    CallbackList<> willCreateGfxDevice;                         // 13
-    CallbackList<> initEngineGraphics;                          // 14
-    CallbackList<> initEngineGraphicsFinished;                  // 15
-    CallbackList<> graphicsCapsReady;                           // 16
+    // (record): a script class record was classified and built.
+    CallbackList<MonoScriptCache*> scriptCacheBuilt; // 9
+    CallbackList<> afterSceneLoadCleanup;            // 10
+    CallbackList<> unused11;                         // 11, never fired
+    CallbackList<> initEngineNoGraphicsFinished;     // 12
+    CallbackList<> willCreateGfxDevice;              // 13
+    CallbackList<> initEngineGraphics;               // 14
+    CallbackList<> initEngineGraphicsFinished;       // 15
+    CallbackList<> graphicsCapsReady;                // 16
     // (width, height, full screen)
     CallbackList<int32_t, int32_t, bool> screenSizeChanged; // 17
     CallbackList<> engineShutdownBegin;                     // 18

@@ -32,5 +32,5 @@ void LogEntryRecorder::OnLogEntry(const LogEntry& entry, LogKind kind, bool)
     if (g_Entries == nullptr)
         return;
     g_Entries->push_back({Text(entry.message), Text(entry.handlerStackTrace), Text(entry.stackTrace), entry.errorNumber,
-                          Text(entry.file), entry.line, entry.mode, entry.instanceID, kind});
+                          Text(entry.file), entry.line, entry.mode, entry.instanceID, kind, entry.identifier});
 }

@@ -18,6 +18,7 @@ struct RecordedLogEntry
     LogMode mode;
     int32_t instanceID;
     LogKind kind;
+    int32_t identifier;
 };
 
 class LogEntryRecorder

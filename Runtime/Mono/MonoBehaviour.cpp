@@ -1,0 +1,383 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Mono/ManagedClassAccess.h"
+#include "Runtime/Mono/ManagedExceptionLogging.h"
+#include "Runtime/Mono/ManagedMethodLookups.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptLists.h"
+#include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Registration/CoreClassRegistration.h"
+#include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
+
+#include <optional>
+
+TypeRecord MonoBehaviour::s_Type;
+
+namespace
+{
+void LogBehaviourWarning(const EngineString& text, const Object* context)
+{
+    LogMessage(text.c_str(), 0, "", 0, kLogModeWarning, context != nullptr ? context->GetInstanceID() : 0);
+}
+void LogScriptLookupError(const EngineString& text)
+{
+    LogMessage(text.c_str(), 0, "", 0, kLogModeError);
+}
+bool IsScriptableObjectKind(int32_t scriptType)
+{
+    return scriptType == kScriptTypeScriptableObject || scriptType == 2;
+}
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemoryLabel label, CreationMode mode)
+    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+}
+
+void MonoBehaviour::CleanupBeforeDelete()
+{
+    Behaviour::CleanupBeforeDelete();
+    for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode})
+        BehaviourUpdateList::RemoveBehaviour(*node);
+    m_Methods = nullptr;
+    ReleaseMonoScriptCache(m_ScriptCache);
+    m_ScriptCache = nullptr;
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    if (GameObject* owner = GetGameObjectPtr())
+        return owner->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* owner = GetGameObjectPtr())
+        owner->SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+void MonoBehaviour::AddToUpdateLists()
+{
+    if (m_Methods == nullptr || GetInstance() == nullptr)
+        return;
+    const int32_t order = GetExecutionOrder();
+    struct Entry
+    {
+        int32_t slot;
+        BehaviourListNode* node;
+        BehaviourUpdateList* list;
+    } entries[] = {{kSlotUpdate, &m_UpdateNode, GetUpdateBehaviourList()},
+                   {kSlotFixedUpdate, &m_FixedUpdateNode, GetFixedUpdateBehaviourList()},
+                   {kSlotLateUpdate, &m_LateUpdateNode, GetLateUpdateBehaviourList()}};
+    for (const Entry& entry : entries)
+    {
+        if (entry.list != nullptr && !m_Methods[entry.slot].IsNull())
+            entry.list->AddBehaviour(*entry.node, order);
+    }
+}
+
+void MonoBehaviour::RemoveFromUpdateLists()
+{
+    for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode})
+        BehaviourUpdateList::RemoveBehaviour(*node);
+}
+
+MonoObject* MonoBehaviour::GetInstance() const
+{
+    const ManagedObjectHandle& handle = GetManagedHandle();
+    return handle.IsEmpty() ? nullptr : static_cast<MonoObject*>(handle.GetTarget());
+}
+
+void MonoBehaviour::ReportMissingScript()
+{
+    if (m_ScriptCache != nullptr && m_ScriptCache->klass != nullptr)
+        return;
+    GameObject* owner = GetGameObjectPtr();
+    LogBehaviourWarning(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                     owner != nullptr ? owner->GetName() : "<null>"),
+                        this);
+}
+
+void MonoBehaviour::SetScript(InstanceID script, MonoObject* instance)
+{
+    if (script == m_Script)
+    {
+        ReportMissingScript();
+        return;
+    }
+    MonoScript* asset = ResolveMonoScript(script);
+    bool refused = false;
+    if (asset != nullptr)
+    {
+        const int32_t newType = asset->GetScriptType();
+        if (GetGameObjectPtr() != nullptr)
+            refused = IsScriptableObjectKind(newType);
+        else if (m_Script != 0)
+        {
+            const bool currentIsAsset = m_ScriptCache != nullptr && IsScriptableObjectKind(m_ScriptCache->scriptType);
+            refused = currentIsAsset ? newType == kScriptTypeMonoBehaviour : IsScriptableObjectKind(newType);
+        }
+    }
+    // A refused script keeps its own record: it is a shared asset, and other holders still use its class.
+    m_Script = refused ? 0 : script;
+    if (refused)
+        asset = nullptr;
+    RebuildKeepingListMembership(asset != nullptr ? asset->GetManagedClass() : nullptr, instance, asset);
+}
+
+void MonoBehaviour::RebuildKeepingListMembership(MonoClass* klass, MonoObject* instance, MonoScript* script)
+{
+    const bool added = IsAddedToUpdateLists();
+    if (added)
+        RemoveFromUpdateLists();
+    RebuildMonoInstance(klass, instance, script);
+    if (added)
+        AddToUpdateLists();
+}
+
+void MonoBehaviour::TakeScriptCache(MonoClass* klass, MonoScript* script)
+{
+    if (m_ScriptCache != nullptr)
+        return;
+    m_ScriptCache = script != nullptr
+                        ? GetOrCreateMonoScriptCache(script->GetManagedClass(), this, script->GetExecutionOrder())
+                        : GetOrCreateMonoScriptCache(klass, this, 0);
+    RetainMonoScriptCache(m_ScriptCache);
+}
+
+void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script)
+{
+    if (!GetManagedHandle().IsEmpty())
+        AttachManagedObject(nullptr);
+    m_Methods = nullptr;
+    ReleaseMonoScriptCache(m_ScriptCache);
+    m_ScriptCache = nullptr;
+
+    TakeScriptCache(klass, script);
+    if (!IsValidScriptType(m_ScriptCache->scriptType))
+    {
+        LogBehaviourWarning(GetScriptTypeErrorMessage(m_ScriptCache->scriptType, GetScriptFullClassName()), this);
+        return;
+    }
+    m_Methods = m_ScriptCache->methods.data();
+    if (instance != nullptr)
+    {
+        BindManagedWrapper(instance, this);
+        return;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* created = CreateManagedWrapperAndConstruct(m_ScriptCache->klass, this, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID(), nullptr);
+    if (created == nullptr)
+        LogBehaviourWarning(
+            FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+            this);
+}
+
+void MonoBehaviour::SetScriptFromClass(MonoClass* klass, MonoObject* instance)
+{
+    if (klass == nullptr)
+    {
+        ReportMissingScript();
+        return;
+    }
+    if (MonoScript* script = GetScriptForClass(klass))
+    {
+        SetScript(script->GetInstanceID(), instance);
+        return;
+    }
+    RebuildKeepingListMembership(klass, instance, ResolveMonoScript(m_Script));
+}
+
+void MonoBehaviour::ResolveScriptAfterInstantiate()
+{
+    if (m_Script != 0 && ResolveMonoScript(m_Script) != nullptr)
+    {
+        SetScript(m_Script, nullptr);
+        return;
+    }
+    if (MonoClass* klass = GetManagedClass())
+    {
+        if (MonoScript* script = GetScriptForClass(klass))
+            SetScript(script->GetInstanceID(), nullptr);
+        else
+            RebuildKeepingListMembership(klass, nullptr, ResolveMonoScript(m_Script));
+        return;
+    }
+    ReportMissingScript();
+}
+
+void MonoBehaviour::ReleaseManagedInstance()
+{
+    if (!GetManagedHandle().IsEmpty())
+        AttachManagedObject(nullptr);
+    m_Methods = nullptr;
+    ReleaseMonoScriptCache(m_ScriptCache);
+    m_ScriptCache = nullptr;
+}
+
+EngineString MonoBehaviour::GetScriptClassName() const
+{
+    {
+        ObjectMapLock lock;
+        if (auto* script = dynamic_cast<MonoScript*>(InstanceIDToObject(m_Script)))
+            return script->GetScriptClassName();
+    }
+    if (MonoClass* klass = GetManagedClass())
+        return EngineString(mono_class_get_name(klass));
+    return EngineString();
+}
+
+EngineString MonoBehaviour::GetScriptFullClassName() const
+{
+    {
+        ObjectMapLock lock;
+        if (auto* script = dynamic_cast<MonoScript*>(InstanceIDToObject(m_Script)))
+            return script->GetScriptFullClassName();
+    }
+    MonoClass* klass = GetManagedClass();
+    if (klass == nullptr)
+        return EngineString();
+    const char* nameSpace = mono_class_get_namespace(klass);
+    if (nameSpace == nullptr || *nameSpace == '\0')
+        return EngineString(mono_class_get_name(klass));
+    return FormatString("%s.%s", nameSpace, mono_class_get_name(klass));
+}
+
+MonoArray* MonoBehaviour::GetRequiredComponents() const
+{
+    return GetRequiredComponentsForClass(GetManagedClass());
+}
+
+MonoArray* GetRequiredComponentsForClass(MonoClass* klass)
+{
+    ManagedAttributeManager* attributes = GetManagedAttributeManager();
+    return attributes != nullptr ? attributes->GetRequiredComponentTypes(klass) : nullptr;
+}
+
+MonoScript* GetScriptForClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+    {
+        LogScriptLookupError(EngineString("Instance couldn't be created because type was null."));
+        return nullptr;
+    }
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr;
+    if (script == nullptr)
+        return nullptr;
+    const char* name = mono_class_get_name(klass);
+    const int32_t type = script->GetScriptType();
+    if (type == kScriptTypeAbstract)
+    {
+        LogScriptLookupError(FormatString("Can not create instance of abstract class '%s'.", name));
+        return nullptr;
+    }
+    if (!IsValidScriptType(type))
+    {
+        LogScriptLookupError(FormatString(
+            "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name));
+        return nullptr;
+    }
+    if (script->GetManagedClass() == nullptr)
+    {
+        LogScriptLookupError(
+            FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name));
+        return nullptr;
+    }
+    return script;
+}
+
+bool EnabledFromCurveValue(float value)
+{
+    return value > 0.001f || value < -0.001f;
+}
+
+template <class TransferFunction>
+void MonoBehaviour::Serialize(TransferFunction& transfer)
+{
+    Behaviour::Serialize(transfer);
+    auto script = PPtr<MonoScriptReference>::FromInstanceID(m_Script);
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", kTypeTreeMetaBasic);
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        SetScript(script.GetInstanceID(), nullptr);
+    if constexpr (TransferFunction::kIsRemapping)
+    {
+        if (transfer.GetWriteBack())
+            SetScript(script.GetInstanceID(), nullptr);
+    }
+}
+
+VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(MonoBehaviour)
+
+TypeRegistration MonoBehaviour::MakeRegistration()
+{
+    // The factory and the registered size follow the class, so a grown layout is never overrun.
+    TypeRegistration registration =
+        MakeCoreClassRegistrationOf<MonoBehaviour>("MonoBehaviour", CoreClassFactory::Default);
+    registration.initializeClass = []
+    {
+        RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+        RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    };
+    return registration;
+}
+
+void MonoBehaviour::RegisterClass()
+{
+    ClassRegistry::RegisterType(MakeRegistration());
+}
+
+void SetupMonoBehaviourClass()
+{
+    InstallCoreClassRegistration("MonoBehaviour", &MonoBehaviour::s_Type, &MonoBehaviour::RegisterClass);
+}
+
+void* MonoScriptCacheBinding::GetManagedClass(Object& script)
+{
+    auto* asset = dynamic_cast<MonoScript*>(&script);
+    return asset != nullptr ? asset->GetManagedClass() : nullptr;
+}
+
+void MonoScriptCacheBinding::SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script)
+{
+    auto* target = dynamic_cast<MonoBehaviour*>(&behaviour);
+    if (target == nullptr)
+        return;
+    target->SetScriptIDInternal(scriptID);
+    // The store may call from the loading thread, which the runtime may not know yet.
+    std::optional<ScriptingThreadAttachScope> attach;
+    if (IsMonoRuntimeInitialized())
+        attach.emplace(g_MonoFunctions.mono_get_root_domain());
+    target->RebuildMonoInstance(static_cast<MonoClass*>(managedClass), nullptr, dynamic_cast<MonoScript*>(script));
+}
+
+namespace
+{
+MonoScriptCacheBinding g_ScriptCacheBinding;
+} // namespace
+
+void InstallMonoScriptCacheBinding()
+{
+    InterfaceSlot<IScriptCacheBinding>::Set(&g_ScriptCacheBinding);
+}
+
+void UninstallMonoScriptCacheBinding()
+{
+    if (InterfaceSlot<IScriptCacheBinding>::Get() == &g_ScriptCacheBinding)
+        InterfaceSlot<IScriptCacheBinding>::Set(nullptr);
+}

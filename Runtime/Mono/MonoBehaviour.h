@@ -1,0 +1,116 @@
+#pragma once
+
+// The script component: a behaviour whose conduct comes from a managed script class. It names its
+// script asset (m_Script), holds one reference to the class's shared record, and owns one managed
+// instance of the class bound through its handle. The same class carries the objects of scripts derived
+// from ScriptableObject, which have no game object. Main thread only.
+
+#include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/BehaviourUpdateList.h"
+#include "Runtime/Serialization/ObjectStore/IScriptCacheBinding.h"
+
+#include <cstdint>
+
+class MonoScript;
+
+class MonoBehaviour : public Behaviour
+{
+public:
+    static constexpr int32_t kPersistentTypeID = 114;
+
+    MonoBehaviour(MemoryLabel label, CreationMode mode);
+    ~MonoBehaviour() override = default;
+
+    static TypeRecord s_Type;
+    const TypeRecord* GetType() const override { return &s_Type; }
+    // Leaves every list and gives the record back.
+    void CleanupBeforeDelete() override;
+    bool IsScriptBacked() const override { return true; }
+    bool ClassFlagQuery() const override { return true; }
+    // The game object's name, or the object's own without one.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    void AddToUpdateLists() override;
+    void RemoveFromUpdateLists() override;
+
+    // Binding. A refused script (a ScriptableObject one on a component, or a change of kind on an object
+    // without game object) leaves m_Script 0 and the behaviour unbound.
+    void SetScript(InstanceID script, MonoObject* instance = nullptr);
+    void SetScriptFromClass(MonoClass* klass, MonoObject* instance = nullptr);
+    void ResolveScriptAfterInstantiate();
+    // Detaches the instance and takes a new record; then binds the given instance or makes one.
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    // Before the assemblies are unloaded: no instance and no record; m_Script stays.
+    void ReleaseManagedInstance();
+    void ReportMissingScript();
+
+    InstanceID GetScriptID() const { return m_Script; }
+    // Sets the reference alone, as the object store does before it rebuilds the instance.
+    void SetScriptIDInternal(InstanceID script) { m_Script = script; }
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    const ManagedMethodRef* GetMethods() const { return m_Methods; }
+    MonoObject* GetInstance() const;
+    MonoClass* GetManagedClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
+    int32_t GetScriptType() const
+    {
+        return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : int32_t(kScriptTypeNotInitialized);
+    }
+    int32_t GetExecutionOrder() const { return m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0; }
+    bool HasScriptableObjectScript() const
+    {
+        return m_ScriptCache != nullptr && (m_ScriptCache->scriptType == 1 || m_ScriptCache->scriptType == 2);
+    }
+    // The live script's names (never loading it), else the class's, else empty.
+    EngineString GetScriptClassName() const;
+    EngineString GetScriptFullClassName() const;
+    MonoArray* GetRequiredComponents() const;
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    // The behaviour's fields, m_Script and m_Name; a read or written-back script reference rebinds the
+    // behaviour when it changed. The script's own fields are transferred by the managed serialization.
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer);
+    VELTO_DECLARE_SERIALIZE_ENTRY_POINTS
+
+    // The row's registration with the class's size, its factory and the class set-up hook.
+    static TypeRegistration MakeRegistration();
+    static void RegisterClass();
+
+private:
+    void TakeScriptCache(MonoClass* klass, MonoScript* script);
+    void RebuildKeepingListMembership(MonoClass* klass, MonoObject* instance, MonoScript* script);
+
+    InstanceID m_Script = 0;
+    EngineString m_Name{kLabelString};
+    MonoScriptCache* m_ScriptCache = nullptr;
+    const ManagedMethodRef* m_Methods = nullptr;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    bool m_UseGUILayout = true;
+};
+
+// The script whose managed class is the class among the script manager's scripts; null (with the error
+// of an unusable script) otherwise.
+MonoScript* GetScriptForClass(MonoClass* klass);
+MonoArray* GetRequiredComponentsForClass(MonoClass* klass);
+// The enabled flag as an animation curve drives it: on beyond +-0.001.
+bool EnabledFromCurveValue(float value);
+
+void SetupMonoBehaviourClass();
+
+// The object store's binding of behaviours it produces from files (may run on the loading thread).
+class MonoScriptCacheBinding : public IScriptCacheBinding
+{
+public:
+    void* GetManagedClass(Object& script) override;
+    void SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script) override;
+};
+void InstallMonoScriptCacheBinding();
+void UninstallMonoScriptCacheBinding();
