@@ -5,6 +5,7 @@
 
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FilesSetup.h"
+#include "Runtime/Files/PlayerFolderSources.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Tests/Support/TestFiles.h"
 
@@ -24,6 +25,35 @@ protected:
     VirtualFileSystem& Vfs() { return *GetVirtualFileSystem(); }
 
     ScratchDirectory m_Scratch;
+};
+
+// A fresh file system whose data folder is a scratch directory; the folder sources are restored after.
+class ScratchDataFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateVirtualFileSystem();
+        m_Saved = GetPlayerFolderSources();
+        Folder() = m_Data.Path();
+        SetDataFolderSource(&DataFolder);
+    }
+    void TearDown() override
+    {
+        SetPlayerFolderSources(m_Saved);
+        DestroyVirtualFileSystem();
+    }
+
+    ScratchDirectory m_Data;
+    PlayerFolderSources m_Saved;
+
+private:
+    static std::string& Folder()
+    {
+        static std::string folder;
+        return folder;
+    }
+    static EngineString DataFolder() { return EngineString(Folder().c_str()); }
 };
 
 // Claims the paths that start with its prefix. Its files are a size and a read behaviour chosen by the

@@ -1,7 +1,6 @@
 #include "Runtime/Player/PluginPreloading.h"
 
-#include "Runtime/Files/FilesSetup.h"
-#include "Runtime/Files/PlayerFolderSources.h"
+#include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Tests/Support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +11,9 @@
 
 namespace
 {
-std::string s_DataFolder;
-
-EngineString ScratchDataFolder()
-{
-    return EngineString(s_DataFolder.c_str());
-}
-
-class PluginPreloadingTest : public testing::Test
+class PluginPreloadingTest : public ScratchDataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        CreateVirtualFileSystem();
-        m_Saved = GetPlayerFolderSources();
-        s_DataFolder = m_Data.Path();
-        SetDataFolderSource(&ScratchDataFolder);
-    }
-    void TearDown() override
-    {
-        SetPlayerFolderSources(m_Saved);
-        DestroyVirtualFileSystem();
-    }
     void CopyBuiltLibrary(const char* name, const std::string& relative)
     {
         std::string bytes = ReadFileBytes(std::string(VELTO_PRELOAD_TEST_LIBRARIES) + "/" + name);
@@ -42,9 +22,6 @@ protected:
     }
     void Touch(const std::string& relative) { ASSERT_TRUE(WriteFileBytes(m_Data.Join(relative), "x", 1)); }
     void MakeFolder(const std::string& relative) { ASSERT_EQ(::mkdir(m_Data.Join(relative).c_str(), 0700), 0); }
-
-    ScratchDirectory m_Data;
-    PlayerFolderSources m_Saved;
 };
 } // namespace
 

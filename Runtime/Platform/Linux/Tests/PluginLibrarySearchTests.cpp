@@ -1,7 +1,6 @@
 #include "Runtime/Platform/Linux/PluginLibrarySearch.h"
 
-#include "Runtime/Files/FilesSetup.h"
-#include "Runtime/Files/PlayerFolderSources.h"
+#include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Tests/Support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,34 +10,16 @@
 
 namespace
 {
-std::string s_DataFolder;
-
-EngineString ScratchDataFolder()
-{
-    return EngineString(s_DataFolder.c_str());
-}
-
-class PluginLibrarySearchTest : public testing::Test
+class PluginLibrarySearchTest : public ScratchDataFolderTest
 {
 protected:
     void SetUp() override
     {
-        CreateVirtualFileSystem();
-        m_Saved = GetPlayerFolderSources();
-        s_DataFolder = m_Data.Path();
-        SetDataFolderSource(&ScratchDataFolder);
+        ScratchDataFolderTest::SetUp();
         ::mkdir(m_Data.Join("Plugins").c_str(), 0700);
-    }
-    void TearDown() override
-    {
-        SetPlayerFolderSources(m_Saved);
-        DestroyVirtualFileSystem();
     }
     void Touch(const std::string& relative) { WriteFileBytes(m_Data.Join(relative), "x", 1); }
     std::string Found(const char* name) { return FindPluginLibrary(name).c_str(); }
-
-    ScratchDirectory m_Data;
-    PlayerFolderSources m_Saved;
 };
 } // namespace
 
