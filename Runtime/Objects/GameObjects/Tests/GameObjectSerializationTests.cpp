@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObjects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Tests/ObjectBytesTestSupport.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -87,27 +88,14 @@ public:
 class SerializedFormTest : public GameObjectTest
 {
 protected:
-    static Bytes Write(Object& object, uint32_t flags)
-    {
-        dynamic_array<uint8_t> buffer(kLabelTempAlloc);
-        EXPECT_TRUE(WriteObjectToMemory(object, buffer, flags));
-        return Bytes(buffer.begin(), buffer.end());
-    }
+    static Bytes Write(Object& object, uint32_t flags) { return serialtest::WriteObjectBytes(object, flags); }
     static bool Read(Object& object, const Bytes& bytes, uint32_t flags)
     {
-        dynamic_array<uint8_t> buffer(kLabelTempAlloc);
-        buffer.assign(bytes.data(), bytes.data() + bytes.size());
-        return ReadObjectFromMemory(object, buffer, flags);
+        return serialtest::ReadObjectBytes(object, bytes, flags);
     }
     static bool ReadSwapped(Object& object, const Bytes& bytes)
     {
-        dynamic_array<uint8_t> buffer(kLabelTempAlloc);
-        buffer.assign(bytes.data(), bytes.data() + bytes.size());
-        MemoryBlockSource source(&buffer);
-        SwappingDirectReader reader(kSerializeSwapByteOrder, object.GetMemoryLabel());
-        reader.Init(&source, 0, buffer.size());
-        object.ReadSerializedSwapped(reader);
-        return !reader.HasError() && reader.End() == buffer.size();
+        return serialtest::ReadObjectBytesSwapped(object, bytes);
     }
     // Reads the bytes laid out by the stored tree; false when the reader failed.
     static bool ReadConverting(Object& object, const TypeTree& tree, const dynamic_array<uint8_t>& bytes,
