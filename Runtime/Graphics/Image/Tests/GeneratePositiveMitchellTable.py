@@ -46,11 +46,13 @@ def main():
     print('#include <cstdint>')
     print('')
     print('constexpr int32_t kPositiveMitchellPointCount = %d;' % COUNT)
+    print('// clang-format off')
     print('constexpr uint32_t kPositiveMitchellTable[kPositiveMitchellPointCount] = {')
     values = ['0x%08X' % bits(kernel(point(i))) for i in range(COUNT)]
     for start in range(0, COUNT, 8):
         print('    ' + ', '.join(values[start:start + 8]) + ',')
     print('};')
+    print('// clang-format on')
 
 
 if __name__ == '__main__':

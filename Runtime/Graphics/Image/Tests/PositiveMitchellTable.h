@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr int32_t kPositiveMitchellPointCount = 10000;
+// clang-format off
 constexpr uint32_t kPositiveMitchellTable[kPositiveMitchellPointCount] = {
     0x00000000, 0x3D6A0E49, 0x3D6A0E1D, 0x3D6A0E1D, 0x3D6A0DC5, 0x3D6A0D9A, 0x3D6A0D42, 0x3D6A0C66,
     0x3D6A0C0F, 0x3D6A0B33, 0x3D6A0AB0, 0x3D6A097C, 0x3D6A08A1, 0x3D6A0742, 0x3D6A063B, 0x3D6A04B0,
@@ -1257,3 +1258,4 @@ constexpr uint32_t kPositiveMitchellTable[kPositiveMitchellPointCount] = {
     0x3D6A04B0, 0x3D6A063B, 0x3D6A0742, 0x3D6A08A1, 0x3D6A097C, 0x3D6A0AB0, 0x3D6A0B33, 0x3D6A0C0F,
     0x3D6A0C66, 0x3D6A0D42, 0x3D6A0D9A, 0x3D6A0DC5, 0x3D6A0E1D, 0x3D6A0E1D, 0x3D6A0E49, 0x00000000,
 };
+// clang-format on
