@@ -133,33 +133,29 @@ struct Codec<kFormatClassARGB1555>
         Store16(p, uint32_t(c.a >> 7) << 15 | uint32_t(c.r >> 3) << 10 | uint32_t(c.g >> 3) << 5 | uint32_t(c.b >> 3));
     }
 };
-template <>
-struct Codec<kFormatClassARGB4444>
+// Four 4-bit fields at the given shifts of the little-endian 16-bit word.
+template <uint32_t AS, uint32_t RS, uint32_t GS, uint32_t BS>
+struct Codec4444
 {
     static constexpr uint32_t kSize = 2;
     static Argb Decode(const uint8_t* p)
     {
         const uint32_t v = Load16(p);
-        return {Widen4(v >> 12), Widen4((v >> 8) & 15), Widen4((v >> 4) & 15), Widen4(v & 15)};
+        return {Widen4((v >> AS) & 15), Widen4((v >> RS) & 15), Widen4((v >> GS) & 15), Widen4((v >> BS) & 15)};
     }
     static void Encode(uint8_t* p, Argb c, const LuminanceTable&)
     {
-        Store16(p, uint32_t(c.a >> 4) << 12 | uint32_t(c.r >> 4) << 8 | uint32_t(c.g >> 4) << 4 | uint32_t(c.b >> 4));
+        Store16(p, uint32_t(c.a >> 4) << AS | uint32_t(c.r >> 4) << RS | uint32_t(c.g >> 4) << GS |
+                       uint32_t(c.b >> 4) << BS);
     }
 };
 template <>
-struct Codec<kFormatClassRGBA4444>
+struct Codec<kFormatClassARGB4444> : Codec4444<12, 8, 4, 0>
 {
-    static constexpr uint32_t kSize = 2;
-    static Argb Decode(const uint8_t* p)
-    {
-        const uint32_t v = Load16(p);
-        return {Widen4(v & 15), Widen4(v >> 12), Widen4((v >> 8) & 15), Widen4((v >> 4) & 15)};
-    }
-    static void Encode(uint8_t* p, Argb c, const LuminanceTable&)
-    {
-        Store16(p, uint32_t(c.r >> 4) << 12 | uint32_t(c.g >> 4) << 8 | uint32_t(c.b >> 4) << 4 | uint32_t(c.a >> 4));
-    }
+};
+template <>
+struct Codec<kFormatClassRGBA4444> : Codec4444<0, 12, 8, 4>
+{
 };
 
 // Byte formats: the memory position of each channel, -1 for a channel the format lacks (alpha 255).

@@ -224,16 +224,6 @@ bool IsHalfOrFloat(int32_t format)
     return GetFloatFormatClass(format) >= 0;
 }
 
-void ConvertWithPlan(const ImageSpan& source, const ImageSpan& destination, PixelConverter plan)
-{
-    if (!plan.IsValid())
-    {
-        LogUnsupportedBlit(source.GetFormat(), destination.GetFormat());
-        return;
-    }
-    ConvertSpanRows(destination, source, plan);
-    ReleasePixelConverter(plan);
-}
 } // namespace
 
 int32_t GetFloatFormatClass(int32_t format)
@@ -362,26 +352,7 @@ void BlitFloatSpans(const ImageSpan& source, const ImageSpan& destination, int32
     if (scaling && !CheckScalableSizes(source, destination))
         return;
 
-    if (!sourceFloat)
-    {
-        if (!scaling)
-        {
-            ConvertWithPlan(source, destination, MakeToFloatConverter(sourceFormat, destinationFormat));
-            return;
-        }
-        PixelConverter plan = MakeToFloatConverter(sourceFormat, destinationFormat);
-        if (!plan.IsValid())
-        {
-            LogUnsupportedBlit(sourceFormat, destinationFormat);
-            return;
-        }
-        Image converted(source.GetWidth(), source.GetHeight(), destinationFormat);
-        ConvertSpanRows(converted, source, plan);
-        ReleasePixelConverter(plan);
-        ScaleFloatBilinear(converted, destination);
-        return;
-    }
-    if (destinationFloat)
+    if (sourceFloat && destinationFloat)
     {
         if (scaling && sourceFormat == destinationFormat)
             ScaleFloatBilinear(source, destination);
@@ -392,23 +363,31 @@ void BlitFloatSpans(const ImageSpan& source, const ImageSpan& destination, int32
             PixelConverter plan;
             plan.first =
                 GetFloatConverterFunction(GetFloatFormatClass(sourceFormat), GetFloatFormatClass(destinationFormat));
-            ConvertWithPlan(source, destination, plan);
+            ConvertSpanRows(destination, source, plan);
         }
         return;
     }
-    if (!scaling)
-    {
-        ConvertWithPlan(source, destination, MakeFromFloatConverter(sourceFormat, destinationFormat));
-        return;
-    }
-    PixelConverter plan = MakeFromFloatConverter(sourceFormat, destinationFormat);
+    // One side holds 8-bit channels: converted through ARGB32, and scaled on the float side of the blit.
+    PixelConverter plan = sourceFloat ? MakeFromFloatConverter(sourceFormat, destinationFormat)
+                                      : MakeToFloatConverter(sourceFormat, destinationFormat);
     if (!plan.IsValid())
     {
         LogUnsupportedBlit(sourceFormat, destinationFormat);
         return;
     }
-    Image scaled(destination.GetWidth(), destination.GetHeight(), sourceFormat);
-    ScaleFloatBilinear(source, scaled);
-    ConvertSpanRows(destination, scaled, plan);
+    if (!scaling)
+        ConvertSpanRows(destination, source, plan);
+    else if (!sourceFloat)
+    {
+        Image converted(source.GetWidth(), source.GetHeight(), destinationFormat);
+        ConvertSpanRows(converted, source, plan);
+        ScaleFloatBilinear(converted, destination);
+    }
+    else
+    {
+        Image scaled(destination.GetWidth(), destination.GetHeight(), sourceFormat);
+        ScaleFloatBilinear(source, scaled);
+        ConvertSpanRows(destination, scaled, plan);
+    }
     ReleasePixelConverter(plan);
 }

@@ -20,33 +20,33 @@ enum class ElementKind
     Half,
 };
 
+template <typename T, typename Average>
+void AverageElements(uint8_t* out, const uint8_t* other, size_t bytes, Average average)
+{
+    for (size_t i = 0; i + sizeof(T) <= bytes; i += sizeof(T))
+    {
+        T a, b;
+        std::memcpy(&a, out + i, sizeof(T));
+        std::memcpy(&b, other + i, sizeof(T));
+        a = average(a, b);
+        std::memcpy(out + i, &a, sizeof(T));
+    }
+}
+
 void AverageSlices(uint8_t* out, const uint8_t* other, size_t bytes, ElementKind kind)
 {
     switch (kind)
     {
     case ElementKind::Byte:
-        for (size_t i = 0; i < bytes; ++i)
-            out[i] = uint8_t((uint32_t(out[i]) + other[i]) >> 1);
+        AverageElements<uint8_t>(out, other, bytes, [](uint8_t a, uint8_t b) { return uint8_t((a + b) >> 1); });
         break;
     case ElementKind::Float:
-        for (size_t i = 0; i + 4 <= bytes; i += 4)
-        {
-            float a, b;
-            std::memcpy(&a, out + i, 4);
-            std::memcpy(&b, other + i, 4);
-            a = (a + b) * 0.5f;
-            std::memcpy(out + i, &a, 4);
-        }
+        AverageElements<float>(out, other, bytes, [](float a, float b) { return (a + b) * 0.5f; });
         break;
     case ElementKind::Half:
-        for (size_t i = 0; i + 2 <= bytes; i += 2)
-        {
-            uint16_t a, b;
-            std::memcpy(&a, out + i, 2);
-            std::memcpy(&b, other + i, 2);
-            a = FloatToHalf((HalfToFloat(a) + HalfToFloat(b)) * 0.5f);
-            std::memcpy(out + i, &a, 2);
-        }
+        AverageElements<uint16_t>(out, other, bytes,
+                                  [](uint16_t a, uint16_t b)
+                                  { return FloatToHalf((HalfToFloat(a) + HalfToFloat(b)) * 0.5f); });
         break;
     }
 }

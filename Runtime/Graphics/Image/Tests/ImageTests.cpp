@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Graphics/Image/Blitter.h"
 #include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Image/Tests/ImageTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,6 @@ size_t AccountedSize(size_t size)
     const size_t accounted = NewDeleteBytes() - before;
     FreeWithLabel(p, kLabelNewDelete);
     return accounted;
-}
-
-std::vector<uint8_t> Pattern(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& b : bytes)
-        b = uint8_t(random());
-    return bytes;
 }
 
 std::vector<uint8_t> Bytes(const ImageSpan& span)
@@ -97,7 +89,7 @@ TEST(ImageSpan, ClipRectMovesNegativeStartsAndClipsTheRest)
 
 TEST(ImageSpan, EqualsComparesDescriptionThenBytes)
 {
-    std::vector<uint8_t> a = Pattern(6 * 3 * 3, 1), b = a;
+    std::vector<uint8_t> a = RandomBytes(6 * 3 * 3, 1), b = a;
     const ImageSpan sa(6, 3, 18, kTexFormatRGB24, a.data()), sb(6, 3, 18, kTexFormatRGB24, b.data());
     EXPECT_TRUE(sa.Equals(sb));
     b.back() ^= 1; // the trailing bytes after the four-byte words count too
@@ -131,7 +123,7 @@ TEST(Image, AllocatesPixelsAndZeroedGuardBytes)
     a = std::move(b);
     EXPECT_EQ(a.GetData(), data);
 
-    const std::vector<uint8_t> rows = Pattern(3 * 2 * 4 + 8, 7);
+    const std::vector<uint8_t> rows = RandomBytes(3 * 2 * 4 + 8, 7);
     const Image copied(3, 2, 16, kTexFormatRGBA32, rows.data());
     for (int32_t y = 0; y < 2; ++y)
         EXPECT_EQ(0, std::memcmp(copied.GetRowPtr(y), rows.data() + y * 16, 12));
@@ -173,7 +165,7 @@ TEST(Image, ReformatKeepsOrReplacesTheBlockByItsMeasure)
 
 TEST(Image, CopyFromAndResizeAndConvert)
 {
-    const std::vector<uint8_t> rgba = Pattern(4 * 4 * 4, 3);
+    const std::vector<uint8_t> rgba = RandomBytes(4 * 4 * 4, 3);
     Image image(4, 4, 16, kTexFormatRGBA32, rgba.data());
     image.CopyFrom(image, true);
     EXPECT_EQ(Bytes(image), rgba);
@@ -252,7 +244,7 @@ TEST(ImageBlit, ResizeWorkingFormats)
 TEST(ImageBlit, ResizeConvertsAroundTheLibraryAndFlipsAfter)
 {
     // ARGB4444 to RGB565 resizes in ARGB32: the same as converting, resizing with the library, converting.
-    const std::vector<uint8_t> source = Pattern(9 * 7 * 2, 11);
+    const std::vector<uint8_t> source = RandomBytes(9 * 7 * 2, 11);
     const ImageSpan sourceSpan(9, 7, 18, kTexFormatARGB4444, const_cast<uint8_t*>(source.data()));
     Image argb(9, 7, kTexFormatARGB32), resized(4, 3, kTexFormatARGB32), expected(4, 3, kTexFormatRGB565);
     BlitImage(argb, sourceSpan, kBlitCopy);

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ResizeFilter.h"
+#include "Runtime/Graphics/Image/Tests/ImageTestSupport.h"
 #include "Runtime/Graphics/Image/Tests/PositiveMitchellTable.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,6 @@ TEST(ResizeFilter, FilterChoicePerAxis)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseResizeFilter(c.from, c.to, c.format), c.filter) << c.from << "->" << c.to << " " << c.format;
-}
-
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& b : bytes)
-        b = uint8_t(random());
-    return bytes;
 }
 
 // The resize of the blit entry equals a direct call of the unmodified library with the same arguments.
