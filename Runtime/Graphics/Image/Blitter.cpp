@@ -549,15 +549,10 @@ BlitRowFunction GetBlitRowFunction(int32_t sourceFormat, int32_t destinationForm
 
 PixelConverter MakePixelConverter(int32_t sourceFormat, int32_t destinationFormat)
 {
-    PixelConverter plan;
-    plan.first = GetBlitRowFunction(sourceFormat, destinationFormat, kBlitRowConvert);
-    if (plan.first != nullptr)
-        return plan;
-    plan.twoStep = true;
-    plan.first = GetBlitRowFunction(sourceFormat, kTexFormatARGB32, kBlitRowConvert);
-    plan.second = GetBlitRowFunction(kTexFormatARGB32, destinationFormat, kBlitRowConvert);
-    plan.intermediatePixelSize = 4;
-    return plan;
+    if (BlitRowFunction direct = GetBlitRowFunction(sourceFormat, destinationFormat, kBlitRowConvert))
+        return DirectPlan(direct);
+    return TwoStepPlan(GetBlitRowFunction(sourceFormat, kTexFormatARGB32, kBlitRowConvert),
+                       GetBlitRowFunction(kTexFormatARGB32, destinationFormat, kBlitRowConvert));
 }
 
 bool PixelConverter::ConvertRow(uint8_t* destination, const uint8_t* source, uint32_t count)

@@ -35,5 +35,23 @@ void FreeTemp(void* p);
 // Converts min(heights) rows of min(widths) pixels with the plan.
 void ConvertRows(const ImageSpan& source, const ImageSpan& destination, PixelConverter& plan);
 
+inline PixelConverter DirectPlan(BlitRowFunction function)
+{
+    PixelConverter plan;
+    plan.first = function;
+    return plan;
+}
+
+// Two steps through an ARGB32 row.
+inline PixelConverter TwoStepPlan(BlitRowFunction toARGB32, BlitRowFunction fromARGB32)
+{
+    PixelConverter plan;
+    plan.twoStep = true;
+    plan.first = toARGB32;
+    plan.second = fromARGB32;
+    plan.intermediatePixelSize = 4;
+    return plan;
+}
+
 void LogUnsupportedBlit(int32_t sourceFormat, int32_t destinationFormat);
 } // namespace blitter_detail

@@ -276,34 +276,18 @@ BlitRowFunction GetFloatConverterFunction(int32_t sourceClass, int32_t destinati
 
 PixelConverter MakeToFloatConverter(int32_t sourceFormat, int32_t destinationFormat)
 {
-    PixelConverter plan;
-    BlitRowFunction intoFloat = GetFloatFromARGB32Function(GetFloatFormatClass(destinationFormat));
+    const BlitRowFunction intoFloat = GetFloatFromARGB32Function(GetFloatFormatClass(destinationFormat));
     if (sourceFormat == kTexFormatARGB32)
-    {
-        plan.first = intoFloat;
-        return plan;
-    }
-    plan.twoStep = true;
-    plan.first = GetBlitRowFunction(sourceFormat, kTexFormatARGB32, kBlitRowConvert);
-    plan.second = intoFloat;
-    plan.intermediatePixelSize = 4;
-    return plan;
+        return DirectPlan(intoFloat);
+    return TwoStepPlan(GetBlitRowFunction(sourceFormat, kTexFormatARGB32, kBlitRowConvert), intoFloat);
 }
 
 PixelConverter MakeFromFloatConverter(int32_t sourceFormat, int32_t destinationFormat)
 {
-    PixelConverter plan;
-    BlitRowFunction fromFloat = GetFloatToARGB32Function(GetFloatFormatClass(sourceFormat));
+    const BlitRowFunction fromFloat = GetFloatToARGB32Function(GetFloatFormatClass(sourceFormat));
     if (destinationFormat == kTexFormatARGB32)
-    {
-        plan.first = fromFloat;
-        return plan;
-    }
-    plan.twoStep = true;
-    plan.first = fromFloat;
-    plan.second = GetBlitRowFunction(kTexFormatARGB32, destinationFormat, kBlitRowConvert);
-    plan.intermediatePixelSize = 4;
-    return plan;
+        return DirectPlan(fromFloat);
+    return TwoStepPlan(fromFloat, GetBlitRowFunction(kTexFormatARGB32, destinationFormat, kBlitRowConvert));
 }
 
 void ConvertSpanRows(const ImageSpan& destination, const ImageSpan& source, PixelConverter& plan)
@@ -360,9 +344,8 @@ void BlitFloatSpans(const ImageSpan& source, const ImageSpan& destination, int32
             LogImageMessage("Bilinear floating-point blitter is not supported for different pixel formats");
         else
         {
-            PixelConverter plan;
-            plan.first =
-                GetFloatConverterFunction(GetFloatFormatClass(sourceFormat), GetFloatFormatClass(destinationFormat));
+            PixelConverter plan = DirectPlan(
+                GetFloatConverterFunction(GetFloatFormatClass(sourceFormat), GetFloatFormatClass(destinationFormat)));
             ConvertSpanRows(destination, source, plan);
         }
         return;
