@@ -43,6 +43,9 @@ void TempBuffer::Free()
 
 void ConvertRows(const ImageSpan& source, const ImageSpan& destination, PixelConverter& plan)
 {
+    // A temporary image that could not be had has no data: nothing to convert from or into.
+    if (source.GetData() == nullptr || destination.GetData() == nullptr)
+        return;
     const int32_t rows = std::min(source.GetHeight(), destination.GetHeight());
     const uint32_t count = uint32_t(std::min(source.GetWidth(), destination.GetWidth()));
     for (int32_t y = 0; y < rows; ++y)

@@ -18,6 +18,16 @@ int32_t CalculateMipChainSize(int32_t width, int32_t height, int32_t format);
 // Bytes of one level.
 int32_t CalculateMipMapSize(int32_t width, int32_t height, int32_t format, int32_t level);
 
+// The names other parts of the engine use for the same layout questions.
+inline int32_t CalculateMipLevelsSize(int32_t width, int32_t height, int32_t format, int32_t levels)
+{
+    return CalculateMipMapOffset(width, height, format, levels);
+}
+inline int32_t CalculateMipLevelSize(int32_t width, int32_t height, int32_t format, int32_t level)
+{
+    return CalculateMipMapSize(width, height, format, level);
+}
+
 // Block bytes and block edge of a compressed format, as the block-row copy uses them.
 int32_t CompressedBlockBytes(int32_t format);
 int32_t CompressedBlockEdge(int32_t format);
@@ -27,6 +37,14 @@ int32_t CompressedBlockEdge(int32_t format);
 // destination is refused with an error. Returns whether anything was copied.
 bool CopyCompressedBlockRows(int32_t format, const void* source, int32_t sourceWidth, int32_t sourceHeight,
                              void* destination, int32_t destinationWidth, int32_t destinationHeight, bool zeroPadding);
+
+inline bool CopyCompressedImageBlocks(int32_t format, const void* source, int32_t sourceWidth, int32_t sourceHeight,
+                                      void* destination, int32_t destinationWidth, int32_t destinationHeight,
+                                      bool zeroPadding)
+{
+    return CopyCompressedBlockRows(format, source, sourceWidth, sourceHeight, destination, destinationWidth,
+                                   destinationHeight, zeroPadding);
+}
 
 // Turns packed 8-byte DXT1 blocks into 16-byte DXT5 blocks led by an opaque alpha block; destination
 // block rows are ceil(destinationWidth / 4) blocks apart.

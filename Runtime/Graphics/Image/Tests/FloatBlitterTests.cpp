@@ -169,6 +169,19 @@ TEST(FloatBlitter, ScalingAcrossSidesConvertsAtTheRightSize)
     EXPECT_EQ(0, std::memcmp(bytes.GetData(), expectedBytes.GetData(), 4));
 }
 
+TEST(FloatBlitter, AnOversizedTemporaryIsRefusedBeforeAnyPixelMoves)
+{
+    // Scaling 20000 x 20000 RGBA32 down to RGBAFloat needs a 6.4 GB float copy at the source size: refused,
+    // so neither the (deliberately tiny) source is read nor the destination written.
+    CoreLogCapture log;
+    uint8_t tiny[16] = {};
+    float destination[4] = {7, 7, 7, 7};
+    BlitSpans(ImageSpan(20000, 20000, 80000, kTexFormatRGBA32, tiny),
+              ImageSpan(1, 1, 16, kTexFormatRGBAFloat, destination), kBlitBilinear);
+    EXPECT_TRUE(log.Contains("2 GiB"));
+    EXPECT_EQ((std::vector<float>(destination, destination + 4)), (std::vector<float>{7, 7, 7, 7}));
+}
+
 TEST(FloatBlitter, RowFunctionTablesAreComplete)
 {
     for (int32_t s = 0; s < kFloatFormatClassCount; ++s)
