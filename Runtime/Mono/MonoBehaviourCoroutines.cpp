@@ -52,10 +52,13 @@ bool StartCoroutineManaged(MonoBehaviour* behaviour, MonoObject* enumerator, Man
                            Coroutine** record)
 {
     const CorlibClasses& corlib = GetCorlibClasses();
+    // The runtime aborts when asked for an interface method of a class that does not implement it.
+    const bool isEnumerator = enumerator != nullptr && corlib.ienumerator != nullptr &&
+                              ManagedClassIsSubclassOf(mono_object_get_class(enumerator), corlib.ienumerator);
     const ManagedMethodRef moveNext =
-        enumerator != nullptr ? ResolveVirtualMethod(enumerator, corlib.moveNext) : ManagedMethodRef();
+        isEnumerator ? ResolveVirtualMethod(enumerator, corlib.moveNext) : ManagedMethodRef();
     const ManagedMethodRef current =
-        enumerator != nullptr ? ResolveVirtualMethod(enumerator, corlib.getCurrent) : ManagedMethodRef();
+        isEnumerator ? ResolveVirtualMethod(enumerator, corlib.getCurrent) : ManagedMethodRef();
     if (moveNext.IsNull() || current.IsNull())
     {
         EngineString text = routine.IsNull()

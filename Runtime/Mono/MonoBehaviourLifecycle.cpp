@@ -26,6 +26,8 @@ constexpr int32_t kAwakeAnimationApplied = 16;
 constexpr int32_t kAwakeFromCode = 4;
 } // namespace
 
+// Start and Main are read from slots 11 and 12, which hold them whether or not they are coroutines.
+
 bool MonoBehaviour::IsInstanceAlive() const
 {
     MonoObject* instance = GetInstance();
@@ -79,10 +81,10 @@ void MonoBehaviour::CallStart()
 {
     // Set first, so that a per-frame call made from inside Start does not start again.
     m_DidStart = true;
-    CallStartMethod(kSlotMain);
+    CallStartMethod(kSlotCoroutineMain);
     if (!IsInstanceAlive())
         return;
-    CallStartMethod(kSlotStart);
+    CallStartMethod(kSlotCoroutineStart);
 }
 
 int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
@@ -146,7 +148,7 @@ void MonoBehaviour::AddToUpdateLists()
 {
     if (GetInstance() == nullptr || IsStateMachineBehaviour())
         return;
-    if (HasMethod(kSlotStart) || HasMethod(kSlotMain))
+    if (HasMethod(kSlotCoroutineStart) || HasMethod(kSlotCoroutineMain))
         DelayedCallManager::QueueDelayedCall(&MonoBehaviour::DelayedStartCall, GetInstanceID(), kDelayedStartDelay,
                                              nullptr, 0.0f, nullptr, kDelayedStartMode);
     const int32_t order = GetExecutionOrder();
@@ -196,7 +198,7 @@ void MonoBehaviour::RemoveFromUpdateLists()
         if (!IsInstanceAlive())
             return;
     }
-    if (HasMethod(kSlotStart) || HasMethod(kSlotMain))
+    if (HasMethod(kSlotCoroutineStart) || HasMethod(kSlotCoroutineMain))
     {
         if (DelayedCallManager* manager = GetDelayedCallManager())
             manager->CancelDelayedCalls(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
