@@ -95,6 +95,8 @@ protected:
         table.Initialize(Object::s_Type);
         ClassRegistry::InitializeAllClasses();
         table.BuildMessageBits();
+        // The class tables (and so the message checks) follow this world's types.
+        ManagerWithScripts().RebuildEngineTypeClassTables();
         InitializeManagerTable();
         m_Calls = static_cast<DelayedCallManager*>(
             Object::Produce(&DelayedCallManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
