@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Tests/Runtime/ScriptWorld.h"
+#include "Runtime/Mono/Tests/Behaviours/ScriptWorld.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Objects/AsyncOperation.h"
 

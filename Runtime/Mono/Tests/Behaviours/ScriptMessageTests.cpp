@@ -1,6 +1,6 @@
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Mono/ScriptMessages.h"
-#include "Runtime/Mono/Tests/Runtime/ScriptWorld.h"
+#include "Runtime/Mono/Tests/Behaviours/ScriptWorld.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
@@ -31,8 +31,8 @@ protected:
     }
     void Send(MonoBehaviour& target, const MessageDescriptor& message, int32_t value = 0)
     {
-        MessageData data = message.parameterType != nullptr ? MessageData::Value(*message.parameterType, value)
-                                                            : MessageData();
+        MessageData data =
+            message.parameterType != nullptr ? MessageData::Value(*message.parameterType, value) : MessageData();
         SendMessageToObject(target, message, data);
     }
     ManagedMethodRef HostMethod(const char* name) { return FindMethodInClass(ScriptClass("Host"), name); }
@@ -151,8 +151,8 @@ TEST_F(ScriptMessages, CallsWithTooFewArgumentsAreRefusedWithTheirText)
         MonoObject* exception = nullptr;
         EXPECT_EQ(CallHost("TakeTwo", c.argument, &exception), "");
         ASSERT_FALSE(log.Entries().empty());
-        EXPECT_EQ(log.Entries().back().message, std::string("Failed to call function TakeTwo of class Host\n") +
-                                                    c.secondLine);
+        EXPECT_EQ(log.Entries().back().message,
+                  std::string("Failed to call function TakeTwo of class Host\n") + c.secondLine);
         EXPECT_EQ(log.Entries().back().instanceID, host->GetInstanceID());
     }
 }

@@ -95,9 +95,11 @@ protected:
         table.Initialize(Object::s_Type);
         ClassRegistry::InitializeAllClasses();
         table.BuildMessageBits();
-        // The class tables (and so the message checks) follow this world's types.
-        ManagerWithScripts().RebuildEngineTypeClassTables();
         InitializeManagerTable();
+        // The table was emptied: the manager with the scripts goes back into its slot, and its class tables
+        // (and so the message checks) follow this world's types.
+        SetManagerInTable(kMonoManagerSlot, &ManagerWithScripts());
+        ManagerWithScripts().RebuildEngineTypeClassTables();
         m_Calls = static_cast<DelayedCallManager*>(
             Object::Produce(&DelayedCallManager::s_Type, 0, kLabelBaseObject, kCreateDefault));
         SetManagerInTable(kDelayedCallManagerSlot, m_Calls);
@@ -145,7 +147,10 @@ protected:
     {
         auto* behaviour =
             static_cast<MonoBehaviour*>(Object::Produce(&MonoBehaviour::s_Type, 0, kLabelBaseObject, kCreateDefault));
-        behaviour->SetScriptFromClass(ScriptClass(className));
+        MonoClass* klass = ScriptClass(className);
+        EXPECT_NE(klass, nullptr) << className;
+        behaviour->SetScriptFromClass(klass);
+        EXPECT_NE(behaviour->GetInstance(), nullptr) << className;
         gameObject.AddComponentInternal(behaviour);
         return behaviour;
     }
