@@ -160,12 +160,10 @@ void Coroutine::HandleCurrent(Coroutine* coroutine)
 {
     MonoObject* enumerator = coroutine->GetEnumerator();
     ManagedMethodRef method = coroutine->m_CurrentMethod;
-    MonoClass* declaring = ManagedMethodClass(method);
     // A struct enumerator's Current reads the boxed data that MoveNext changed.
-    ManagedMethodCall call =
-        declaring != nullptr && mono_class_is_valuetype(declaring)
-            ? ManagedMethodCall(ManagedMethodCall::OnValueData{}, mono_object_unbox(enumerator), method)
-            : ManagedMethodCall(enumerator, method);
+    ManagedMethodCall call = coroutine->m_CurrentOnValue ? ManagedMethodCall(ManagedMethodCall::OnValueData{},
+                                                                             mono_object_unbox(enumerator), method)
+                                                         : ManagedMethodCall(enumerator, method);
     call.m_LogContext = OwnerID(coroutine);
     call.m_ProfilerClass = coroutine->m_Owner->GetManagedClass();
     MonoObject* exception = nullptr;

@@ -54,6 +54,8 @@ struct Coroutine : CoroutineListNode
     // The last operation this coroutine yielded; one count of its reference count is held.
     AsyncOperation* m_PendingOperation = nullptr;
     bool m_IsNested = false;
+    // Current is declared by a value type: it runs on the boxed enumerator's data. Fixed at the start.
+    bool m_CurrentOnValue = false;
 
     MonoObject* GetEnumerator() const;
 

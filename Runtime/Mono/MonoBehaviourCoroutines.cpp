@@ -73,6 +73,8 @@ bool StartCoroutineManaged(MonoBehaviour* behaviour, MonoObject* enumerator, Man
     coroutine->m_Routine = routine;
     coroutine->m_MoveNextMethod = moveNext;
     coroutine->m_CurrentMethod = current;
+    MonoClass* declaring = ManagedMethodClass(current);
+    coroutine->m_CurrentOnValue = declaring != nullptr && mono_class_is_valuetype(declaring);
     coroutine->m_Owner = behaviour;
     coroutine->m_RefCount = 1;
     coroutine->InsertAfter(behaviour->GetActiveCoroutines());

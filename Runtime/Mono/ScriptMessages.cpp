@@ -232,9 +232,9 @@ void MonoBehaviour::HandleMessage(Object* receiver, int32_t messageID, MessageDa
     ManagedMethodCall call(instance, method);
     call.m_LogContext = behaviour->GetInstanceID();
     call.m_ProfilerClass = behaviour->GetManagedClass();
-    // A method may take fewer parameters than the message carries; it is called without the argument.
-    const bool passesArgument = data.type != nullptr && ManagedMethodParameterCount(method) > 0;
-    if (passesArgument)
+    // The argument is added even for a method without parameters, which the runtime then calls
+    // without it; the table holds only methods of 0 or 1 parameters.
+    if (data.type != nullptr)
     {
         if (data.type == &NonObjectTypes::Int)
             call.AddInt(int32_t(data.data));
@@ -250,7 +250,8 @@ void MonoBehaviour::HandleMessage(Object* receiver, int32_t messageID, MessageDa
         else
         {
             MonoObject* argument = ManagedArgumentForMessage(data);
-            if (data.type == &ScriptObjectArgumentTag::s_Type && argument != nullptr)
+            if (data.type == &ScriptObjectArgumentTag::s_Type && argument != nullptr &&
+                ManagedMethodParameterCount(method) > 0)
             {
                 MonoClass* expected = ManagedClassFromType(ManagedMethodParameterType(method, 0));
                 MonoClass* actual = mono_object_get_class(argument);

@@ -221,6 +221,20 @@ namespace LifecycleCases
         public void Reset() { m_Count = 0; }
     }
 
+    // The benchmarks' scripts: per-frame and message methods that do nothing, and a coroutine that yields
+    // null for ever.
+    public class EmptyUpdate : MonoBehaviour
+    {
+        void Update() { }
+        void OnBenchmarkPing(int value) { }
+
+        public static IEnumerator Forever()
+        {
+            for (;;)
+                yield return null;
+        }
+    }
+
     // Receives the test messages declared by the message tests.
     public class Receiver : MonoBehaviour
     {
