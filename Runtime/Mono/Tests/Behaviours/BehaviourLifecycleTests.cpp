@@ -1,3 +1,4 @@
+#include "Runtime/Mono/MonoScriptBridge.h"
 #include "Runtime/Mono/Tests/Behaviours/ScriptWorld.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
@@ -116,7 +117,11 @@ TEST_F(ScriptWorld, DestroyingFromOnDestroyIsRefusedAndOnDestroyRunsOnce)
     // A second notice while the first is under way is the behaviour's own refusal.
     GameObject* other = MakeGameObject();
     MonoBehaviour* behaviour = AddScript(*other, "DestroysInOnDestroy");
+    // The object model asks the bridge before it destroys a script behaviour again.
+    MonoScriptBridge bridge;
+    EXPECT_FALSE(bridge.IsBehaviourBeingDestroyed(behaviour));
     behaviour->OnBeforeDestroy();
+    EXPECT_TRUE(bridge.IsBehaviourBeingDestroyed(behaviour));
     behaviour->OnBeforeDestroy();
     EXPECT_TRUE(Logged(log, "DestroyImmediate should not be called on the same game object when destroying a "
                             "MonoBehaviour"));
