@@ -6,7 +6,6 @@
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
-#include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -133,14 +132,7 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* arg
         LogWithContext(FormatString("Coroutine '%s' couldn't be started!", name), kLogModeError, this);
         return nullptr;
     }
-    MonoObject* exception = nullptr;
-    MonoObject* returned = CallMethodWithArgument(method, argument, &exception);
-    if (exception != nullptr)
-    {
-        LogManagedException(exception, GetInstanceID(), nullptr);
-        return nullptr;
-    }
-    return StartCoroutineIfEnumeratorMethod(method, returned);
+    return InvokeMethodOrCoroutine(method, argument);
 }
 
 MonoObject* MonoBehaviour::StartCoroutineByNameManaged(const char* name, MonoObject* argument)

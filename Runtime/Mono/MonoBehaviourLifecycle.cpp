@@ -7,7 +7,6 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Registries/ModuleInterfaces.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
-#include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/MonoAccess.h"
@@ -64,17 +63,8 @@ void MonoBehaviour::CallAwake()
 
 void MonoBehaviour::CallStartMethod(int32_t slot)
 {
-    if (!HasMethod(slot))
-        return;
-    const ManagedMethodRef method = m_Methods[slot];
-    MonoObject* exception = nullptr;
-    MonoObject* returned = CallMethodWithArgument(method, nullptr, &exception);
-    if (exception != nullptr)
-    {
-        LogManagedException(exception, GetInstanceID(), nullptr);
-        return;
-    }
-    StartCoroutineIfEnumeratorMethod(method, returned);
+    if (HasMethod(slot))
+        InvokeMethodOrCoroutine(m_Methods[slot], nullptr);
 }
 
 void MonoBehaviour::CallStart()
