@@ -52,6 +52,9 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::CleanupBeforeDelete()
 {
+    // A behaviour deleted without being deactivated first (an object without game object, a forced
+    // delete) must not leave records linked into its list or continuations that name it.
+    StopAllCoroutines();
     Behaviour::CleanupBeforeDelete();
     for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode})
         BehaviourUpdateList::RemoveBehaviour(*node);

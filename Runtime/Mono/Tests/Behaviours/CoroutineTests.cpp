@@ -396,3 +396,20 @@ TEST_F(Coroutines, MessageMethodReturningAnEnumeratorStartsACoroutineStoppableBy
     EXPECT_EQ(RunFrame(), "");
     EXPECT_EQ(CountCoroutines(*receiver), 0);
 }
+
+TEST_F(Coroutines, DeletingABehaviourWithRunningCoroutinesLeavesNothingThatNamesIt)
+{
+    MonoBehaviour* other = AddScript(*hero, "Host");
+    void* arguments[] = {Steps("d", 5)};
+    MonoObject* outer = other->StartCoroutineFromEnumerator(Routine("Outer", arguments));
+    Take();
+    EXPECT_EQ(CountCoroutines(*other), 2);
+    // Taken off its game object without a deactivation, then deleted.
+    hero->RemoveComponentAtIndex(uint32_t(hero->GetComponentIndex(other)));
+    DeleteObjectIgnoringStore(other);
+    EXPECT_TRUE(m_Calls->GetQueue().empty());
+    EXPECT_TRUE(RecordOf(outer)->m_Finished);
+    EXPECT_FALSE(RecordOf(outer)->IsInList());
+    EXPECT_EQ(RunFrame(), "");
+    Coroutine::ReleaseCoroutine(RecordOf(outer));
+}
