@@ -30,9 +30,6 @@ namespace VeltoEngine
     public class AssetBundleRequest : AsyncOperation
     {
     }
-    public class AsyncOperation : YieldInstruction
-    {
-    }
     public struct AtomicSafetyHandle
     {
     }
@@ -70,9 +67,6 @@ namespace VeltoEngine
     {
     }
     public class ContextMenu : Attribute
-    {
-    }
-    public class Coroutine : YieldInstruction
     {
     }
     public class CullingGroup
@@ -212,11 +206,6 @@ namespace VeltoEngine
     public class SerializePrivateVariables : Attribute
     {
     }
-    public class SetupCoroutine
-    {
-        public static void InvokeMember() {}
-        public static void InvokeMoveNext() {}
-    }
     public class Texture : VeltoEngine.Object
     {
     }
@@ -235,18 +224,6 @@ namespace VeltoEngine
     {
     }
     public struct Vector4
-    {
-    }
-    public class WaitForEndOfFrame : YieldInstruction
-    {
-    }
-    public class WaitForFixedUpdate : YieldInstruction
-    {
-    }
-    public class WaitForSeconds : YieldInstruction
-    {
-    }
-    public class YieldInstruction
     {
     }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptLists.h"
+#include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -40,10 +41,20 @@ bool IsScriptableObjectKind(int32_t scriptType)
 MonoBehaviour::MonoBehaviour(MemoryLabel label, CreationMode mode)
     : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
 {
+    m_ActiveCoroutines.MakeEmptyHead();
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    // Deactivation stopped the coroutines; the head only forgets its own links.
+    m_ActiveCoroutines.next = m_ActiveCoroutines.previous = nullptr;
 }
 
 void MonoBehaviour::CleanupBeforeDelete()
 {
+    // A behaviour deleted without being deactivated first (an object without game object, a forced
+    // delete) must not leave records linked into its list or continuations that name it.
+    StopAllCoroutines();
     Behaviour::CleanupBeforeDelete();
     for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode})
         BehaviourUpdateList::RemoveBehaviour(*node);
@@ -65,32 +76,6 @@ void MonoBehaviour::SetName(const char* name)
         owner->SetName(name);
     else
         m_Name = name != nullptr ? name : "";
-}
-
-void MonoBehaviour::AddToUpdateLists()
-{
-    if (m_Methods == nullptr || GetInstance() == nullptr)
-        return;
-    const int32_t order = GetExecutionOrder();
-    struct Entry
-    {
-        int32_t slot;
-        BehaviourListNode* node;
-        BehaviourUpdateList* list;
-    } entries[] = {{kSlotUpdate, &m_UpdateNode, GetUpdateBehaviourList()},
-                   {kSlotFixedUpdate, &m_FixedUpdateNode, GetFixedUpdateBehaviourList()},
-                   {kSlotLateUpdate, &m_LateUpdateNode, GetLateUpdateBehaviourList()}};
-    for (const Entry& entry : entries)
-    {
-        if (entry.list != nullptr && !m_Methods[entry.slot].IsNull())
-            entry.list->AddBehaviour(*entry.node, order);
-    }
-}
-
-void MonoBehaviour::RemoveFromUpdateLists()
-{
-    for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode})
-        BehaviourUpdateList::RemoveBehaviour(*node);
 }
 
 MonoObject* MonoBehaviour::GetInstance() const
@@ -333,6 +318,7 @@ TypeRegistration MonoBehaviour::MakeRegistration()
     {
         RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
         RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+        RegisterScriptMessageHandler();
     };
     return registration;
 }

@@ -6,6 +6,7 @@
 // from ScriptableObject, which have no game object. Main thread only.
 
 #include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTypes.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 class MonoScript;
+struct MessageData;
 
 class MonoBehaviour : public Behaviour
 {
@@ -23,7 +25,7 @@ public:
     static constexpr int32_t kPersistentTypeID = 114;
 
     MonoBehaviour(MemoryLabel label, CreationMode mode);
-    ~MonoBehaviour() override = default;
+    ~MonoBehaviour() override;
 
     static TypeRecord s_Type;
     const TypeRecord* GetType() const override { return &s_Type; }
@@ -34,9 +36,6 @@ public:
     // The game object's name, or the object's own without one.
     const char* GetName() const override;
     void SetName(const char* name) override;
-
-    void AddToUpdateLists() override;
-    void RemoveFromUpdateLists() override;
 
     // Binding. A refused script (a ScriptableObject one on a component, or a change of kind on an object
     // without game object) leaves m_Script 0 and the behaviour unbound.
@@ -78,6 +77,64 @@ public:
     void Serialize(TransferFunction& transfer);
     VELTO_DECLARE_SERIALIZE_ENTRY_POINTS
 
+    // ---- Lifecycle and per-frame calls (MonoBehaviourLifecycle.cpp) ----
+    void AwakeAfterLoad(int32_t mode) override;
+    void ResetWithUserCallback() override;
+    // Stops every coroutine, then leaves the lists.
+    void Deactivate(int32_t deactivateMode) override;
+    // OnDestroy once; a second request while destroying is refused with an error.
+    void OnBeforeDestroy() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    // Queues the delayed start, joins the lists of the methods the script has, then Awake and OnEnable.
+    void AddToUpdateLists() override;
+    // Leaves the lists; OnDisable after Awake ran, and the delayed start is cancelled.
+    void RemoveFromUpdateLists() override;
+    void CallAwake();
+    void CallStart();
+    // The delayed start's callback; always 1.
+    static int32_t DelayedStartCall(Object* object, void* userData);
+    void RenderObject();
+    // The GUI module's pass over the script's OnGUI; 0 without the module.
+    int32_t DoGUI(int32_t a, int32_t b, int32_t c);
+    // Before a possible script object is unloaded; whether the instance is still alive.
+    bool WillUnloadScriptableObject();
+    // A script object made from code: Reset, the user's Reset, then (with the flag) the awake of mode 4.
+    void ResetAndAwake(bool awake);
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    // The instance exists and still points back at this object (the script has not destroyed it).
+    bool IsInstanceAlive() const;
+    bool IsStateMachineBehaviour() const { return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour; }
+    bool HasMethod(int32_t slot) const { return m_Methods != nullptr && !m_Methods[slot].IsNull(); }
+
+    // ---- Coroutines (MonoBehaviourCoroutines.cpp) ----
+    // The binding's start from an enumerator: a managed Coroutine, or null when it ended in its first step.
+    MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
+    Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineByNameManaged(const char* name, MonoObject* argument);
+    // Starts what a method the engine called returned, when the method returns IEnumerator.
+    Coroutine* StartCoroutineIfEnumeratorMethod(ManagedMethodRef method, MonoObject* returned);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(MonoObject* enumerator);
+    void StopCoroutineRecord(Coroutine* coroutine);
+    void StopAllCoroutines();
+    CoroutineListNode& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    // ---- Messages and calls by name (ScriptMessages.cpp) ----
+    // The dispatch table's handler and handles-message test for script behaviours.
+    static void HandleMessage(Object* receiver, int32_t messageID, MessageData& data);
+    static bool WillHandleMessage(Object* receiver, int32_t messageID, MessageData& data);
+    uint32_t GetHandledMessageMask() override;
+    // Calls the method with no or one argument, converting numbers; the caller logs *exception.
+    MonoObject* CallMethodWithArgument(ManagedMethodRef method, MonoObject* argument, MonoObject** exception);
+    Coroutine* InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument);
+    // Invoke's call: a parameterless method of the script class or its bases; false when there is none.
+    bool CallMethodByName(const char* name);
+    ManagedMethodRef FindScriptMethodByName(const char* name) const;
+
     // The row's registration with the class's size, its factory and the class set-up hook.
     static TypeRegistration MakeRegistration();
     static void RegisterClass();
@@ -94,7 +151,28 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     bool m_UseGUILayout = true;
+
+    // Lifecycle and coroutines.
+    // Calls a parameterless method of the table on the instance; false when it threw.
+    bool CallSlot(int32_t slot);
+    // Starts the returned enumerator of Main or Start.
+    void CallStartMethod(int32_t slot);
+    void CallPerFrame(int32_t slot);
+    bool IsGameObjectActive() const;
+    void StopCoroutineNow(Coroutine* coroutine);
+    CoroutineListNode m_ActiveCoroutines;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_IsDestroying = false;
 };
+
+// The common start: resolves MoveNext and Current, links a new record at the front of the behaviour's
+// list and runs its first step. *record keeps the record while something still holds it, else null;
+// false when the object is not an enumerator or the first step threw.
+bool StartCoroutineManaged(MonoBehaviour* behaviour, MonoObject* enumerator, ManagedMethodRef routine,
+                           Coroutine** record);
+// A managed Coroutine holding the record, which it keeps alive (m_HasManagedWrapper).
+MonoObject* CreateManagedCoroutine(Coroutine* record);
 
 // The script whose managed class is the class among the script manager's scripts; null (with the error
 // of an unusable script) otherwise.

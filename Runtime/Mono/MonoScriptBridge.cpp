@@ -278,6 +278,12 @@ void MonoScriptBridge::SetScriptFromClass(Object* behaviour, void* managedClass,
         target->SetScriptFromClass(static_cast<MonoClass*>(managedClass), nullptr);
 }
 
+bool MonoScriptBridge::IsBehaviourBeingDestroyed(Object* behaviour)
+{
+    auto* target = dynamic_cast<MonoBehaviour*>(behaviour);
+    return target != nullptr && target->IsDestroying();
+}
+
 void InstallMonoScriptBridge()
 {
     InterfaceSlot<IScriptBridge>::Set(&g_Bridge);

@@ -35,12 +35,13 @@ void AsyncOperation::InvokeCoroutineCallback()
     InstanceID target = m_CoroutineTarget;
     SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
 
+    int32_t result = 1;
     if (target != 0)
     {
         if (Object* object = InstanceIdToObjectWithLoad(target))
-            callback(object, userData);
+            result = callback(object, userData);
     }
-    if (cleanup != nullptr)
+    if (cleanup != nullptr && result != 0)
         cleanup(userData);
 }
 

@@ -17,7 +17,8 @@ class Object;
 class AsyncOperation
 {
 public:
-    using CoroutineCallback = void (*)(Object* object, void* userData);
+    // Returns 0 when it has disposed of the user data itself, so that the cleanup must not run.
+    using CoroutineCallback = int32_t (*)(Object* object, void* userData);
     using CoroutineCleanup = void (*)(void* userData);
 
     // The derived object must have been allocated with this label (alignment of its own choosing).
@@ -44,7 +45,8 @@ public:
     // Stores the callback for the object (its instance id, 0 for null), overwriting a previous one
     // without its cleanup. All four null drops the callback of a coroutine being cleaned up.
     void SetCoroutineCallback(CoroutineCallback callback, Object* object, void* userData, CoroutineCleanup cleanup);
-    // On completion: calls the callback while its object exists, then the cleanup, at most once.
+    // On completion: calls the callback while its object exists, then the cleanup unless the callback
+    // returned 0, at most once.
     void InvokeCoroutineCallback();
     // For an operation that will never complete: runs the cleanup without the callback.
     void CancelCoroutineCallback();

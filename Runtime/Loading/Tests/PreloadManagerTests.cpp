@@ -98,9 +98,10 @@ struct CallbackRecord
     int cleanups = 0;
 };
 
-void CountCall(Object*, void* userData)
+int32_t CountCall(Object*, void* userData)
 {
     ++static_cast<CallbackRecord*>(userData)->calls;
+    return 1;
 }
 
 void CountCleanup(void* userData)

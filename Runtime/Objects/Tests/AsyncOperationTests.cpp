@@ -33,9 +33,11 @@ struct Record
     AsyncOperation* operation = nullptr;
     Object* reinstallFor = nullptr;
     bool invokeAgain = false;
+    // What the callback answers; 0 says it disposed of the user data itself.
+    int32_t result = 1;
 };
 
-void RecordCallback(Object* object, void* userData)
+int32_t RecordCallback(Object* object, void* userData)
 {
     Record& record = *static_cast<Record*>(userData);
     record.callbacks.push_back(object);
@@ -50,6 +52,7 @@ void RecordCallback(Object* object, void* userData)
         record.invokeAgain = false;
         record.operation->InvokeCoroutineCallback();
     }
+    return record.result;
 }
 
 void RecordCleanup(void* userData)
@@ -100,6 +103,16 @@ TEST_F(AsyncOperationTest, CallbackRunsOnceForALiveTargetAndCleanupAlways)
     EXPECT_TRUE(third.callbacks.empty());
     EXPECT_EQ(third.cleanups, 1);
     EXPECT_EQ(destructions, 0);
+}
+
+TEST_F(AsyncOperationTest, CallbackAnsweringZeroKeepsTheCleanupFromRunning)
+{
+    record.result = 0;
+    operation.SetCoroutineCallback(RecordCallback, ProduceComponent(), &record, RecordCleanup);
+    operation.InvokeCoroutineCallback();
+    EXPECT_EQ(record.callbacks.size(), 1u);
+    EXPECT_EQ(record.cleanups, 0);
+    EXPECT_FALSE(operation.HasCoroutineCallback());
 }
 
 TEST_F(AsyncOperationTest, CallbackMaySetANewOneOrInvokeAgain)
