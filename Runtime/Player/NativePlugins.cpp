@@ -1,0 +1,423 @@
+#include "Runtime/Player/NativePlugins.h"
+
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
+#include "Runtime/Core/Registries/EngineCallbacks.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PlayerFolderSources.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Platform/Linux/PluginLibrarySearch.h"
+#include "Runtime/Player/BuildSettings.h"
+
+#include <atomic>
+#include <cstring>
+#include <dlfcn.h>
+#include <map>
+
+namespace
+{
+using PathCache = std::map<EngineString, EngineString, std::less<EngineString>,
+                           LabelledStlAllocator<std::pair<const EngineString, EngineString>, kLabelManager>>;
+
+// Both registries are process-wide; the hooks below release their storage at the final clean-up.
+struct RegisteredPlugin
+{
+    NativePlugin record;
+    // Statically registered plug-ins carry the caller's value, which is no loader handle to close.
+    bool opened;
+};
+
+// The registered plug-ins in blocks that never move once made: device and render threads walk the list
+// without a lock while the resolver thread appends under the registries' mutex. A record is written
+// before the count that covers it is published.
+class NativePluginList
+{
+public:
+    static constexpr uint32_t kBlockSize = 32;
+    static constexpr uint32_t kMaxBlocks = 64;
+
+    // Under the append lock: the number of the handle, or -1.
+    int32_t Find(void* handle) const
+    {
+        const uint32_t count = m_Count.load(std::memory_order_relaxed);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (At(i).record.handle == handle)
+                return int32_t(i);
+        }
+        return -1;
+    }
+    // Under the append lock: the new number, or -1 when the list is full.
+    int32_t Append(const RegisteredPlugin& plugin)
+    {
+        const uint32_t count = m_Count.load(std::memory_order_relaxed);
+        const uint32_t block = count / kBlockSize;
+        if (block >= kMaxBlocks)
+            return -1;
+        if (m_Blocks[block] == nullptr)
+        {
+            m_Blocks[block] = static_cast<RegisteredPlugin*>(
+                MallocWithLabel(kBlockSize * sizeof(RegisteredPlugin), alignof(RegisteredPlugin), kLabelManager));
+            if (m_Blocks[block] == nullptr)
+                return -1;
+        }
+        m_Blocks[block][count % kBlockSize] = plugin;
+        m_Count.store(count + 1, std::memory_order_release);
+        return int32_t(count);
+    }
+    // Any thread; false past the end.
+    bool Read(uint32_t index, RegisteredPlugin& plugin) const
+    {
+        if (index >= m_Count.load(std::memory_order_acquire))
+            return false;
+        plugin = At(index);
+        return true;
+    }
+    uint32_t Count() const { return m_Count.load(std::memory_order_acquire); }
+    // Under the append lock, with no walk running.
+    void Clear()
+    {
+        m_Count.store(0, std::memory_order_release);
+        for (RegisteredPlugin*& block : m_Blocks)
+        {
+            FreeWithLabel(block, kLabelManager);
+            block = nullptr;
+        }
+    }
+
+private:
+    const RegisteredPlugin& At(uint32_t index) const { return m_Blocks[index / kBlockSize][index % kBlockSize]; }
+
+    RegisteredPlugin* m_Blocks[kMaxBlocks] = {};
+    std::atomic<uint32_t> m_Count{0};
+};
+
+struct NativePluginRegistries
+{
+    Mutex listMutex;
+    NativePluginList plugins;
+    Mutex cacheMutex;
+    PathCache cache;
+};
+
+NativePluginRegistries& Registries()
+{
+    static NativePluginRegistries s_Registries;
+    return s_Registries;
+}
+
+void ReleaseRegistriesHook(void*)
+{
+    NativePluginRegistries& registries = Registries();
+    {
+        MutexLock lock(registries.listMutex);
+        registries.plugins.Clear();
+    }
+    MutexLock lock(registries.cacheMutex);
+    registries.cache.clear();
+}
+
+RegisterRuntimeInitializeAndCleanup s_RegistriesHook(nullptr, &ReleaseRegistriesHook, 0);
+
+bool ReadPlugin(uint32_t index, RegisteredPlugin& plugin)
+{
+    return Registries().plugins.Read(index, plugin);
+}
+
+bool ReadPlugin(uint32_t index, NativePlugin& plugin)
+{
+    RegisteredPlugin registered;
+    if (!ReadPlugin(index, registered))
+        return false;
+    plugin = registered.record;
+    return true;
+}
+
+bool IsGLRenderer(int32_t renderer)
+{
+    return renderer == 8 || renderer == 11 || renderer == 17;
+}
+
+GfxDevice* MainDevice()
+{
+    return HasGfxDevice() ? CurrentGfxDeviceOrMain() : nullptr;
+}
+
+// Holds graphics back-end ownership for the calling thread while a plug-in may touch the device.
+class ScopedBackendOwnership
+{
+public:
+    explicit ScopedBackendOwnership(GfxDevice* device)
+        : m_Device(device != nullptr && !IsBackendGfxDeviceOwnerThread() ? device : nullptr)
+    {
+        if (m_Device != nullptr)
+            m_Device->AcquireThreadOwnership();
+    }
+    ~ScopedBackendOwnership()
+    {
+        if (m_Device != nullptr)
+            m_Device->ReleaseThreadOwnership();
+    }
+    ScopedBackendOwnership(const ScopedBackendOwnership&) = delete;
+    ScopedBackendOwnership& operator=(const ScopedBackendOwnership&) = delete;
+
+private:
+    GfxDevice* m_Device;
+};
+
+int32_t RegisterPluginRecord(const NativePlugin& plugin, bool opened)
+{
+    NativePluginRegistries& registries = Registries();
+    int32_t number;
+    {
+        MutexLock lock(registries.listMutex);
+        number = registries.plugins.Find(plugin.handle);
+        if (number >= 0)
+            return number;
+        number = registries.plugins.Append(RegisteredPlugin{plugin, opened});
+    }
+    if (number < 0)
+    {
+        LogMessage("The native plug-in list is full; the plug-in is not registered.", 0, "", 0, kLogModeSevereError);
+        return -1;
+    }
+
+    if (plugin.load != nullptr)
+    {
+        GfxDevice* device = MainDevice();
+        ScopedBackendOwnership ownership(device);
+        plugin.load(GetPluginInterfaceRegistry());
+        // The plug-in may have changed GL state behind the device's cache.
+        if (device != nullptr && IsGLRenderer(device->GetRendererId()))
+            device->InvalidateState();
+    }
+    if (plugin.setGraphicsDevice != nullptr)
+    {
+        if (GfxDevice* device = MainDevice())
+        {
+            ScopedBackendOwnership ownership(device);
+            plugin.setGraphicsDevice(device->GetNativeDevicePointer(), device->GetRendererId(),
+                                     kPluginDeviceEventInitialize);
+        }
+    }
+    if (IPluginExtensionRegistry* extensions = InterfaceSlot<IPluginExtensionRegistry>::Get())
+    {
+        if (plugin.renderingExtEvent != nullptr || plugin.renderingExtQuery != nullptr)
+            extensions->RegisterRenderingExtPlugin(plugin.handle, plugin.renderingExtEvent, plugin.renderingExtQuery);
+        if (plugin.shaderCompilerExtEvent != nullptr)
+            extensions->RegisterShaderCompilerExtPlugin(plugin.handle, plugin.shaderCompilerExtEvent);
+    }
+    return number;
+}
+
+template <typename Function>
+Function Symbol(void* handle, const char* name)
+{
+    return reinterpret_cast<Function>(LookupPluginSymbol(handle, name));
+}
+
+// Steps shared by the resolver and the preloading: resolve (cached), open, register. The cached path
+// text, or the name when it resolves to itself or does not open.
+const char* ResolveAndLoad(const char* name, void** handleOut)
+{
+    NativePluginRegistries& registries = Registries();
+    const char* path;
+    {
+        MutexLock lock(registries.cacheMutex);
+        if (handleOut != nullptr)
+            *handleOut = nullptr;
+        EngineString key(name);
+        PathCache::iterator found = registries.cache.find(key);
+        if (found == registries.cache.end())
+        {
+            EngineString resolved = FindPluginInEmbedRuntimeFolder(name);
+            if (resolved == key)
+                resolved = FindPluginLibrary(name);
+            found = registries.cache.emplace(key, resolved).first;
+        }
+        // Entries are never replaced or erased while the player runs, so the text stays valid.
+        path = found->second.c_str();
+    }
+    if (path[0] == '\0' || std::strcmp(path, name) == 0)
+        return path;
+    void* handle = dlopen(path, RTLD_NOW);
+    if (handle == nullptr)
+    {
+        const char* error = dlerror();
+        LogMessage(FormatString("Couldn't open %s, error: %s", path, error != nullptr ? error : "").c_str(), 0, "", 0,
+                   kLogModeError);
+        return name;
+    }
+    RegisterNativePlugin(handle);
+    if (handleOut != nullptr)
+        *handleOut = handle;
+    return path;
+}
+
+class NativePluginServices final : public INativePluginFinder, public INativePluginEvents
+{
+public:
+    const char* FindNativePluginPath(const char* name, void** handle) override
+    {
+        return FindAndLoadNativePlugin(name, handle);
+    }
+    void SendRenderEventToPlugins(int32_t eventId) override { ::SendRenderEventToPlugins(eventId); }
+};
+
+NativePluginServices s_Services;
+} // namespace
+
+EngineString FindPluginInEmbedRuntimeFolder(const char* name)
+{
+    EngineString path = AppendPathName(GetDataFolder(), EngineString("Mono"));
+    path = AppendPathName(path, EngineString("MonoEmbedRuntime"));
+    path = AppendPathName(path, EngineString("x86"));
+    path = AppendPathName(path, EngineString(name));
+    if (!path.empty() && FileExists(path))
+        return path;
+    return EngineString(name);
+}
+
+const char* FindAndLoadNativePlugin(const char* name, void** handle)
+{
+    if (name == nullptr)
+    {
+        if (handle != nullptr)
+            *handle = nullptr;
+        return nullptr;
+    }
+    return ResolveAndLoad(name, handle);
+}
+
+void* LookupPluginSymbol(void* handle, const char* name)
+{
+    return handle != nullptr ? dlsym(handle, name) : nullptr;
+}
+
+int32_t RegisterNativePlugin(void* handle)
+{
+    NativePlugin plugin{};
+    plugin.handle = handle;
+    plugin.setGraphicsDevice = Symbol<PluginSetGraphicsDeviceFunction>(handle, "VeltoSetGraphicsDevice");
+    plugin.renderEvent = Symbol<PluginRenderEventFunction>(handle, "VeltoRenderEvent");
+    plugin.getAudioEffectDefinitions =
+        Symbol<PluginGetAudioEffectDefinitionsFunction>(handle, "VeltoGetAudioEffectDefinitions");
+    plugin.load = Symbol<PluginLoadFunction>(handle, "VeltoPluginLoad");
+    plugin.unload = Symbol<PluginUnloadFunction>(handle, "VeltoPluginUnload");
+    plugin.renderingExtEvent = Symbol<PluginRenderingExtEvent>(handle, "VeltoRenderingExtEvent");
+    plugin.renderingExtQuery = Symbol<PluginRenderingExtQuery>(handle, "VeltoRenderingExtQuery");
+    plugin.shaderCompilerExtEvent = Symbol<PluginShaderCompilerExtEvent>(handle, "VeltoShaderCompilerExtEvent");
+    return RegisterPluginRecord(plugin, true);
+}
+
+int32_t RegisterStaticNativePlugin(void* identifier, const NativePluginEntryPoints& entryPoints)
+{
+    NativePlugin plugin{identifier,
+                        entryPoints.setGraphicsDevice,
+                        entryPoints.renderEvent,
+                        entryPoints.getAudioEffectDefinitions,
+                        entryPoints.load,
+                        entryPoints.unload,
+                        entryPoints.renderingExtEvent,
+                        entryPoints.renderingExtQuery,
+                        entryPoints.shaderCompilerExtEvent};
+    return RegisterPluginRecord(plugin, false);
+}
+
+void LoadPreloadedPluginNames(const EngineString* names, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ResolveAndLoad(names[i].c_str(), nullptr);
+        // Every plug-in hears of the null renderer again, not only the one just loaded.
+        SetPluginRenderer(4);
+        SendGraphicsDeviceEventToPlugins(nullptr, 4, kPluginDeviceEventInitialize);
+    }
+}
+
+void LoadPreloadedPlugins()
+{
+    const BuildSettings* settings = GetBuildSettings();
+    if (settings == nullptr || settings->preloadedPlugins.empty())
+        return;
+    LoadPreloadedPluginNames(settings->preloadedPlugins.data(), uint32_t(settings->preloadedPlugins.size()));
+}
+
+void UnloadAllNativePlugins()
+{
+    NativePluginRegistries& registries = Registries();
+    RegisteredPlugin plugin;
+    for (uint32_t i = 0; ReadPlugin(i, plugin); ++i)
+    {
+        if (plugin.record.unload != nullptr)
+            plugin.record.unload();
+        if (plugin.opened)
+            dlclose(plugin.record.handle);
+    }
+    {
+        MutexLock lock(registries.listMutex);
+        registries.plugins.Clear();
+    }
+    MutexLock lock(registries.cacheMutex);
+    registries.cache.clear();
+}
+
+int32_t GetNativePluginCount()
+{
+    return int32_t(Registries().plugins.Count());
+}
+
+void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType)
+{
+    if (eventType == kPluginDeviceEventInitialize)
+        SetPluginRenderer(deviceType);
+    GetEngineCallbacks().graphicsDeviceEvent.Invoke(eventType);
+    NativePlugin plugin;
+    for (uint32_t i = 0; ReadPlugin(i, plugin); ++i)
+    {
+        if (plugin.setGraphicsDevice != nullptr)
+            plugin.setGraphicsDevice(device, deviceType, eventType);
+    }
+}
+
+void SendRenderEventToPlugins(int32_t eventId)
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice* device = GetBackendGfxDevice();
+    if (device == nullptr)
+        return;
+    NativePlugin plugin;
+    for (uint32_t i = 0; ReadPlugin(i, plugin); ++i)
+    {
+        if (plugin.renderEvent == nullptr)
+            continue;
+        device->BeforePluginEvent();
+        plugin.renderEvent(eventId);
+        device->AfterPluginEvent();
+    }
+}
+
+int32_t GetPluginAudioEffectDefinitions(int32_t pluginNumber, void*** definitions)
+{
+    NativePlugin plugin;
+    if (pluginNumber < 0 || !ReadPlugin(uint32_t(pluginNumber), plugin) || plugin.getAudioEffectDefinitions == nullptr)
+        return 0;
+    return plugin.getAudioEffectDefinitions(definitions);
+}
+
+void InstallNativePluginServices()
+{
+    InterfaceSlot<INativePluginFinder>::Set(&s_Services);
+    InterfaceSlot<INativePluginEvents>::Set(&s_Services);
+    SetPreloadedPluginLoader(&LoadPreloadedPlugins);
+}
