@@ -5,6 +5,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Platform/Linux/Window/SDLCursor.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -92,10 +93,15 @@ SDL_Cursor* BuildHardwareCursor(Object& texture, const Vector2f& hotspot)
     return cursor;
 }
 
+bool Near(float a, float b)
+{
+    // The same value again is the common case, and is told without floating-point work.
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || std::fabs(a - b) <= kHotspotTolerance;
+}
+
 bool HotspotMatches(const CursorRecord& record, const Vector2f& hotspot)
 {
-    return std::fabs(record.hotspotX - hotspot.x) <= kHotspotTolerance &&
-           std::fabs(record.hotspotY - hotspot.y) <= kHotspotTolerance;
+    return Near(record.hotspotX, hotspot.x) && Near(record.hotspotY, hotspot.y);
 }
 
 bool Reusable(const CursorRecord& record, const Vector2f& hotspot, int32_t mode)

@@ -74,13 +74,10 @@ public:
         m_Count.store(count + 1, std::memory_order_release);
         return int32_t(count);
     }
-    // Any thread; false past the end.
-    bool Read(uint32_t index, RegisteredPlugin& plugin) const
+    // Any thread: the record, which stays where it is and as it is, or null past the end.
+    const RegisteredPlugin* Get(uint32_t index) const
     {
-        if (index >= m_Count.load(std::memory_order_acquire))
-            return false;
-        plugin = At(index);
-        return true;
+        return index < m_Count.load(std::memory_order_acquire) ? &At(index) : nullptr;
     }
     uint32_t Count() const { return m_Count.load(std::memory_order_acquire); }
     // Under the append lock, with no walk running.
@@ -101,10 +98,12 @@ private:
     std::atomic<uint32_t> m_Count{0};
 };
 
+// Walked on every device and render event: constant-initialised, so no first-use guard stands in the way.
+constinit NativePluginList s_Plugins;
+
 struct NativePluginRegistries
 {
     Mutex listMutex;
-    NativePluginList plugins;
     Mutex cacheMutex;
     PathCache cache;
 };
@@ -120,7 +119,7 @@ void ReleaseRegistriesHook(void*)
     NativePluginRegistries& registries = Registries();
     {
         MutexLock lock(registries.listMutex);
-        registries.plugins.Clear();
+        s_Plugins.Clear();
     }
     MutexLock lock(registries.cacheMutex);
     registries.cache.clear();
@@ -128,18 +127,10 @@ void ReleaseRegistriesHook(void*)
 
 RegisterRuntimeInitializeAndCleanup s_RegistriesHook(nullptr, &ReleaseRegistriesHook, 0);
 
-bool ReadPlugin(uint32_t index, RegisteredPlugin& plugin)
+const NativePlugin* PluginAt(uint32_t index)
 {
-    return Registries().plugins.Read(index, plugin);
-}
-
-bool ReadPlugin(uint32_t index, NativePlugin& plugin)
-{
-    RegisteredPlugin registered;
-    if (!ReadPlugin(index, registered))
-        return false;
-    plugin = registered.record;
-    return true;
+    const RegisteredPlugin* plugin = s_Plugins.Get(index);
+    return plugin != nullptr ? &plugin->record : nullptr;
 }
 
 bool IsGLRenderer(int32_t renderer)
@@ -180,10 +171,10 @@ int32_t RegisterPluginRecord(const NativePlugin& plugin, bool opened)
     int32_t number;
     {
         MutexLock lock(registries.listMutex);
-        number = registries.plugins.Find(plugin.handle);
+        number = s_Plugins.Find(plugin.handle);
         if (number >= 0)
             return number;
-        number = registries.plugins.Append(RegisteredPlugin{plugin, opened});
+        number = s_Plugins.Append(RegisteredPlugin{plugin, opened});
     }
     if (number < 0)
     {
@@ -355,17 +346,16 @@ void LoadPreloadedPlugins()
 void UnloadAllNativePlugins()
 {
     NativePluginRegistries& registries = Registries();
-    RegisteredPlugin plugin;
-    for (uint32_t i = 0; ReadPlugin(i, plugin); ++i)
+    for (uint32_t i = 0; const RegisteredPlugin* plugin = s_Plugins.Get(i); ++i)
     {
-        if (plugin.record.unload != nullptr)
-            plugin.record.unload();
-        if (plugin.opened)
-            dlclose(plugin.record.handle);
+        if (plugin->record.unload != nullptr)
+            plugin->record.unload();
+        if (plugin->opened)
+            dlclose(plugin->record.handle);
     }
     {
         MutexLock lock(registries.listMutex);
-        registries.plugins.Clear();
+        s_Plugins.Clear();
     }
     MutexLock lock(registries.cacheMutex);
     registries.cache.clear();
@@ -373,7 +363,7 @@ void UnloadAllNativePlugins()
 
 int32_t GetNativePluginCount()
 {
-    return int32_t(Registries().plugins.Count());
+    return int32_t(s_Plugins.Count());
 }
 
 void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType)
@@ -381,11 +371,11 @@ void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t 
     if (eventType == kPluginDeviceEventInitialize)
         SetPluginRenderer(deviceType);
     GetEngineCallbacks().graphicsDeviceEvent.Invoke(eventType);
-    NativePlugin plugin;
-    for (uint32_t i = 0; ReadPlugin(i, plugin); ++i)
+    // The count is read again after every call: a plug-in registered meanwhile is reached too.
+    for (uint32_t i = 0; const NativePlugin* plugin = PluginAt(i); ++i)
     {
-        if (plugin.setGraphicsDevice != nullptr)
-            plugin.setGraphicsDevice(device, deviceType, eventType);
+        if (plugin->setGraphicsDevice != nullptr)
+            plugin->setGraphicsDevice(device, deviceType, eventType);
     }
 }
 
@@ -396,23 +386,22 @@ void SendRenderEventToPlugins(int32_t eventId)
     GfxDevice* device = GetBackendGfxDevice();
     if (device == nullptr)
         return;
-    NativePlugin plugin;
-    for (uint32_t i = 0; ReadPlugin(i, plugin); ++i)
+    for (uint32_t i = 0; const NativePlugin* plugin = PluginAt(i); ++i)
     {
-        if (plugin.renderEvent == nullptr)
+        if (plugin->renderEvent == nullptr)
             continue;
         device->BeforePluginEvent();
-        plugin.renderEvent(eventId);
+        plugin->renderEvent(eventId);
         device->AfterPluginEvent();
     }
 }
 
 int32_t GetPluginAudioEffectDefinitions(int32_t pluginNumber, void*** definitions)
 {
-    NativePlugin plugin;
-    if (pluginNumber < 0 || !ReadPlugin(uint32_t(pluginNumber), plugin) || plugin.getAudioEffectDefinitions == nullptr)
+    const NativePlugin* plugin = pluginNumber >= 0 ? PluginAt(uint32_t(pluginNumber)) : nullptr;
+    if (plugin == nullptr || plugin->getAudioEffectDefinitions == nullptr)
         return 0;
-    return plugin.getAudioEffectDefinitions(definitions);
+    return plugin->getAudioEffectDefinitions(definitions);
 }
 
 void InstallNativePluginServices()
