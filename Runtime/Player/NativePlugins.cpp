@@ -4,7 +4,6 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Paths/PathUtilities.h"
-#include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Text/FormatString.h"
@@ -261,6 +260,10 @@ public:
     {
         return FindAndLoadNativePlugin(name, handle);
     }
+    void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType) override
+    {
+        ::SendGraphicsDeviceEventToPlugins(device, deviceType, eventType);
+    }
     void SendRenderEventToPlugins(int32_t eventId) override { ::SendRenderEventToPlugins(eventId); }
 };
 
@@ -368,9 +371,7 @@ int32_t GetNativePluginCount()
 
 void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType)
 {
-    if (eventType == kPluginDeviceEventInitialize)
-        SetPluginRenderer(deviceType);
-    GetEngineCallbacks().graphicsDeviceEvent.Invoke(eventType);
+    RunDeviceEventCallbacks(deviceType, eventType);
     // The count is read again after every call: a plug-in registered meanwhile is reached too.
     for (uint32_t i = 0; const NativePlugin* plugin = PluginAt(i); ++i)
     {

@@ -151,3 +151,20 @@ void SetPluginRenderer(int32_t renderer)
 {
     s_Renderer.store(renderer, std::memory_order_release);
 }
+
+void DispatchGraphicsDeviceEvent(void* device, int32_t deviceType, int32_t eventType)
+{
+    if (INativePluginEvents* plugins = InterfaceSlot<INativePluginEvents>::Get())
+    {
+        plugins->SendGraphicsDeviceEventToPlugins(device, deviceType, eventType);
+        return;
+    }
+    RunDeviceEventCallbacks(deviceType, eventType);
+}
+
+void RunDeviceEventCallbacks(int32_t deviceType, int32_t eventType)
+{
+    if (eventType == kPluginDeviceEventInitialize)
+        SetPluginRenderer(deviceType);
+    GetEngineCallbacks().graphicsDeviceEvent.Invoke(eventType);
+}

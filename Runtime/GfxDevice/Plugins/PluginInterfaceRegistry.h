@@ -60,14 +60,23 @@ void RegisterPluginGraphicsInterface();
 int32_t GetPluginRenderer();
 void SetPluginRenderer(int32_t renderer);
 
-// Where the plug-in list lives (the player): legacy render events executed by a device reach every
-// plug-in with a render-event entry point. Empty slot: nothing is sent.
+// Where the plug-in list lives (the player): device events and the legacy render events a device executes
+// reach every plug-in with the entry point. Empty slot: no plug-in hears of them.
 class INativePluginEvents
 {
 public:
     virtual ~INativePluginEvents() = default;
+    virtual void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType) = 0;
     virtual void SendRenderEventToPlugins(int32_t eventId) = 0;
 };
+
+// What a device sends when it has initialised (event 0) or shuts down (event 1), on the thread that creates
+// or destroys it: through the plug-in list when it is installed, else the renderer is remembered and the
+// device-event callback list is called here.
+void DispatchGraphicsDeviceEvent(void* device, int32_t deviceType, int32_t eventType);
+// The engine's own part of a device event: an initialize event makes the type the remembered renderer,
+// then every entry of the device-event callback list runs, in order.
+void RunDeviceEventCallbacks(int32_t deviceType, int32_t eventType);
 
 // The graphics layer's rendering and shader-compiler extension lists. Empty slot: registrations are
 // dropped.

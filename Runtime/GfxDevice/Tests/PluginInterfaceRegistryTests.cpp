@@ -111,3 +111,30 @@ TEST(PluginInterfaceRegistryLifetime, LookUpsBeforeStartUpAnswerNullAndCleanUpFo
     CleanupPluginInterfaceRegistry();
     EXPECT_EQ(registry->GetInterfaceSplit(3, 4), nullptr);
 }
+
+namespace
+{
+struct RecordingPluginEvents : INativePluginEvents
+{
+    int deviceEvents = 0;
+    void SendGraphicsDeviceEventToPlugins(void*, int32_t, int32_t) override { ++deviceEvents; }
+    void SendRenderEventToPlugins(int32_t) override {}
+};
+} // namespace
+
+TEST_F(PluginInterfaceRegistryTest, DeviceEventsGoThroughThePluginListOnceItIsInstalled)
+{
+    GetEngineCallbacks().graphicsDeviceEvent.Register(&CountEvent);
+    s_Events = 0;
+    DispatchGraphicsDeviceEvent(nullptr, 17, kPluginDeviceEventInitialize);
+    DispatchGraphicsDeviceEvent(nullptr, 21, kPluginDeviceEventShutdown);
+    EXPECT_EQ(s_Events, 2);
+    EXPECT_EQ(GetPluginRenderer(), 17);
+
+    RecordingPluginEvents plugins;
+    InterfaceSlot<INativePluginEvents>::Set(&plugins);
+    DispatchGraphicsDeviceEvent(nullptr, 21, kPluginDeviceEventInitialize);
+    InterfaceSlot<INativePluginEvents>::Set(nullptr);
+    EXPECT_EQ(plugins.deviceEvents, 1);
+    EXPECT_EQ(s_Events, 2);
+}
