@@ -181,30 +181,31 @@ int32_t RegisterPluginRecord(const NativePlugin& plugin, bool opened)
         return -1;
     }
 
-    if (plugin.load != nullptr)
+    if (plugin.entryPoints.load != nullptr)
     {
         GfxDevice* device = MainDevice();
         ScopedBackendOwnership ownership(device);
-        plugin.load(GetPluginInterfaceRegistry());
+        plugin.entryPoints.load(GetPluginInterfaceRegistry());
         // The plug-in may have changed GL state behind the device's cache.
         if (device != nullptr && IsGLRenderer(device->GetRendererId()))
             device->InvalidateState();
     }
-    if (plugin.setGraphicsDevice != nullptr)
+    if (plugin.entryPoints.setGraphicsDevice != nullptr)
     {
         if (GfxDevice* device = MainDevice())
         {
             ScopedBackendOwnership ownership(device);
-            plugin.setGraphicsDevice(device->GetNativeDevicePointer(), device->GetRendererId(),
-                                     kPluginDeviceEventInitialize);
+            plugin.entryPoints.setGraphicsDevice(device->GetNativeDevicePointer(), device->GetRendererId(),
+                                                 kPluginDeviceEventInitialize);
         }
     }
     if (IPluginExtensionRegistry* extensions = InterfaceSlot<IPluginExtensionRegistry>::Get())
     {
-        if (plugin.renderingExtEvent != nullptr || plugin.renderingExtQuery != nullptr)
-            extensions->RegisterRenderingExtPlugin(plugin.handle, plugin.renderingExtEvent, plugin.renderingExtQuery);
-        if (plugin.shaderCompilerExtEvent != nullptr)
-            extensions->RegisterShaderCompilerExtPlugin(plugin.handle, plugin.shaderCompilerExtEvent);
+        if (plugin.entryPoints.renderingExtEvent != nullptr || plugin.entryPoints.renderingExtQuery != nullptr)
+            extensions->RegisterRenderingExtPlugin(plugin.handle, plugin.entryPoints.renderingExtEvent,
+                                                   plugin.entryPoints.renderingExtQuery);
+        if (plugin.entryPoints.shaderCompilerExtEvent != nullptr)
+            extensions->RegisterShaderCompilerExtPlugin(plugin.handle, plugin.entryPoints.shaderCompilerExtEvent);
     }
     return number;
 }
@@ -301,29 +302,22 @@ int32_t RegisterNativePlugin(void* handle)
 {
     NativePlugin plugin{};
     plugin.handle = handle;
-    plugin.setGraphicsDevice = Symbol<PluginSetGraphicsDeviceFunction>(handle, "VeltoSetGraphicsDevice");
-    plugin.renderEvent = Symbol<PluginRenderEventFunction>(handle, "VeltoRenderEvent");
-    plugin.getAudioEffectDefinitions =
+    plugin.entryPoints.setGraphicsDevice = Symbol<PluginSetGraphicsDeviceFunction>(handle, "VeltoSetGraphicsDevice");
+    plugin.entryPoints.renderEvent = Symbol<PluginRenderEventFunction>(handle, "VeltoRenderEvent");
+    plugin.entryPoints.getAudioEffectDefinitions =
         Symbol<PluginGetAudioEffectDefinitionsFunction>(handle, "VeltoGetAudioEffectDefinitions");
-    plugin.load = Symbol<PluginLoadFunction>(handle, "VeltoPluginLoad");
-    plugin.unload = Symbol<PluginUnloadFunction>(handle, "VeltoPluginUnload");
-    plugin.renderingExtEvent = Symbol<PluginRenderingExtEvent>(handle, "VeltoRenderingExtEvent");
-    plugin.renderingExtQuery = Symbol<PluginRenderingExtQuery>(handle, "VeltoRenderingExtQuery");
-    plugin.shaderCompilerExtEvent = Symbol<PluginShaderCompilerExtEvent>(handle, "VeltoShaderCompilerExtEvent");
+    plugin.entryPoints.load = Symbol<PluginLoadFunction>(handle, "VeltoPluginLoad");
+    plugin.entryPoints.unload = Symbol<PluginUnloadFunction>(handle, "VeltoPluginUnload");
+    plugin.entryPoints.renderingExtEvent = Symbol<PluginRenderingExtEvent>(handle, "VeltoRenderingExtEvent");
+    plugin.entryPoints.renderingExtQuery = Symbol<PluginRenderingExtQuery>(handle, "VeltoRenderingExtQuery");
+    plugin.entryPoints.shaderCompilerExtEvent =
+        Symbol<PluginShaderCompilerExtEvent>(handle, "VeltoShaderCompilerExtEvent");
     return RegisterPluginRecord(plugin, true);
 }
 
 int32_t RegisterStaticNativePlugin(void* identifier, const NativePluginEntryPoints& entryPoints)
 {
-    NativePlugin plugin{identifier,
-                        entryPoints.setGraphicsDevice,
-                        entryPoints.renderEvent,
-                        entryPoints.getAudioEffectDefinitions,
-                        entryPoints.load,
-                        entryPoints.unload,
-                        entryPoints.renderingExtEvent,
-                        entryPoints.renderingExtQuery,
-                        entryPoints.shaderCompilerExtEvent};
+    NativePlugin plugin{identifier, entryPoints};
     return RegisterPluginRecord(plugin, false);
 }
 
@@ -351,8 +345,8 @@ void UnloadAllNativePlugins()
     NativePluginRegistries& registries = Registries();
     for (uint32_t i = 0; const RegisteredPlugin* plugin = s_Plugins.Get(i); ++i)
     {
-        if (plugin->record.unload != nullptr)
-            plugin->record.unload();
+        if (plugin->record.entryPoints.unload != nullptr)
+            plugin->record.entryPoints.unload();
         if (plugin->opened)
             dlclose(plugin->record.handle);
     }
@@ -375,8 +369,8 @@ void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t 
     // The count is read again after every call: a plug-in registered meanwhile is reached too.
     for (uint32_t i = 0; const NativePlugin* plugin = PluginAt(i); ++i)
     {
-        if (plugin->setGraphicsDevice != nullptr)
-            plugin->setGraphicsDevice(device, deviceType, eventType);
+        if (plugin->entryPoints.setGraphicsDevice != nullptr)
+            plugin->entryPoints.setGraphicsDevice(device, deviceType, eventType);
     }
 }
 
@@ -389,10 +383,10 @@ void SendRenderEventToPlugins(int32_t eventId)
         return;
     for (uint32_t i = 0; const NativePlugin* plugin = PluginAt(i); ++i)
     {
-        if (plugin->renderEvent == nullptr)
+        if (plugin->entryPoints.renderEvent == nullptr)
             continue;
         device->BeforePluginEvent();
-        plugin->renderEvent(eventId);
+        plugin->entryPoints.renderEvent(eventId);
         device->AfterPluginEvent();
     }
 }
@@ -400,9 +394,9 @@ void SendRenderEventToPlugins(int32_t eventId)
 int32_t GetPluginAudioEffectDefinitions(int32_t pluginNumber, void*** definitions)
 {
     const NativePlugin* plugin = pluginNumber >= 0 ? PluginAt(uint32_t(pluginNumber)) : nullptr;
-    if (plugin == nullptr || plugin->getAudioEffectDefinitions == nullptr)
+    if (plugin == nullptr || plugin->entryPoints.getAudioEffectDefinitions == nullptr)
         return 0;
-    return plugin->getAudioEffectDefinitions(definitions);
+    return plugin->entryPoints.getAudioEffectDefinitions(definitions);
 }
 
 void InstallNativePluginServices()

@@ -26,23 +26,8 @@ using PluginRenderingExtEvent = void (*)(int32_t eventId, void* data);
 using PluginRenderingExtQuery = bool (*)(int32_t queryId);
 using PluginShaderCompilerExtEvent = void (*)(int32_t eventId, void* data);
 
-// One registered library: the handle (the registry key) and its eight entry points, each null when
-// missing.
-struct NativePlugin
-{
-    void* handle;
-    PluginSetGraphicsDeviceFunction setGraphicsDevice;
-    PluginRenderEventFunction renderEvent;
-    PluginGetAudioEffectDefinitionsFunction getAudioEffectDefinitions;
-    PluginLoadFunction load;
-    PluginUnloadFunction unload;
-    PluginRenderingExtEvent renderingExtEvent;
-    PluginRenderingExtQuery renderingExtQuery;
-    PluginShaderCompilerExtEvent shaderCompilerExtEvent;
-};
-static_assert(sizeof(NativePlugin) == 9 * sizeof(void*), "nine pointer-sized fields");
-
-// The entry points of a plug-in linked into the program, in the order of the record.
+// The eight engine entry points of a plug-in, each null when it does not export it; a plug-in linked into
+// the program hands them in this order.
 struct NativePluginEntryPoints
 {
     PluginSetGraphicsDeviceFunction setGraphicsDevice;
@@ -54,6 +39,14 @@ struct NativePluginEntryPoints
     PluginRenderingExtQuery renderingExtQuery;
     PluginShaderCompilerExtEvent shaderCompilerExtEvent;
 };
+
+// One registered library: the handle (the registry key) and its entry points.
+struct NativePlugin
+{
+    void* handle;
+    NativePluginEntryPoints entryPoints;
+};
+static_assert(sizeof(NativePlugin) == 9 * sizeof(void*), "nine pointer-sized fields");
 
 // Resolves the name (cached), opens the library and registers it. Returns the cached path, or the name
 // itself when the name resolves to itself or the library cannot be opened ("Couldn't open %s, error: %s",

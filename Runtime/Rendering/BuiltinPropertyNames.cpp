@@ -118,3 +118,25 @@ PropertyNameGroup<ParticleTexturesNames::kCount> g_ParticleTexturesPropertyNames
 PropertyNameGroup<CanvasUINames::kCount> g_CanvasUIPropertyNames(kCanvasUITexts);
 PropertyNameGroup<VRDisplaysNames::kCount> g_VRDisplaysPropertyNames(kVRDisplaysTexts);
 PropertyNameGroup<GIOutputBoostNames::kCount> g_GIOutputBoostPropertyNames(kGIOutputBoostTexts);
+
+const PropertyNameGroupView* GetRenderingPropertyNameGroups()
+{
+    static const PropertyNameGroupView s_Groups[kRenderingPropertyNameGroupCount] = {
+        g_SpriteRenderDataPropertyNames.View(),  g_LightRenderDataPropertyNames.View(),
+        g_LensFlaresPropertyNames.View(),        g_RenderPreparationPropertyNames.View(),
+        g_CameraTexturesPropertyNames.View(),    g_CameraTargetsPropertyNames.View(),
+        g_GUITextureDrawingPropertyNames.View(), g_CullingPropertyNames.View(),
+        g_LightingPropertyNames.View(),          g_DeferredLightingPropertyNames.View(),
+        g_MotionVectorsPropertyNames.View(),     g_LightPrePassPropertyNames.View(),
+        g_ForwardLightingPropertyNames.View(),   g_ScreenSpaceShadowsPropertyNames.View(),
+        g_ShadowMapsPropertyNames.View(),        g_BillboardsPropertyNames.View(),
+        g_LineRenderersPropertyNames.View(),     g_TreeWindPropertyNames.View(),
+        g_TerrainPropertyNames.View(),           g_DetailAndGrassPropertyNames.View(),
+        g_SplatMapsPropertyNames.View(),         g_TreeWindSettingsPropertyNames.View(),
+        g_TreeWindQualityPropertyNames.View(),   g_TreeBillboardsPropertyNames.View(),
+        g_ParticleColorsPropertyNames.View(),    g_ParticleTexturesPropertyNames.View(),
+        g_CanvasUIPropertyNames.View(),          g_VRDisplaysPropertyNames.View(),
+        g_GIOutputBoostPropertyNames.View(),
+    };
+    return s_Groups;
+}

@@ -460,3 +460,7 @@ enum : uint32_t
 };
 } // namespace GIOutputBoostNames
 extern PropertyNameGroup<GIOutputBoostNames::kCount> g_GIOutputBoostPropertyNames;
+
+// Every group above, in declaration order, for code that walks them all (checks, tools).
+constexpr uint32_t kRenderingPropertyNameGroupCount = 29;
+const PropertyNameGroupView* GetRenderingPropertyNameGroups();

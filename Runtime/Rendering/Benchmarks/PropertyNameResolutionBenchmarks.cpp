@@ -23,39 +23,12 @@ const std::vector<const char*>& BuiltinTexts()
     static const std::vector<const char*> s_Texts = []
     {
         std::vector<const char*> texts;
-        const PropertyNameGroupView groups[] = {g_SpriteRenderDataPropertyNames.View(),
-                                                g_LightRenderDataPropertyNames.View(),
-                                                g_LensFlaresPropertyNames.View(),
-                                                g_RenderPreparationPropertyNames.View(),
-                                                g_CameraTexturesPropertyNames.View(),
-                                                g_CameraTargetsPropertyNames.View(),
-                                                g_GUITextureDrawingPropertyNames.View(),
-                                                g_CullingPropertyNames.View(),
-                                                g_LightingPropertyNames.View(),
-                                                g_DeferredLightingPropertyNames.View(),
-                                                g_MotionVectorsPropertyNames.View(),
-                                                g_LightPrePassPropertyNames.View(),
-                                                g_ForwardLightingPropertyNames.View(),
-                                                g_ScreenSpaceShadowsPropertyNames.View(),
-                                                g_ShadowMapsPropertyNames.View(),
-                                                g_BillboardsPropertyNames.View(),
-                                                g_LineRenderersPropertyNames.View(),
-                                                g_TexturesPropertyNames.View(),
-                                                g_StereoPropertyNames.View(),
-                                                g_GrabPassPropertyNames.View(),
-                                                g_InstancingPropertyNames.View(),
-                                                g_TreeWindPropertyNames.View(),
-                                                g_TerrainPropertyNames.View(),
-                                                g_DetailAndGrassPropertyNames.View(),
-                                                g_SplatMapsPropertyNames.View(),
-                                                g_TreeWindSettingsPropertyNames.View(),
-                                                g_TreeWindQualityPropertyNames.View(),
-                                                g_TreeBillboardsPropertyNames.View(),
-                                                g_ParticleColorsPropertyNames.View(),
-                                                g_ParticleTexturesPropertyNames.View(),
-                                                g_CanvasUIPropertyNames.View(),
-                                                g_VRDisplaysPropertyNames.View(),
-                                                g_GIOutputBoostPropertyNames.View()};
+        std::vector<PropertyNameGroupView> groups(GetRenderingPropertyNameGroups(),
+                                                  GetRenderingPropertyNameGroups() + kRenderingPropertyNameGroupCount);
+        groups.push_back(g_TexturesPropertyNames.View());
+        groups.push_back(g_StereoPropertyNames.View());
+        groups.push_back(g_GrabPassPropertyNames.View());
+        groups.push_back(g_InstancingPropertyNames.View());
         for (const PropertyNameGroupView& group : groups)
             texts.insert(texts.end(), group.texts, group.texts + group.count);
         return texts;
