@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
@@ -475,9 +476,10 @@ void GfxDevice::IssuePluginRenderingExtEvent(PluginEventAndDataCallback callback
     IssuePluginEventAndData(callback, 6, data, 0);
 }
 
-void GfxDevice::IssueLegacyPluginEvent(int32_t)
+void GfxDevice::IssueLegacyPluginEvent(int32_t eventId)
 {
-    // Native plug-ins with render-event entry points reach the device with the plug-in registry.
+    if (INativePluginEvents* plugins = InterfaceSlot<INativePluginEvents>::Get())
+        plugins->SendRenderEventToPlugins(eventId);
 }
 
 void GfxDevice::IssuePluginEvent(PluginEventCallback callback, int32_t eventId)

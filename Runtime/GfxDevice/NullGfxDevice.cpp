@@ -1,35 +1,24 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/GfxDevice/DeviceStateObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 
 #include <cstring>
 
-// Placeholder objects the null device hands out; callers only keep and return them.
-struct DeviceBlendState
-{
-    int32_t unused;
-};
-struct DeviceDepthState
-{
-    int32_t unused;
-};
-struct DeviceStencilState
-{
-    int32_t unused;
-};
-struct DeviceRasterState
-{
-    int32_t unused;
-};
-
 namespace
 {
-DeviceBlendState s_BlendState;
-DeviceDepthState s_DepthState;
-DeviceStencilState s_StencilState;
-DeviceRasterState s_RasterState;
+// The one state object per kind the null device hands out, whatever the description: the defaults every
+// device starts from (opaque writes to all channels of the 8 targets, depth test "less" with writes,
+// stencil off, back faces culled).
+constexpr DeviceRenderTargetBlendState kOpaqueTarget = {15, 1, 0, 1, 0, 0, 0, 0};
+DeviceBlendState s_BlendState = {{kOpaqueTarget, kOpaqueTarget, kOpaqueTarget, kOpaqueTarget, kOpaqueTarget,
+                                  kOpaqueTarget, kOpaqueTarget, kOpaqueTarget},
+                                 0};
+DeviceDepthState s_DepthState = {1, 2};
+DeviceStencilState s_StencilState = {0, 255, 255, 8, 0, 0, 0, 8, 0, 0, 0};
+DeviceRasterState s_RasterState = {2, 0.0f, 0.0f};
 
 // The back buffer of the null device: 0 x 0, shared by every null device.
 RenderSurface s_BackBufferColor;

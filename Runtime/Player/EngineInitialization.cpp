@@ -22,6 +22,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/HardwareCursors.h"
 #include "Runtime/Player/PlayerGraphicsEntryPoints.h"
 #include "Runtime/Serialization/ObjectStore/IExecutionOrderTable.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
@@ -288,6 +289,7 @@ void ShutdownEngine()
             Graphics().destroyMainGfxDevice();
         s_EngineGraphicsInitialized = false;
     }
+    ShutdownHardwareCursors();
     if (s_ScreenManager != nullptr && Graphics().destroyScreenManager != nullptr)
         Graphics().destroyScreenManager(s_ScreenManager);
     s_ScreenManager = nullptr;

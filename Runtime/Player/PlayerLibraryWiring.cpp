@@ -10,7 +10,10 @@
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Player/BuildSettingsAccess.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/HardwareCursors.h"
+#include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Player/PlayerGraphicsEntryPoints.h"
+#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
@@ -50,4 +53,6 @@ void InstallPlayerLibraryWiring()
     SetPlayerGraphicsEntryPoints(entryPoints);
     SetDataArchiveMounter(&MountDataArchive);
     InstallBuildSettingsAccess();
+    InstallNativePluginServices();
+    SetDefaultCursorApplier(&SetDefaultCursor);
 }

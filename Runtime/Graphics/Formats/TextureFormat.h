@@ -195,6 +195,14 @@ inline const TextureFormatLayout* GetTextureFormatLayout(int32_t format)
 {
     return &GetBlitterPixelFormat(format);
 }
+// The same, and whether the format has a record of its own. Without one the RGBA32 record stands in:
+// a caller converting such pixels sizes rows from the record's pixel size, not from the format's.
+inline const TextureFormatLayout& GetBlitterPixelFormat(int32_t format, bool& hasOwnRecord)
+{
+    const TextureFormatLayout& layout = GetBlitterPixelFormat(format);
+    hasOwnRecord = format == kTexFormatRGBA32 || &layout != &GetBlitterPixelFormat(kTexFormatRGBA32);
+    return layout;
+}
 
 constexpr int32_t TextureImagePadding()
 {

@@ -239,6 +239,30 @@ struct BuiltinShaderParamNames
 
 BuiltinShaderParamNames* s_Names = nullptr;
 
+// Two bits per name in a 2048-bit filter, from one FNV-1a hash of the text.
+constexpr uint32_t kFilterBits = 2048;
+uint32_t s_NameFilter[kFilterBits / 32] = {};
+
+uint32_t FilterHash(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c)
+        hash = (hash ^ *c) * 16777619u;
+    return hash;
+}
+
+void AddToFilter(const dynamic_array<NamedIndex>& lookup)
+{
+    for (const NamedIndex& entry : lookup)
+    {
+        const uint32_t hash = FilterHash(entry.name);
+        const uint32_t a = hash % kFilterBits;
+        const uint32_t b = (hash >> 16) % kFilterBits;
+        s_NameFilter[a / 32] |= 1u << (a % 32);
+        s_NameFilter[b / 32] |= 1u << (b % 32);
+    }
+}
+
 template <size_t N>
 void AddCanonical(dynamic_array<NamedIndex>& lookup, const char* const (&names)[N])
 {
@@ -307,6 +331,10 @@ void BuildBuiltinShaderParamNames()
     AddCanonical(names->textures, kTextureNames);
     SortByName(names->textures);
 
+    std::fill(std::begin(s_NameFilter), std::end(s_NameFilter), 0u);
+    AddToFilter(names->vectors);
+    AddToFilter(names->matrices);
+    AddToFilter(names->textures);
     s_Names = names;
 }
 
@@ -319,6 +347,16 @@ void DestroyBuiltinShaderParamNames()
 bool AreBuiltinShaderParamNamesBuilt()
 {
     return s_Names != nullptr;
+}
+
+bool MayBeBuiltinShaderParamName(const char* name)
+{
+    if (s_Names == nullptr)
+        return true;
+    const uint32_t hash = FilterHash(name);
+    const uint32_t a = hash % kFilterBits;
+    const uint32_t b = (hash >> 16) % kFilterBits;
+    return (s_NameFilter[a / 32] & (1u << (a % 32))) != 0 && (s_NameFilter[b / 32] & (1u << (b % 32))) != 0;
 }
 
 bool FindBuiltinPerDrawMatrix(const char* name, int32_t* index)

@@ -23,6 +23,10 @@ bool FindBuiltinPerDrawMatrix(const char* name, int32_t* index = nullptr);
 bool FindBuiltinVector(const char* name, int32_t* index = nullptr);
 bool FindBuiltinMatrix(const char* name, int32_t* index = nullptr);
 bool FindBuiltinTexture(const char* name, int32_t* index = nullptr);
+// False when the name is certainly none of the vector, matrix and texture names (a filter over every name,
+// alias and array base of those spaces); true otherwise, and always while the tables are not built. Lets
+// the registry skip three searches for the names that games and modules make up.
+bool MayBeBuiltinShaderParamName(const char* name);
 
 // The shader core's names for the same lookups.
 inline bool FindBuiltinVectorParam(const char* name, int32_t* index = nullptr)

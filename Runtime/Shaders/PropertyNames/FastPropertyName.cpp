@@ -9,7 +9,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 namespace
 {
@@ -56,13 +56,26 @@ private:
     std::atomic<int32_t> m_Word{0};
 };
 
-struct TextLess
+struct TextHash
 {
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    size_t operator()(const char* text) const
+    {
+        uint32_t hash = 2166136261u;
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c)
+            hash = (hash ^ *c) * 16777619u;
+        return hash;
+    }
+};
+struct TextEqual
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
 };
 
-using NameMap =
-    std::map<const char*, int32_t, TextLess, LabelledStlAllocator<std::pair<const char* const, int32_t>, kLabelShader>>;
+// Hashed: every name a module or a game sets goes through one look-up, and start-up resolves the whole
+// static queue at once.
+using NameMap = std::unordered_map<const char*, int32_t, TextHash, TextEqual,
+                                   LabelledStlAllocator<std::pair<const char* const, int32_t>, kLabelShader>>;
+constexpr size_t kInitialNameBuckets = 1024;
 using NameList = dynamic_array<const char*>;
 
 struct PendingName
@@ -116,6 +129,46 @@ void QueuePendingName(FastPropertyName* target, const char* name)
     ++s_PendingCount;
 }
 
+// The built-in parameter id of the text, or -1 for a text the registry numbers itself.
+int32_t BuiltinIdOf(const char* name)
+{
+    if (!MayBeBuiltinShaderParamName(name))
+        return FastPropertyName::kNone;
+    int32_t builtin = 0;
+    if (FindBuiltinVector(name, &builtin))
+        return int32_t(FastPropertyName::kBuiltinVectorBits | uint32_t(builtin));
+    if (FindBuiltinMatrix(name, &builtin))
+        return int32_t(FastPropertyName::kBuiltinMatrixBits | uint32_t(builtin));
+    if (FindBuiltinTexture(name, &builtin))
+        return int32_t(FastPropertyName::kBuiltinTextureBits | uint32_t(builtin));
+    return FastPropertyName::kNone;
+}
+
+char* CopyText(const char* name)
+{
+    size_t length = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(MallocWithLabel(length, 16, kLabelShader));
+    std::memcpy(copy, name, length);
+    return copy;
+}
+
+// The caller holds the write lock (or is the only thread that can reach the registry).
+int32_t RegisterPropertyNameLocked(const char* name)
+{
+    NameMap::const_iterator found = s_Map->find(name);
+    if (found != s_Map->end())
+        return found->second;
+    int32_t id = BuiltinIdOf(name);
+    char* copy = CopyText(name);
+    if (id == FastPropertyName::kNone)
+    {
+        id = s_NextIndex++;
+        s_List->push_back(copy);
+    }
+    s_Map->emplace(copy, id);
+    return id;
+}
+
 int32_t RegisterPropertyName(const char* name)
 {
     s_Lock.ReadLock();
@@ -128,19 +181,9 @@ int32_t RegisterPropertyName(const char* name)
     }
     s_Lock.ReadUnlock();
 
-    int32_t builtin = 0;
-    int32_t id = FastPropertyName::kNone;
-    if (FindBuiltinVector(name, &builtin))
-        id = int32_t(FastPropertyName::kBuiltinVectorBits | uint32_t(builtin));
-    else if (FindBuiltinMatrix(name, &builtin))
-        id = int32_t(FastPropertyName::kBuiltinMatrixBits | uint32_t(builtin));
-    else if (FindBuiltinTexture(name, &builtin))
-        id = int32_t(FastPropertyName::kBuiltinTextureBits | uint32_t(builtin));
+    int32_t id = BuiltinIdOf(name);
     bool isRegistered = id == FastPropertyName::kNone;
-
-    size_t length = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MallocWithLabel(length, 16, kLabelShader));
-    std::memcpy(copy, name, length);
+    char* copy = CopyText(name);
 
     s_Lock.WriteLock();
     if (isRegistered)
@@ -229,11 +272,16 @@ int32_t FindPropertyNameByHash(uint32_t hash)
     if (s_Map == nullptr)
         return FastPropertyName::kNone;
     int32_t id = FastPropertyName::kNone;
+    const char* chosen = nullptr;
     s_Lock.ReadLock();
     for (const auto& entry : *s_Map)
     {
-        if (HashPropertyName(entry.first) == hash)
+        // Of several texts with the hash, the last in text order answers.
+        if (HashPropertyName(entry.first) == hash && (chosen == nullptr || std::strcmp(entry.first, chosen) > 0))
+        {
+            chosen = entry.first;
             id = entry.second;
+        }
     }
     s_Lock.ReadUnlock();
     return id;
@@ -244,16 +292,20 @@ void InitializePropertyNameRegistry()
     if (s_Map != nullptr)
         return;
     BuildBuiltinShaderParamNames();
-    s_Map = VELTO_NEW_ALIGNED(NameMap, kLabelShader, 16)();
+    s_Map = VELTO_NEW_ALIGNED(NameMap, kLabelShader, 16)(kInitialNameBuckets);
     s_List = VELTO_NEW_ALIGNED(NameList, kLabelShader, 16)(kLabelDynamicArray);
     s_NextIndex = 0;
-    RegisterPropertyName("");
-    // In queue order, so that ids follow static-initialisation order.
+    // In queue order, so that ids follow static-initialisation order; one writer's hold for the whole
+    // queue, so another thread naming a property meanwhile waits for it.
+    s_Lock.WriteLock();
+    RegisterPropertyNameLocked("");
     for (uint32_t position = 0; position < s_PendingCount; ++position)
     {
         PendingName& pending = PendingAt(position);
-        pending.target->index = IsNoName(pending.name) ? FastPropertyName::kNone : RegisterPropertyName(pending.name);
+        pending.target->index =
+            IsNoName(pending.name) ? FastPropertyName::kNone : RegisterPropertyNameLocked(pending.name);
     }
+    s_Lock.WriteUnlock();
     // Consumed: a later start-up (after a clean-up) must not write through pointers to names long gone.
     s_PendingCount = 0;
     FreeWithLabel(s_OverflowPending, kLabelShader);

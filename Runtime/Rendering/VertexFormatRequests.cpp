@@ -1,0 +1,14 @@
+#include "Runtime/Rendering/VertexFormatRequests.h"
+
+StaticVertexFormatRequest g_SpriteVertexFormat(0xD);
+StaticVertexFormatRequest g_SpriteNormalVertexFormat(0xF);
+StaticVertexFormatRequest g_SpriteTangentVertexFormat(0x8D);
+StaticVertexFormatRequest g_SpriteNormalTangentVertexFormat(0x8F);
+StaticVertexFormatRequest g_LensFlareVertexFormat(0xD);
+StaticVertexFormatRequest g_SkyboxVertexFormat(0xD);
+StaticVertexFormatRequest g_GUITextureVertexFormat(0xD);
+StaticVertexFormatRequest g_HaloVertexFormat(0xD);
+StaticVertexFormatRequest g_ParticleVertexFormat(0xD);
+StaticVertexFormatRequest g_ParticleMeshVertexFormat(0x8F);
+StaticVertexFormatRequest g_TextVertexFormat(0xD);
+StaticVertexFormatRequest g_LegacyParticleVertexFormat(0xF);

@@ -1,0 +1,6 @@
+#include "Runtime/Shaders/VertexFormatRequests.h"
+
+StaticVertexFormatRequest g_RenderUtilityVertexFormat(0x9);
+StaticVertexFormatRequest g_TextureDrawingVertexFormat(0xD);
+StaticVertexFormatRequest g_TextureDrawingFullVertexFormat(0x8F);
+StaticVertexFormatRequest g_VariantWarmupVertexFormat(0x9F);
