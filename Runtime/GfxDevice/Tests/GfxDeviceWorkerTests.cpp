@@ -151,3 +151,17 @@ TEST_F(WorkerTest, StartupCreatesTheBackEndOrLeavesNothingBehind)
     EXPECT_EQ(ThreadsNamedAfterSettling("VeltoGfxDeviceW", before), before);
     EXPECT_EQ(GetBackendGfxDevice(), nullptr);
 }
+
+TEST_F(WorkerTest, NothingAfterTheQuitCommandRuns)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    auto* device = new CallLogDevice();
+    worker.StartupWithDevice(device, false);
+    Words(stream, {kGfxCmd_SetViewport, 1, 1, 1, 1, kGfxCmd_Quit, kGfxCmd_SetViewport, 2, 2, 2, 2});
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_TRUE(worker.IsQuitRequested());
+    EXPECT_EQ(device->Calls(), (std::vector<std::string>{"SetViewport 1 1 1 1"}));
+    EXPECT_TRUE(worker.WaitForCommandDone()); // the quit answered its sender
+}
