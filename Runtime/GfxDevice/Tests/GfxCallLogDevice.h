@@ -270,6 +270,72 @@ public:
         return true;
     }
 
+    void ImmediateBegin(int32_t topology, uint32_t channels) override
+    {
+        Log("ImmediateBegin " + std::to_string(topology) + " " + std::to_string(channels));
+    }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        Log("ImmediateVertex " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+    void ImmediateColor(float r, float, float, float a) override
+    {
+        Log("ImmediateColor " + std::to_string(r) + " " + std::to_string(a));
+    }
+    void ImmediateTexCoord(int32_t unit, float x, float, float) override
+    {
+        Log("ImmediateTexCoord " + std::to_string(unit) + " " + std::to_string(x));
+    }
+    void ImmediateEnd() override { Log("ImmediateEnd"); }
+    void CopyTexture(TextureID source, TextureID destination) override
+    {
+        Log("CopyTexture " + std::to_string(source) + " " + std::to_string(destination));
+    }
+    void CopyTextureRegion(TextureID source, int32_t a, int32_t, int32_t, int32_t, int32_t, int32_t,
+                           TextureID destination, int32_t, int32_t, int32_t, int32_t last) override
+    {
+        Log("CopyTextureRegion " + std::to_string(source) + " " + std::to_string(a) + " " +
+            std::to_string(destination) + " " + std::to_string(last));
+    }
+    void SetTextureName(TextureID id, const char* name) override
+    {
+        Log("SetTextureName " + std::to_string(id) + " " + name);
+    }
+    void SetBufferName(GfxBuffer* buffer, const char* name) override
+    {
+        Log("SetBufferName " + Name(buffer) + " " + name);
+    }
+    void MarkColorSurface(RenderSurfaceHandle surface, bool flag) override
+    {
+        Log("MarkColorSurface " + Name(surface) + (flag ? " 1" : " 0"));
+    }
+    void ReuseDepthSurface(RenderSurfaceHandle surface, int32_t kind, uint32_t a, uint32_t, uint32_t,
+                           uint32_t d) override
+    {
+        Log("ReuseDepthSurface " + Name(surface) + " " + std::to_string(kind) + " " + std::to_string(a) + " " +
+            std::to_string(d));
+    }
+    void GenerateRenderTextureMips(RenderSurfaceHandle surface) override
+    {
+        Log("GenerateRenderTextureMips " + Name(surface));
+    }
+    void DrawNullGeometry(int32_t topology, int32_t vertices, int32_t instances) override
+    {
+        Log("DrawNullGeometry " + std::to_string(topology) + " " + std::to_string(vertices) + " " +
+            std::to_string(instances));
+    }
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* index, int32_t count, int32_t instances,
+                                 int32_t first) override
+    {
+        Log("DrawIndexedNullGeometry " + std::to_string(topology) + " " + Name(index) + " " + std::to_string(count) +
+            " " + std::to_string(instances) + " " + std::to_string(first));
+    }
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID id) override
+    {
+        Log("SetRandomWriteTargetBuffer " + std::to_string(index) + " " + std::to_string(id));
+    }
+    void ClearRandomWriteTargets() override { Log("ClearRandomWriteTargets"); }
+
 private:
     std::string NewName(const void* object, const char* kind)
     {

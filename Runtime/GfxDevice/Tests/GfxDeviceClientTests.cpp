@@ -318,9 +318,11 @@ TEST_F(ThreadedClient, OnlyTheOutermostOwnershipChangeReachesTheWorker)
 
 TEST_F(ThreadedClient, OperationsWithoutTheirOwnCommandRunWhileTheClientHoldsTheDevice)
 {
-    // A texture copy has no command here: the client takes the device, calls it, and gives it back.
+    // A 3D upload carries no byte count to frame its data with: the client takes the device, calls it, and
+    // gives it back.
     const int releasedBefore = device->released;
-    client->CopyTexture(11, 12);
+    const uint8_t voxels[8] = {};
+    client->UploadTexture3D(11, voxels, 2, 2, 2, 1, 1, 0);
     EXPECT_EQ(device->released - releasedBefore, 2);
     EXPECT_EQ(client->GetOwnershipCount(), 0);
     EXPECT_TRUE(client->IsSerializing());
@@ -525,6 +527,28 @@ std::vector<std::string> RunScript(GfxDevice& d)
         range.indexCount = 3 * (i + 1);
         d.DrawBuffers(buffers[1], streams, 1 + i % 2, &range, 1, i % 2 == 0 ? declarationA : declarationB, uint32_t(i));
     }
+
+    // Immediate geometry, texture copies, names, surface marks, geometry without buffers.
+    d.ImmediateBegin(0, 5);
+    for (int i = 0; i < 6; ++i)
+    {
+        d.ImmediateColor(0.5f, 0.0f, 0.0f, float(i));
+        d.ImmediateTexCoord(i % 4, float(i), 0.0f, 0.0f);
+        d.ImmediateVertex(float(i), float(-i), 0.25f);
+    }
+    d.ImmediateEnd();
+    d.CopyTexture(40, 42);
+    d.CopyTextureRegion(40, 1, 2, 3, 4, 5, 6, 43, 7, 8, 9, 10);
+    d.SetTextureName(40, "");
+    d.SetTextureName(42, "a longer texture name");
+    d.SetBufferName(buffers[2], "vertices");
+    d.MarkColorSurface(colors[0], true);
+    d.ReuseDepthSurface(depth, 2, 11, 12, 13, 14);
+    d.GenerateRenderTextureMips(colors[1]);
+    d.DrawNullGeometry(5, 3, 2);
+    d.DrawIndexedNullGeometry(0, buffers[1], 6, 1, 3);
+    d.SetRandomWriteTargetBuffer(1, 77);
+    d.ClearRandomWriteTargets();
 
     // Plug-in events with and without data, fences, a screenshot.
     d.IssuePluginEvent(&PluginEvent, 7);

@@ -246,6 +246,51 @@ void GfxDeviceClient::Word(uint32_t word)
     std::memcpy(Block(4), &word, 4);
 }
 
+bool GfxDeviceClient::SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish)
+{
+    if (!m_Serializing)
+        return false;
+    if (Command(id))
+    {
+        for (uint32_t word : words)
+            Word(word);
+        if (publish)
+            Publish();
+    }
+    return true;
+}
+
+bool GfxDeviceClient::SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish)
+{
+    if (!m_Serializing)
+        return false;
+    if (Command(id))
+    {
+        std::memcpy(Block(uint32_t(words.size()) * 4u), words.begin(), words.size() * 4u);
+        if (publish)
+            Publish();
+    }
+    return true;
+}
+
+bool GfxDeviceClient::SendNamed(uint32_t id, uint32_t word, const char* text)
+{
+    if (!m_Serializing)
+        return false;
+    if (text == nullptr)
+        text = "";
+    const size_t length = std::strlen(text) + 1;
+    if (length > UINT32_MAX / 2)
+        return true; // no name that long is meant; dropped
+    if (Command(id))
+    {
+        const uint32_t head[2] = {word, uint32_t(length)};
+        Value(head);
+        std::memcpy(Block(uint32_t(length)), text, length);
+    }
+    return true;
+}
+
 bool GfxDeviceClient::PublishAndWait()
 {
     Publish();
@@ -1039,24 +1084,34 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID id)
 
 void GfxDeviceClient::GenerateRenderTextureMips(RenderSurfaceHandle surface)
 {
-    OnBackend([&](GfxRealDevice& d) { d.GenerateRenderTextureMips(DeviceSurface(surface)); });
+    if (!SendWords(kGfxCmd_GenerateRenderTextureMips, {Address(surface)}) && m_RealDevice != nullptr)
+        m_RealDevice->GenerateRenderTextureMips(DeviceSurface(surface));
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
-    OnBackend([&](GfxRealDevice& d) { d.CopyTexture(source, destination); });
+    if (!SendBlock(kGfxCmd_CopyTexture, {uint32_t(source), uint32_t(destination)}) && m_RealDevice != nullptr)
+        m_RealDevice->CopyTexture(source, destination);
 }
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t a, int32_t b, TextureID destination, int32_t c,
                                          int32_t e)
 {
-    OnBackend([&](GfxRealDevice& d) { d.CopyTextureElement(source, a, b, destination, c, e); });
+    // The operation has six arguments; the two words the format has room for beyond them are zero.
+    if (!SendBlock(kGfxCmd_CopyTextureElement, {uint32_t(source), uint32_t(a), uint32_t(b), uint32_t(destination),
+                                                uint32_t(c), uint32_t(e), 0u, 0u}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->CopyTextureElement(source, a, b, destination, c, e);
 }
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t a, int32_t b, int32_t c, int32_t e, int32_t f,
                                         int32_t g, TextureID destination, int32_t h, int32_t i, int32_t j, int32_t k)
 {
-    OnBackend([&](GfxRealDevice& d) { d.CopyTextureRegion(source, a, b, c, e, f, g, destination, h, i, j, k); });
+    if (!SendBlock(kGfxCmd_CopyTextureRegion,
+                   {uint32_t(source), uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(e), uint32_t(f), uint32_t(g),
+                    uint32_t(destination), uint32_t(h), uint32_t(i), uint32_t(j), uint32_t(k), 0u, 0u}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->CopyTextureRegion(source, a, b, c, e, f, g, destination, h, i, j, k);
 }
 
 GfxDevice::TileSize GfxDeviceClient::CreateSparseTexture(TextureID id, int32_t width, int32_t height, int32_t format,
@@ -1291,23 +1346,28 @@ void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurface& surface)
 
 void GfxDeviceClient::MarkColorSurface(RenderSurfaceHandle surface, bool flag)
 {
-    OnBackend([&](GfxRealDevice& d) { d.MarkColorSurface(DeviceSurface(surface), flag); });
+    if (!SendWords(kGfxCmd_MarkColorSurface, {Address(surface), flag ? 1u : 0u}) && m_RealDevice != nullptr)
+        m_RealDevice->MarkColorSurface(DeviceSurface(surface), flag);
 }
 
 void GfxDeviceClient::MarkDepthSurface(RenderSurfaceHandle surface, bool flag)
 {
-    OnBackend([&](GfxRealDevice& d) { d.MarkDepthSurface(DeviceSurface(surface), flag); });
+    if (!SendWords(kGfxCmd_MarkDepthSurface, {Address(surface), flag ? 1u : 0u}) && m_RealDevice != nullptr)
+        m_RealDevice->MarkDepthSurface(DeviceSurface(surface), flag);
 }
 
 void GfxDeviceClient::ReuseColorSurface(RenderSurfaceHandle surface, uint32_t a, uint32_t b, uint32_t c, uint32_t e)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ReuseColorSurface(DeviceSurface(surface), a, b, c, e); });
+    if (!SendWords(kGfxCmd_ReuseColorSurface, {Address(surface), a, b, c, e}) && m_RealDevice != nullptr)
+        m_RealDevice->ReuseColorSurface(DeviceSurface(surface), a, b, c, e);
 }
 
 void GfxDeviceClient::ReuseDepthSurface(RenderSurfaceHandle surface, int32_t kind, uint32_t a, uint32_t b, uint32_t c,
                                         uint32_t e)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ReuseDepthSurface(DeviceSurface(surface), kind, a, b, c, e); });
+    if (!SendWords(kGfxCmd_ReuseDepthSurface, {Address(surface), uint32_t(kind), a, b, c, e}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->ReuseDepthSurface(DeviceSurface(surface), kind, a, b, c, e);
 }
 
 void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurface& destination, const RenderSurface& source)
@@ -1317,25 +1377,21 @@ void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurface& destination, con
     to->head = from->head;
     to->word = from->word;
     to->contentsHint = from->contentsHint;
-    OnBackend(
-        [&](GfxRealDevice& d)
-        {
-            if (to->device != nullptr && from->device != nullptr)
-                d.AliasRenderSurfacePlatform(*to->device, *from->device);
-        });
+    if (SendWords(kGfxCmd_AliasRenderSurfacePlatform, {Address(to), Address(from)}))
+        return;
+    if (m_RealDevice != nullptr && to->device != nullptr && from->device != nullptr)
+        m_RealDevice->AliasRenderSurfacePlatform(*to->device, *from->device);
 }
 
 void GfxDeviceClient::UpdateAliasedRenderSurface(RenderSurface& surface, TextureID previous)
 {
-    OnBackend(
-        [&](GfxRealDevice& d)
-        {
-            RenderSurfaceHandle device = DeviceSurface(&surface);
-            if (device == nullptr)
-                return;
-            std::memcpy(device, &surface, sizeof(RenderSurface));
-            d.UpdateAliasedRenderSurface(*device, previous);
-        });
+    if (SendWords(kGfxCmd_UpdateAliasedRenderSurface, {Address(&surface), uint32_t(previous)}))
+        return;
+    RenderSurfaceHandle device = DeviceSurface(&surface);
+    if (m_RealDevice == nullptr || device == nullptr)
+        return;
+    std::memcpy(device, &surface, sizeof(RenderSurface));
+    m_RealDevice->UpdateAliasedRenderSurface(*device, previous);
 }
 
 bool GfxDeviceClient::IsRenderTextureSizeSupported(int32_t width, int32_t height) const
@@ -1346,7 +1402,8 @@ bool GfxDeviceClient::IsRenderTextureSizeSupported(int32_t width, int32_t height
 
 void GfxDeviceClient::SetSurfaceMultisampleOption(RenderSurfaceHandle surface, uint32_t option)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetSurfaceMultisampleOption(DeviceSurface(surface), option); });
+    if (!SendBlock(kGfxCmd_SetSurfaceMultisampleOption, {Address(surface), option}) && m_RealDevice != nullptr)
+        m_RealDevice->SetSurfaceMultisampleOption(DeviceSurface(surface), option);
 }
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
@@ -1365,7 +1422,8 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurf
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ResolveDepthIntoTexture(DeviceSurface(color), DeviceSurface(depth)); });
+    if (!SendBlock(kGfxCmd_ResolveDepthIntoTexture, {Address(color), Address(depth)}) && m_RealDevice != nullptr)
+        m_RealDevice->ResolveDepthIntoTexture(DeviceSurface(color), DeviceSurface(depth));
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceHandle surface)
@@ -1836,7 +1894,11 @@ void GfxDeviceClient::DestroySubProgram(SubProgram* program)
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
-    OnBackend([&](GfxRealDevice& d) { d.DestroyGpuProgram(program); });
+    // The owner of the back end destroys at once; other threads leave it to the worker, in order.
+    if (m_Serializing && !IsBackendGfxDeviceOwnerThread())
+        SendWords(kGfxCmd_DestroyGpuProgram, {Address(program)});
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DestroyGpuProgram(program);
 }
 
 void GfxDeviceClient::SetStageExtraBindings(int32_t stage, int32_t count, const int32_t* entries)
@@ -1892,38 +1954,45 @@ void GfxDeviceClient::ApplyGPUSkinning(void* destination, int32_t a, const void*
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateVertex(x, y, z); });
+    if (!SendBlock(kGfxCmd_ImmediateVertex, {Bits(x), Bits(y), Bits(z)}, true) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateVertex(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateNormal(x, y, z); });
+    if (!SendBlock(kGfxCmd_ImmediateNormal, {Bits(x), Bits(y), Bits(z)}) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateNormal(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateColor(r, g, b, a); });
+    if (!SendBlock(kGfxCmd_ImmediateColor, {Bits(r), Bits(g), Bits(b), Bits(a)}) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateTexCoordAll(x, y, z); });
+    if (!SendBlock(kGfxCmd_ImmediateTexCoordAll, {Bits(x), Bits(y), Bits(z)}) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateTexCoordAll(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int32_t unit, float x, float y, float z)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateTexCoord(unit, x, y, z); });
+    if (!SendBlock(kGfxCmd_ImmediateTexCoord, {uint32_t(unit), Bits(x), Bits(y), Bits(z)}) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateTexCoord(unit, x, y, z);
 }
 
 void GfxDeviceClient::ImmediateBegin(int32_t topology, uint32_t shaderChannels)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateBegin(topology, shaderChannels); });
+    if (!SendBlock(kGfxCmd_ImmediateBegin, {uint32_t(topology), shaderChannels}, true) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateBegin(topology, shaderChannels);
 }
 
 void GfxDeviceClient::ImmediateEnd()
 {
     BeforeDrawCall();
-    OnBackend([&](GfxRealDevice& d) { d.ImmediateEnd(); });
+    if (!SendWords(kGfxCmd_ImmediateEnd, {}, true) && m_RealDevice != nullptr)
+        m_RealDevice->ImmediateEnd();
 }
 
 // ---- plug-in events -------------------------------------------------------------------------------
@@ -1983,22 +2052,26 @@ void GfxDeviceClient::IssuePluginEvent(PluginEventCallback callback, int32_t eve
 
 void GfxDeviceClient::SetTextureName(TextureID id, const char* name)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetTextureName(id, name); });
+    if (!SendNamed(kGfxCmd_SetTextureName, uint32_t(id), name) && m_RealDevice != nullptr)
+        m_RealDevice->SetTextureName(id, name);
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetRenderSurfaceName(DeviceSurface(surface), name); });
+    if (!SendNamed(kGfxCmd_SetRenderSurfaceName, Address(surface), name) && m_RealDevice != nullptr)
+        m_RealDevice->SetRenderSurfaceName(DeviceSurface(surface), name);
 }
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetBufferName(DeviceBuffer(buffer), name); });
+    if (!SendNamed(kGfxCmd_SetBufferName, Address(buffer), name) && m_RealDevice != nullptr)
+        m_RealDevice->SetBufferName(DeviceBuffer(buffer), name);
 }
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetGpuProgramName(program, name); });
+    if (!SendNamed(kGfxCmd_SetGpuProgramName, Address(program), name) && m_RealDevice != nullptr)
+        m_RealDevice->SetGpuProgramName(program, name);
 }
 
 int32_t GfxDeviceClient::GetDefaultRenderTextureFormat() const
@@ -2058,30 +2131,36 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination
 
 void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetComputeBufferCounterValue(id, value); });
+    if (!SendWords(kGfxCmd_SetComputeBufferCounterValue, {uint32_t(id), value}) && m_RealDevice != nullptr)
+        m_RealDevice->SetComputeBufferCounterValue(id, value);
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
 {
-    OnBackend([&](GfxRealDevice& d) { d.CopyComputeBufferCount(source, destination, offset); });
+    if (!SendWords(kGfxCmd_CopyComputeBufferCount, {uint32_t(source), uint32_t(destination), offset}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->CopyComputeBufferCount(source, destination, offset);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int32_t index, TextureID id)
 {
     m_RandomWriteTargets = true;
-    OnBackend([&](GfxRealDevice& d) { d.SetRandomWriteTargetTexture(index, id); });
+    if (!SendWords(kGfxCmd_SetRandomWriteTargetTexture, {uint32_t(index), uint32_t(id)}) && m_RealDevice != nullptr)
+        m_RealDevice->SetRandomWriteTargetTexture(index, id);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID id)
 {
     m_RandomWriteTargets = true;
-    OnBackend([&](GfxRealDevice& d) { d.SetRandomWriteTargetBuffer(index, id); });
+    if (!SendWords(kGfxCmd_SetRandomWriteTargetBuffer, {uint32_t(index), uint32_t(id)}) && m_RealDevice != nullptr)
+        m_RealDevice->SetRandomWriteTargetBuffer(index, id);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
     m_RandomWriteTargets = false;
-    OnBackend([&](GfxRealDevice& d) { d.ClearRandomWriteTargets(); });
+    if (!SendWords(kGfxCmd_ClearRandomWriteTargets, {}) && m_RealDevice != nullptr)
+        m_RealDevice->ClearRandomWriteTargets();
 }
 
 ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
@@ -2164,34 +2243,43 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle* progr
 
 void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
 {
-    OnBackend([&](GfxRealDevice& d) { d.DrawNullGeometry(topology, vertexCount, instanceCount); });
+    if (!SendWords(kGfxCmd_DrawNullGeometry, {uint32_t(topology), uint32_t(vertexCount), uint32_t(instanceCount)}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
 void GfxDeviceClient::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)
 {
-    OnBackend([&](GfxRealDevice& d) { d.DrawNullGeometryIndirect(topology, arguments, offset); });
+    if (!SendWords(kGfxCmd_DrawNullGeometryIndirect, {uint32_t(topology), uint32_t(arguments), offset}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->DrawNullGeometryIndirect(topology, arguments, offset);
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount,
                                               int32_t instanceCount, int32_t firstIndex)
 {
-    OnBackend(
-        [&](GfxRealDevice& d)
-        { d.DrawIndexedNullGeometry(topology, DeviceBuffer(indexBuffer), indexCount, instanceCount, firstIndex); });
+    if (!SendWords(kGfxCmd_DrawIndexedNullGeometry, {uint32_t(topology), Address(indexBuffer), uint32_t(indexCount),
+                                                     uint32_t(instanceCount), uint32_t(firstIndex)}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->DrawIndexedNullGeometry(topology, DeviceBuffer(indexBuffer), indexCount, instanceCount,
+                                              firstIndex);
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer,
                                                       ComputeBufferID arguments, uint32_t offset)
 {
-    OnBackend([&](GfxRealDevice& d)
-              { d.DrawIndexedNullGeometryIndirect(topology, DeviceBuffer(indexBuffer), arguments, offset); });
+    if (!SendWords(kGfxCmd_DrawIndexedNullGeometryIndirect,
+                   {uint32_t(topology), Address(indexBuffer), uint32_t(arguments), offset}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->DrawIndexedNullGeometryIndirect(topology, DeviceBuffer(indexBuffer), arguments, offset);
 }
 
 // ---- stereo, displays, uploads --------------------------------------------------------------------
 
 void GfxDeviceClient::CopyToStereoBackBuffer(bool rightEye)
 {
-    OnBackend([&](GfxRealDevice& d) { d.CopyToStereoBackBuffer(rightEye); });
+    if (!SendWords(kGfxCmd_CopyToStereoBackBuffer, {rightEye ? 1u : 0u}) && m_RealDevice != nullptr)
+        m_RealDevice->CopyToStereoBackBuffer(rightEye);
 }
 
 void* GfxDeviceClient::SendVRDeviceEvent(int32_t eventCode, void* data)
@@ -2206,7 +2294,10 @@ bool GfxDeviceClient::QueryDeviceFlag()
 
 bool GfxDeviceClient::SetActiveDisplay(int32_t display)
 {
-    return OnBackend([&](GfxRealDevice& d) { return d.SetActiveDisplay(display); });
+    // The worker's answer is not waited for.
+    if (SendWords(kGfxCmd_SetActiveDisplay, {uint32_t(display)}, true))
+        return true;
+    return m_RealDevice != nullptr && m_RealDevice->SetActiveDisplay(display);
 }
 
 void GfxDeviceClient::AsyncUploadProcess(int32_t mode, uint32_t wordA, uint32_t wordB)

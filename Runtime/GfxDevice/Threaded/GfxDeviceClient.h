@@ -18,6 +18,7 @@
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <type_traits>
 
@@ -294,6 +295,13 @@ private:
         std::memcpy(Block(sizeof(T)), &value, sizeof(T));
     }
     void Publish() { m_Stream->PublishWrites(); }
+    // While serializing: the command with each word as a block of its own (publish after when asked),
+    // true; else false and the caller calls the back end. Nothing is written once the device is lost.
+    bool SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    // The same with all words in one block.
+    bool SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    // A command whose first block is (word, text length with its zero), then the text.
+    bool SendNamed(uint32_t id, uint32_t word, const char* text);
     // Publishes and waits for the worker's completion signal; false when the answer will never come.
     bool PublishAndWait();
     // Runs f on the back end from this thread: at once when not serializing, else with the device taken

@@ -26,6 +26,15 @@ bool ReadBlock(CrossThreadCommandStream& stream, T& out)
     return true;
 }
 
+// n words that the writer wrote as blocks of their own.
+bool ReadWords(CrossThreadCommandStream& stream, uint32_t* words, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!ReadBlock(stream, words[i]))
+            return false;
+    return true;
+}
+
 template <typename T>
 T* Pointer(uint32_t word)
 {
@@ -590,6 +599,250 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         if (!ReadBlock(stream, mode))
             return false;
         device.SetSinglePassStereo(mode);
+        return true;
+    }
+    case kGfxCmd_MarkColorSurface:
+    case kGfxCmd_MarkDepthSurface:
+    {
+        uint32_t w[2];
+        if (!ReadWords(stream, w, 2))
+            return false;
+        RenderSurfaceHandle surface = DeviceSurface(Pointer<RenderSurface>(w[0]));
+        if (id == kGfxCmd_MarkColorSurface)
+            device.MarkColorSurface(surface, (w[1] & 0xFFu) != 0);
+        else
+            device.MarkDepthSurface(surface, (w[1] & 0xFFu) != 0);
+        return true;
+    }
+    case kGfxCmd_ReuseColorSurface:
+    {
+        uint32_t w[5];
+        if (!ReadWords(stream, w, 5))
+            return false;
+        stream.PublishReads();
+        device.ReuseColorSurface(DeviceSurface(Pointer<RenderSurface>(w[0])), w[1], w[2], w[3], w[4]);
+        return true;
+    }
+    case kGfxCmd_ReuseDepthSurface:
+    {
+        uint32_t w[6];
+        if (!ReadWords(stream, w, 6))
+            return false;
+        stream.PublishReads();
+        device.ReuseDepthSurface(DeviceSurface(Pointer<RenderSurface>(w[0])), int32_t(w[1] & 0xFFu), w[2], w[3], w[4],
+                                 w[5]);
+        return true;
+    }
+    case kGfxCmd_UpdateAliasedRenderSurface:
+    case kGfxCmd_AliasRenderSurfacePlatform:
+    {
+        uint32_t w[2];
+        if (!ReadWords(stream, w, 2))
+            return false;
+        stream.PublishReads();
+        auto* record = Pointer<ClientSurfaceRecord>(w[0]);
+        if (record == nullptr || record->device == nullptr)
+            return true;
+        if (id == kGfxCmd_UpdateAliasedRenderSurface)
+        {
+            std::memcpy(record->device, &record->head, sizeof(RenderSurface));
+            device.UpdateAliasedRenderSurface(*record->device, TextureID(w[1]));
+        }
+        else if (RenderSurfaceHandle source = DeviceSurface(Pointer<RenderSurface>(w[1])))
+            device.AliasRenderSurfacePlatform(*record->device, *source);
+        return true;
+    }
+    case kGfxCmd_SetSurfaceMultisampleOption:
+    case kGfxCmd_ResolveDepthIntoTexture:
+    case kGfxCmd_CopyTexture:
+    {
+        uint32_t w[2];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        if (id == kGfxCmd_SetSurfaceMultisampleOption)
+            device.SetSurfaceMultisampleOption(DeviceSurface(Pointer<RenderSurface>(w[0])), w[1]);
+        else if (id == kGfxCmd_ResolveDepthIntoTexture)
+            device.ResolveDepthIntoTexture(DeviceSurface(Pointer<RenderSurface>(w[0])),
+                                           DeviceSurface(Pointer<RenderSurface>(w[1])));
+        else
+            device.CopyTexture(TextureID(w[0]), TextureID(w[1]));
+        return true;
+    }
+    case kGfxCmd_GenerateRenderTextureMips:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        stream.PublishReads();
+        device.GenerateRenderTextureMips(DeviceSurface(Pointer<RenderSurface>(word)));
+        return true;
+    }
+    case kGfxCmd_CopyTextureElement:
+    {
+        uint32_t w[8];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        device.CopyTextureElement(TextureID(w[0]), int32_t(w[1]), int32_t(w[2]), TextureID(w[3]), int32_t(w[4]),
+                                  int32_t(w[5]));
+        return true;
+    }
+    case kGfxCmd_CopyTextureRegion:
+    {
+        uint32_t w[14];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        device.CopyTextureRegion(TextureID(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]), int32_t(w[4]),
+                                 int32_t(w[5]), int32_t(w[6]), TextureID(w[7]), int32_t(w[8]), int32_t(w[9]),
+                                 int32_t(w[10]), int32_t(w[11]));
+        return true;
+    }
+    case kGfxCmd_ImmediateVertex:
+    case kGfxCmd_ImmediateNormal:
+    case kGfxCmd_ImmediateTexCoordAll:
+    {
+        float v[3];
+        if (!ReadBlock(stream, v))
+            return false;
+        stream.PublishReads();
+        if (id == kGfxCmd_ImmediateVertex)
+            device.ImmediateVertex(v[0], v[1], v[2]);
+        else if (id == kGfxCmd_ImmediateNormal)
+            device.ImmediateNormal(v[0], v[1], v[2]);
+        else
+            device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_ImmediateColor:
+    {
+        float v[4];
+        if (!ReadBlock(stream, v))
+            return false;
+        stream.PublishReads();
+        device.ImmediateColor(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    case kGfxCmd_ImmediateTexCoord:
+    {
+        uint32_t w[4];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        float v[3];
+        std::memcpy(v, &w[1], 12);
+        device.ImmediateTexCoord(int32_t(w[0]), v[0], v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_ImmediateBegin:
+    {
+        uint32_t w[2];
+        if (!ReadBlock(stream, w))
+            return false;
+        device.ImmediateBegin(int32_t(w[0]), w[1]);
+        return true;
+    }
+    case kGfxCmd_ImmediateEnd:
+        stream.PublishReads();
+        device.ImmediateEnd();
+        return true;
+    case kGfxCmd_SetComputeBufferCounterValue:
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        uint32_t w[2];
+        if (!ReadWords(stream, w, 2))
+            return false;
+        if (id == kGfxCmd_SetComputeBufferCounterValue)
+            device.SetComputeBufferCounterValue(ComputeBufferID(w[0]), w[1]);
+        else if (id == kGfxCmd_SetRandomWriteTargetTexture)
+            device.SetRandomWriteTargetTexture(int32_t(w[0]), TextureID(w[1]));
+        else
+            device.SetRandomWriteTargetBuffer(int32_t(w[0]), ComputeBufferID(w[1]));
+        return true;
+    }
+    case kGfxCmd_ClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        return true;
+    case kGfxCmd_CopyComputeBufferCount:
+    case kGfxCmd_DrawNullGeometry:
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        uint32_t w[3];
+        if (!ReadWords(stream, w, 3))
+            return false;
+        if (id == kGfxCmd_CopyComputeBufferCount)
+            device.CopyComputeBufferCount(ComputeBufferID(w[0]), ComputeBufferID(w[1]), w[2]);
+        else if (id == kGfxCmd_DrawNullGeometry)
+            device.DrawNullGeometry(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]));
+        else
+            device.DrawNullGeometryIndirect(int32_t(w[0]), ComputeBufferID(w[1]), w[2]);
+        return true;
+    }
+    case kGfxCmd_DrawIndexedNullGeometry:
+    {
+        uint32_t w[5];
+        if (!ReadWords(stream, w, 5))
+            return false;
+        device.DrawIndexedNullGeometry(int32_t(w[0]), DeviceBuffer(Pointer<GfxBuffer>(w[1])), int32_t(w[2]),
+                                       int32_t(w[3]), int32_t(w[4]));
+        return true;
+    }
+    case kGfxCmd_DrawIndexedNullGeometryIndirect:
+    {
+        uint32_t w[4];
+        if (!ReadWords(stream, w, 4))
+            return false;
+        device.DrawIndexedNullGeometryIndirect(int32_t(w[0]), DeviceBuffer(Pointer<GfxBuffer>(w[1])),
+                                               ComputeBufferID(w[2]), w[3]);
+        return true;
+    }
+    case kGfxCmd_DestroyGpuProgram:
+    case kGfxCmd_CopyToStereoBackBuffer:
+    case kGfxCmd_SetActiveDisplay:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        if (id == kGfxCmd_DestroyGpuProgram)
+            device.DestroyGpuProgram(Pointer<GpuProgram>(word));
+        else if (id == kGfxCmd_CopyToStereoBackBuffer)
+            device.CopyToStereoBackBuffer(word != 0);
+        else
+            device.SetActiveDisplay(int32_t(word));
+        return true;
+    }
+    case kGfxCmd_SetTextureName:
+    case kGfxCmd_SetRenderSurfaceName:
+    case kGfxCmd_SetBufferName:
+    case kGfxCmd_SetGpuProgramName:
+    {
+        uint32_t head[2];
+        if (!ReadBlock(stream, head) || head[1] == 0)
+            return false;
+        const auto* text = static_cast<const char*>(stream.GetReadPointer(GfxCommandPadded(head[1])));
+        if (text == nullptr || text[head[1] - 1] != '\0')
+            return false;
+        if (id == kGfxCmd_SetTextureName)
+            device.SetTextureName(TextureID(head[0]), text);
+        else if (id == kGfxCmd_SetRenderSurfaceName)
+            device.SetRenderSurfaceName(DeviceSurface(Pointer<RenderSurface>(head[0])), text);
+        else if (id == kGfxCmd_SetBufferName)
+            device.SetBufferName(DeviceBuffer(Pointer<GfxBuffer>(head[0])), text);
+        else
+            device.SetGpuProgramName(Pointer<GpuProgram>(head[0]), text);
+        return true;
+    }
+    case kGfxCmd_HandleInvalidState:
+    {
+        uint32_t address;
+        if (!ReadBlock(stream, address))
+            return false;
+        const bool result = device.HandleInvalidState();
+        if (auto* target = Pointer<bool>(address))
+            *target = result;
+        Signal(m_CommandDone);
         return true;
     }
     default:
