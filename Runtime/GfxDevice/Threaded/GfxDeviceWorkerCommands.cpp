@@ -488,11 +488,11 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         const void* ranges = nullptr;
         if (rangeCount > 0 && (ranges = stream.GetReadPointer(uint32_t(rangeCount) * 32u)) == nullptr)
             return false;
-        std::vector<GfxDrawRange> copied(static_cast<const GfxDrawRange*>(ranges),
-                                         static_cast<const GfxDrawRange*>(ranges) + rangeCount);
-        stream.PublishReads();
-        device.DrawBuffers(DeviceBuffer(Pointer<GfxBuffer>(w[0])), streams, streamCount, copied.data(), rangeCount,
+        // The ranges are used in place: nothing is read (or released) before the draw.
+        device.DrawBuffers(DeviceBuffer(Pointer<GfxBuffer>(w[0])), streams, streamCount,
+                           static_cast<const GfxDrawRange*>(ranges), rangeCount,
                            ResolveClientVertexDeclaration(device, Pointer<VertexDeclaration>(w[3])), w[4]);
+        stream.PublishReads();
         return true;
     }
     case kGfxCmd_CaptureScreenshot:
