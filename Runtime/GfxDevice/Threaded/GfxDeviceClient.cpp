@@ -150,7 +150,6 @@ void GfxDeviceClient::PointBackBuffersAtDevice()
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    ClientVertexDeclarationCache::RemoveReference();
     ReleaseBaseResources();
     if (m_Threaded && m_RealDevice != nullptr && m_Worker != nullptr && m_Worker->HasThread() && !IsDeviceLost())
     {
@@ -165,6 +164,8 @@ GfxDeviceClient::~GfxDeviceClient()
     }
     delete m_Worker; // joins the thread and frees the back end
     m_Worker = nullptr;
+    // Only now: draws still queued for the worker name the cache's declarations.
+    ClientVertexDeclarationCache::RemoveReference();
     delete m_MainStream;
     delete m_RecordingStream;
     m_Stream = m_MainStream = m_RecordingStream = nullptr;
@@ -391,9 +392,7 @@ void GfxDeviceClient::EndFrame()
         return;
     m_State.insideFrame = false;
     m_State.stateDirty = true;
-    if (m_Serializing)
-        Command(kGfxCmd_EndFrame);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_EndFrame, {}) && m_RealDevice != nullptr)
         m_RealDevice->EndFrame();
     if (!StepsDynamicGeometryAtEndOfFrame())
         return; // graphics jobs publish the declarations themselves
@@ -526,9 +525,7 @@ int32_t GfxDeviceClient::GetPresentMode() const
 void GfxDeviceClient::ResetFrameStats()
 {
     GfxDevice::ResetFrameStats();
-    if (m_Serializing)
-        Command(kGfxCmd_ResetFrameStats);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_ResetFrameStats, {}) && m_RealDevice != nullptr)
         m_RealDevice->ResetFrameStats();
 }
 
@@ -561,18 +558,14 @@ void GfxDeviceClient::EndFrameStats()
 void GfxDeviceClient::SaveFrameStats()
 {
     GfxDevice::SaveFrameStats();
-    if (m_Serializing)
-        Command(kGfxCmd_SaveFrameStats);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SaveFrameStats, {}) && m_RealDevice != nullptr)
         m_RealDevice->SaveFrameStats();
 }
 
 void GfxDeviceClient::RestoreFrameStats()
 {
     GfxDevice::RestoreFrameStats();
-    if (m_Serializing)
-        Command(kGfxCmd_RestoreFrameStats);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_RestoreFrameStats, {}) && m_RealDevice != nullptr)
         m_RealDevice->RestoreFrameStats();
 }
 
@@ -600,9 +593,7 @@ void GfxDeviceClient::InvalidateState()
         params.matrices[index].MakeIdentity();
     params.dirty = 1;
     m_State.worldViewDirty = false;
-    if (m_Serializing)
-        Command(kGfxCmd_InvalidateState);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_InvalidateState, {}) && m_RealDevice != nullptr)
         m_RealDevice->InvalidateState();
 }
 
@@ -614,12 +605,7 @@ int32_t GfxDeviceClient::GetDeviceLevel() const
 void GfxDeviceClient::SetMaxQueuedFrames(int32_t frames)
 {
     m_MaxQueuedFrames = frames;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetMaxQueuedFrames))
-            Word(uint32_t(frames));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetMaxQueuedFrames, {uint32_t(frames)}) && m_RealDevice != nullptr)
         m_RealDevice->SetMaxQueuedFrames(frames);
 }
 
@@ -628,20 +614,13 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
     if (enable == m_State.invertProjection)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetInvertProjectionMatrix))
-            Word(enable ? 1u : 0u);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetInvertProjectionMatrix, {enable ? 1u : 0u}) && m_RealDevice != nullptr)
         m_RealDevice->SetInvertProjectionMatrix(enable);
 }
 
 void GfxDeviceClient::RenderTargetBarrier()
 {
-    if (m_Serializing)
-        Command(kGfxCmd_RenderTargetBarrier);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_RenderTargetBarrier, {}) && m_RealDevice != nullptr)
         m_RealDevice->RenderTargetBarrier();
 }
 
@@ -659,12 +638,7 @@ int32_t GfxDeviceClient::GetMinRenderJobItemCount() const
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetSRGBWrite))
-            Word(enable ? 1u : 0u);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetSRGBWrite, {enable ? 1u : 0u}) && m_RealDevice != nullptr)
         m_RealDevice->SetSRGBWrite(enable);
 }
 
@@ -672,12 +646,7 @@ void GfxDeviceClient::SetInvertCulling(bool enable)
 {
     m_State.invertCulling = enable;
     m_State.stateDirty = true;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetInvertCulling))
-            Word(enable ? 1u : 0u);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetInvertCulling, {enable ? 1u : 0u}) && m_RealDevice != nullptr)
         m_RealDevice->SetInvertCulling(enable);
 }
 
@@ -685,24 +654,14 @@ void GfxDeviceClient::SetForcedCullMode(int32_t mode)
 {
     m_State.forcedCullMode = mode;
     m_State.stateDirty = true;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetForcedCullMode))
-            Word(uint32_t(mode));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetForcedCullMode, {uint32_t(mode)}) && m_RealDevice != nullptr)
         m_RealDevice->SetForcedCullMode(mode);
 }
 
 void GfxDeviceClient::SetWireframe(bool enable)
 {
     m_Wireframe = enable;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetWireframe))
-            Word(enable ? 1u : 0u);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetWireframe, {enable ? 1u : 0u}) && m_RealDevice != nullptr)
         m_RealDevice->SetWireframe(enable);
 }
 
@@ -727,80 +686,48 @@ void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
         return;
     m_State.singlePassStereoMode = mode;
     m_State.stateDirty = true;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetSinglePassStereo))
-            Word(uint32_t(mode));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetSinglePassStereo, {uint32_t(mode)}) && m_RealDevice != nullptr)
         m_RealDevice->SetSinglePassStereo(mode);
 }
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetWorldMatrix))
-            std::memcpy(Block(64), &matrix, 64);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendValue(kGfxCmd_SetWorldMatrix, matrix) && m_RealDevice != nullptr)
         m_RealDevice->SetWorldMatrix(matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetViewMatrix))
-            std::memcpy(Block(64), &matrix, 64);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendValue(kGfxCmd_SetViewMatrix, matrix) && m_RealDevice != nullptr)
         m_RealDevice->SetViewMatrix(matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetProjectionMatrix))
-            std::memcpy(Block(64), &matrix, 64);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendValue(kGfxCmd_SetProjectionMatrix, matrix) && m_RealDevice != nullptr)
         m_RealDevice->SetProjectionMatrix(matrix);
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
-    if (m_Serializing)
-        Command(kGfxCmd_UpdateViewProjectionMatrix);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_UpdateViewProjectionMatrix, {}) && m_RealDevice != nullptr)
         m_RealDevice->UpdateViewProjectionMatrix();
 }
 
 void GfxDeviceClient::SetNegativeScaleWinding(bool negative)
 {
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetNegativeScaleWinding))
-            Word(negative ? 1u : 0u);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetNegativeScaleWinding, {negative ? 1u : 0u}) && m_RealDevice != nullptr)
         m_RealDevice->SetNegativeScaleWinding(negative);
 }
 
 void GfxDeviceClient::SetViewport(const GfxRectInt& rect)
 {
     m_Viewport = rect;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetViewport))
-            Value(rect);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendValue(kGfxCmd_SetViewport, rect) && m_RealDevice != nullptr)
         m_RealDevice->SetViewport(rect);
 }
 
@@ -808,21 +735,14 @@ void GfxDeviceClient::SetScissorRect(const GfxRectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorEnabled = 1;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetScissorRect))
-            Value(rect);
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendValue(kGfxCmd_SetScissorRect, rect) && m_RealDevice != nullptr)
         m_RealDevice->SetScissorRect(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorEnabled = 0;
-    if (m_Serializing)
-        Command(kGfxCmd_DisableScissor);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_DisableScissor, {}) && m_RealDevice != nullptr)
         m_RealDevice->DisableScissor();
 }
 
@@ -885,24 +805,14 @@ DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterStateDesc& 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
     auto* record = reinterpret_cast<const ClientBlendState*>(state);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetBlendState))
-            Word(Address(record));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetBlendState, {Address(record)}) && m_RealDevice != nullptr)
         m_RealDevice->SetBlendState(record != nullptr ? record->device : nullptr);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
     auto* record = reinterpret_cast<const ClientDepthState*>(state);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetDepthState))
-            Word(Address(record));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetDepthState, {Address(record)}) && m_RealDevice != nullptr)
         m_RealDevice->SetDepthState(record != nullptr ? record->device : nullptr);
 }
 
@@ -924,12 +834,7 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t r
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
     auto* record = reinterpret_cast<const ClientRasterState*>(state);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetRasterState))
-            Word(Address(record));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetRasterState, {Address(record)}) && m_RealDevice != nullptr)
         m_RealDevice->SetRasterState(record != nullptr ? record->device : nullptr);
 }
 
@@ -1046,12 +951,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID id, const void* data, siz
 void GfxDeviceClient::DeleteTexture(TextureID id)
 {
     SyncCurrentDeviceGeometryJobs();
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_DeleteTexture))
-            Word(uint32_t(id));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_DeleteTexture, {uint32_t(id)}) && m_RealDevice != nullptr)
         m_RealDevice->DeleteTexture(id);
 }
 
@@ -1432,12 +1332,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle surface)
         return;
     AsClientSurface(surface)->contentsHint = kContentsUnknown;
     surface->loadAction = 2;
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_DiscardContents))
-            Word(Address(surface));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_DiscardContents, {Address(surface)}) && m_RealDevice != nullptr)
         m_RealDevice->DiscardContents(DeviceSurface(surface));
 }
 
@@ -1806,42 +1701,25 @@ int32_t GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
 
 void GfxDeviceClient::IncrementSetPassCallCount()
 {
-    if (m_Serializing)
-        Command(kGfxCmd_IncrementSetPassCallCount);
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_IncrementSetPassCallCount, {}) && m_RealDevice != nullptr)
         m_RealDevice->IncrementSetPassCallCount();
 }
 
 void GfxDeviceClient::ReleaseMeshDataBlock(SharedMeshData* data)
 {
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_ReleaseMeshDataBlock))
-            Word(Address(data));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_ReleaseMeshDataBlock, {Address(data)}) && m_RealDevice != nullptr)
         m_RealDevice->ReleaseMeshDataBlock(data);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_ReleaseSharedTextureData))
-            Word(Address(data));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_ReleaseSharedTextureData, {Address(data)}) && m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedTextureData(data);
 }
 
 void GfxDeviceClient::ReleaseSharedPropertyTable(ShaderPropertyTable* table)
 {
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_ReleaseSharedPropertyTable))
-            Word(Address(table));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_ReleaseSharedPropertyTable, {Address(table)}) && m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedPropertyTable(table);
 }
 
@@ -2026,12 +1904,7 @@ void GfxDeviceClient::IssuePluginRenderingExtEvent(PluginEventAndDataCallback ca
 
 void GfxDeviceClient::IssueLegacyPluginEvent(int32_t eventId)
 {
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_IssueLegacyPluginEvent))
-            Word(uint32_t(eventId));
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_IssueLegacyPluginEvent, {uint32_t(eventId)}) && m_RealDevice != nullptr)
         m_RealDevice->IssueLegacyPluginEvent(eventId);
 }
 

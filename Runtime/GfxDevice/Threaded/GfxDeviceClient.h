@@ -300,6 +300,16 @@ private:
     bool SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
     // The same with all words in one block.
     bool SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    // The same with the value as one block.
+    template <typename T>
+    bool SendValue(uint32_t id, const T& value)
+    {
+        if (!m_Serializing)
+            return false;
+        if (Command(id))
+            Value(value);
+        return true;
+    }
     // A command whose first block is (word, text length with its zero), then the text.
     bool SendNamed(uint32_t id, uint32_t word, const char* text);
     // Publishes and waits for the worker's completion signal; false when the answer will never come.
