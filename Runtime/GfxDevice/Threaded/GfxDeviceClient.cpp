@@ -1196,41 +1196,28 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceHandle surface)
     FreeWithLabel(surface, kLabelGfxThread);
 }
 
-bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurface& surface, int32_t format)
+bool GfxDeviceClient::CreateSurfacePlatform(RenderSurface& surface, int32_t format, bool color)
 {
-    if (m_Serializing)
-    {
-        // Success at once; a failure on the worker shows as flag 0x40 in the record.
-        if (Command(kGfxCmd_CreateColorSurfacePlatform))
-        {
-            Word(Address(&surface));
-            Word(uint32_t(format));
-        }
+    // While serializing: success at once; a failure on the worker shows as flag 0x40 in the record.
+    if (SendWords(color ? kGfxCmd_CreateColorSurfacePlatform : kGfxCmd_CreateDepthSurfacePlatform,
+                  {Address(&surface), uint32_t(format)}))
         return true;
-    }
     RenderSurfaceHandle device = DeviceSurface(&surface);
     if (m_RealDevice == nullptr || device == nullptr)
         return false;
     std::memcpy(device, &surface, sizeof(RenderSurface));
-    return m_RealDevice->CreateColorSurfacePlatform(*device, format);
+    return color ? m_RealDevice->CreateColorSurfacePlatform(*device, format)
+                 : m_RealDevice->CreateDepthSurfacePlatform(*device, format);
+}
+
+bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurface& surface, int32_t format)
+{
+    return CreateSurfacePlatform(surface, format, true);
 }
 
 bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurface& surface, int32_t depthFormat)
 {
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_CreateDepthSurfacePlatform))
-        {
-            Word(Address(&surface));
-            Word(uint32_t(depthFormat));
-        }
-        return true;
-    }
-    RenderSurfaceHandle device = DeviceSurface(&surface);
-    if (m_RealDevice == nullptr || device == nullptr)
-        return false;
-    std::memcpy(device, &surface, sizeof(RenderSurface));
-    return m_RealDevice->CreateDepthSurfacePlatform(*device, depthFormat);
+    return CreateSurfacePlatform(surface, depthFormat, false);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurface& surface)

@@ -321,6 +321,7 @@ private:
     template <typename Desc, typename State>
     State* CreateState(StateCache<Desc, State>& cache, const Desc& desc, uint32_t command,
                        State* (GfxDevice::*create)(const Desc&));
+    bool CreateSurfacePlatform(RenderSurface& surface, int32_t format, bool color);
     void SetSurfaceHint(RenderSurfaceHandle surface, int32_t hint);
     void SetActiveSurfaceHints(int32_t hint);
     void PointBackBuffersAtDevice();
