@@ -254,8 +254,8 @@ void GfxDevice::WaitAllGeometryJobFences() {}
 
 void GfxDevice::BeginDynamicBatching(uint32_t, uint32_t, int32_t, VertexDeclaration*, int32_t, int32_t, int32_t) {}
 
-void GfxDevice::DynamicBatchMesh(const void*, const VertexChannelLayout&, int32_t, int32_t, const uint16_t*, int32_t,
-                                 uint32_t, uint32_t)
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const BatchVertexSource&, int32_t, int32_t, const uint16_t*,
+                                 int32_t, uint32_t, uint32_t)
 {
 }
 

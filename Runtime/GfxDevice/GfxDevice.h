@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
@@ -200,7 +201,8 @@ public:
     virtual void BeginDynamicBatching(uint32_t shaderChannels, uint32_t sourceChannels, int32_t stride,
                                       VertexDeclaration* declaration, int32_t vertexCount, int32_t indexCount,
                                       int32_t topology); // 70
-    virtual void DynamicBatchMesh(const void* vertexSource, const VertexChannelLayout& layout, int32_t firstVertex,
+    // The matrix the vertices are put through and the snapshot of the mesh's vertex layout they come from.
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& source, int32_t firstVertex,
                                   int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
                                   uint32_t transformWordA, uint32_t transformWordB);             // 71
     virtual int32_t EndDynamicBatching(uint32_t transformType);                                  // 72

@@ -61,6 +61,8 @@ public:
     void CopyStateChanges(const GfxDeviceStats& from);
 
     bool IsCollecting() const { return m_Collecting; }
+    // Time the main thread spent blocked (on a full command stream) is not its own work.
+    void SubtractMainThreadTime(double seconds) { m_MainThreadTime = float(double(m_MainThreadTime) - seconds); }
 
     // Counting entry points: each adds only while collection is on.
     void AddUpload(uint32_t usageFlags, int32_t bytes);

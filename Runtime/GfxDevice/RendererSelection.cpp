@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/RendererSelection.h"
 
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
@@ -238,7 +240,10 @@ GfxDevice* CreateMainGfxDevice(int32_t renderer, uint32_t flags)
 {
     if (flags & kGfxCreateDirect)
         return CreateBackendGfxDevice(renderer);
-    return nullptr;
+    // Job-thread clients record into chained blocks, which this build does not have yet.
+    if (flags & kGfxCreateOnly)
+        return nullptr;
+    return CreateGfxDeviceClient(renderer, flags);
 }
 
 GfxDevice* SelectAndCreateGfxDevice(uint32_t flags)

@@ -242,7 +242,7 @@ void CrossThreadCommandStream::BlockUntilPosted(std::atomic<int32_t>& ownWaiting
     ownWaiting.fetch_add(1);
     // The other side may have published between the last check and the flag: take the flag back and let
     // the wait below return at once.
-    if (watched.load() != seen && TakeWaitingFlag(ownWaiting))
+    if ((watched.load() != seen || m_ReaderGone.load()) && TakeWaitingFlag(ownWaiting))
         own->Post();
     if (TakeWaitingFlag(otherWaiting))
         other->Post();
@@ -253,6 +253,12 @@ void CrossThreadCommandStream::BlockUntilPosted(std::atomic<int32_t>& ownWaiting
     waitTime += WallClockSeconds() - start;
     if (callback != nullptr)
         callback(false);
+}
+
+void CrossThreadCommandStream::AbandonReader()
+{
+    m_ReaderGone.store(true);
+    WakeWriter();
 }
 
 bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& end)
@@ -292,10 +298,17 @@ bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
         ReportStreamRefusal("a ring write", end - position, m_Writer.size);
         return false;
     }
+    // The reader may be waiting for exactly the bytes not yet published: without them it never frees room.
+    PublishWrites();
     RestartIfPastTheEnd(m_Writer, position, end);
     uint32_t checks = 0;
     for (;;)
     {
+        if (m_ReaderGone.load())
+        {
+            ReportStreamRefusal("a write after the reader stopped", end - position, 0);
+            return false;
+        }
         const uint32_t released = m_PublishedRead.value.load();
         m_Writer.end = ClampedOffset(m_Reader.size, released, m_Writer.base, m_Writer.size);
         if (end <= m_Writer.end)
@@ -324,7 +337,12 @@ bool CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end
         ReportStreamRefusal("a ring read", end - position, m_Reader.size);
         return false;
     }
+    // The writer may be waiting for room this reader has consumed but not released (a block bigger than
+    // what is left, in the middle of a command): release it before waiting for the writer.
+    // After the restart, so the tail of the ring skipped for this block counts as released too.
     RestartIfPastTheEnd(m_Reader, position, end);
+    if (m_Mode == kModeRing)
+        PublishReads();
     uint32_t checks = 0;
     for (;;)
     {

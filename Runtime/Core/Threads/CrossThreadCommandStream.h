@@ -120,7 +120,12 @@ public:
     // Moves position and end: to the buffer start when the write would cross the end of the ring, into
     // a grown buffer in mode 2, into a new block in mode 4; waits until the reader has released the room.
     // False (with an error logged) for a ring write larger than the ring or a buffer that cannot grow.
+    // Publishes what is written before it waits, so a reader waiting for those bytes can free the room.
     bool WaitForWriteSpace(uint32_t& position, uint32_t& end);
+    // Called by a reader that will read no more: a ring writer waiting for room, now or later, gives up
+    // (the write is refused) instead of waiting for ever.
+    void AbandonReader();
+    bool IsReaderAbandoned() const { return m_ReaderGone.load(); }
 
     // Reader: waits until size bytes are readable and returns where they are; null (with an error logged)
     // when they can never come, and the stream is then left as it was.
@@ -146,8 +151,9 @@ public:
         return value;
     }
     void PublishReads();
-    // False (with an error logged) for a ring read larger than the ring, and for a read past the written
-    // end of a read-only or growable stream, which no other thread will ever extend.
+    // On a ring it first releases what was read, so bytes held in place from earlier reads must not be
+    // used after a later read. False (with an error logged) for a ring read larger than the ring, and for
+    // a read past the written end of a read-only or growable stream, which no other thread will ever extend.
     bool WaitForReadData(uint32_t& position, uint32_t& end);
 
     // A block of any size, passed in chunks of at most chunkSize bytes, each followed by a check word.
@@ -184,6 +190,7 @@ protected:
     WaitCallback m_ReaderWaitCallback = nullptr;
     WaitCallback m_WriterWaitCallback = nullptr;
     IdleCallback m_ReaderIdleCallback = nullptr;
+    std::atomic<bool> m_ReaderGone{false};
 
     // Each on its own cache line, so writer and reader share none in the fast path.
     struct alignas(64) PublishedPosition

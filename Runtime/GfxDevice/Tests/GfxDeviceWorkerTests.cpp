@@ -1,17 +1,14 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/Tests/GfxCallLogDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <chrono>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,76 +16,14 @@
 
 namespace
 {
-// A back end that logs each call it receives with its decoded arguments.
-class CallLogDevice : public gfxtest::RecordingDevice
-{
-public:
-    void SetViewport(const GfxRectInt& r) override
-    {
-        Log("SetViewport " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
-            std::to_string(r.height));
-    }
-    void Clear(uint32_t flags, const float* color, float depth, uint32_t stencil) override
-    {
-        Log("Clear " + std::to_string(flags) + " " + std::to_string(color[0]) + " " + std::to_string(depth) + " " +
-            std::to_string(stencil));
-    }
-    void PresentFramePlatform() override { Log("PresentFramePlatform"); }
-    void PresentFrame(int32_t argument) override { Log("PresentFrame " + std::to_string(argument)); }
-    void SetNegativeScaleWinding(bool negative) override { Log(negative ? "Winding 1" : "Winding 0"); }
-    void FinishRendering() override { Log("FinishRendering"); }
-
-    std::vector<std::string> Calls()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Calls;
-    }
-
-private:
-    void Log(std::string call)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Calls.push_back(std::move(call));
-    }
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Calls;
-};
+using gfxtest::CallLogDevice;
+using gfxtest::CountThreadsNamed;
+using gfxtest::ThreadsNamedAfterSettling;
 
 void Words(CrossThreadCommandStream& stream, std::initializer_list<uint32_t> words)
 {
     for (uint32_t word : words)
         stream.WriteValue(word);
-}
-
-int CountThreadsNamed(const std::string& name)
-{
-    int count = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return -1;
-    while (dirent* entry = readdir(tasks))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string line;
-        std::getline(comm, line);
-        count += line == name ? 1 : 0;
-    }
-    closedir(tasks);
-    return count;
-}
-
-// A joined thread's task entry can outlive the join by a moment under emulation: poll briefly.
-int ThreadsNamedAfterSettling(const std::string& name, int expected)
-{
-    int count = CountThreadsNamed(name);
-    for (int i = 0; i < 200 && count != expected; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = CountThreadsNamed(name);
-    }
-    return count;
 }
 
 class WorkerTest : public testing::Test
@@ -215,4 +150,18 @@ TEST_F(WorkerTest, StartupCreatesTheBackEndOrLeavesNothingBehind)
     }
     EXPECT_EQ(ThreadsNamedAfterSettling("VeltoGfxDeviceW", before), before);
     EXPECT_EQ(GetBackendGfxDevice(), nullptr);
+}
+
+TEST_F(WorkerTest, NothingAfterTheQuitCommandRuns)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    auto* device = new CallLogDevice();
+    worker.StartupWithDevice(device, false);
+    Words(stream, {kGfxCmd_SetViewport, 1, 1, 1, 1, kGfxCmd_Quit, kGfxCmd_SetViewport, 2, 2, 2, 2});
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_TRUE(worker.IsQuitRequested());
+    EXPECT_EQ(device->Calls(), (std::vector<std::string>{"SetViewport 1 1 1 1"}));
+    EXPECT_TRUE(worker.WaitForCommandDone()); // the quit answered its sender
 }

@@ -37,6 +37,13 @@ bool ReadMatrix(CrossThreadCommandStream& stream, Matrix4x4f& matrix)
 GfxDeviceWorker::GfxDeviceWorker(int32_t nestingLevels, CrossThreadCommandStream* clientStream)
     : m_CurrentStream(clientStream), m_ClientStream(clientStream), m_NestingLevels(nestingLevels)
 {
+    m_StatsCopy.ResetFrame();
+}
+
+void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
+{
+    std::lock_guard<std::mutex> lock(m_StatsMutex);
+    destination.CopyDrawStats(m_StatsCopy);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -131,6 +138,9 @@ void GfxDeviceWorker::Run()
 void GfxDeviceWorker::MarkDeviceLost()
 {
     m_DeviceLost.store(true);
+    // A writer waiting for room that will never be read gives up.
+    if (m_ClientStream != nullptr)
+        m_ClientStream->AbandonReader();
     // Nobody waits for an answer that will never come.
     m_CommandDone.Post();
     m_FenceDone.Post();
@@ -311,6 +321,11 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
         Signal(m_CommandDone);
         break;
     default:
+    {
+        bool handled = false;
+        ok = RunResourceCommand(id, stream, handled);
+        if (handled)
+            break;
         // Nothing of this command can be skipped safely: the rest of the stream is unreadable.
         if (!m_UnhandledReported)
         {
@@ -319,6 +334,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
         }
         MarkDeviceLost();
         return false;
+    }
     }
     if (!ok)
     {

@@ -8,12 +8,16 @@
 // A stream the worker cannot follow (an id it does not know, a failed semaphore wait) marks the device
 // lost: the loop stops, and later waits answer at once with failure instead of reading unwritten results.
 
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 class GfxRealDevice;
 
@@ -57,6 +61,8 @@ public:
     // Only before the loop runs (the counter's wrap is otherwise 2^32 fences away).
     void SetFenceCounter(uint32_t value) { m_FenceCounter.store(value); }
     uint32_t GetLastCommand() const { return m_LastCommand; }
+    // The draw statistics the last 10109 copied from the back end.
+    void GetFrameStats(GfxDeviceStats& destination);
     bool IsQuitRequested() const { return m_Quit.load(); }
 
 private:
@@ -64,6 +70,9 @@ private:
     void MarkDeviceLost();
     void AdvanceFence();
     bool Signal(Semaphore& semaphore);
+    bool RunResourceCommand(uint32_t id, CrossThreadCommandStream& stream, bool& handled);
+    // Bulk data by the stream's rule: in place when inline, else staged in the scratch buffer.
+    const void* ReadBulk(CrossThreadCommandStream& stream, uint32_t size);
 
     Semaphore m_PresentDone;
     Semaphore m_FenceDone;
@@ -78,4 +87,7 @@ private:
     std::atomic<bool> m_Quit{false};
     std::atomic<bool> m_DeviceLost{false};
     bool m_UnhandledReported = false;
+    std::vector<uint8_t> m_Scratch;
+    std::mutex m_StatsMutex;
+    GfxDeviceStats m_StatsCopy;
 };

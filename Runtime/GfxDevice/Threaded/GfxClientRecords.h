@@ -1,0 +1,109 @@
+#pragma once
+
+// What the threaded client hands its callers in place of back-end objects that exist only once the worker
+// has run the creating command. The client owns each record; the worker (or, on the direct path, the
+// client itself) stores the back-end object in it, and every later command names the record.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceDescs.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <atomic>
+#include <cstdint>
+
+template <typename Desc, typename DeviceState>
+struct ClientStateRecord
+{
+    Desc desc;
+    DeviceState* device;
+};
+
+using ClientBlendState = ClientStateRecord<GfxBlendStateDesc, DeviceBlendState>;
+using ClientDepthState = ClientStateRecord<GfxDepthStateDesc, DeviceDepthState>;
+using ClientStencilState = ClientStateRecord<GfxStencilStateDesc, DeviceStencilState>;
+using ClientRasterState = ClientStateRecord<GfxRasterStateDesc, DeviceRasterState>;
+
+// Callers hold it as a GfxBuffer*.
+struct ClientBufferRecord
+{
+    GfxBufferDesc desc;
+    void* writeMemory;
+    uint32_t writeOffset;
+    uint32_t writeSize;
+    GfxBuffer* device;
+};
+
+// Callers hold it as a RenderSurfaceHandle: the head comes first and is the caller's view of the surface.
+struct ClientSurfaceRecord
+{
+    RenderSurface head;
+    RenderSurface* device;
+    uint32_t word;
+    int32_t contentsHint;
+};
+static_assert(sizeof(ClientSurfaceRecord) == 44, "the client surface record is 44 bytes");
+static_assert(offsetof(ClientSurfaceRecord, head) == 0, "a record is used through its head");
+
+enum ClientContentsHint : int32_t
+{
+    kContentsUnknown = 0,
+    kContentsCleared = 1,
+    kContentsDrawn = 2,
+    kContentsLeftWithContents = 3,
+};
+
+inline ClientSurfaceRecord* AsClientSurface(RenderSurfaceHandle surface)
+{
+    return reinterpret_cast<ClientSurfaceRecord*>(surface);
+}
+inline ClientBufferRecord* AsClientBuffer(GfxBuffer* buffer)
+{
+    return reinterpret_cast<ClientBufferRecord*>(buffer);
+}
+// The back-end surface behind a record; null for no record.
+inline RenderSurfaceHandle DeviceSurface(RenderSurfaceHandle surface)
+{
+    return surface != nullptr ? AsClientSurface(surface)->device : nullptr;
+}
+inline GfxBuffer* DeviceBuffer(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? AsClientBuffer(buffer)->device : nullptr;
+}
+
+// Callers hold it as a GfxTimerQuery*.
+struct ClientTimerQuery
+{
+    virtual ~ClientTimerQuery() = default;
+    uint32_t zero = 0;
+    GfxTimerQuery* device = nullptr;
+};
+
+// Made by the shared cache of the clients; the back-end declaration is made on first use by whoever runs
+// the draw (the worker, or the client on the direct path).
+struct ClientVertexDeclaration : VertexDeclaration
+{
+    explicit ClientVertexDeclaration(const VertexChannelLayout& l) : layout(l) {}
+    VertexDeclaration* device = nullptr;
+    VertexChannelLayout layout;
+};
+
+// The back-end declaration of a client declaration, made on the device the first time it is needed.
+VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration);
+
+// The one cache every client shares; the clients hold references and the last one destroys it.
+class ClientVertexDeclarationCache : public VertexDeclarationCache
+{
+public:
+    ~ClientVertexDeclarationCache() override { Clear(); }
+
+    static ClientVertexDeclarationCache* AddReference();
+    // Publishes pending entries, drops one reference and destroys the cache at the last.
+    static void RemoveReference();
+    static ClientVertexDeclarationCache* Get();
+    static int32_t GetReferenceCount();
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};

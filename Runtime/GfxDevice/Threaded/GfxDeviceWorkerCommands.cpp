@@ -1,0 +1,852 @@
+// The worker's side of the commands that carry client records, bulk data and synchronous results.
+
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
+#include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+
+#include <cstring>
+
+namespace
+{
+template <typename T>
+bool ReadBlock(CrossThreadCommandStream& stream, T& out)
+{
+    static_assert(sizeof(T) % 4 == 0, "blocks are whole words");
+    const void* source = stream.GetReadPointer(sizeof(T));
+    if (source == nullptr)
+        return false;
+    std::memcpy(&out, source, sizeof(T));
+    return true;
+}
+
+// n words that the writer wrote as blocks of their own.
+bool ReadWords(CrossThreadCommandStream& stream, uint32_t* words, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!ReadBlock(stream, words[i]))
+            return false;
+    return true;
+}
+
+template <typename T>
+T* Pointer(uint32_t word)
+{
+    return reinterpret_cast<T*>(uintptr_t(word));
+}
+
+// A render-target entry the worker binds: the record's surface, or the back buffer when there is none.
+RenderSurfaceHandle TargetSurface(RenderSurfaceHandle record, RenderSurfaceHandle backBuffer)
+{
+    RenderSurfaceHandle device = DeviceSurface(record);
+    return device != nullptr ? device : backBuffer;
+}
+
+template <typename Record, typename State, typename Desc>
+bool CreateStateFromRecord(CrossThreadCommandStream& stream, GfxDevice& device,
+                           State* (GfxDevice::*create)(const Desc&))
+{
+    uint32_t word;
+    if (!ReadBlock(stream, word))
+        return false;
+    stream.PublishReads();
+    if (auto* record = Pointer<Record>(word))
+        record->device = (device.*create)(record->desc);
+    return true;
+}
+} // namespace
+
+const void* GfxDeviceWorker::ReadBulk(CrossThreadCommandStream& stream, uint32_t size)
+{
+    if (!IsGfxBulkDataStreamed(stream, size, false))
+    {
+        const void* inPlace = nullptr;
+        if (!ReadGfxBulkData(stream, size, false, nullptr, &inPlace))
+            return nullptr;
+        return inPlace != nullptr ? inPlace : m_Scratch.data();
+    }
+    m_Scratch.resize(size);
+    if (!ReadGfxStreamedData(stream, size, m_Scratch.data()))
+        return nullptr;
+    return m_Scratch.data();
+}
+
+bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& stream, bool& handled)
+{
+    GfxRealDevice& device = *m_Device;
+    handled = true;
+    switch (id)
+    {
+    case kGfxCmd_CreateBlendState:
+        return CreateStateFromRecord<ClientBlendState>(stream, device, &GfxDevice::CreateBlendState);
+    case kGfxCmd_CreateDepthState:
+        return CreateStateFromRecord<ClientDepthState>(stream, device, &GfxDevice::CreateDepthState);
+    case kGfxCmd_CreateStencilState:
+        return CreateStateFromRecord<ClientStencilState>(stream, device, &GfxDevice::CreateStencilState);
+    case kGfxCmd_CreateRasterState:
+        return CreateStateFromRecord<ClientRasterState>(stream, device, &GfxDevice::CreateRasterState);
+    case kGfxCmd_SetBlendState:
+    case kGfxCmd_SetDepthState:
+    case kGfxCmd_SetRasterState:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        if (id == kGfxCmd_SetBlendState)
+        {
+            auto* record = Pointer<ClientBlendState>(word);
+            device.SetBlendState(record != nullptr ? record->device : nullptr);
+        }
+        else if (id == kGfxCmd_SetDepthState)
+        {
+            auto* record = Pointer<ClientDepthState>(word);
+            device.SetDepthState(record != nullptr ? record->device : nullptr);
+        }
+        else
+        {
+            auto* record = Pointer<ClientRasterState>(word);
+            device.SetRasterState(record != nullptr ? record->device : nullptr);
+        }
+        return true;
+    }
+    case kGfxCmd_SetStencilState:
+    {
+        uint32_t word;
+        int32_t reference;
+        if (!ReadBlock(stream, word) || !ReadBlock(stream, reference))
+            return false;
+        auto* record = Pointer<ClientStencilState>(word);
+        device.SetStencilState(record != nullptr ? record->device : nullptr, reference);
+        return true;
+    }
+    case kGfxCmd_SetTextures:
+    {
+        int32_t stage, count;
+        if (!ReadBlock(stream, stage) || !ReadBlock(stream, count) || count < 0)
+            return false;
+        const void* bindings = nullptr;
+        if (count > 0 && (bindings = stream.GetReadPointer(uint32_t(count) * sizeof(GfxTextureBinding))) == nullptr)
+            return false;
+        device.SetTextures(stage, count, static_cast<const GfxTextureBinding*>(bindings));
+        return true;
+    }
+    case kGfxCmd_SetTextureParams:
+    {
+        TextureID texture;
+        GfxSamplerDesc sampler;
+        if (!ReadBlock(stream, texture) || !ReadBlock(stream, sampler))
+            return false;
+        stream.PublishReads();
+        device.SetTextureParams(texture, sampler);
+        return true;
+    }
+    case kGfxCmd_BeginDynamicBatching:
+    {
+        uint32_t w[7];
+        if (!ReadBlock(stream, w))
+            return false;
+        device.BeginDynamicBatching(w[0], w[1], int32_t(w[2]),
+                                    ResolveClientVertexDeclaration(device, Pointer<VertexDeclaration>(w[3])),
+                                    int32_t(w[4]), int32_t(w[5]), int32_t(w[6]));
+        return true;
+    }
+    case kGfxCmd_DynamicBatchMesh:
+    {
+        const auto* block = static_cast<const uint8_t*>(stream.GetReadPointer(180));
+        if (block == nullptr)
+            return false;
+        Matrix4x4f matrix;
+        BatchVertexSource source;
+        uint32_t w[6];
+        std::memcpy(&matrix, block, 64);
+        std::memcpy(&source, block + 64, 92);
+        std::memcpy(w, block + 156, 24);
+        stream.PublishReads();
+        device.DynamicBatchMesh(matrix, source, int32_t(w[0]), int32_t(w[1]), Pointer<const uint16_t>(w[2]),
+                                int32_t(w[3]), w[4], w[5]);
+        return true;
+    }
+    case kGfxCmd_EndDynamicBatching:
+    {
+        uint32_t transformType;
+        if (!ReadBlock(stream, transformType))
+            return false;
+        stream.PublishReads();
+        device.EndDynamicBatching(transformType);
+        return true;
+    }
+    case kGfxCmd_IncrementSetPassCallCount:
+        device.IncrementSetPassCallCount();
+        return true;
+    case kGfxCmd_ReleaseMeshDataBlock:
+    case kGfxCmd_ReleaseSharedTextureData:
+    case kGfxCmd_ReleaseSharedPropertyTable:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        // The shared blocks are released by the base bodies here, never by a back end.
+        if (id == kGfxCmd_ReleaseMeshDataBlock)
+            device.GfxDevice::ReleaseMeshDataBlock(Pointer<SharedMeshData>(word));
+        else if (id == kGfxCmd_ReleaseSharedTextureData)
+            device.GfxDevice::ReleaseSharedTextureData(Pointer<SharedTextureData>(word));
+        else
+            device.GfxDevice::ReleaseSharedPropertyTable(Pointer<ShaderPropertyTable>(word));
+        return true;
+    }
+    case kGfxCmd_CreateTimerQuery:
+    case kGfxCmd_DeleteTimerQuery:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        auto* record = Pointer<ClientTimerQuery>(word);
+        if (record == nullptr)
+            return true;
+        if (id == kGfxCmd_CreateTimerQuery)
+        {
+            record->device = device.CreateTimerQuery();
+            return true;
+        }
+        if (record->device != nullptr)
+            device.DeleteTimerQuery(record->device);
+        delete record;
+        return true;
+    }
+    case kGfxCmd_AllocRenderSurface:
+    {
+        uint32_t word, color;
+        if (!ReadBlock(stream, word) || !ReadBlock(stream, color))
+            return false;
+        stream.PublishReads();
+        if (auto* record = Pointer<ClientSurfaceRecord>(word))
+            record->device = device.AllocRenderSurface((color & 0xFFu) != 0);
+        return true;
+    }
+    case kGfxCmd_DeallocRenderSurface:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        stream.PublishReads();
+        if (auto* record = Pointer<ClientSurfaceRecord>(word))
+        {
+            if (record->device != nullptr)
+                device.DeallocRenderSurface(record->device);
+            FreeWithLabel(record, kLabelGfxThread);
+        }
+        return true;
+    }
+    case kGfxCmd_CreateColorSurfacePlatform:
+    case kGfxCmd_CreateDepthSurfacePlatform:
+    {
+        uint32_t word;
+        int32_t format;
+        if (!ReadBlock(stream, word) || !ReadBlock(stream, format))
+            return false;
+        stream.PublishReads();
+        auto* record = Pointer<ClientSurfaceRecord>(word);
+        if (record == nullptr)
+            return true;
+        bool created = false;
+        if (record->device != nullptr)
+        {
+            std::memcpy(record->device, &record->head, sizeof(RenderSurface));
+            created = id == kGfxCmd_CreateColorSurfacePlatform
+                          ? device.CreateColorSurfacePlatform(*record->device, format)
+                          : device.CreateDepthSurfacePlatform(*record->device, format);
+        }
+        if (!created)
+        {
+            record->head.flags |= kRenderSurfaceCreationFailed;
+            if (record->device != nullptr)
+                record->device->flags |= kRenderSurfaceCreationFailed;
+        }
+        return true;
+    }
+    case kGfxCmd_DestroyRenderSurfacePlatform:
+    case kGfxCmd_DiscardContents:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        stream.PublishReads();
+        RenderSurfaceHandle surface = DeviceSurface(Pointer<RenderSurface>(word));
+        if (id == kGfxCmd_DiscardContents)
+            device.DiscardContents(surface);
+        else if (surface != nullptr)
+            device.DestroyRenderSurfacePlatform(*surface);
+        return true;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    case kGfxCmd_SetBackBufferColorDepthSurface:
+    {
+        uint32_t first, second;
+        if (!ReadBlock(stream, first) || !ReadBlock(stream, second))
+            return false;
+        stream.PublishReads();
+        RenderSurfaceHandle a = DeviceSurface(Pointer<RenderSurface>(first));
+        RenderSurfaceHandle b = DeviceSurface(Pointer<RenderSurface>(second));
+        if (id == kGfxCmd_ResolveColorSurface)
+            device.ResolveColorSurface(a, b);
+        else
+            device.SetBackBufferColorDepthSurface(a, b);
+        return true;
+    }
+    case kGfxCmd_SetRenderTargetsImpl:
+    {
+        RenderTargetSetup setup;
+        if (!ReadBlock(stream, setup))
+            return false;
+        stream.PublishReads();
+        const int32_t count = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+        for (int32_t i = 0; i < count; ++i)
+            setup.color[i] = TargetSurface(setup.color[i], device.GetBackBufferColorSurface());
+        setup.depth = TargetSurface(setup.depth, device.GetBackBufferDepthSurface());
+        device.SetRenderTargets(setup);
+        return true;
+    }
+    case kGfxCmd_GrabIntoRenderTexture:
+    {
+        uint32_t w[6];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        device.GrabIntoRenderTexture(DeviceSurface(Pointer<RenderSurface>(w[0])),
+                                     DeviceSurface(Pointer<RenderSurface>(w[1])), int32_t(w[2]), int32_t(w[3]),
+                                     int32_t(w[4]), int32_t(w[5]));
+        return true;
+    }
+    case kGfxCmd_RegisterNativeTexture:
+    {
+        uint32_t w[3];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        device.RegisterNativeTexture(TextureID(w[0]), Pointer<void>(w[1]), int32_t(w[2]));
+        return true;
+    }
+    case kGfxCmd_UnregisterNativeTexture:
+    case kGfxCmd_DeleteTexture:
+    {
+        TextureID texture;
+        if (!ReadBlock(stream, texture))
+            return false;
+        if (id == kGfxCmd_DeleteTexture)
+            device.DeleteTexture(texture);
+        else
+            device.UnregisterNativeTexture(texture);
+        return true;
+    }
+    case kGfxCmd_UploadTexture2D:
+    case kGfxCmd_UploadTextureCube:
+    {
+        uint32_t w[9] = {};
+        const void* block = stream.GetReadPointer(id == kGfxCmd_UploadTexture2D ? 36 : 28);
+        if (block == nullptr)
+            return false;
+        std::memcpy(w, block, id == kGfxCmd_UploadTexture2D ? 36 : 28);
+        const uint32_t flags = id == kGfxCmd_UploadTexture2D ? w[7] : w[6];
+        const uint32_t size = w[id == kGfxCmd_UploadTexture2D ? 2 : 1];
+        const void* data;
+        if (flags & 1u)
+        {
+            uint32_t address;
+            if (!ReadBlock(stream, address))
+                return false;
+            data = Pointer<const void>(address);
+        }
+        else if ((data = ReadBulk(stream, size)) == nullptr)
+            return false;
+        if (id == kGfxCmd_UploadTexture2D)
+            device.UploadTexture2D(TextureID(w[0]), int32_t(w[1]), data, size, int32_t(w[3]), int32_t(w[4]),
+                                   int32_t(w[5]), int32_t(w[6]), flags, int32_t(w[8]));
+        else
+            device.UploadTextureCube(TextureID(w[0]), data, int32_t(w[2]), flags, size, int32_t(w[3]), int32_t(w[4]),
+                                     int32_t(w[5]));
+        stream.PublishReads();
+        std::vector<uint8_t>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_CreateBuffer:
+    {
+        uint32_t word, hasData, uploadFlags;
+        if (!ReadBlock(stream, word) || !ReadBlock(stream, hasData) || !ReadBlock(stream, uploadFlags))
+            return false;
+        auto* record = Pointer<ClientBufferRecord>(word);
+        if (record == nullptr)
+            return false;
+        const void* data = nullptr;
+        if ((hasData & 0xFFu) != 0)
+        {
+            if (uploadFlags & 1u)
+            {
+                uint32_t address;
+                if (!ReadBlock(stream, address))
+                    return false;
+                data = Pointer<const void>(address);
+            }
+            else if ((data = ReadBulk(stream, record->desc.size)) == nullptr)
+                return false;
+        }
+        stream.PublishReads();
+        record->device = device.CreateBuffer(record->desc, data);
+        return true;
+    }
+    case kGfxCmd_UpdateBuffer:
+    {
+        uint32_t w[3];
+        if (!ReadBlock(stream, w))
+            return false;
+        auto* record = Pointer<ClientBufferRecord>(w[0]);
+        if (record == nullptr)
+            return false;
+        const void* data = nullptr;
+        if (w[2] != 0)
+        {
+            if (w[1] & 1u)
+            {
+                uint32_t address;
+                if (!ReadBlock(stream, address))
+                    return false;
+                data = Pointer<const void>(address);
+            }
+            else if ((data = ReadBulk(stream, record->desc.size)) == nullptr)
+                return false;
+        }
+        stream.PublishReads();
+        device.UpdateBuffer(record->device, data, record->desc.size);
+        return true;
+    }
+    case kGfxCmd_EndBufferWrite:
+    {
+        uint32_t w[3];
+        if (!ReadBlock(stream, w))
+            return false;
+        auto* record = Pointer<ClientBufferRecord>(w[0]);
+        const void* data = ReadBulk(stream, w[2]);
+        if (record == nullptr || data == nullptr)
+            return false;
+        const uint32_t offset = w[1], size = w[2], limit = record->desc.size;
+        if (offset > limit || size > limit || uint64_t(offset) + size > limit)
+        {
+            LogMessage("Illegal offset/size in BeginBufferWrite()", 0, "", 0, kLogModeError);
+            return true;
+        }
+        if (void* target = device.BeginBufferWrite(record->device, offset, size))
+        {
+            std::memcpy(target, data, size);
+            device.EndBufferWrite(record->device, size);
+        }
+        return true;
+    }
+    case kGfxCmd_DeleteBuffer:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        if (auto* record = Pointer<ClientBufferRecord>(word))
+        {
+            if (record->device != nullptr)
+                device.DeleteBuffer(record->device);
+            FreeWithLabel(record->writeMemory, kLabelGfxThread);
+            FreeWithLabel(record, kLabelGfxThread);
+        }
+        return true;
+    }
+    case kGfxCmd_DrawBuffers:
+    {
+        uint32_t w[5];
+        if (!ReadBlock(stream, w))
+            return false;
+        const int32_t streamCount = int32_t(w[1]), rangeCount = int32_t(w[2]);
+        if (streamCount < 0 || rangeCount < 0)
+            return false;
+        GfxVertexStream fixed[8];
+        std::vector<GfxVertexStream> heap;
+        GfxVertexStream* streams = fixed;
+        if (streamCount > 8)
+        {
+            heap.resize(size_t(streamCount));
+            streams = heap.data();
+        }
+        if (streamCount > 0)
+        {
+            const void* source = stream.GetReadPointer(uint32_t(streamCount) * 8u);
+            if (source == nullptr)
+                return false;
+            std::memcpy(streams, source, size_t(streamCount) * 8u);
+            for (int32_t i = 0; i < streamCount; ++i)
+                streams[i].buffer = DeviceBuffer(streams[i].buffer);
+        }
+        const void* ranges = nullptr;
+        if (rangeCount > 0 && (ranges = stream.GetReadPointer(uint32_t(rangeCount) * 32u)) == nullptr)
+            return false;
+        // The ranges are used in place: nothing is read (or released) before the draw.
+        device.DrawBuffers(DeviceBuffer(Pointer<GfxBuffer>(w[0])), streams, streamCount,
+                           static_cast<const GfxDrawRange*>(ranges), rangeCount,
+                           ResolveClientVertexDeclaration(device, Pointer<VertexDeclaration>(w[3])), w[4]);
+        stream.PublishReads();
+        return true;
+    }
+    case kGfxCmd_CaptureScreenshot:
+    {
+        uint32_t w[6];
+        if (!ReadBlock(stream, w))
+            return false;
+        const bool result = device.CaptureScreenshot(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]),
+                                                     Pointer<uint8_t>(w[4]));
+        *Pointer<bool>(w[5]) = result;
+        Signal(m_CommandDone);
+        return true;
+    }
+    case kGfxCmd_ReadbackImage:
+    {
+        uint32_t w[8];
+        if (!ReadBlock(stream, w))
+            return false;
+        const bool result = device.ReadbackImage(*Pointer<GfxImage>(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]),
+                                                 int32_t(w[4]), int32_t(w[5]), int32_t(w[6]));
+        *Pointer<bool>(w[7]) = result;
+        Signal(m_CommandDone);
+        return true;
+    }
+    case kGfxCmd_SetActiveContext:
+    {
+        uint32_t context, color, depth;
+        if (!ReadBlock(stream, context) || !ReadBlock(stream, color) || !ReadBlock(stream, depth))
+            return false;
+        device.SetActiveContext(Pointer<void>(context));
+        if (auto* record = Pointer<ClientSurfaceRecord>(color))
+            record->device = device.GetBackBufferColorSurface();
+        if (auto* record = Pointer<ClientSurfaceRecord>(depth))
+            record->device = device.GetBackBufferDepthSurface();
+        Signal(m_CommandDone);
+        return true;
+    }
+    case kGfxCmd_BeginFrameStats:
+        device.GetFrameStats().BeginTiming();
+        return true;
+    case kGfxCmd_EndFrameStats:
+        device.GetFrameStats().EndTimingRender();
+        return true;
+    case kGfxCmd_SaveFrameStats:
+        device.SaveFrameStats();
+        return true;
+    case kGfxCmd_RestoreFrameStats:
+        device.RestoreFrameStats();
+        return true;
+    case kGfxCmd_SyncFrameStats:
+    {
+        std::lock_guard<std::mutex> lock(m_StatsMutex);
+        GfxDeviceStats& current = device.GetFrameStats();
+        current.BeforeCopyOut();
+        m_StatsCopy = current;
+        return true;
+    }
+    case kGfxCmd_IssueLegacyPluginEvent:
+    {
+        int32_t eventId;
+        if (!ReadBlock(stream, eventId))
+            return false;
+        device.IssueLegacyPluginEvent(eventId);
+        return true;
+    }
+    case kGfxCmd_IssuePluginEvent:
+    {
+        uint32_t callback;
+        int32_t eventId;
+        if (!ReadBlock(stream, callback) || !ReadBlock(stream, eventId))
+            return false;
+        device.IssuePluginEvent(reinterpret_cast<PluginEventCallback>(uintptr_t(callback)), eventId);
+        return true;
+    }
+    case kGfxCmd_IssuePluginEventAndData:
+    {
+        uint32_t callback, size;
+        int32_t eventId;
+        if (!ReadBlock(stream, callback) || !ReadBlock(stream, eventId) || !ReadBlock(stream, size))
+            return false;
+        void* data;
+        if (size > 0)
+        {
+            // In place: the bytes stay unreleased until the callback has run.
+            data = const_cast<void*>(stream.GetReadPointer(GfxCommandPadded(size)));
+            if (data == nullptr)
+                return false;
+        }
+        else
+        {
+            uint32_t address;
+            if (!ReadBlock(stream, address))
+                return false;
+            data = Pointer<void>(address);
+        }
+        device.IssuePluginEventAndData(reinterpret_cast<PluginEventAndDataCallback>(uintptr_t(callback)), eventId, data,
+                                       size);
+        stream.PublishReads();
+        return true;
+    }
+    case kGfxCmd_SetSinglePassStereo:
+    {
+        int32_t mode;
+        if (!ReadBlock(stream, mode))
+            return false;
+        device.SetSinglePassStereo(mode);
+        return true;
+    }
+    case kGfxCmd_MarkColorSurface:
+    case kGfxCmd_MarkDepthSurface:
+    {
+        uint32_t w[2];
+        if (!ReadWords(stream, w, 2))
+            return false;
+        RenderSurfaceHandle surface = DeviceSurface(Pointer<RenderSurface>(w[0]));
+        if (id == kGfxCmd_MarkColorSurface)
+            device.MarkColorSurface(surface, (w[1] & 0xFFu) != 0);
+        else
+            device.MarkDepthSurface(surface, (w[1] & 0xFFu) != 0);
+        return true;
+    }
+    case kGfxCmd_ReuseColorSurface:
+    {
+        uint32_t w[5];
+        if (!ReadWords(stream, w, 5))
+            return false;
+        stream.PublishReads();
+        device.ReuseColorSurface(DeviceSurface(Pointer<RenderSurface>(w[0])), w[1], w[2], w[3], w[4]);
+        return true;
+    }
+    case kGfxCmd_ReuseDepthSurface:
+    {
+        uint32_t w[6];
+        if (!ReadWords(stream, w, 6))
+            return false;
+        stream.PublishReads();
+        device.ReuseDepthSurface(DeviceSurface(Pointer<RenderSurface>(w[0])), int32_t(w[1] & 0xFFu), w[2], w[3], w[4],
+                                 w[5]);
+        return true;
+    }
+    case kGfxCmd_UpdateAliasedRenderSurface:
+    case kGfxCmd_AliasRenderSurfacePlatform:
+    {
+        uint32_t w[2];
+        if (!ReadWords(stream, w, 2))
+            return false;
+        stream.PublishReads();
+        auto* record = Pointer<ClientSurfaceRecord>(w[0]);
+        if (record == nullptr || record->device == nullptr)
+            return true;
+        if (id == kGfxCmd_UpdateAliasedRenderSurface)
+        {
+            std::memcpy(record->device, &record->head, sizeof(RenderSurface));
+            device.UpdateAliasedRenderSurface(*record->device, TextureID(w[1]));
+        }
+        else if (RenderSurfaceHandle source = DeviceSurface(Pointer<RenderSurface>(w[1])))
+            device.AliasRenderSurfacePlatform(*record->device, *source);
+        return true;
+    }
+    case kGfxCmd_SetSurfaceMultisampleOption:
+    case kGfxCmd_ResolveDepthIntoTexture:
+    case kGfxCmd_CopyTexture:
+    {
+        uint32_t w[2];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        if (id == kGfxCmd_SetSurfaceMultisampleOption)
+            device.SetSurfaceMultisampleOption(DeviceSurface(Pointer<RenderSurface>(w[0])), w[1]);
+        else if (id == kGfxCmd_ResolveDepthIntoTexture)
+            device.ResolveDepthIntoTexture(DeviceSurface(Pointer<RenderSurface>(w[0])),
+                                           DeviceSurface(Pointer<RenderSurface>(w[1])));
+        else
+            device.CopyTexture(TextureID(w[0]), TextureID(w[1]));
+        return true;
+    }
+    case kGfxCmd_GenerateRenderTextureMips:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        stream.PublishReads();
+        device.GenerateRenderTextureMips(DeviceSurface(Pointer<RenderSurface>(word)));
+        return true;
+    }
+    case kGfxCmd_CopyTextureElement:
+    {
+        uint32_t w[8];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        device.CopyTextureElement(TextureID(w[0]), int32_t(w[1]), int32_t(w[2]), TextureID(w[3]), int32_t(w[4]),
+                                  int32_t(w[5]));
+        return true;
+    }
+    case kGfxCmd_CopyTextureRegion:
+    {
+        uint32_t w[14];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        device.CopyTextureRegion(TextureID(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]), int32_t(w[4]),
+                                 int32_t(w[5]), int32_t(w[6]), TextureID(w[7]), int32_t(w[8]), int32_t(w[9]),
+                                 int32_t(w[10]), int32_t(w[11]));
+        return true;
+    }
+    case kGfxCmd_ImmediateVertex:
+    case kGfxCmd_ImmediateNormal:
+    case kGfxCmd_ImmediateTexCoordAll:
+    {
+        float v[3];
+        if (!ReadBlock(stream, v))
+            return false;
+        stream.PublishReads();
+        if (id == kGfxCmd_ImmediateVertex)
+            device.ImmediateVertex(v[0], v[1], v[2]);
+        else if (id == kGfxCmd_ImmediateNormal)
+            device.ImmediateNormal(v[0], v[1], v[2]);
+        else
+            device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_ImmediateColor:
+    {
+        float v[4];
+        if (!ReadBlock(stream, v))
+            return false;
+        stream.PublishReads();
+        device.ImmediateColor(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    case kGfxCmd_ImmediateTexCoord:
+    {
+        uint32_t w[4];
+        if (!ReadBlock(stream, w))
+            return false;
+        stream.PublishReads();
+        float v[3];
+        std::memcpy(v, &w[1], 12);
+        device.ImmediateTexCoord(int32_t(w[0]), v[0], v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_ImmediateBegin:
+    {
+        uint32_t w[2];
+        if (!ReadBlock(stream, w))
+            return false;
+        device.ImmediateBegin(int32_t(w[0]), w[1]);
+        return true;
+    }
+    case kGfxCmd_ImmediateEnd:
+        stream.PublishReads();
+        device.ImmediateEnd();
+        return true;
+    case kGfxCmd_SetComputeBufferCounterValue:
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        uint32_t w[2];
+        if (!ReadWords(stream, w, 2))
+            return false;
+        if (id == kGfxCmd_SetComputeBufferCounterValue)
+            device.SetComputeBufferCounterValue(ComputeBufferID(w[0]), w[1]);
+        else if (id == kGfxCmd_SetRandomWriteTargetTexture)
+            device.SetRandomWriteTargetTexture(int32_t(w[0]), TextureID(w[1]));
+        else
+            device.SetRandomWriteTargetBuffer(int32_t(w[0]), ComputeBufferID(w[1]));
+        return true;
+    }
+    case kGfxCmd_ClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        return true;
+    case kGfxCmd_CopyComputeBufferCount:
+    case kGfxCmd_DrawNullGeometry:
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        uint32_t w[3];
+        if (!ReadWords(stream, w, 3))
+            return false;
+        if (id == kGfxCmd_CopyComputeBufferCount)
+            device.CopyComputeBufferCount(ComputeBufferID(w[0]), ComputeBufferID(w[1]), w[2]);
+        else if (id == kGfxCmd_DrawNullGeometry)
+            device.DrawNullGeometry(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]));
+        else
+            device.DrawNullGeometryIndirect(int32_t(w[0]), ComputeBufferID(w[1]), w[2]);
+        return true;
+    }
+    case kGfxCmd_DrawIndexedNullGeometry:
+    {
+        uint32_t w[5];
+        if (!ReadWords(stream, w, 5))
+            return false;
+        device.DrawIndexedNullGeometry(int32_t(w[0]), DeviceBuffer(Pointer<GfxBuffer>(w[1])), int32_t(w[2]),
+                                       int32_t(w[3]), int32_t(w[4]));
+        return true;
+    }
+    case kGfxCmd_DrawIndexedNullGeometryIndirect:
+    {
+        uint32_t w[4];
+        if (!ReadWords(stream, w, 4))
+            return false;
+        device.DrawIndexedNullGeometryIndirect(int32_t(w[0]), DeviceBuffer(Pointer<GfxBuffer>(w[1])),
+                                               ComputeBufferID(w[2]), w[3]);
+        return true;
+    }
+    case kGfxCmd_DestroyGpuProgram:
+    case kGfxCmd_CopyToStereoBackBuffer:
+    case kGfxCmd_SetActiveDisplay:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        if (id == kGfxCmd_DestroyGpuProgram)
+            device.DestroyGpuProgram(Pointer<GpuProgram>(word));
+        else if (id == kGfxCmd_CopyToStereoBackBuffer)
+            device.CopyToStereoBackBuffer(word != 0);
+        else
+            device.SetActiveDisplay(int32_t(word));
+        return true;
+    }
+    case kGfxCmd_SetTextureName:
+    case kGfxCmd_SetRenderSurfaceName:
+    case kGfxCmd_SetBufferName:
+    case kGfxCmd_SetGpuProgramName:
+    {
+        uint32_t head[2];
+        if (!ReadBlock(stream, head) || head[1] == 0)
+            return false;
+        const auto* text = static_cast<const char*>(stream.GetReadPointer(GfxCommandPadded(head[1])));
+        if (text == nullptr || text[head[1] - 1] != '\0')
+            return false;
+        if (id == kGfxCmd_SetTextureName)
+            device.SetTextureName(TextureID(head[0]), text);
+        else if (id == kGfxCmd_SetRenderSurfaceName)
+            device.SetRenderSurfaceName(DeviceSurface(Pointer<RenderSurface>(head[0])), text);
+        else if (id == kGfxCmd_SetBufferName)
+            device.SetBufferName(DeviceBuffer(Pointer<GfxBuffer>(head[0])), text);
+        else
+            device.SetGpuProgramName(Pointer<GpuProgram>(head[0]), text);
+        return true;
+    }
+    case kGfxCmd_HandleInvalidState:
+    {
+        uint32_t address;
+        if (!ReadBlock(stream, address))
+            return false;
+        const bool result = device.HandleInvalidState();
+        if (auto* target = Pointer<bool>(address))
+            *target = result;
+        Signal(m_CommandDone);
+        return true;
+    }
+    default:
+        handled = false;
+        return true;
+    }
+}
