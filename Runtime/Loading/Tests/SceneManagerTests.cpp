@@ -37,32 +37,6 @@ void RecordRootAdded(GameObject& gameObject)
     s_RootsAdded.push_back(gameObject.GetName());
 }
 
-// Records the managed notifications the scene manager sends.
-class RecordingBridge : public IScriptBridge
-{
-public:
-    int32_t NewGCHandle(void*, bool) override { return 1; }
-    void FreeGCHandle(int32_t) override {}
-    void* GetGCHandleTarget(int32_t) override { return nullptr; }
-    void SetManagedObjectNativePointer(void*, Object*) override {}
-    ManagedMethodReference GetCachedManagedMethod(const char* entryName) override
-    {
-        names.emplace_back(entryName);
-        return {const_cast<char*>(names.back().c_str()), false};
-    }
-    void* ManagedMethodCall(const ManagedMethodReference& method, void*, const int32_t* kinds, void* const* arguments,
-                            int32_t count, int32_t) override
-    {
-        std::string call = static_cast<const char*>(method.method);
-        for (int32_t i = 0; i < count; ++i)
-            call += " " + std::to_string(kinds[i]) + ":" + std::to_string(*static_cast<const int32_t*>(arguments[i]));
-        calls.push_back(call);
-        return nullptr;
-    }
-    std::vector<std::string> names;
-    std::vector<std::string> calls;
-};
-
 class SceneManagerTest : public SceneTest
 {
 protected:
@@ -152,8 +126,9 @@ TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneWarnsAndChangesNothing)
     GameObject* root = MakeRoot("Keeper");
     CoreLogCapture capture;
     EXPECT_FALSE(scenes->UnloadScene(only));
-    EXPECT_TRUE(capture.Contains("Unloading the last loaded scene (build index: -1), is not supported. Please use "
-                                 "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene."));
+    EXPECT_TRUE(
+        capture.Contains("Unloading the last loaded scene (build index: -1), is not supported. Please use "
+                         "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene."));
     EXPECT_EQ(scenes->UnloadSceneAsync(only), nullptr);
     EXPECT_TRUE(only->IsLoaded());
     EXPECT_EQ(RootNames(*only), std::vector<std::string>{"Keeper"});
@@ -228,7 +203,8 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadTakesRootsOnly)
     CoreLogCapture capture;
 
     EXPECT_FALSE(scenes->DontDestroyOnLoad(child));
-    EXPECT_TRUE(capture.Contains("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
+    EXPECT_TRUE(
+        capture.Contains("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
     capture.Clear();
     EXPECT_FALSE(scenes->DontDestroyOnLoad(asset));
     EXPECT_TRUE(capture.Lines().empty()) << "an asset is refused silently";
@@ -312,7 +288,7 @@ TEST_F(SceneManagerTest, EveryLevelManagerSlotWithAClassGetsADefaultNamedAfterIt
 
 TEST_F(SceneManagerTest, ScriptsHearOfUnloadsAndActiveSceneChangesWithSceneHandles)
 {
-    RecordingBridge bridge;
+    NotificationBridge bridge;
     InterfaceSlot<IScriptBridge>::Set(&bridge);
     Scene* first = scenes->CreateInitialScene();
     const std::string firstHandle = std::to_string(first->GetHandle());

@@ -88,10 +88,10 @@ void OnLevelWasLoaded(Object*, int32_t, MessageData& data)
     LevelsLoaded().push_back(int32_t(data.data));
 }
 
-const char* const kSceneTestRows[] = {"GameObject", "Component", "Transform", "RectTransform", "EditorExtension",
-                                      "NamedObject", "Material",  "Shader",    "Sprite",        "MonoScript",
-                                      "Texture2D",  "Mesh",      "ResourceManager", "PreloadData", "AssetBundle",
-                                      "MonoBehaviour"};
+const char* const kSceneTestRows[] = {"GameObject",      "Component",   "Transform",   "RectTransform",
+                                      "EditorExtension", "NamedObject", "Material",    "Shader",
+                                      "Sprite",          "MonoScript",  "Texture2D",   "Mesh",
+                                      "ResourceManager", "PreloadData", "AssetBundle", "MonoBehaviour"};
 } // namespace
 
 Bytes GameObjectBytes(const std::string& name, const std::vector<int64_t>& components)
@@ -137,6 +137,22 @@ Bytes RendererBytes(int64_t gameObject, int32_t materialFile, int64_t material)
     return bytes;
 }
 
+ManagedMethodReference NotificationBridge::GetCachedManagedMethod(const char* entryName)
+{
+    m_Names.push_back(std::make_unique<std::string>(entryName));
+    return {m_Names.back().get(), false};
+}
+
+void* NotificationBridge::ManagedMethodCall(const ManagedMethodReference& method, void*, const int32_t* kinds,
+                                            void* const* arguments, int32_t count, int32_t)
+{
+    std::string call = *static_cast<const std::string*>(method.method);
+    for (int32_t i = 0; i < count; ++i)
+        call += " " + std::to_string(kinds[i]) + ":" + std::to_string(*static_cast<const int32_t*>(arguments[i]));
+    calls.push_back(call);
+    return nullptr;
+}
+
 void SceneTest::SetUp()
 {
     objecttest::StartObjectSystem();
@@ -154,10 +170,9 @@ void SceneTest::SetUp()
     objecttest::InstallTestClassInItsRow<TestSprite>();
     SetModuleClassRegistration(&RegisterSceneTestClasses);
     RegisterAllCoreClasses();
-    ClassRegistry::RegisterType(MakeTypeRegistration(loadingtest::TestAsset::s_Type, &Object::s_Type, "TestAsset",
-                                                     loadingtest::kTestAssetTypeID,
-                                                     DefaultObjectFactory<loadingtest::TestAsset>,
-                                                     sizeof(loadingtest::TestAsset)));
+    ClassRegistry::RegisterType(MakeTypeRegistration(
+        loadingtest::TestAsset::s_Type, &Object::s_Type, "TestAsset", loadingtest::kTestAssetTypeID,
+        DefaultObjectFactory<loadingtest::TestAsset>, sizeof(loadingtest::TestAsset)));
     ClassRegistry::BuildRuntimeTypeIndices();
     MessageDispatchTable& table = GetMessageDispatchTable();
     table.Initialize(Object::s_Type);

@@ -11,10 +11,12 @@
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
 #include "Runtime/Objects/GameObjects/LevelGameManager.h"
+#include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,23 @@ std::vector<uint8_t> GameObjectBytes(const std::string& name, const std::vector<
 std::vector<uint8_t> TransformBytes(int64_t gameObject, const std::vector<int64_t>& children, int64_t father);
 std::vector<uint8_t> ComponentBytes(int64_t gameObject);
 std::vector<uint8_t> RendererBytes(int64_t gameObject, int32_t materialFile, int64_t material);
+
+// Records the managed notifications sent through the bridge as "<method> <kind>:<value> ...".
+class NotificationBridge : public IScriptBridge
+{
+public:
+    int32_t NewGCHandle(void*, bool) override { return 1; }
+    void FreeGCHandle(int32_t) override {}
+    void* GetGCHandleTarget(int32_t) override { return nullptr; }
+    void SetManagedObjectNativePointer(void*, Object*) override {}
+    ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
+    void* ManagedMethodCall(const ManagedMethodReference& method, void*, const int32_t* kinds, void* const* arguments,
+                            int32_t count, int32_t) override;
+    std::vector<std::string> calls;
+
+private:
+    std::vector<std::unique_ptr<std::string>> m_Names;
+};
 
 class SceneTest : public loadingtest::LoadingTest
 {

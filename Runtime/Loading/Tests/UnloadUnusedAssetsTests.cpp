@@ -49,10 +49,7 @@ public:
     void FreeGCHandle(int32_t) override {}
     void* GetGCHandleTarget(int32_t) override { return nullptr; }
     void SetManagedObjectNativePointer(void*, Object*) override {}
-    void ReleaseBehaviourScriptInstance(Object* behaviour) override
-    {
-        released.push_back(behaviour->GetInstanceID());
-    }
+    void ReleaseBehaviourScriptInstance(Object* behaviour) override { released.push_back(behaviour->GetInstanceID()); }
     int32_t handles = 0;
     std::vector<InstanceID> released;
 };
@@ -173,8 +170,8 @@ TEST_F(UnloadUnusedAssetsTest, AnIdleRunReportsZeroAndPrintsItsTimes)
     UnloadUnusedAssetsResult result = UnloadUnusedAssets(true);
     EXPECT_EQ(result.unloadedCount, 0);
     EXPECT_EQ(result.liveCountAfter, live);
-    const std::string first = "\nUnloading 0 unused Assets to reduce memory usage. Loaded Objects now: " +
-                              std::to_string(live) + ".\n";
+    const std::string first =
+        "\nUnloading 0 unused Assets to reduce memory usage. Loaded Objects now: " + std::to_string(live) + ".\n";
     ASSERT_EQ(s_Console.compare(0, first.size(), first), 0) << s_Console;
     const std::string rest = s_Console.substr(first.size());
     float total, find, mapping, mark, remove;
