@@ -165,9 +165,9 @@ void SceneLoadAtPriorityOne(benchmark::State& state)
         auto files = system.WriteLevel(int32_t(state.range(0)));
         state.ResumeTiming();
         ::Scene* scene = nullptr;
-        SceneLoadOperation* operation = scenes.LoadSceneAsync(EngineString("Assets/Bench.velto"), files.first,
-                                                              files.second, GUID(), 1, kLoadSceneAdditive, false,
-                                                              &scene);
+        SceneLoadOperation* operation =
+            scenes.LoadSceneAsync(EngineString("Assets/Bench.velto"), files.first, files.second, GUID(), 1,
+                                  kLoadSceneAdditive, false, &scene);
         double lastFrameMs = 0;
         while (!operation->IsDone())
         {

@@ -61,7 +61,7 @@ TEST_F(BuiltinResourcesTest, TheTableHoldsTheFixedRowsSortedByNameThenClass)
     const dynamic_array<BuiltinResourceEntry>& entries = resources->GetEntries();
     EXPECT_EQ(resources->GetResourceFile(), EngineString("Library/velto default resources"));
     uint32_t rowCount = 0;
-    const BuiltinResourceRow* rows = GetBuiltinResourceRows(rowCount);
+    GetBuiltinResourceRows(rowCount);
     EXPECT_EQ(rowCount, 31u + 26u);
     // Every registered class's rows are in the table: the test build registers all of them, the font too.
     ASSERT_EQ(entries.size(), rowCount);

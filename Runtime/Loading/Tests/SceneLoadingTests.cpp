@@ -119,6 +119,12 @@ protected:
         scenes->CreateInitialScene();
         return Load(files, "Assets/First.velto", 0, kLoadSceneFirstScene);
     }
+    static uint32_t CountLive(const TypeRecord& type)
+    {
+        dynamic_array<Object*> objects(kLabelTempAlloc);
+        Object::FindObjectsOfType(type, objects, false);
+        return objects.size();
+    }
     static uint32_t CountLoadedScenes(SceneManager& manager)
     {
         uint32_t count = 0;
@@ -157,11 +163,13 @@ TEST_F(SceneLoadingTest, TheFirstSceneReplacesTheInitialSceneAndAwakesItsObjects
 
     EXPECT_TRUE(LevelsLoaded().empty()) << "no OnLevelWasLoaded for the first scene";
     EXPECT_EQ(physics->awakeModes, std::vector<int32_t>{0});
-    EXPECT_EQ(first->GetLevelManagerID(kNavMeshSettingsSlot), IDOf(files.level, 5)) << "the level's own manager";
-    EXPECT_EQ(GetManagerFromTable(kNavMeshSettingsSlot), first->GetLevelManager(kNavMeshSettingsSlot));
-    EXPECT_FALSE(IsLive(IDOf(files.level, 6))) << "a global manager in a level file is not loaded";
+    auto* navMesh = static_cast<TestNavMeshSettings*>(first->GetLevelManager(kNavMeshSettingsSlot));
+    ASSERT_NE(navMesh, nullptr);
+    EXPECT_EQ(navMesh->name, "") << "the level's own manager, not a default one";
+    EXPECT_EQ(GetManagerFromTable(kNavMeshSettingsSlot), navMesh);
+    EXPECT_EQ(CountLive(TestPhysicsManager::s_Type), 1u) << "a global manager in a level file is not loaded";
     EXPECT_TRUE(IsLive(IDOf(files.shared, 3))) << "the preloaded texture";
-    EXPECT_TRUE(IsLive(IDOf(files.level, 7))) << "the level's own texture";
+    EXPECT_EQ(CountLive(loadingtest::TestTexture::s_Type), 2u) << "the preloaded texture and the level's own";
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"unload", "input", "after", "time"}));
     ASSERT_FALSE(bridge.calls.empty());
     EXPECT_EQ(bridge.calls.back(),
