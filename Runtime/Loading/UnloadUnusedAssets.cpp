@@ -383,12 +383,16 @@ UnloadUnusedAssetsResult UnloadUnusedAssets(bool managedScan)
     UnloadUnusedAssetsResult result;
     result.liveCountAfter = int32_t(GetInstanceIdMap().GetSize());
     result.unloadedCount = liveAtStart - result.liveCountAfter;
+    result.totalMs = Milliseconds(end - start);
+    result.findLiveObjectsMs = Milliseconds(mappingStart - findStart);
+    result.createObjectMappingMs = Milliseconds(markStart - mappingStart);
+    result.markObjectsMs = Milliseconds(markEnd - markStart);
+    result.deleteObjectsMs = Milliseconds(end - deleteStart);
     PrintToConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                    result.unloadedCount, result.liveCountAfter);
     PrintToConsole("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  "
                    "DeleteObjects: %f ms)\n\n",
-                   Milliseconds(end - start), Milliseconds(mappingStart - findStart),
-                   Milliseconds(markStart - mappingStart), Milliseconds(markEnd - markStart),
-                   Milliseconds(end - deleteStart));
+                   result.totalMs, result.findLiveObjectsMs, result.createObjectMappingMs, result.markObjectsMs,
+                   result.deleteObjectsMs);
     return result;
 }

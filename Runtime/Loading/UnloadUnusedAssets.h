@@ -47,6 +47,12 @@ struct UnloadUnusedAssetsResult
 {
     int32_t unloadedCount = 0;
     int32_t liveCountAfter = 0;
+    // The phases' times in milliseconds.
+    double totalMs = 0;
+    double findLiveObjectsMs = 0;
+    double createObjectMappingMs = 0;
+    double markObjectsMs = 0;
+    double deleteObjectsMs = 0;
 };
 
 // The collection itself.

@@ -113,6 +113,7 @@ void UnloadUnusedAssetsHalfReachable(benchmark::State& state)
     static System system;
     const int32_t count = int32_t(state.range(0));
     MakeChains(count / 2, true);
+    double phases[4] = {0, 0, 0, 0};
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -122,7 +123,14 @@ void UnloadUnusedAssetsHalfReachable(benchmark::State& state)
         benchmark::DoNotOptimize(result);
         if (result.unloadedCount != count / 2)
             state.SkipWithError("the unreachable half was not unloaded exactly");
+        phases[0] += result.findLiveObjectsMs;
+        phases[1] += result.createObjectMappingMs;
+        phases[2] += result.markObjectsMs;
+        phases[3] += result.deleteObjectsMs;
     }
+    const char* names[] = {"findMs", "mappingMs", "markMs", "deleteMs"};
+    for (int i = 0; i < 4; ++i)
+        state.counters[names[i]] = benchmark::Counter(phases[i], benchmark::Counter::kAvgIterations);
     // The kept half goes before the next size.
     dynamic_array<Object*> live(kLabelTempAlloc);
     Object::FindObjectsOfType(Node::s_Type, live, false);
