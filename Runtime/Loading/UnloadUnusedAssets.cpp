@@ -142,10 +142,24 @@ void DeleteObjectsByInstanceID(const InstanceID* ids, uint32_t count)
     }
 }
 
+void DeleteLiveObjects(Object* const* objects, uint32_t count)
+{
+    BatchDelete batch;
+    for (uint32_t done = 0; done < count;)
+    {
+        const uint32_t n = count - done < BatchDelete::kMaxCapacity ? count - done : BatchDelete::kMaxCapacity;
+        batch.Reset(n);
+        for (uint32_t i = 0; i < n; ++i)
+            batch.Add(objects[done + i]);
+        batch.Flush();
+        done += n;
+    }
+}
+
 // ---- The collection ----
 
 UnusedAssetCollection::UnusedAssetCollection(bool managedScan)
-    : m_Entries(kLabelTempAlloc), m_Roots(kLabelDynamicArray), m_ManagedScan(managedScan),
+    : m_Entries(kLabelTempAlloc), m_EntryIDs(kLabelTempAlloc), m_Roots(kLabelDynamicArray), m_ManagedScan(managedScan),
       m_WorkStack(kLabelDynamicArray), m_Remapper(kMarkingRemapperFlags, false)
 {
     m_GameObjectType = FindTypeByName("GameObject");
@@ -170,8 +184,9 @@ void UnusedAssetCollection::FindLiveObjects()
     const ScanTypes types;
     m_LiveCount = int32_t(GetInstanceIdMap().GetSize());
     m_Entries.reserve(uint32_t(m_LiveCount));
+    m_EntryIDs.reserve(uint32_t(m_LiveCount));
     GetInstanceIdMap().ForEach(
-        [this](InstanceID, Object* object)
+        [this](InstanceID id, Object* object)
         {
             uint32_t bits = object->GetCachedTypeIndex() & kTypeIndexMask;
             if (object->IsPersistent())
@@ -179,6 +194,7 @@ void UnusedAssetCollection::FindLiveObjects()
             if ((object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0)
                 bits |= kKeepBit;
             m_Entries.push_back(Entry{object, bits});
+            m_EntryIDs.push_back(id);
         });
 
     uint32_t index = 0;
@@ -202,6 +218,8 @@ void UnusedAssetCollection::FindLiveObjects()
             // The last entry takes the place and is examined next.
             entry = m_Entries.back();
             m_Entries.pop_back();
+            m_EntryIDs[index] = m_EntryIDs.back();
+            m_EntryIDs.pop_back();
             continue;
         }
         if (root)
@@ -219,7 +237,7 @@ void UnusedAssetCollection::CreateObjectMapping()
     for (uint32_t i = 0; i < m_Entries.size(); ++i)
     {
         if ((m_Entries[i].bits & kMarkedBit) == 0)
-            m_IdMap.insert(std::make_pair(m_Entries[i].object->GetInstanceID(), int32_t(i)));
+            m_IdMap.insert(std::make_pair(m_EntryIDs[i], int32_t(i)));
     }
 }
 
@@ -331,18 +349,19 @@ void UnusedAssetCollection::MarkObjects()
     DrainWorkStack();
 }
 
-void UnusedAssetCollection::CollectUnmarked(dynamic_array<InstanceID>& unmarked,
+void UnusedAssetCollection::CollectUnmarked(dynamic_array<Object*>& objects, dynamic_array<InstanceID>& unmarked,
                                             dynamic_array<InstanceID>& behaviours) const
 {
     const TypeRecord* monoBehaviour = FindTypeByName("MonoBehaviour");
-    for (const Entry& entry : m_Entries)
+    for (uint32_t i = 0; i < m_Entries.size(); ++i)
     {
+        const Entry& entry = m_Entries[i];
         if ((entry.bits & kMarkedBit) != 0)
             continue;
-        const InstanceID id = entry.object->GetInstanceID();
-        unmarked.push_back(id);
+        objects.push_back(entry.object);
+        unmarked.push_back(m_EntryIDs[i]);
         if (IsOfType(entry.bits & kTypeIndexMask, monoBehaviour))
-            behaviours.push_back(id);
+            behaviours.push_back(m_EntryIDs[i]);
     }
 }
 
@@ -350,6 +369,7 @@ UnloadUnusedAssetsResult UnloadUnusedAssets(bool managedScan)
 {
     const int64_t start = WallClockNanoseconds();
     const int32_t liveAtStart = int32_t(GetInstanceIdMap().GetSize());
+    const uint32_t deletionsAtStart = GetObjectDeletionCount();
 
     UnusedAssetCollection collection(managedScan);
     const int64_t findStart = WallClockNanoseconds();
@@ -366,9 +386,10 @@ UnloadUnusedAssetsResult UnloadUnusedAssets(bool managedScan)
             "", 0, kLogModeError);
 
     const int64_t deleteStart = WallClockNanoseconds();
+    dynamic_array<Object*> objects(kLabelTempAlloc);
     dynamic_array<InstanceID> unmarked(kLabelTempAlloc);
     dynamic_array<InstanceID> behaviours(kLabelTempAlloc);
-    collection.CollectUnmarked(unmarked, behaviours);
+    collection.CollectUnmarked(objects, unmarked, behaviours);
     if (IScriptBridge* bridge = GetScriptBridge())
     {
         for (InstanceID id : behaviours)
@@ -377,7 +398,11 @@ UnloadUnusedAssetsResult UnloadUnusedAssets(bool managedScan)
                 bridge->ReleaseBehaviourScriptInstance(behaviour);
         }
     }
-    DeleteObjectsByInstanceID(unmarked.data(), unmarked.size());
+    // Script code or a callback that destroyed anything meanwhile leaves only the ids to go by.
+    if (GetObjectDeletionCount() == deletionsAtStart)
+        DeleteLiveObjects(objects.data(), objects.size());
+    else
+        DeleteObjectsByInstanceID(unmarked.data(), unmarked.size());
     const int64_t end = WallClockNanoseconds();
 
     UnloadUnusedAssetsResult result;

@@ -66,6 +66,8 @@ bool IsUnscannedTypeIndex(uint32_t runtimeTypeIndex);
 // Deletes the live objects of the ids in batches of 256 per object-lock hold; ids without a live
 // object are skipped. Objects from files stay known to the object store.
 void DeleteObjectsByInstanceID(const InstanceID* ids, uint32_t count);
+// The same for objects known to be alive (no object was deleted since they were found).
+void DeleteLiveObjects(Object* const* objects, uint32_t count);
 
 // The state of one collection, and the marking context other modules receive in their root callbacks.
 class UnusedAssetCollection : public UnusedAssetScan, private RemapFunctor
@@ -94,8 +96,9 @@ public:
     void FindLiveObjects();
     void CreateObjectMapping();
     void MarkObjects();
-    // The unmarked objects' ids, script behaviours among them apart as well.
-    void CollectUnmarked(dynamic_array<InstanceID>& unmarked, dynamic_array<InstanceID>& behaviours) const;
+    // The unmarked objects and their ids, the script behaviours' ids apart as well.
+    void CollectUnmarked(dynamic_array<Object*>& objects, dynamic_array<InstanceID>& unmarked,
+                         dynamic_array<InstanceID>& behaviours) const;
 
     uint32_t GetEntryCount() const { return m_Entries.size(); }
     int32_t GetLiveCount() const { return m_LiveCount; }
@@ -110,6 +113,8 @@ private:
     using IdMap = google::dense_hash_map<InstanceID, int32_t, JenkinsIntegerHash>;
 
     dynamic_array<Entry> m_Entries;
+    // Each entry's id, beside it: the mapping and the sweep need no object read.
+    dynamic_array<InstanceID> m_EntryIDs;
     dynamic_array<int32_t> m_Roots;
     std::atomic<int32_t> m_RootCursor{0};
     IdMap m_IdMap;
