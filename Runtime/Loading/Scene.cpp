@@ -51,17 +51,23 @@ void Scene::SetPath(const EngineString& path)
 
 // ---- Roots ----
 
+void Scene::AppendLink(Transform& transform)
+{
+    SceneRootLink& link = transform.m_SceneRootLink;
+    link.previous = m_Roots.previous;
+    link.next = &m_Roots;
+    m_Roots.previous->next = &link;
+    m_Roots.previous = &link;
+    transform.m_Scene = this;
+}
+
 void Scene::AddRoot(Transform& transform)
 {
     SceneRootLink& link = transform.m_SceneRootLink;
     if (link.IsInList())
         return;
     link.owner = &transform;
-    link.previous = m_Roots.previous;
-    link.next = &m_Roots;
-    m_Roots.previous->next = &link;
-    m_Roots.previous = &link;
-    transform.m_Scene = this;
+    AppendLink(transform);
     if (GameObject* gameObject = transform.GetGameObjectPtr())
         GetEngineCallbacks().sceneRootAdded.Invoke(*gameObject);
 }
@@ -114,12 +120,7 @@ void Scene::TakeRootsOf(Scene& source)
     while (Transform* root = source.GetFirstRoot())
     {
         RemoveRoot(*root);
-        SceneRootLink& link = root->m_SceneRootLink;
-        link.previous = m_Roots.previous;
-        link.next = &m_Roots;
-        m_Roots.previous->next = &link;
-        m_Roots.previous = &link;
-        root->m_Scene = this;
+        AppendLink(*root);
     }
 }
 

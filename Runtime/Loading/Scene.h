@@ -97,6 +97,9 @@ public:
     void CreateDefaultLevelManagers() { CollectLevelManagers(nullptr); }
 
 private:
+    // Links an unlinked transform at the end of the list, with this scene as its scene.
+    void AppendLink(Transform& transform);
+
     MemoryLabel m_Label;
     std::atomic<int32_t> m_RefCount{1};
     InstanceID m_Handle;

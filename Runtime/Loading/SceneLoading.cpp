@@ -79,12 +79,6 @@ private:
     dynamic_array<Object*> m_Work{kLabelTempAlloc};
 };
 
-int64_t WallClockNanoseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 } // namespace
 
 // ---- Hooks ----

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
 #include "Runtime/Loading/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Loading/LoadingClock.h"
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/BatchDelete.h"
@@ -30,13 +31,6 @@ std::bitset<kUnscannedTypeCapacity> s_UnscannedTypes;
 constexpr uint32_t kHideFlagDontUnloadUnusedAsset = 32;
 // The remapper's flags of a reference walk that only looks.
 constexpr uint32_t kMarkingRemapperFlags = 0x2002000;
-
-int64_t WallClockNanoseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 double Milliseconds(int64_t nanoseconds)
 {

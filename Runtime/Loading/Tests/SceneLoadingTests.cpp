@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,16 +23,6 @@ using namespace scenetest;
 
 namespace
 {
-std::string s_Console;
-
-bool CaptureConsole(LogKind, const char* format, va_list args)
-{
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    s_Console += text;
-    return false;
-}
-
 size_t CountOf(const std::string& text, const std::string& fragment)
 {
     size_t count = 0;
@@ -67,13 +57,11 @@ protected:
         InterfaceSlot<IScriptBridge>::Set(&bridge);
         physics = Make<TestPhysicsManager>();
         SetManagerInTable(kPhysicsManagerSlot, physics);
-        previousHook = GetConsoleHook();
-        SetConsoleHook(&CaptureConsole);
-        s_Console.clear();
+        console = std::make_unique<ConsoleCapture>();
     }
     void TearDown() override
     {
-        SetConsoleHook(previousHook);
+        console.reset();
         InstallSceneLoadHooks(nullptr);
         InterfaceSlot<IScriptBridge>::Set(nullptr);
         SceneTest::TearDown();
@@ -136,7 +124,7 @@ protected:
     RecordingHooks hooks;
     NotificationBridge bridge;
     TestPhysicsManager* physics = nullptr;
-    ConsoleHook previousHook = nullptr;
+    std::unique_ptr<ConsoleCapture> console;
 };
 } // namespace
 
@@ -186,12 +174,12 @@ TEST_F(SceneLoadingTest, ASingleLoadKeepsWhatDontDestroyOnLoadReachesAndNothingE
     GameObject* doomed = MakeRoot("Doomed");
     const InstanceID doomedID = doomed->GetInstanceID();
     const InstanceID oldHero = scenes->GetActiveScene()->GetFirstRoot()->GetGameObject().GetInstanceID();
-    s_Console.clear();
+    console->text.clear();
     hooks.calls.clear();
 
     ::Scene* second = Load(WriteLevel("Villain"), "Assets/Second.velto", 1, kLoadSceneSingle);
-    EXPECT_EQ(CountOf(s_Console, "UnloadTime: "), 1u);
-    EXPECT_EQ(CountOf(s_Console, "unused Assets to reduce memory usage"), 1u) << "the collection queued behind";
+    EXPECT_EQ(CountOf(console->text, "UnloadTime: "), 1u);
+    EXPECT_EQ(CountOf(console->text, "unused Assets to reduce memory usage"), 1u) << "the collection queued behind";
     EXPECT_FALSE(IsLive(doomedID));
     EXPECT_FALSE(IsLive(oldHero));
     ASSERT_TRUE(IsLive(keeper->GetInstanceID()));

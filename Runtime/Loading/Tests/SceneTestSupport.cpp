@@ -21,6 +21,8 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformSetup.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace scenetest
@@ -135,6 +137,32 @@ Bytes RendererBytes(int64_t gameObject, int32_t materialFile, int64_t material)
     Bytes bytes = ComponentBytes(gameObject);
     AppendReference(bytes, materialFile, material);
     return bytes;
+}
+
+namespace
+{
+ConsoleCapture* s_Capture = nullptr;
+
+bool CaptureConsole(LogKind, const char* format, va_list args)
+{
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    if (s_Capture != nullptr)
+        s_Capture->text += text;
+    return false;
+}
+} // namespace
+
+ConsoleCapture::ConsoleCapture() : m_Previous(GetConsoleHook())
+{
+    s_Capture = this;
+    SetConsoleHook(&CaptureConsole);
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    SetConsoleHook(m_Previous);
+    s_Capture = nullptr;
 }
 
 ManagedMethodReference NotificationBridge::GetCachedManagedMethod(const char* entryName)

@@ -6,6 +6,7 @@
 // a Font, and a component that records "OnLevelWasLoaded". Level files are laid out with the helpers
 // below in the stored forms of GameObject and Transform.
 
+#include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Loading/SceneManager.h"
 #include "Runtime/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -118,6 +119,20 @@ std::vector<uint8_t> GameObjectBytes(const std::string& name, const std::vector<
 std::vector<uint8_t> TransformBytes(int64_t gameObject, const std::vector<int64_t>& children, int64_t father);
 std::vector<uint8_t> ComponentBytes(int64_t gameObject);
 std::vector<uint8_t> RendererBytes(int64_t gameObject, int32_t materialFile, int64_t material);
+
+// What is printed to the console while it lives, kept from the console.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    std::string text;
+
+private:
+    ConsoleHook m_Previous;
+};
 
 // Records the managed notifications sent through the bridge as "<method> <kind>:<value> ...".
 class NotificationBridge : public IScriptBridge

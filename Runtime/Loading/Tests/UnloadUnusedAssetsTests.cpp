@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,16 +31,6 @@ using loadingtest::TestTexture;
 
 namespace
 {
-std::string s_Console;
-
-bool CaptureConsole(LogKind, const char* format, va_list args)
-{
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    s_Console += text;
-    return false;
-}
-
 // Gc handles that only count, and the behaviours whose script instance was let go.
 class CountingBridge : public IScriptBridge
 {
@@ -62,13 +52,11 @@ protected:
         SceneTest::SetUp();
         BuildUnscannedTypeSet();
         scenes->CreateInitialScene();
-        s_Console.clear();
-        previousHook = GetConsoleHook();
-        SetConsoleHook(&CaptureConsole);
+        console = std::make_unique<ConsoleCapture>();
     }
     void TearDown() override
     {
-        SetConsoleHook(previousHook);
+        console.reset();
         SceneTest::TearDown();
     }
     template <typename T>
@@ -77,7 +65,7 @@ protected:
         return Make<T>()->GetInstanceID();
     }
 
-    ConsoleHook previousHook = nullptr;
+    std::unique_ptr<ConsoleCapture> console;
 };
 } // namespace
 
@@ -165,15 +153,15 @@ TEST_F(UnloadUnusedAssetsTest, PreloadTablesContainersAndBundlesDoNotKeepTheirAs
 TEST_F(UnloadUnusedAssetsTest, AnIdleRunReportsZeroAndPrintsItsTimes)
 {
     UnloadUnusedAssets(true);
-    s_Console.clear();
+    console->text.clear();
     const int32_t live = int32_t(GetInstanceIdMap().GetSize());
     UnloadUnusedAssetsResult result = UnloadUnusedAssets(true);
     EXPECT_EQ(result.unloadedCount, 0);
     EXPECT_EQ(result.liveCountAfter, live);
     const std::string first =
         "\nUnloading 0 unused Assets to reduce memory usage. Loaded Objects now: " + std::to_string(live) + ".\n";
-    ASSERT_EQ(s_Console.compare(0, first.size(), first), 0) << s_Console;
-    const std::string rest = s_Console.substr(first.size());
+    ASSERT_EQ(console->text.compare(0, first.size(), first), 0) << console->text;
+    const std::string rest = console->text.substr(first.size());
     float total, find, mapping, mark, remove;
     ASSERT_EQ(std::sscanf(rest.c_str(),
                           "Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  "
