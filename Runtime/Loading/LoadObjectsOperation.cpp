@@ -102,6 +102,12 @@ void LoadObjectsOperation::OnObjectLoaded(Object* object, void* userData)
     }
 }
 
+void LoadObjectsOperation::CollectObjectsToIntegrate(ObjectStore& store)
+{
+    ReadyQueueFiller filler(m_ReadyObjects);
+    store.TakePendingForIntegration(filler);
+}
+
 void LoadObjectsOperation::Perform()
 {
     if (ISubstanceSystem* substances = GetSubstanceSystem())
@@ -114,10 +120,9 @@ void LoadObjectsOperation::Perform()
         progress.scale = kReadProgressScale;
         progress.total = float(m_InstanceIDs.size());
         progress.current = 0.0f;
-        progress.callbacks.push_back({&LoadObjectsOperation::OnObjectLoaded, this});
+        progress.callbacks.push_back(GetObjectLoadedCallback());
         store->LoadObjects(m_InstanceIDs.data(), m_InstanceIDs.size(), progress);
-        ReadyQueueFiller filler(m_ReadyObjects);
-        store->TakePendingForIntegration(filler);
+        CollectObjectsToIntegrate(*store);
     }
     m_InstanceIDs.clear();
     SetProgress(1.0f);

@@ -10,10 +10,12 @@
 #include "Runtime/Loading/ChainedRingQueue.h"
 #include "Runtime/Loading/PreloadOperation.h"
 #include "Runtime/Objects/InstanceID.h"
+#include "Runtime/Serialization/ObjectStore/LoadProgress.h"
 
 #include <cstdint>
 
 struct TypeRecord;
+class ObjectStore;
 
 // An entry of the upload waits: the object's fence and id, 12 bytes on the 32-bit target.
 struct UploadWait
@@ -43,6 +45,12 @@ public:
 
     dynamic_array<InstanceID>& GetInstanceIDs() { return m_InstanceIDs; }
     void SetName(const EngineString& name) { m_Name = name; }
+
+protected:
+    // The callback an object load reports each read object to, for the time-sliced integration.
+    LoadProgressCallback GetObjectLoadedCallback() { return {&LoadObjectsOperation::OnObjectLoaded, this}; }
+    // The store's pending objects into the integration queues.
+    void CollectObjectsToIntegrate(ObjectStore& store);
 
 private:
     static void OnObjectLoaded(Object* object, void* operation);

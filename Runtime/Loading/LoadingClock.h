@@ -18,3 +18,11 @@ inline int64_t LoadingClockElapsedMilliseconds(int64_t start)
 {
     return (LoadingClockNanoseconds() - start) / 1000000;
 }
+
+// The wall clock in nanoseconds, for the times the collection and scene loads print.
+inline int64_t WallClockNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}

@@ -176,6 +176,12 @@ int32_t MonoScriptBridge::ManagedObjectToInstanceID(void* managedObject)
     return ::ManagedObjectToInstanceID(static_cast<MonoObject*>(managedObject));
 }
 
+void MonoScriptBridge::ReleaseBehaviourScriptInstance(Object* behaviour)
+{
+    if (auto* script = dynamic_cast<MonoBehaviour*>(behaviour))
+        script->ReleaseManagedInstance();
+}
+
 void* MonoScriptBridge::ManagedMethodCall(const ManagedMethodReference& method, void* target,
                                           const int32_t* argumentKinds, void* const* arguments, int32_t argumentCount,
                                           int32_t logContext)

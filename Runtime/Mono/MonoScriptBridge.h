@@ -47,6 +47,7 @@ public:
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
     void* GetOrCreateManagedWrapper(Object* object) override;
     int32_t ManagedObjectToInstanceID(void* managedObject) override;
+    void ReleaseBehaviourScriptInstance(Object* behaviour) override;
     void* ManagedMethodCall(const ManagedMethodReference& method, void* target, const int32_t* argumentKinds,
                             void* const* arguments, int32_t argumentCount, int32_t logContext) override;
 };

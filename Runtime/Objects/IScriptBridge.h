@@ -128,6 +128,9 @@ public:
     virtual void* GetOrCreateManagedWrapper(Object* object) { return nullptr; }
     // 0 for null and for a wrapper whose engine object is gone.
     virtual int32_t ManagedObjectToInstanceID(void* managedObject) { return 0; }
+    // Before an unreachable script behaviour is deleted: its script instance is let go (the wrapper
+    // detached, the script's records released). Nothing for any other object.
+    virtual void ReleaseBehaviourScriptInstance(Object* behaviour) {}
     // A checked call on the target (null for a static method) with up to 12 arguments in parameter order.
     // Each has a kind of the managed call record (0 Boolean, 1 Int32, 2 Single, 3 Double, 4 String, 5 Object,
     // 6 Struct, 7 Array, 8 Enum, 9 Int64, 10 NativePointer, 11 UInt64, 12 Reference): pointer kinds pass

@@ -46,6 +46,10 @@ public:
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
     void SetIsPersistent(bool persistent) { m_Bits = persistent ? m_Bits | kPersistentBit : m_Bits & ~kPersistentBit; }
     uint32_t GetHideFlags() const { return (m_Bits >> kHideFlagsShift) & kHideFlagsMask; }
+    // Set on what a single-mode scene load must not destroy (what the "DontDestroyOnLoad" scene reaches)
+    // while it unloads the old scenes' objects; cleared again afterwards.
+    bool IsMarkedToKeep() const { return (m_Bits & kKeepBit) != 0; }
+    void SetMarkedToKeep(bool keep) { m_Bits = keep ? m_Bits | kKeepBit : m_Bits & ~kKeepBit; }
     // All ones (2047) until cached.
     uint32_t GetCachedTypeIndex() const { return m_Bits >> kTypeIndexShift; }
     // Stores the runtime type index of GetType in the flag word.
@@ -112,6 +116,7 @@ public:
 
 private:
     static constexpr uint32_t kLabelMask = 0x7FF;
+    static constexpr uint32_t kKeepBit = 1u << 12;
     static constexpr uint32_t kHideFlagsShift = 13;
     static constexpr uint32_t kHideFlagsMask = 0x7F;
     static constexpr uint32_t kPersistentBit = 1u << 20;

@@ -14,6 +14,7 @@
 
 // Argument types of the lists below, defined by the libraries that fire them.
 class AwakeQueue;
+class GameObject;
 struct MonoScriptCache;
 class Scene;
 class UnusedAssetScan;
@@ -25,13 +26,15 @@ struct EngineCallbacks
 {
     CallbackList<> sceneLoadFinished;    // 0
     CallbackList<> scriptReloadFinished; // 1
-    CallbackList<> sceneUnloaded;        // 2
+    // (scene handle)
+    CallbackList<int32_t> sceneUnloaded; // 2
     CallbackList<> objectsDestroyed;     // 3
     CallbackList<> loadingThreadStep;    // 4
     // (scene, awake queue, load mode): a loaded scene's objects are integrated and not yet awake.
     CallbackList<Scene&, AwakeQueue&, int32_t> willAwakeSceneObjects; // 5
-    CallbackList<> didAwakeSceneObjects;                              // 6
-    CallbackList<> sceneRootAdded;                                    // 7
+    CallbackList<Scene&, AwakeQueue&, int32_t> didAwakeSceneObjects;  // 6
+    // (the new root's game object)
+    CallbackList<GameObject&> sceneRootAdded; // 7
     // (scan): unused-asset unloading marks what native holders keep alive.
     CallbackList<UnusedAssetScan&> unloadUnusedAssetsMarkRoots; // 8
     // (record): a script class record was classified and built.
@@ -74,10 +77,12 @@ struct EngineCallbacks
     CallbackList<> prepareRenderersOfType[kRendererTypeCallbackListCount];
     // 53: every report, on the thread that logs it: (entry, kind, is-main-thread).
     CallbackList<const LogEntry&, LogKind, bool> logCallbacks;
-    CallbackList<> activeSceneChanged; // 54
-    CallbackList<> scenesMerged;       // 55
-    CallbackList<> cullRendererType;   // 56
-    CallbackList<> lightProbesChanged; // 57
+    // (previous active scene or null, new active scene)
+    CallbackList<Scene*, Scene*> activeSceneChanged; // 54
+    // (source, destination)
+    CallbackList<Scene*, Scene*> scenesMerged; // 55
+    CallbackList<> cullRendererType;           // 56
+    CallbackList<> lightProbesChanged;         // 57
     // (busy); fired on the loading thread and the main thread.
     CallbackList<bool> preloadingStatus; // 58
     // (event type)

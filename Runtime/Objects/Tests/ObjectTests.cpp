@@ -1,5 +1,6 @@
 #include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Registration/ObjectSystem.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -360,6 +361,86 @@ TEST_F(ObjectTest, UnregisteringDetachesTheManagedWrapper)
     DeleteObjectNow(object);
     EXPECT_EQ(bridge.cleared, (std::vector<void*>{&wrapper}));
     EXPECT_EQ(bridge.freed, (std::vector<int32_t>{7}));
+}
+
+namespace
+{
+// Counts every call the handle code makes into the runtime.
+struct CountingWrapperBridge : IScriptBridge
+{
+    int32_t NewGCHandle(void*, bool) override
+    {
+        ++calls;
+        return 9;
+    }
+    void FreeGCHandle(int32_t) override { ++calls; }
+    void* GetGCHandleTarget(int32_t) override
+    {
+        ++calls;
+        return nullptr;
+    }
+    void SetManagedObjectNativePointer(void*, Object*) override { ++pointerWrites; }
+    int calls = 0;
+    int pointerWrites = 0;
+};
+} // namespace
+
+TEST_F(ObjectTest, ReleasingAnEmptyHandleCallsNothingAndAttachingLeavesTheNativePointer)
+{
+    CountingWrapperBridge bridge;
+    InterfaceSlot<IScriptBridge>::Set(&bridge);
+    Object* object = ProduceComponent();
+    object->AttachManagedObject(nullptr);
+    EXPECT_EQ(bridge.calls + bridge.pointerWrites, 0) << "an object that never had a wrapper";
+
+    int wrapper = 0;
+    object->AttachManagedObject(&wrapper);
+    EXPECT_EQ(bridge.pointerWrites, 0) << "binding stores the pointer itself, before attaching";
+    EXPECT_EQ(object->GetManagedHandle().cachedObject, &wrapper);
+    object->AttachManagedObject(nullptr);
+    const ManagedObjectHandle& handle = object->GetManagedHandle();
+    EXPECT_EQ(handle.gcHandle, -1);
+    EXPECT_EQ(handle.kind, kManagedHandleStrong);
+    EXPECT_EQ(handle.cachedObject, nullptr);
+    EXPECT_EQ(bridge.pointerWrites, 1);
+    const int callsAfterRelease = bridge.calls;
+    object->AttachManagedObject(nullptr);
+    DeleteObjectNow(object);
+    EXPECT_EQ(bridge.calls, callsAfterRelease) << "a second release and the destruction call nothing";
+    EXPECT_EQ(bridge.pointerWrites, 1);
+}
+
+TEST_F(ObjectTest, CleaningUpTheObjectSystemFreesItsTablesAndLeavesTheObjects)
+{
+    // Never initialised (or cleaned up already): nothing to free, nothing to crash on.
+    CleanupObjectSystem();
+    CleanupObjectSystem();
+    EXPECT_EQ(detail::g_InstanceIdMap, nullptr);
+    EXPECT_EQ(GetRuntimeTypeCount(), 0u);
+
+    InitializeObjectSystem();
+    RegisterTestClasses();
+    ClassRegistry::BuildRuntimeTypeIndices();
+    std::vector<Object*> objects;
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        objects.push_back(ProduceComponent());
+        ids.push_back(objects.back()->GetInstanceID());
+    }
+    CleanupObjectSystem();
+    EXPECT_EQ(detail::g_InstanceIdMap, nullptr);
+    EXPECT_EQ(GetRuntimeTypeCount(), 0u);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        // Untouched: still carrying their ids, and freed here by hand.
+        EXPECT_EQ(objects[i]->GetInstanceID(), ids[i]);
+        DestroyAndFreeObject(objects[i]);
+    }
+    // The fixture's tear-down needs a system again.
+    InitializeObjectSystem();
+    RegisterTestClasses();
+    ClassRegistry::BuildRuntimeTypeIndices();
 }
 
 TEST_F(ObjectTest, LookupsRaceSafelyWithALoadingThreadThatRegisters)

@@ -156,6 +156,8 @@ public:
 
     MemoryLabel GetMemoryLabel() const { return m_Label; }
     MemoryLabel GetObjectLabel() const { return m_ObjectLabel; }
+    // The label the file's objects are made under from now on (a scene's level file takes the scene's).
+    void SetObjectLabel(MemoryLabel label) { m_ObjectLabel = label; }
     uint32_t GetBaseOffset() const { return m_BaseOffset; }
     uint32_t GetDataEnd() const { return m_DataEnd; }
     bool IsSwapEndian() const { return m_SwapEndian; }

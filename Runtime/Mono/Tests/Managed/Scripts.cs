@@ -92,6 +92,12 @@ namespace VeltoTests
         public GenericClass<int> closed;
     }
 
+    public class StaticHolder
+    {
+        public static object held;
+        public static void Hold(object value) { held = value; }
+    }
+
     public class Threads
     {
         public static int finished;

@@ -1,3 +1,4 @@
+#include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
@@ -387,6 +388,8 @@ TEST_F(EngineTypeTables, TheObjectModelReachesCallsAndWrappersThroughTheBridge)
     camera->AttachManagedObject(nullptr);
     EXPECT_TRUE(camera->GetManagedHandle().IsEmpty());
     EXPECT_EQ(bridge->ManagedObjectToInstanceID(wrapper), 0);
+    EXPECT_EQ(StateOf(static_cast<MonoObject*>(wrapper)), "NullReferenceException")
+        << "a call through the released wrapper";
     void* second = bridge->GetOrCreateManagedWrapper(camera);
     EXPECT_NE(second, nullptr);
     EXPECT_NE(second, wrapper) << "a detached shell is never reused";
@@ -414,4 +417,23 @@ TEST_F(EngineTypeTables, TheObjectModelReachesCallsAndWrappersThroughTheBridge)
     ASSERT_EQ(required.size(), 2u);
     EXPECT_EQ(required[0], EngineClass("Camera"));
     DestroyManagedAttributeManager();
+}
+
+TEST_F(EngineTypeTables, AnObjectOnlyAScriptStaticFieldHoldsSurvivesTheUnusedAssetCollection)
+{
+    m_Manager->RebuildEngineTypeClassTables();
+    EditorExtension* held = Make<EditorExtension>();
+    EditorExtension* loose = Make<EditorExtension>();
+    MonoObject* wrapper = GetOrCreateManagedWrapper(held);
+    ASSERT_NE(wrapper, nullptr);
+    void* arguments[] = {wrapper};
+    MonoObject* exception = nullptr;
+    InvokeTestScriptMethod("StaticHolder", "Hold", arguments, 1, &exception);
+    ASSERT_EQ(exception, nullptr);
+    const InstanceID heldID = held->GetInstanceID();
+    const InstanceID looseID = loose->GetInstanceID();
+    UnloadUnusedAssets(true);
+    EXPECT_EQ(GetInstanceIdMap().Find(heldID), held);
+    EXPECT_EQ(GetInstanceIdMap().Find(looseID), nullptr);
+    EXPECT_EQ(StateOf(wrapper), "alive");
 }
