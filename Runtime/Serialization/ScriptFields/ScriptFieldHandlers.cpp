@@ -43,6 +43,9 @@ constexpr bool kIsDirectReader = std::is_same_v<V, DirectReader> || std::is_same
 // 1- and 2-byte kinds align after themselves.
 template <typename T>
 constexpr bool kIsShortScalar = SerializedScalar<T> && sizeof(T) < 4;
+// Elements whose stream form in this byte order is their memory image.
+template <typename T>
+constexpr bool kIsBlockElement = (SerializedScalar<T> && !std::is_same_v<T, bool>) || SerializedMemoryImage<T>;
 
 // Readers leave a field as it was when its own read failed the reader (a refused count or length).
 template <class V>
@@ -246,6 +249,19 @@ void PlainArray(const ScriptFieldCommand& command, ScriptFieldRunContext& contex
         visitor.Transfer(view, command.name, command.metaFlags);
         if constexpr (kIsShortScalar<T>)
             visitor.Align();
+    }
+    else if constexpr (std::is_same_v<V, DirectReader> && kIsBlockElement<T>)
+    {
+        // The stream holds the managed array's own bytes: one read straight into the array there (or
+        // into a new one of the stored count), without staging.
+        const uint32_t count = visitor.ReadArraySize();
+        if (!visitor.AcceptCount(count, sizeof(T)))
+            return;
+        if (!EnsureArrayOfCount(arrayRef, command.valueClass, int32_t(sizeof(T)), count))
+            visitor.GetCache().Skip(uint32_t(count * sizeof(T)));
+        else if (count != 0)
+            visitor.ReadBytes(ManagedArrayFirstElementAddress(arrayRef.array), uint32_t(count * sizeof(T)));
+        visitor.Align();
     }
     else if constexpr (!kIsRemapper<V>)
     {

@@ -30,6 +30,8 @@ namespace
 constexpr int32_t kBehaviourTypeID = 100114;
 constexpr int64_t kScriptLocalID = 1;
 constexpr int64_t kBehaviourLocalID = 2;
+constexpr int64_t kOtherScriptLocalID = 3;
+constexpr int64_t kOtherBehaviourLocalID = 4;
 constexpr int64_t kLevelBehaviourLocalID = 5;
 
 void PutText(Bytes& bytes, const char* text)
@@ -90,10 +92,10 @@ protected:
     }
 
     // The stored form of the asset script of ScriptFieldCases.Settings, as a live one writes it.
-    std::vector<uint8_t> ScriptPayload()
+    std::vector<uint8_t> ScriptPayload(const char* className = "Settings")
     {
         auto* script = enginetypes::Make<MonoScript>();
-        script->SetNames(EngineString("Settings"), EngineString("ScriptFieldCases"), EngineString(kScriptsAssembly));
+        script->SetNames(EngineString(className), EngineString("ScriptFieldCases"), EngineString(kScriptsAssembly));
         dynamic_array<uint8_t> buffer(kLabelTempAlloc);
         EXPECT_TRUE(WriteObjectToMemory(*script, buffer, 0));
         DeleteObjectIgnoringStore(script);
@@ -102,12 +104,13 @@ protected:
 
     // A behaviour without game object naming the script at (scriptFile, 1), then the Settings fields:
     // count, title, offset, link and weights.
-    static Bytes BehaviourPayload(int32_t scriptFile, int32_t count, int32_t linkFile, int64_t linkPath)
+    static Bytes BehaviourPayload(int32_t scriptFile, int32_t count, int32_t linkFile, int64_t linkPath,
+                                  int64_t scriptPath = kScriptLocalID)
     {
         Bytes bytes;
         PutReference(bytes, 0, 0);
         bytes.insert(bytes.end(), {1, 0, 0, 0});
-        PutReference(bytes, scriptFile, kScriptLocalID);
+        PutReference(bytes, scriptFile, scriptPath);
         PutText(bytes, "Tuning");
         Put(bytes, count);
         PutText(bytes, "Fast lane");
@@ -120,7 +123,8 @@ protected:
         return bytes;
     }
 
-    // The shared file: the script and a behaviour of it with no link.
+    // The shared file: the script and a behaviour of it with no link; then a script of another class
+    // and its behaviour.
     EngineString WriteSharedFile()
     {
         AssetFileWriter writer;
@@ -129,6 +133,14 @@ protected:
         writer.AddObject(kScriptLocalID, 0, ScriptPayload());
         Bytes behaviour = BehaviourPayload(0, 7, 0, 0);
         writer.AddObject(kBehaviourLocalID, 1, std::vector<uint8_t>(behaviour.begin(), behaviour.end()));
+        writer.AddObject(kOtherScriptLocalID, 0, ScriptPayload("OtherSettings"));
+        Bytes other;
+        PutReference(other, 0, 0);
+        other.insert(other.end(), {1, 0, 0, 0});
+        PutReference(other, 0, kOtherScriptLocalID);
+        PutText(other, "Other");
+        Put(other, int32_t(3));
+        writer.AddObject(kOtherBehaviourLocalID, 1, std::vector<uint8_t>(other.begin(), other.end()));
         return Write("sharedassets0.assets", writer);
     }
 
@@ -222,4 +234,21 @@ TEST_F(ScriptFieldStore, WithoutTheTransferABehaviourMovesOnlyItsOwnFields)
     // m_GameObject, m_Enabled, m_Script and the name: the script's fields are left out.
     EXPECT_EQ(written.size(), 12u + 4u + 12u + 12u);
     SetupScriptFieldsLibrary();
+}
+
+TEST_F(ScriptFieldStore, AReferenceToAnObjectOfAnotherClassIsStoredAsNull)
+{
+    const EngineString shared = WriteSharedFile();
+    const EngineString level = WriteLevel(shared, BehaviourPayload(1, 42, 1, kOtherBehaviourLocalID));
+    ASSERT_FALSE(m_Store->LoadFileCompletely(shared));
+    ASSERT_FALSE(m_Store->LoadFileCompletely(level));
+    MonoBehaviour* other = Behaviour(shared, kOtherBehaviourLocalID);
+    MonoBehaviour* behaviour = Behaviour(level, kLevelBehaviourLocalID);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(other->GetInstance(), nullptr);
+    EXPECT_EQ(FieldOf<int32_t>(other->GetInstance(), "count"), 3);
+    // The link is declared Settings: an OtherSettings object may not sit in it.
+    EXPECT_EQ(ReferenceOf(behaviour->GetInstance(), "link"), nullptr);
+    EXPECT_EQ(FieldOf<int32_t>(behaviour->GetInstance(), "count"), 42);
 }

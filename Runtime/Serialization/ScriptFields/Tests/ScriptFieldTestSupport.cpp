@@ -1,10 +1,8 @@
 #include "Runtime/Serialization/ScriptFields/Tests/ScriptFieldTestSupport.h"
 
-#include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerTable.h"
@@ -14,30 +12,10 @@
 
 namespace scriptfieldtest
 {
-void PrepareScriptFieldWorld()
-{
-    static MonoManager* manager = nullptr;
-    if (manager == nullptr)
-    {
-        VirtualFileSystem::SetCurrentDirectory(MonoTestDataFolder().c_str());
-        manager = new MonoManager(kLabelBaseObject, kCreateDefault);
-        for (const char* name : {"VeltoEngine.dll", kScriptsAssembly})
-            manager->GetAssemblyNames().emplace_back(name);
-        AssemblyMask mask(2);
-        mask.Set(0);
-        mask.Set(1);
-        EXPECT_FALSE(manager->LoadAssemblies(mask));
-        RunManagedDomainLoadCallbacks(manager->GetCorlibClasses());
-    }
-    SetupScriptFieldsLibrary();
-    DestroyScriptFieldHandlerTables();
-    CreateScriptFieldHandlerTables();
-}
-
 void ScriptFieldTest::SetUp()
 {
     ASSERT_TRUE(RuntimeStarted());
-    PrepareScriptFieldWorld();
+    ASSERT_TRUE(PrepareScriptFieldWorld());
 }
 
 void ScriptFieldTest::TearDown()

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldCommands.h"
+#include "Runtime/Serialization/ScriptFields/Tests/ScriptFieldWorld.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 #include <cstdint>
@@ -18,11 +19,6 @@
 
 namespace scriptfieldtest
 {
-constexpr const char* kScriptsAssembly = "VeltoScriptFieldTestScripts.dll";
-
-// Loads the assemblies once per program; afterwards the tables are rebuilt for every test.
-void PrepareScriptFieldWorld();
-
 MonoClass* CaseClass(const char* name);
 // A new constructed instance of the case class.
 MonoObject* NewCase(const char* name);

@@ -164,6 +164,19 @@ namespace ScriptFieldCases
         }
     }
 
+    // The benchmarks' cases: twenty scalars, and two large arrays.
+    public class Twenty : MonoBehaviour
+    {
+        public int i0, i1, i2, i3, i4, i5, i6, i7, i8, i9;
+        public float f0, f1, f2, f3, f4, f5, f6, f7, f8, f9;
+    }
+
+    public class Bulk : MonoBehaviour
+    {
+        public float[] floats;
+        public Vector3[] points;
+    }
+
     // The end-to-end case: an asset script with the common field kinds.
     public class Settings : ScriptableObject
     {
@@ -172,5 +185,10 @@ namespace ScriptFieldCases
         public Vector3 offset;
         public Settings link;
         public List<float> weights;
+    }
+
+    public class OtherSettings : ScriptableObject
+    {
+        public int count;
     }
 }
