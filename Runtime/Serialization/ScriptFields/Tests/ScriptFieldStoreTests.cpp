@@ -103,7 +103,7 @@ protected:
     }
 
     // A behaviour without game object naming the script at (scriptFile, 1), then the Settings fields:
-    // count, title, offset, link and weights.
+    // count, title, offset, link, weights and friends (the link once more).
     static Bytes BehaviourPayload(int32_t scriptFile, int32_t count, int32_t linkFile, int64_t linkPath,
                                   int64_t scriptPath = kScriptLocalID)
     {
@@ -120,6 +120,8 @@ protected:
         Put(bytes, uint32_t(2));
         Put(bytes, 0.5f);
         Put(bytes, 0.75f);
+        Put(bytes, uint32_t(1));
+        PutReference(bytes, linkFile, linkPath);
         return bytes;
     }
 
@@ -215,7 +217,7 @@ TEST_F(ScriptFieldStore, AWriterMadeFileLoadsItsScriptFieldsAndWritesTheSameByte
     // Without persistent references a reference is the instance id and eight zero bytes.
     EXPECT_TRUE(WriteObjectToMemory(*behaviour, written, 0));
     const Bytes raw(written.begin(), written.end());
-    const size_t linkAt = levelBytes.size() - 12 - 12;
+    const size_t linkAt = levelBytes.size() - 16 - 12 - 12;
     EXPECT_EQ(At<int32_t>(raw, linkAt), target->GetInstanceID());
     EXPECT_EQ(At<int64_t>(raw, linkAt + 4), 0);
 }
@@ -248,7 +250,50 @@ TEST_F(ScriptFieldStore, AReferenceToAnObjectOfAnotherClassIsStoredAsNull)
     ASSERT_NE(behaviour, nullptr);
     ASSERT_NE(other->GetInstance(), nullptr);
     EXPECT_EQ(FieldOf<int32_t>(other->GetInstance(), "count"), 3);
-    // The link is declared Settings: an OtherSettings object may not sit in it.
+    // The link is declared Settings: an OtherSettings object may sit neither in it nor in the array.
     EXPECT_EQ(ReferenceOf(behaviour->GetInstance(), "link"), nullptr);
+    auto* friends = reinterpret_cast<MonoArray*>(ReferenceOf(behaviour->GetInstance(), "friends"));
+    ASSERT_EQ(ManagedArrayLength(friends), 1u);
+    EXPECT_EQ(ManagedArrayGetElement(friends, 0), 0u);
     EXPECT_EQ(FieldOf<int32_t>(behaviour->GetInstance(), "count"), 42);
+}
+
+namespace
+{
+class RedirectOne : public RemapFunctor
+{
+public:
+    RedirectOne(InstanceID from, InstanceID to) : m_From(from), m_To(to) {}
+    InstanceID Remap(InstanceID id, uint32_t) override { return id == m_From ? m_To : id; }
+
+private:
+    InstanceID m_From, m_To;
+};
+} // namespace
+
+TEST_F(ScriptFieldStore, TheRemapperRewritesScriptReferencesOnlyWhenItWritesBack)
+{
+    const EngineString shared = WriteSharedFile();
+    const EngineString level = WriteLevel(shared, BehaviourPayload(1, 42, 1, kBehaviourLocalID));
+    ASSERT_FALSE(m_Store->LoadFileCompletely(shared));
+    ASSERT_FALSE(m_Store->LoadFileCompletely(level));
+    MonoBehaviour* target = Behaviour(shared, kBehaviourLocalID);
+    MonoBehaviour* behaviour = Behaviour(level, kLevelBehaviourLocalID);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    MonoObject* instance = behaviour->GetInstance();
+    RedirectOne toSelf(target->GetInstanceID(), behaviour->GetInstanceID());
+    for (bool writeBack : {false, true})
+    {
+        ReferenceRemapper remapper(0, writeBack);
+        remapper.SetFunctor(&toSelf);
+        behaviour->RemapReferences(remapper);
+        MonoObject* expected = writeBack ? instance : target->GetInstance();
+        EXPECT_EQ(ReferenceOf(instance, "link"), expected) << writeBack;
+        auto* friends = reinterpret_cast<MonoArray*>(ReferenceOf(instance, "friends"));
+        ASSERT_EQ(ManagedArrayLength(friends), 1u);
+        EXPECT_EQ(reinterpret_cast<MonoObject*>(ManagedArrayGetElement(friends, 0)), expected) << writeBack;
+        // The script reference is not redirected: the instance stays.
+        EXPECT_EQ(behaviour->GetInstance(), instance);
+    }
 }

@@ -185,6 +185,7 @@ namespace ScriptFieldCases
         public Vector3 offset;
         public Settings link;
         public List<float> weights;
+        public Settings[] friends;
     }
 
     public class OtherSettings : ScriptableObject
