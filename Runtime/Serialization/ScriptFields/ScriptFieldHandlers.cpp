@@ -317,6 +317,45 @@ bool ReadDirectCount(V& reader, uint32_t minimumElementSize, uint32_t& count)
     return reader.AcceptCount(count, minimumElementSize);
 }
 
+// The elements of a hand-read array (strings, references) into out, each with readOne(visitor, element,
+// name); false when the field is absent or its read failed the reader (the field then stays as it was).
+template <class V, typename Element, class ReadOne>
+bool ReadElementVector(V& reader, const ScriptFieldCommand& command, uint32_t minimumElementSize,
+                       std::vector<Element>& out, ReadOne readOne)
+{
+    if constexpr (kIsDirectReader<V>)
+    {
+        uint32_t count = 0;
+        if (!ReadDirectCount(reader, minimumElementSize, count))
+            return false;
+        ReadFailureGuard<V> guard(reader);
+        out.resize(count);
+        for (Element& element : out)
+            readOne(reader, element, "data");
+        reader.Align();
+        return !guard.FailedHere();
+    }
+    else
+    {
+        if (reader.BeginField(command.name, convertingnames::kVector, nullptr, true) == kFieldNotFound)
+            return false;
+        ReadFailureGuard<V> guard(reader);
+        int32_t count = 0;
+        if (reader.BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
+        {
+            if (reader.AcceptStoredCount(count))
+            {
+                out.resize(uint32_t(count));
+                for (Element& element : out)
+                    readOne(reader, element, convertingnames::kData);
+            }
+            reader.EndArray();
+        }
+        reader.EndField();
+        return !guard.FailedHere();
+    }
+}
+
 void StoreStrings(ManagedArrayRef& arrayRef, MonoClass* stringClass, const std::vector<EngineString>& texts)
 {
     if (!EnsureArrayOfCount(arrayRef, stringClass, 4, uint32_t(texts.size())))
@@ -353,38 +392,11 @@ void StringArray(const ScriptFieldCommand& command, ScriptFieldRunContext& conte
         }
         visitor.Align();
     }
-    else if constexpr (kIsDirectReader<V>)
+    else if constexpr (V::kIsReading)
     {
-        uint32_t count = 0;
-        if (!ReadDirectCount(visitor, 4, count))
-            return;
-        ReadFailureGuard<V> guard(visitor);
-        std::vector<EngineString> texts(count);
-        for (EngineString& text : texts)
-            visitor.Transfer(text, "data");
-        visitor.Align();
-        if (!guard.FailedHere())
-            StoreStrings(arrayRef, command.valueClass, texts);
-    }
-    else if constexpr (kIsConverter<V>)
-    {
-        if (visitor.BeginField(command.name, convertingnames::kVector, nullptr, true) == kFieldNotFound)
-            return;
-        ReadFailureGuard<V> guard(visitor);
         std::vector<EngineString> texts;
-        int32_t count = 0;
-        if (visitor.BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
-        {
-            if (visitor.AcceptStoredCount(count))
-            {
-                texts.resize(uint32_t(count));
-                for (EngineString& text : texts)
-                    visitor.Transfer(text, convertingnames::kData);
-            }
-            visitor.EndArray();
-        }
-        visitor.EndField();
-        if (!guard.FailedHere())
+        auto readText = [](V& reader, EngineString& text, const char* name) { reader.Transfer(text, name); };
+        if (ReadElementVector(visitor, command, 4, texts, readText))
             StoreStrings(arrayRef, command.valueClass, texts);
     }
 }
@@ -444,44 +456,16 @@ void ObjectArray(const ScriptFieldCommand& command, ScriptFieldRunContext& conte
         if (count != 0)
             StoreReferences(arrayRef, command.valueClass, ids, visitor.GetFlags());
     }
-    else if constexpr (kIsDirectReader<V>)
+    else if constexpr (V::kIsReading)
     {
-        uint32_t count = 0;
-        if (!ReadDirectCount(visitor, 12, count))
-            return;
-        std::vector<InstanceID> ids(count);
-        for (InstanceID& id : ids)
+        std::vector<InstanceID> ids;
+        auto readID = [](V& reader, InstanceID& id, const char* name)
         {
             ScriptReference reference;
-            visitor.Transfer(reference, "data");
+            reader.Transfer(reference, name);
             id = reference.GetInstanceID();
-        }
-        visitor.Align();
-        StoreReferences(arrayRef, command.valueClass, ids, visitor.GetFlags());
-    }
-    else if constexpr (kIsConverter<V>)
-    {
-        if (visitor.BeginField(command.name, convertingnames::kVector, nullptr, true) == kFieldNotFound)
-            return;
-        ReadFailureGuard<V> guard(visitor);
-        std::vector<InstanceID> ids;
-        int32_t count = 0;
-        if (visitor.BeginArray(convertingnames::kArray, convertingnames::kArray, &count))
-        {
-            if (visitor.AcceptStoredCount(count))
-            {
-                ids.resize(uint32_t(count));
-                for (InstanceID& id : ids)
-                {
-                    ScriptReference reference;
-                    visitor.Transfer(reference, convertingnames::kData);
-                    id = reference.GetInstanceID();
-                }
-            }
-            visitor.EndArray();
-        }
-        visitor.EndField();
-        if (!guard.FailedHere())
+        };
+        if (ReadElementVector(visitor, command, 12, ids, readID))
             StoreReferences(arrayRef, command.valueClass, ids, visitor.GetFlags());
     }
 }

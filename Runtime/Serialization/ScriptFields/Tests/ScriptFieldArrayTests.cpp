@@ -167,6 +167,13 @@ TEST_F(ScriptFieldArrays, ElementLayoutsOfBooleansMatricesAndStrings)
     // A null element is written as an empty string.
     EXPECT_EQ(strings, (std::vector<std::string>{"one", "", "three"}));
     EXPECT_EQ(static_cast<Matrix4x4f*>(ManagedArrayFirstElementAddress(ArrayField(read, "matrices")))->Get(0, 3), 9.0f);
+
+    // The converting reader over the stored tree reads the same arrays.
+    TypeTree tree;
+    DescribeFields(arrays, tree);
+    MonoObject* converted = NewCase("Arrays");
+    ASSERT_TRUE(ConvertFields(tree, bytes, converted));
+    EXPECT_EQ(WriteFields(converted), bytes);
 }
 
 TEST_F(ScriptFieldArrays, TheSwappingReaderKeepsColourBytesAndReversesMasks)
