@@ -42,9 +42,6 @@ namespace VeltoEngine
     public struct BoneWeight
     {
     }
-    public struct Bounds
-    {
-    }
     public struct CachedAssetBundle
     {
     }
@@ -56,12 +53,6 @@ namespace VeltoEngine
         public static void FireOnPostRender() {}
         public static void FireOnPreCull() {}
         public static void FireOnPreRender() {}
-    }
-    public struct Color
-    {
-    }
-    public struct Color32
-    {
     }
     public class Component : VeltoEngine.Object
     {
@@ -131,16 +122,10 @@ namespace VeltoEngine
     public struct Keyframe
     {
     }
-    public struct LayerMask
-    {
-    }
     public class LightmapData
     {
     }
     public struct LOD
-    {
-    }
-    public struct Matrix4x4
     {
     }
     public class MonoBehaviour : Behaviour
@@ -162,15 +147,6 @@ namespace VeltoEngine
     {
     }
     public class ProceduralPropertyDescription
-    {
-    }
-    public struct PropertyName
-    {
-    }
-    public struct Quaternion
-    {
-    }
-    public struct Rect
     {
     }
     public class RectOffset
@@ -216,15 +192,6 @@ namespace VeltoEngine
     {
         public static void ExecuteTasks() {}
         public static void InitializeSynchronizationContext() {}
-    }
-    public struct Vector2
-    {
-    }
-    public struct Vector3
-    {
-    }
-    public struct Vector4
-    {
     }
 }
 

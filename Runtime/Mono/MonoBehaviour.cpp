@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
@@ -305,6 +306,15 @@ void MonoBehaviour::Serialize(TransferFunction& transfer)
         if (transfer.GetWriteBack())
             SetScript(script.GetInstanceID(), nullptr);
     }
+    // Then the script's own fields, once the behaviour is bound to the class just read.
+    IScriptFieldTransfer* scriptFields = GetScriptFieldTransfer();
+    MonoObject* instance = scriptFields != nullptr ? GetInstance() : nullptr;
+    if (instance == nullptr || m_ScriptCache == nullptr)
+        return;
+    // Renames registered under the script class's name apply to its fields.
+    if constexpr (TransferFunction::kIsConverting)
+        transfer.SetCurrentTypeName(mono_class_get_name(m_ScriptCache->klass));
+    scriptFields->TransferScriptFields(transfer, instance, m_ScriptCache->klass, m_ScriptCache);
 }
 
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(MonoBehaviour)

@@ -14,6 +14,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
+#include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -238,6 +239,12 @@ bool MonoManager::FinishReloadAssembly(ReloadRecord& record, const AssemblyMask&
     AfterDomainLoaded();
     RebuildEngineTypeClassTables();
     InitializeManagedSynchronizationContext();
+    // The built-in type tables hold class handles of the domain: made anew for every load.
+    if (IScriptFieldTransfer* transfer = GetScriptFieldTransfer())
+    {
+        transfer->ClearManagedSerializationCache();
+        transfer->RebuildBuiltinSerializationTypes();
+    }
     GetEngineCallbacks().scriptAssembliesLoaded.Invoke();
 
     dynamic_array<InstanceID> survivors(kLabelDynamicArray);

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
+#include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
@@ -17,16 +18,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-
-namespace
-{
-std::atomic<ScriptSerializationInfoFree> g_FreeSerializationInfo{nullptr};
-} // namespace
-
-void SetScriptSerializationInfoFree(ScriptSerializationInfoFree function)
-{
-    g_FreeSerializationInfo.store(function);
-}
 
 MonoScriptCache* AllocateMonoScriptCache(MonoClass* klass, int32_t executionOrder)
 {
@@ -44,8 +35,8 @@ void DestroyMonoScriptCache(MonoScriptCache* cache)
         return;
     if (void* info = cache->serializationInfo.exchange(nullptr))
     {
-        if (ScriptSerializationInfoFree release = g_FreeSerializationInfo.load())
-            release(info);
+        if (IScriptFieldTransfer* transfer = GetScriptFieldTransfer())
+            transfer->FreeScriptFieldCommands(info);
     }
     cache->~MonoScriptCache();
     FreeWithLabel(cache, kLabelScriptManager);

@@ -53,7 +53,8 @@ void RetainMonoScriptCache(MonoScriptCache* cache);
 // One hold less: the last hold destroys the record; when only the registry's hold is left the entry is
 // erased and the record destroyed; a record that never made it into the registry is destroyed then too.
 void ReleaseMonoScriptCache(MonoScriptCache* cache);
-// Frees the record, its message table and (through the installed function) its serialization record.
+// Frees the record, its message table and (through the installed script-field transfer) its
+// serialization record.
 void DestroyMonoScriptCache(MonoScriptCache* cache);
 
 class Object;
@@ -124,7 +125,3 @@ bool IsCoroutineMethod(ManagedMethodRef method, const CorlibClasses& corlib);
 // Called with the name of each instance method that carries the RPC attribute, when a record is made.
 using RPCMethodCallback = void (*)(const char* methodName);
 void SetRPCMethodCallback(RPCMethodCallback callback);
-
-// The managed serialization's release of its per-class record, installed by that layer.
-using ScriptSerializationInfoFree = void (*)(void* info);
-void SetScriptSerializationInfoFree(ScriptSerializationInfoFree function);

@@ -10,6 +10,7 @@
 #include "Runtime/Player/PlayerLibraryWiring.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Rendering/RenderingSetup.h"
+#include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Transform/TransformSetup.h"
 
@@ -31,6 +32,7 @@ void SetupPlayerLibraries()
     SetupRenderingLibrary();
     SetupPlatformLinuxLibrary();
     SetupPlatformLinuxSystemLibrary();
+    SetupScriptFieldsLibrary();
     SetupPlayerLibrary();
     InstallPlayerLibraryWiring();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);

@@ -1,5 +1,6 @@
 #include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
+#include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -116,10 +117,21 @@ TEST_F(EngineTypeTables, EngineClassesAreSearchedInTheEngineNamespaces)
 namespace
 {
 std::vector<void*> g_FreedInfos;
-void RecordFreedInfo(void* info)
+// Records the serialization records it is asked to free.
+class RecordingFieldTransfer : public IScriptFieldTransfer
 {
-    g_FreedInfos.push_back(info);
-}
+public:
+    void TransferScriptFields(TypeTreeBuilder&, MonoObject*, MonoClass*, MonoScriptCache*) override {}
+    void TransferScriptFields(DirectReader&, MonoObject*, MonoClass*, MonoScriptCache*) override {}
+    void TransferScriptFields(SwappingDirectReader&, MonoObject*, MonoClass*, MonoScriptCache*) override {}
+    void TransferScriptFields(DirectWriter&, MonoObject*, MonoClass*, MonoScriptCache*) override {}
+    void TransferScriptFields(ConvertingReader&, MonoObject*, MonoClass*, MonoScriptCache*) override {}
+    void TransferScriptFields(ReferenceRemapper&, MonoObject*, MonoClass*, MonoScriptCache*) override {}
+    void FreeScriptFieldCommands(void* record) override { g_FreedInfos.push_back(record); }
+    void ClearManagedSerializationCache() override {}
+    void RebuildBuiltinSerializationTypes() override {}
+};
+RecordingFieldTransfer g_RecordingTransfer;
 
 // A record whose destruction shows as its serialization record being released.
 MonoScriptCache* TracedCache(MonoClass* klass, uintptr_t tag)
@@ -140,7 +152,8 @@ bool Destroyed(uintptr_t tag)
 
 TEST_F(EngineTypeTables, ScriptCacheHoldsAndTheRegistry)
 {
-    SetScriptSerializationInfoFree(&RecordFreedInfo);
+    IScriptFieldTransfer* previous = GetScriptFieldTransfer();
+    InstallScriptFieldTransfer(&g_RecordingTransfer);
     g_FreedInfos.clear();
     MonoClass* klass = TestScriptClass("PlainScript");
     const int32_t key = ScriptCacheKeyForClass(klass);
@@ -189,7 +202,7 @@ TEST_F(EngineTypeTables, ScriptCacheHoldsAndTheRegistry)
     EXPECT_TRUE(Destroyed(2));
     EXPECT_TRUE(Destroyed(5));
     EXPECT_EQ(m_Manager->FindScriptCache(key), nullptr);
-    SetScriptSerializationInfoFree(nullptr);
+    InstallScriptFieldTransfer(previous);
 }
 
 namespace
