@@ -65,8 +65,8 @@ struct Detection
     bool In(int32_t first, int32_t last) const { return LevelIn(level, first, last); }
     void SetCaps(uint32_t bits, bool on)
     {
-        caps.shaderCapabilities = int32_t(on ? uint32_t(caps.shaderCapabilities) | bits
-                                             : uint32_t(caps.shaderCapabilities) & ~bits);
+        caps.shaderCapabilities =
+            int32_t(on ? uint32_t(caps.shaderCapabilities) | bits : uint32_t(caps.shaderCapabilities) & ~bits);
     }
     bool HasCaps(uint32_t bits) const { return (uint32_t(caps.shaderCapabilities) & bits) == bits; }
 };
@@ -229,8 +229,8 @@ void DetectMultisampling(Detection& d)
                            (d.Has("GL_NV_framebuffer_multisample") && d.Has("GL_NV_framebuffer_blit")));
     if (d.caps.hasMultisampleTargets || d.caps.hasMultisampledRenderToTexture)
     {
-        const int32_t samples = d.api.GetInteger(
-            d.Has("GL_IMG_multisampled_render_to_texture") ? GL_MAX_SAMPLES_IMG : GL_MAX_SAMPLES);
+        const int32_t samples =
+            d.api.GetInteger(d.Has("GL_IMG_multisampled_render_to_texture") ? GL_MAX_SAMPLES_IMG : GL_MAX_SAMPLES);
         if (samples <= 0)
         {
             d.caps.hasMultisampleTargets = d.caps.hasMultisampledRenderToTexture = false;
@@ -253,16 +253,14 @@ void DetectTextures(Detection& d)
     d.caps.sRGBBlitQuirk = false;
     d.caps.restrictSRGBWrite = false;
     d.caps.isDesktopGL = desktop;
-    d.caps.hasTextureMaxLevel =
-        d.level != kGLContextLevelES20 || (!d.clamped && d.Has("GL_APPLE_texture_max_level"));
+    d.caps.hasTextureMaxLevel = d.level != kGLContextLevelES20 || (!d.clamped && d.Has("GL_APPLE_texture_max_level"));
     d.gl.hasTextureBaseLevel = d.level != kGLContextLevelES20;
     d.caps.npotSupport = d.level == kGLContextLevelES20 ? (!d.clamped && d.Has("GL_OES_texture_npot") ? 2 : 1) : 2;
     d.caps.hasMirrorOnceWrap =
         d.In(11, 12) || (!d.clamped && d.HasAny({"GL_ARB_texture_mirror_clamp_to_edge", "GL_EXT_texture_mirror_clamp",
-                                                  "GL_ATI_texture_mirror_once"}));
+                                                 "GL_ATI_texture_mirror_once"}));
     d.gl.hasTextureStorage = SupportsTextureStorage(d.api, d.gl.driverESMajorVersion, d.level, d.clamped);
-    d.caps.sparseTextureSupport =
-        !d.clamped && d.HasAny({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
+    d.caps.sparseTextureSupport = !d.clamped && d.HasAny({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
     d.gl.hasTextureBuffer = d.In(10, 12) || (d.In(3, 4) && !d.clamped && d.Has("GL_EXT_texture_buffer"));
     d.gl.hasES2TextureStorage = d.level == kGLContextLevelES20 && d.gl.hasTextureStorage;
     const std::string& renderer = d.caps.deviceName;
@@ -277,16 +275,15 @@ void DetectTextures(Detection& d)
     d.SetCaps(0x400, !d.gl.isVivante && d.level != kGLContextLevelES20);
     if (d.In(7, 12) || (!d.clamped && d.Has("GL_ARB_texture_cube_map_array")))
         d.SetCaps(0x2000, true);
-    d.gl.hasDirectStateAccess =
-        d.level == kGLContextLevelCore45 ||
-        (!d.clamped && d.HasAny({"GL_EXT_direct_state_access", "GL_ARB_direct_state_access"}));
+    d.gl.hasDirectStateAccess = d.level == kGLContextLevelCore45 ||
+                                (!d.clamped && d.HasAny({"GL_EXT_direct_state_access", "GL_ARB_direct_state_access"}));
     d.caps.copyTextureSupport =
         d.In(10, 12) || d.level == kGLContextLevelES31AEP ||
                 (!d.clamped && d.HasAny({"GL_ARB_copy_image", "GL_OES_copy_image", "GL_EXT_copy_image"}))
             ? 0x1f
             : 0;
-    d.caps.hasHalfFiltering = d.level != kGLContextLevelES20 ||
-                              d.HasAny({"GL_OES_texture_half_float_linear", "GL_ARB_texture_float"});
+    d.caps.hasHalfFiltering =
+        d.level != kGLContextLevelES20 || d.HasAny({"GL_OES_texture_half_float_linear", "GL_ARB_texture_float"});
     d.caps.hasFloatFiltering = desktop || d.HasAny({"GL_OES_texture_float_linear", "GL_ARB_texture_float"});
     d.caps.hasDepthFiltering = desktop;
     d.gl.isDesktopContext = desktop || HasCommandLineArgument("force-desktop-glcontext");
@@ -328,10 +325,9 @@ void DetectFramebuffers(Detection& d)
     d.caps.supports3DRenderTextures = d.caps.supports3DTextures && d.HasCaps(0x400);
     d.gl.adrenoDepthCubeQuirk =
         d.level == kGLContextLevelES20 && d.gl.isAdreno && !d.Has("GL_OES_depth_texture_cube_map");
-    d.caps.hasDepthTextures =
-        d.level != kGLContextLevelES20 || d.HasAny({"GL_OES_depth_texture", "GL_GOOGLE_depth_texture",
-                                                    "WEBGL_depth_texture", "GL_WEBGL_depth_texture",
-                                                    "GL_ARB_depth_texture"});
+    d.caps.hasDepthTextures = d.level != kGLContextLevelES20 ||
+                              d.HasAny({"GL_OES_depth_texture", "GL_GOOGLE_depth_texture", "WEBGL_depth_texture",
+                                        "GL_WEBGL_depth_texture", "GL_ARB_depth_texture"});
     d.gl.hasPackedDepthStencil =
         desktop || d.In(2, 4) ||
         (d.level == kGLContextLevelES20 && d.HasAny({"GL_OES_packed_depth_stencil", "GL_EXT_packed_depth_stencil"}));
@@ -340,8 +336,8 @@ void DetectFramebuffers(Detection& d)
         d.In(10, 12) || d.In(2, 4) ||
         (!d.clamped && d.HasAny({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"}));
     if (desktop || d.In(2, 4) ||
-        (!d.clamped && ((d.Has("GL_NV_framebuffer_blit") && d.Has("GL_NV_read_buffer")) ||
-                        d.Has("GL_ARB_framebuffer_blit"))))
+        (!d.clamped &&
+         ((d.Has("GL_NV_framebuffer_blit") && d.Has("GL_NV_read_buffer")) || d.Has("GL_ARB_framebuffer_blit"))))
         d.gl.hasFramebufferBlit = d.gl.hasSeparateReadDrawFramebuffers = true;
     else
     {
@@ -349,8 +345,7 @@ void DetectFramebuffers(Detection& d)
         d.gl.hasSeparateReadDrawFramebuffers = d.Has("GL_APPLE_framebuffer_multisample");
     }
     d.gl.hasBlitScaled = !d.clamped && d.Has("GL_EXT_framebuffer_multisample_blit_scaled");
-    d.gl.framebufferQuirk =
-        desktop && !(d.Has("GL_ARB_ES2_compatibility") && !d.gl.isIntel && !d.gl.isAMD);
+    d.gl.framebufferQuirk = desktop && !(d.Has("GL_ARB_ES2_compatibility") && !d.gl.isIntel && !d.gl.isAMD);
 
     const bool drawBuffersByLevel = desktop || d.In(2, 4);
     const bool drawBuffersByExtension =
@@ -374,8 +369,8 @@ void DetectFramebuffers(Detection& d)
     d.gl.drawFramebufferTarget =
         d.gl.hasSeparateReadDrawFramebuffers && d.gl.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     d.gl.hasDepth24 = d.level != kGLContextLevelES20 || d.Has("GL_OES_depth24");
-    d.gl.hasES2Compatibility = d.In(8, 12) || IsESContextLevel(d.level) ||
-                               (!d.clamped && d.Has("GL_ARB_ES2_compatibility"));
+    d.gl.hasES2Compatibility =
+        d.In(8, 12) || IsESContextLevel(d.level) || (!d.clamped && d.Has("GL_ARB_ES2_compatibility"));
     d.caps.maxRenderTextureSize = std::max(0, d.api.GetInteger(GL_MAX_RENDERBUFFER_SIZE));
     if (d.level == kGLContextLevelES20)
     {
@@ -398,8 +393,7 @@ void DetectBuffersAndPrograms(Detection& d)
         es3Up || (!d.clamped && d.HasAny({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"}));
     d.gl.hasCopyBuffer = es3Up || (!d.clamped && d.Has("GL_ARB_copy_buffer"));
     d.gl.hasVertexArrayObjects =
-        desktop || d.In(3, 4) ||
-        (d.In(1, 2) && d.HasAny({"GL_ARB_vertex_array_object", "GL_OES_vertex_array_object"}));
+        desktop || d.In(3, 4) || (d.In(1, 2) && d.HasAny({"GL_ARB_vertex_array_object", "GL_OES_vertex_array_object"}));
     d.caps.supportsRawShadowDepthSampling = d.caps.hasShadowMaps;
     d.caps.activeTier = desktop ? 2 : d.In(2, 4) ? 1 : (IsLowEndES2Renderer(d.caps) ? 0 : 1);
     d.gl.hasARBES3Compatibility = desktop && d.Has("GL_ARB_ES3_compatibility");
@@ -449,12 +443,12 @@ void DetectBuffersAndPrograms(Detection& d)
 
     d.gl.useProgramBinaryCache = d.gl.programBinaryRetrievableHint = false;
     const bool unclampedOrAEP = !d.clamped || d.level == kGLContextLevelES31AEP;
-    if (desktop || (unclampedOrAEP && d.HasAny({"GL_ARB_geometry_shader4", "GL_OES_geometry_shader",
-                                                 "GL_EXT_geometry_shader"})))
+    if (desktop ||
+        (unclampedOrAEP && d.HasAny({"GL_ARB_geometry_shader4", "GL_OES_geometry_shader", "GL_EXT_geometry_shader"})))
         d.SetCaps(0x1000, true);
     d.gl.hasES3DrawPath = d.level >= kGLContextLevelES30;
     if (d.In(7, 12) || (unclampedOrAEP && d.HasAny({"GL_ARB_tessellation_shader", "GL_OES_tessellation_shader",
-                                                     "GL_EXT_tessellation_shader"})))
+                                                    "GL_EXT_tessellation_shader"})))
         d.SetCaps(0x30000, true);
 
     if (d.level == kGLContextLevelES20)
@@ -489,9 +483,8 @@ void DetectBuffersAndPrograms(Detection& d)
     if (unclampedOrAEP)
     {
         d.caps.hasAdvancedBlend = d.HasAny({"GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced"});
-        d.caps.hasAdvancedBlendCoherent =
-            !d.clamped &&
-            d.HasAny({"GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent"});
+        d.caps.hasAdvancedBlendCoherent = !d.clamped && d.HasAny({"GL_KHR_blend_equation_advanced_coherent",
+                                                                  "GL_NV_blend_equation_advanced_coherent"});
     }
     else
         d.caps.hasAdvancedBlend = d.caps.hasAdvancedBlendCoherent = false;
@@ -523,9 +516,9 @@ void ReadPCIDeviceIds(int32_t& vendor, int32_t& device)
 
 bool IsLowEndES2Renderer(const GraphicsCaps& caps)
 {
-    static const char* const kNames[] = {"Mali-200",      "Mali-300",       "Mali-400",       "Mali-450",
-                                         "Mali-470",      "PowerVR SGX",    "Adreno (TM) 2",  "Tegra 3",
-                                         "Tegra 4",       "Vivante GC1000", "VideoCore IV",   "Bluestacks"};
+    static const char* const kNames[] = {"Mali-200", "Mali-300",       "Mali-400",      "Mali-450",
+                                         "Mali-470", "PowerVR SGX",    "Adreno (TM) 2", "Tegra 3",
+                                         "Tegra 4",  "Vivante GC1000", "VideoCore IV",  "Bluestacks"};
     for (const char* name : kNames)
         if (Contains(caps.deviceName, name))
             return true;
@@ -602,7 +595,7 @@ void DetectCapsGLES(GLWrapper& api, GraphicsCaps& caps, int32_t& level)
     caps.gl.hasDrawIndirect = d.In(7, 12) || d.In(3, 4) || (!d.clamped && d.Has("GL_ARB_draw_indirect"));
     caps.gl.hasBaseVertex =
         d.Desktop() || (!d.clamped && d.HasAny({"GL_EXT_draw_elements_base_vertex", "GL_OES_draw_elements_base_vertex",
-                                                 "GL_ARB_draw_elements_base_vertex"}));
+                                                "GL_ARB_draw_elements_base_vertex"}));
     PrintDriverSummary(d);
     caps.gl.bufferUploadTarget =
         d.Desktop() || d.In(2, 4) ? 2 : (d.clamped ? 1 : (d.Has("GL_ARB_copy_buffer") ? 2 : 1));

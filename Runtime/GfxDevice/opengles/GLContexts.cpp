@@ -20,8 +20,7 @@ GLPresentHook s_PresentHook = nullptr;
 
 bool IsGLRenderer(int32_t renderer)
 {
-    return renderer == kGfxRendererOpenGLES2 || renderer == kGfxRendererOpenGLES3 ||
-           renderer == kGfxRendererOpenGLCore;
+    return renderer == kGfxRendererOpenGLES2 || renderer == kGfxRendererOpenGLES3 || renderer == kGfxRendererOpenGLCore;
 }
 
 // Takes the back-end device's ownership for a scope unless the calling thread already holds it.

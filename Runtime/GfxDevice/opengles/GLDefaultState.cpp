@@ -91,7 +91,8 @@ void ApplyDefaultGLState(GLWrapper& api, IGLFramebufferLayer& framebuffers)
         api.BindSingleBuffer(kGLBufferCopyWrite, 0);
     }
     // Each indexed slot visited reads -1 afterwards, so its next bind always issues its call.
-    const auto unbindSlots = [&](int32_t target, uint32_t* slots, int32_t count, int32_t limit) {
+    const auto unbindSlots = [&](int32_t target, uint32_t* slots, int32_t count, int32_t limit)
+    {
         const int32_t n = std::clamp(limit, 0, count);
         for (int32_t slot = 0; slot < n; ++slot)
         {

@@ -92,12 +92,10 @@
 
 // Entry points the core header has no type for.
 typedef void(APIENTRYP PFNGLFRAMEBUFFERTEXTUREMULTISAMPLEMULTIVIEWOVRPROC)(GLenum target, GLenum attachment,
-                                                                          GLuint texture, GLint level,
-                                                                          GLsizei samples, GLint baseViewIndex,
-                                                                          GLsizei numViews);
-typedef void(APIENTRYP PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)(GLenum target, GLenum attachment,
-                                                                   GLenum textarget, GLuint texture, GLint level,
-                                                                   GLsizei samples);
+                                                                           GLuint texture, GLint level, GLsizei samples,
+                                                                           GLint baseViewIndex, GLsizei numViews);
+typedef void(APIENTRYP PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)(GLenum target, GLenum attachment, GLenum textarget,
+                                                                    GLuint texture, GLint level, GLsizei samples);
 typedef void(APIENTRYP PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC)();
 typedef void*(APIENTRYP PFNGLMAPBUFFEROESPROC)(GLenum target, GLenum access);
 typedef int(APIENTRYP PFNGLXQUERYCURRENTRENDERERINTEGERMESAPROC)(int attribute, unsigned int* value);

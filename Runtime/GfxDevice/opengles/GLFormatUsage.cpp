@@ -48,8 +48,8 @@ uint32_t HalfRG(const UsageContext& c, int32_t)
         const bool rg = c.Has("GL_EXT_texture_rg");
         const bool halfFloat = c.Has("GL_OES_texture_half_float");
         uint32_t usage = c.If(rg && halfFloat, S);
-        if (!adreno3 && (c.Has("GL_EXT_color_buffer_float") ||
-                         (c.Has("GL_EXT_color_buffer_half_float") && rg && halfFloat)))
+        if (!adreno3 &&
+            (c.Has("GL_EXT_color_buffer_float") || (c.Has("GL_EXT_color_buffer_half_float") && rg && halfFloat)))
             usage |= R;
         return usage;
     }
@@ -74,6 +74,8 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
     case 2:
         return c.If(c.Has("GL_EXT_texture_sRGB_RG8"), S);
     case 3:
+        // Three-channel sRGB is not colour-renderable on ES.
+        return c.es2 ? c.If(c.Has("GL_EXT_sRGB"), S) : (c.desktop ? S | R : S);
     case 4:
         return c.es2 ? c.If(c.Has("GL_EXT_sRGB"), S | R) : S | R;
     case 5:
@@ -117,7 +119,8 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
     case 35:
     case 39:
     case 43:
-        return c.es2 ? 0u : S | R;
+        // Three-channel integer formats are not colour-renderable on ES.
+        return c.es2 ? 0u : (c.desktop ? S | R : S);
     case 16:
     case 20:
     case 32:
@@ -159,15 +162,12 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
         return c.desktop ? S | R : S;
     case 48:
         if (c.es2)
-            return unclamped ? c.If(c.Has("GL_OES_texture_half_float"), S) |
-                                   c.If(c.HasAny({"GL_EXT_color_buffer_float", "GL_EXT_color_buffer_half_float"}), R) |
-                                   c.LC()
-                             : c.LC();
+            return unclamped
+                       ? c.If(c.Has("GL_OES_texture_half_float"), S) |
+                             c.If(c.HasAny({"GL_EXT_color_buffer_float", "GL_EXT_color_buffer_half_float"}), R) | c.LC()
+                       : c.LC();
         if (c.es3)
-            return S |
-                   c.If(unclamped &&
-                            c.HasAny({"GL_EXT_color_buffer_float", "GL_EXT_color_buffer_half_float"}),
-                        R) |
+            return S | c.If(unclamped && c.HasAny({"GL_EXT_color_buffer_float", "GL_EXT_color_buffer_half_float"}), R) |
                    c.LC();
         return S | R | c.LC();
     case 49:
@@ -194,8 +194,7 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
                               : 0u) |
                    c.LC();
         if (c.es3)
-            return S |
-                   c.If(unclamped && c.HasAny({"WEBGL_color_buffer_float", "GL_EXT_color_buffer_float"}), R) |
+            return S | c.If(unclamped && c.HasAny({"WEBGL_color_buffer_float", "GL_EXT_color_buffer_float"}), R) |
                    c.LC();
         return S | R | c.LC();
     case 53:
@@ -210,9 +209,8 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
     case 59:
     case 60:
     {
-        uint32_t usage = c.es2 ? c.If(unclamped && c.HasAny({"GL_APPLE_texture_packed_float", "GL_NV_packed_float"}),
-                                      S)
-                               : S;
+        uint32_t usage =
+            c.es2 ? c.If(unclamped && c.HasAny({"GL_APPLE_texture_packed_float", "GL_NV_packed_float"}), S) : S;
         if (pf == 59)
         {
             if (unclamped && c.Has("GL_APPLE_color_buffer_packed_float") &&
@@ -226,8 +224,7 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
                  (c.Has("GL_NV_packed_float") ||
                   (c.Has("GL_APPLE_texture_packed_float") && c.Has("GL_APPLE_color_buffer_packed_float"))))
             usage |= R;
-        else if (c.es3 && unclamped &&
-                 c.HasAny({"GL_EXT_color_buffer_float", "GL_APPLE_color_buffer_packed_float"}))
+        else if (c.es3 && unclamped && c.HasAny({"GL_EXT_color_buffer_float", "GL_APPLE_color_buffer_packed_float"}))
             usage |= R;
         return usage | c.Ld();
     }
@@ -251,6 +248,8 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
     case 70:
     case 71:
     case 72:
+        // ES refuses the 8-bit upload types of these rows.
+        return c.desktop ? S : 0u;
     case 73:
     case 74:
     case 76:
@@ -272,7 +271,7 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
         if (c.desktop)
             return S;
         return c.If(unclamped && (isIntel || c.HasAny({"GL_EXT_sRGB", "GL_NV_sRGB_formats",
-                                                        "WEBGL_compressed_texture_s3tc_srgb"})),
+                                                       "WEBGL_compressed_texture_s3tc_srgb"})),
                     S);
     case 90:
     case 92:
@@ -280,7 +279,7 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
         if (c.desktop)
             return S;
         return c.If(unclamped && c.HasAny({"GL_EXT_texture_compression_s3tc", "WEBGL_compressed_texture_s3tc",
-                                            "WEBKIT_WEBGL_compressed_texture_s3tc"}),
+                                           "WEBKIT_WEBGL_compressed_texture_s3tc"}),
                     S);
     case 95:
     case 96:
@@ -288,9 +287,7 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
     case 98:
         if (c.desktop)
             return S;
-        return c.If(unclamped &&
-                        c.HasAny({"GL_ARB_texture_compression_rgtc", "GL_EXT_texture_compression_rgtc"}),
-                    S);
+        return c.If(unclamped && c.HasAny({"GL_ARB_texture_compression_rgtc", "GL_EXT_texture_compression_rgtc"}), S);
     case 99:
     case 100:
     case 101:
@@ -307,13 +304,11 @@ uint32_t FormatUsage(const UsageContext& c, int32_t pf)
     case 106:
     case 108:
     case 110:
-        return c.If(unclamped &&
-                        c.HasAny({"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"}),
-                    S);
+        return c.If(unclamped && c.HasAny({"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"}), S);
     case 111:
     case 112:
         return c.If(unclamped && c.HasAny({"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc",
-                                            "WEBGL_compressed_texture_atc"}),
+                                           "WEBGL_compressed_texture_atc"}),
                     S);
     case 124:
     case 125:
@@ -371,8 +366,9 @@ void DetectFormatUsageGLES(const GLWrapper& api, GraphicsCaps& caps, int32_t lev
         usage[pf] = etc2 ? S : 0u;
     usage[113] =
         etc2 || (!clamped && c.HasAny({"GL_OES_compressed_ETC1_RGB8_texture", "WEBGL_compressed_texture_etc1"})) ? S
-                                                                                                                  : 0u;
+                                                                                                                 : 0u;
     // The general record's usage word: sample and render.
     for (int32_t pf = 0; pf < kPixelFormatCount; ++pf)
-        caps.formatUsage[pf] = (usage[pf] & S ? uint32_t(kUsageSample) : 0u) | (usage[pf] & R ? uint32_t(kUsageRender) : 0u);
+        caps.formatUsage[pf] =
+            (usage[pf] & S ? uint32_t(kUsageSample) : 0u) | (usage[pf] & R ? uint32_t(kUsageRender) : 0u);
 }

@@ -52,8 +52,7 @@ GLPlatform SetGLPlatform(const GLPlatform& platform)
     s_Platform.makeCurrent = platform.makeCurrent ? platform.makeCurrent : defaults.makeCurrent;
     s_Platform.deleteContext = platform.deleteContext ? platform.deleteContext : defaults.deleteContext;
     s_Platform.swapWindow = platform.swapWindow ? platform.swapWindow : defaults.swapWindow;
-    s_Platform.getCurrentContext =
-        platform.getCurrentContext ? platform.getCurrentContext : defaults.getCurrentContext;
+    s_Platform.getCurrentContext = platform.getCurrentContext ? platform.getCurrentContext : defaults.getCurrentContext;
     s_Platform.createMasterContext =
         platform.createMasterContext ? platform.createMasterContext : defaults.createMasterContext;
     return previous;

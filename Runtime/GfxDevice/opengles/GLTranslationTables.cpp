@@ -76,7 +76,8 @@ constexpr FormatRow kFormatRows[kPixelFormatCount] = {
     {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
     {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
     {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV},
-    {GL_RGB10_A2UI, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV},
+    // An integer internal format takes the integer external format (GL refuses GL_RGBA here).
+    {GL_RGB10_A2UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT_2_10_10_10_REV},
     {0, 0, 0},
     {GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV},
     {GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV}, // 60
@@ -86,7 +87,8 @@ constexpr FormatRow kFormatRows[kPixelFormatCount] = {
     {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE},
     {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE},
     {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
-    // 67 to 72 as the row table pairs them (see the usage rule of these rows).
+    // 67 to 72 pair 16-bit SNORM and 32-bit integer formats with 8-bit types, which only desktop GL
+    // converts; their usage is desktop-only.
     {GL_RGB16_SNORM, GL_RGB, GL_BYTE},
     {GL_RGBA16_SNORM, GL_RGBA, GL_BYTE},
     {GL_RGB32UI, GL_RGB_INTEGER, GL_UNSIGNED_BYTE},
@@ -97,7 +99,7 @@ constexpr FormatRow kFormatRows[kPixelFormatCount] = {
     {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
     {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
     {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV},
-    {GL_RGB10_A2UI, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV},
+    {GL_RGB10_A2UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT_2_10_10_10_REV},
     {0, 0, 0},
     {0, 0, 0},
     {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}, // 80
@@ -305,8 +307,9 @@ void SetObjectLabelTypes(GLTranslationTables& tables, const GraphicsCapsGLES& gl
     tables.objectLabelTypes[9] = GL_FRAMEBUFFER;
 }
 
-constexpr uint32_t kFixedTargets[6] = {GL_TEXTURE_2D,       GL_TEXTURE_3D,             GL_TEXTURE_CUBE_MAP,
-                                       GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BUFFER};
+constexpr uint32_t kFixedTargets[6] = {
+    GL_TEXTURE_2D,    GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP_ARRAY,
+    GL_TEXTURE_BUFFER};
 
 bool IsDimension(int32_t dimension)
 {
@@ -537,9 +540,9 @@ int32_t GetPixelFormatForRenderTextureFormat(int32_t renderTextureFormat, bool s
 {
     // Per render-texture format: the linear row and the sRGB row that serve it.
     static constexpr int32_t kRows[26][2] = {
-        {8, 4},     {139, 139}, {48, 48}, {140, 140}, {53, 53}, {55, 55}, {54, 54},   {137, 137}, {56, 56},
-        {138, 138}, {24, 24},   {52, 52}, {50, 50},   {46, 46}, {49, 49}, {45, 45},   {5, 5},     {44, 44},
-        {42, 42},   {41, 41},   {66, 64}, {141, 141}, {60, 60}, {22, 22}, {32, 32},   {6, 6},
+        {8, 4},     {139, 139}, {48, 48}, {140, 140}, {53, 53}, {55, 55}, {54, 54}, {137, 137}, {56, 56},
+        {138, 138}, {24, 24},   {52, 52}, {50, 50},   {46, 46}, {49, 49}, {45, 45}, {5, 5},     {44, 44},
+        {42, 42},   {41, 41},   {66, 64}, {141, 141}, {60, 60}, {22, 22}, {32, 32}, {6, 6},
     };
     if (renderTextureFormat < 0 || renderTextureFormat >= 26)
         return 0;

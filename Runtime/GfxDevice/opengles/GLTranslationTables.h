@@ -16,8 +16,8 @@ struct GraphicsCaps;
 struct GLFormatEntry
 {
     uint32_t internalFormat;
-    uint32_t format; // 0 for compressed rows
-    uint32_t type;   // 0 for compressed rows
+    uint32_t format;  // 0 for compressed rows
+    uint32_t type;    // 0 for compressed rows
     uint32_t storage; // 1 when glTexStorage2D/3D may allocate the format
 };
 static_assert(sizeof(GLFormatEntry) == 16, "four words per row");

@@ -37,9 +37,9 @@ constexpr uint32_t kCapabilityEnums[kGLCapabilityCount] = {
 };
 
 constexpr uint32_t kBufferTargets[kGLBufferTargetCount] = {
-    GL_ELEMENT_ARRAY_BUFFER,    GL_ARRAY_BUFFER,          GL_COPY_WRITE_BUFFER,       GL_COPY_READ_BUFFER,
-    GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,          GL_TRANSFORM_FEEDBACK_BUFFER,
-    GL_SHADER_STORAGE_BUFFER,   GL_ATOMIC_COUNTER_BUFFER,
+    GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,          GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+    GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,  GL_UNIFORM_BUFFER,    GL_TRANSFORM_FEEDBACK_BUFFER,
+    GL_SHADER_STORAGE_BUFFER,    GL_ATOMIC_COUNTER_BUFFER,
 };
 
 void LogOutsideShadow(const char* what, int32_t index)
@@ -659,8 +659,8 @@ void GLWrapper::FlushMappedBufferRange(uint32_t buffer, int32_t target, size_t o
     gl.glFlushMappedBufferRange(kBufferTargets[index], GLintptr(offset), GLsizeiptr(length));
 }
 
-void GLWrapper::CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset,
-                                  size_t destinationOffset, size_t size)
+void GLWrapper::CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+                                  size_t size)
 {
     BindForUpload(destination, kGLBufferCopyWrite);
     BindSingleBuffer(kGLBufferCopyRead, source);
@@ -683,7 +683,8 @@ void GLWrapper::DeleteBuffer(uint32_t& buffer)
     if (buffer == 0 || buffer == kGLNoName)
         return;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    auto unbind = [&](int32_t target) {
+    auto unbind = [&](int32_t target)
+    {
         if (singleBuffers[target] != buffer)
             return;
         singleBuffers[target] = 0;

@@ -25,10 +25,7 @@ struct ContextObjectHandle
 {
     uint32_t name;
     GLContextHandle context;
-    bool operator==(const ContextObjectHandle& other) const
-    {
-        return name == other.name && context == other.context;
-    }
+    bool operator==(const ContextObjectHandle& other) const { return name == other.name && context == other.context; }
     bool operator!=(const ContextObjectHandle& other) const { return !(*this == other); }
 };
 // No object: matches no real binding, so a shadow holding it forces the next bind.

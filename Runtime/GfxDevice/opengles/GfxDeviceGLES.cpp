@@ -73,8 +73,8 @@ bool GfxDeviceGLES::Init(int32_t level)
     // nowhere.
     const GraphicsCapsGLES& caps = GLCaps();
     PrintToConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                   IsESContextLevel(level) ? " ES " : " ", caps.glMajor, caps.glMinor,
-                   GetContextLevelName(level), int32_t(m_Api.contextHandle));
+                   IsESContextLevel(level) ? " ES " : " ", caps.glMajor, caps.glMinor, GetContextLevelName(level),
+                   int32_t(m_Api.contextHandle));
 
     ResetDeviceState();
     InvalidateState();

@@ -67,7 +67,7 @@ public:
     ~GfxDeviceGLES() override;
 
     // Fails (false, nothing else changed) only without a master context.
-    virtual bool Init(int32_t level); // 236
+    virtual bool Init(int32_t level);                        // 236
     virtual bool RecreateAfterContextLoss() { return true; } // 237
 
     GLWrapper& GetWrapper() { return m_Api; }

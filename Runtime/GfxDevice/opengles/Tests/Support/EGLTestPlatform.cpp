@@ -43,7 +43,8 @@ bool Resolve(void* library, const char* name, T& out)
 
 EGLApi& Api()
 {
-    static EGLApi api = [] {
+    static EGLApi api = []
+    {
         EGLApi a;
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("GALLIUM_DRIVER", "llvmpipe", 0);
@@ -142,9 +143,23 @@ EGLTestPlatform::EGLTestPlatform(EGLContextKind kind) : m_Kind(kind)
         m_Reason = "eglBindAPI refused the API";
         return;
     }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                       EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-                                       EGL_RENDERABLE_TYPE, es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
+                                       EGL_STENCIL_SIZE,
+                                       8,
+                                       EGL_RENDERABLE_TYPE,
+                                       es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!api.chooseConfig(api.display, configAttributes, &config, 1, &count) || count < 1)
@@ -178,13 +193,12 @@ GLContext* EGLTestPlatform::CreateContext()
 {
     EGLApi& api = Api();
     const bool es = m_Kind == EGLContextKind::ES3;
-    const EGLint desktopAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
+    const EGLint desktopAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-    EGLContext context =
-        api.createContext(api.display, static_cast<EGLConfig>(m_Config), EGL_NO_CONTEXT,
-                          es ? esAttributes : desktopAttributes);
+    EGLContext context = api.createContext(api.display, static_cast<EGLConfig>(m_Config), EGL_NO_CONTEXT,
+                                           es ? esAttributes : desktopAttributes);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     return VELTO_NEW(GLContext, kLabelGfxDevice){static_cast<SDL_Window*>(m_Surface), context, 0};

@@ -47,9 +47,9 @@ private:
 } // namespace gltest
 
 // Skips the test with the reason when the EGL platform is not available.
-#define VELTO_REQUIRE_EGL(platform)                                                                               \
-    do                                                                                                            \
-    {                                                                                                             \
-        if (!(platform).Available())                                                                              \
-            GTEST_SKIP() << "no EGL/llvmpipe context: " << (platform).Reason();                                  \
+#define VELTO_REQUIRE_EGL(platform)                                                                                    \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(platform).Available())                                                                                   \
+            GTEST_SKIP() << "no EGL/llvmpipe context: " << (platform).Reason();                                        \
     } while (0)

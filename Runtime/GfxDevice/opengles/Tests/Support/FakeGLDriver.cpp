@@ -22,61 +22,61 @@ double ToArgument(T value)
 }
 
 // Every entry of the table and every extension-suffixed name the loader tries (name, entry it fills).
-#define VELTO_FAKE_GL_ALIASES(X) \
-    X(glBlendFuncSeparateiARB, glBlendFuncSeparatei) \
-    X(glBlendEquationiARB, glBlendEquationi) \
-    X(glBlendEquationSeparateiARB, glBlendEquationSeparatei) \
-    X(glRenderbufferStorageMultisampleEXT, glRenderbufferStorageMultisample) \
-    X(glRenderbufferStorageMultisampleIMG, glRenderbufferStorageMultisample) \
-    X(glRenderbufferStorageMultisampleAPPLE, glRenderbufferStorageMultisample) \
-    X(glRenderbufferStorageMultisampleNV, glRenderbufferStorageMultisample) \
-    X(glFramebufferTexture2DMultisampleEXT, glFramebufferTexture2DMultisample) \
-    X(glFramebufferTexture2DMultisampleIMG, glFramebufferTexture2DMultisample) \
-    X(glResolveMultisampleFramebufferAPPLE, glResolveMultisampleFramebuffer) \
-    X(glDebugMessageControlKHR, glDebugMessageControl) \
-    X(glDebugMessageCallbackKHR, glDebugMessageCallback) \
-    X(glDebugMessageInsertKHR, glDebugMessageInsert) \
-    X(glObjectLabelKHR, glObjectLabel) \
-    X(glGetObjectLabelKHR, glGetObjectLabel) \
-    X(glPushDebugGroupKHR, glPushDebugGroup) \
-    X(glPopDebugGroupKHR, glPopDebugGroup) \
-    X(glGenQueriesEXT, glGenQueries) \
-    X(glDeleteQueriesEXT, glDeleteQueries) \
-    X(glGetQueryObjectui64vEXT, glGetQueryObjectui64v) \
-    X(glGetQueryObjectui64vNV, glGetQueryObjectui64v) \
-    X(glBeginQueryEXT, glBeginQuery) \
-    X(glEndQueryEXT, glEndQuery) \
-    X(glTexBufferEXT, glTexBuffer) \
-    X(glTexImage3DOES, glTexImage3D) \
-    X(glTexSubImage3DOES, glTexSubImage3D) \
-    X(glBindVertexArrayOES, glBindVertexArray) \
-    X(glDeleteVertexArraysOES, glDeleteVertexArrays) \
-    X(glGenVertexArraysOES, glGenVertexArrays) \
-    X(glDrawBuffersEXT, glDrawBuffers) \
-    X(glDrawBuffersNV, glDrawBuffers) \
-    X(glReadBufferNV, glReadBuffer) \
-    X(glBlitFramebufferNV, glBlitFramebuffer) \
-    X(glDiscardFramebufferEXT, glInvalidateFramebuffer) \
-    X(glMapBufferRangeEXT, glMapBufferRange) \
-    X(glFlushMappedBufferRangeEXT, glFlushMappedBufferRange) \
-    X(glUnmapBufferOES, glUnmapBuffer) \
-    X(glUnmapBufferEXT, glUnmapBuffer) \
-    X(glMapBufferOES, glMapBuffer) \
-    X(glGetProgramBinaryOES, glGetProgramBinary) \
-    X(glProgramBinaryOES, glProgramBinary) \
-    X(glCopyImageSubDataOES, glCopyImageSubData) \
-    X(glCopyImageSubDataEXT, glCopyImageSubData) \
-    X(glPatchParameteriOES, glPatchParameteri) \
-    X(glPatchParameteriEXT, glPatchParameteri) \
-    X(glDrawElementsBaseVertexOES, glDrawElementsBaseVertex) \
-    X(glDrawElementsBaseVertexEXT, glDrawElementsBaseVertex) \
-    X(glDrawElementsInstancedBaseVertexOES, glDrawElementsInstancedBaseVertex) \
-    X(glDrawElementsInstancedBaseVertexEXT, glDrawElementsInstancedBaseVertex) \
-    X(glTexPageCommitmentARB, glTexPageCommitment) \
-    X(glTexPageCommitmentEXT, glTexPageCommitment) \
-    X(glTexStorage2DEXT, glTexStorage2D) \
-    X(glTexStorage3DEXT, glTexStorage3D) \
-    X(glBlendBarrierKHR, glBlendBarrier) \
+#define VELTO_FAKE_GL_ALIASES(X)                                                                                       \
+    X(glBlendFuncSeparateiARB, glBlendFuncSeparatei)                                                                   \
+    X(glBlendEquationiARB, glBlendEquationi)                                                                           \
+    X(glBlendEquationSeparateiARB, glBlendEquationSeparatei)                                                           \
+    X(glRenderbufferStorageMultisampleEXT, glRenderbufferStorageMultisample)                                           \
+    X(glRenderbufferStorageMultisampleIMG, glRenderbufferStorageMultisample)                                           \
+    X(glRenderbufferStorageMultisampleAPPLE, glRenderbufferStorageMultisample)                                         \
+    X(glRenderbufferStorageMultisampleNV, glRenderbufferStorageMultisample)                                            \
+    X(glFramebufferTexture2DMultisampleEXT, glFramebufferTexture2DMultisample)                                         \
+    X(glFramebufferTexture2DMultisampleIMG, glFramebufferTexture2DMultisample)                                         \
+    X(glResolveMultisampleFramebufferAPPLE, glResolveMultisampleFramebuffer)                                           \
+    X(glDebugMessageControlKHR, glDebugMessageControl)                                                                 \
+    X(glDebugMessageCallbackKHR, glDebugMessageCallback)                                                               \
+    X(glDebugMessageInsertKHR, glDebugMessageInsert)                                                                   \
+    X(glObjectLabelKHR, glObjectLabel)                                                                                 \
+    X(glGetObjectLabelKHR, glGetObjectLabel)                                                                           \
+    X(glPushDebugGroupKHR, glPushDebugGroup)                                                                           \
+    X(glPopDebugGroupKHR, glPopDebugGroup)                                                                             \
+    X(glGenQueriesEXT, glGenQueries)                                                                                   \
+    X(glDeleteQueriesEXT, glDeleteQueries)                                                                             \
+    X(glGetQueryObjectui64vEXT, glGetQueryObjectui64v)                                                                 \
+    X(glGetQueryObjectui64vNV, glGetQueryObjectui64v)                                                                  \
+    X(glBeginQueryEXT, glBeginQuery)                                                                                   \
+    X(glEndQueryEXT, glEndQuery)                                                                                       \
+    X(glTexBufferEXT, glTexBuffer)                                                                                     \
+    X(glTexImage3DOES, glTexImage3D)                                                                                   \
+    X(glTexSubImage3DOES, glTexSubImage3D)                                                                             \
+    X(glBindVertexArrayOES, glBindVertexArray)                                                                         \
+    X(glDeleteVertexArraysOES, glDeleteVertexArrays)                                                                   \
+    X(glGenVertexArraysOES, glGenVertexArrays)                                                                         \
+    X(glDrawBuffersEXT, glDrawBuffers)                                                                                 \
+    X(glDrawBuffersNV, glDrawBuffers)                                                                                  \
+    X(glReadBufferNV, glReadBuffer)                                                                                    \
+    X(glBlitFramebufferNV, glBlitFramebuffer)                                                                          \
+    X(glDiscardFramebufferEXT, glInvalidateFramebuffer)                                                                \
+    X(glMapBufferRangeEXT, glMapBufferRange)                                                                           \
+    X(glFlushMappedBufferRangeEXT, glFlushMappedBufferRange)                                                           \
+    X(glUnmapBufferOES, glUnmapBuffer)                                                                                 \
+    X(glUnmapBufferEXT, glUnmapBuffer)                                                                                 \
+    X(glMapBufferOES, glMapBuffer)                                                                                     \
+    X(glGetProgramBinaryOES, glGetProgramBinary)                                                                       \
+    X(glProgramBinaryOES, glProgramBinary)                                                                             \
+    X(glCopyImageSubDataOES, glCopyImageSubData)                                                                       \
+    X(glCopyImageSubDataEXT, glCopyImageSubData)                                                                       \
+    X(glPatchParameteriOES, glPatchParameteri)                                                                         \
+    X(glPatchParameteriEXT, glPatchParameteri)                                                                         \
+    X(glDrawElementsBaseVertexOES, glDrawElementsBaseVertex)                                                           \
+    X(glDrawElementsBaseVertexEXT, glDrawElementsBaseVertex)                                                           \
+    X(glDrawElementsInstancedBaseVertexOES, glDrawElementsInstancedBaseVertex)                                         \
+    X(glDrawElementsInstancedBaseVertexEXT, glDrawElementsInstancedBaseVertex)                                         \
+    X(glTexPageCommitmentARB, glTexPageCommitment)                                                                     \
+    X(glTexPageCommitmentEXT, glTexPageCommitment)                                                                     \
+    X(glTexStorage2DEXT, glTexStorage2D)                                                                               \
+    X(glTexStorage3DEXT, glTexStorage3D)                                                                               \
+    X(glBlendBarrierKHR, glBlendBarrier)                                                                               \
     X(glBlendBarrierNV, glBlendBarrier)
 
 #define VELTO_FAKE_ENTRY_INDEX(name, type) kEntry_##name,
@@ -183,11 +183,17 @@ void APIENTRY FakeGetShaderPrecisionFormat(GLenum, GLenum, GLint* range, GLint* 
     *precision = s_Driver->highFloatPrecision[2];
 }
 
+int FakeQueryRendererInteger(int, unsigned int* value)
+{
+    *value = unsigned(s_Driver->mesaVideoMemory);
+    return 1;
+}
+
 std::map<std::string, void*> BuildStubs()
 {
     std::map<std::string, void*> stubs;
 #define VELTO_FAKE_ENTRY_STUB(name, type) stubs[#name] = reinterpret_cast<void*>(&Stub<kEntry_##name, type>::Call);
-#define VELTO_FAKE_ALIAS_STUB(name, entry)                                                                         \
+#define VELTO_FAKE_ALIAS_STUB(name, entry)                                                                             \
     stubs[#name] = reinterpret_cast<void*>(&Stub<kAlias_##name, decltype(GLFunctionTable::entry)>::Call);
     VELTO_GL_CORE_FUNCTIONS(VELTO_FAKE_ENTRY_STUB)
     VELTO_GL_ALTERNATIVE_FUNCTIONS(VELTO_FAKE_ENTRY_STUB)
@@ -296,6 +302,8 @@ void* FakeGLDriver::AddressOf(const char* name) const
 {
     if (unresolved.count(name))
         return nullptr;
+    if (std::strcmp(name, "glXQueryCurrentRendererIntegerMESA") == 0)
+        return mesaVideoMemory >= 0 ? reinterpret_cast<void*>(&FakeQueryRendererInteger) : nullptr;
     const auto& stubs = Stubs();
     auto it = stubs.find(name);
     return it != stubs.end() ? it->second : nullptr;

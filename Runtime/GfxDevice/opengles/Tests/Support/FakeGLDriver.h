@@ -49,6 +49,8 @@ public:
     void* currentContext;
     // The shader precision answer (range low, range high, precision).
     int32_t highFloatPrecision[3] = {127, 127, 23};
+    // The GLX renderer query's video memory answer in MB; below 0 the query does not resolve.
+    int32_t mesaVideoMemory = -1;
 
     void* Resolve(const char* name);
     // What the lookup answers for a name, without logging the lookup.
