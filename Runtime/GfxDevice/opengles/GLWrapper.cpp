@@ -94,7 +94,8 @@ GraphicsCapsGLES& GLCaps()
 
 GLWrapper::GLWrapper()
     : contextHandle(kInvalidContextHandle), ownerThread(CurrentThreadId()), stateCachingEnabled(false),
-      currentProgram(0), programHasTessellation(false), framebuffers{kDefaultContextObject, kDefaultContextObject},
+      finishedThisFrame(false), currentProgram(0),
+      programHasTessellation(false), framebuffers{kDefaultContextObject, kDefaultContextObject},
       probeFramebuffer(kNoContextObject), singleBuffers{}, uniformBufferSlots{}, transformFeedbackSlots{},
       storageBufferSlots{}, atomicCounterSlots{}, vertexArray(kDefaultContextObject), attributes{},
       defaultVertexArray(kDefaultContextObject), enabledAttributes(0), cullMode(0), patchVertices(0),
@@ -147,27 +148,20 @@ uint32_t GLWrapper::ContextObjectName(ContextObjectHandle handle) const
     return handle.name != 0 && handle.context != contextHandle ? kGLNoName : handle.name;
 }
 
-void GLWrapper::UseProgram(uint32_t program, bool hasTessellation)
+void GLWrapper::ApplyProgram(uint32_t program, bool hasTessellation)
 {
-    if (stateCachingEnabled && program == currentProgram)
-        return;
     currentProgram = program;
     programHasTessellation = hasTessellation;
     gl.glUseProgram(program);
 }
 
-void GLWrapper::BindFramebuffer(int32_t slot, ContextObjectHandle handle)
+void GLWrapper::ApplyFramebuffer(int32_t slot, ContextObjectHandle handle)
 {
-    if (slot != 0 && slot != 1)
-        return;
-    ContextObjectHandle& shadow = framebuffers[slot];
-    if ((handle.name == 0 && shadow.name == 0) || handle == shadow)
-        return;
     const uint32_t target = GetFramebufferTarget(*m_Tables, slot);
     if (target == GL_FRAMEBUFFER)
         framebuffers[0] = framebuffers[1] = handle;
     else
-        shadow = handle;
+        framebuffers[slot] = handle;
     gl.glBindFramebuffer(target, ContextObjectName(handle));
 }
 
@@ -270,7 +264,7 @@ void GLWrapper::SetActiveTextureUnit(int32_t unit)
     gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
 }
 
-void GLWrapper::BindTexture(uint32_t texture, uint32_t target)
+void GLWrapper::ApplyTexture(uint32_t texture, uint32_t target)
 {
     // An unknown active unit (-1) has no shadow to compare with or record into.
     if (activeTextureUnit < 0 || activeTextureUnit >= kGLMaxTextureUnits)
@@ -278,8 +272,6 @@ void GLWrapper::BindTexture(uint32_t texture, uint32_t target)
         gl.glBindTexture(target, texture);
         return;
     }
-    if (stateCachingEnabled && unitTextures[activeTextureUnit] == texture)
-        return;
     gl.glBindTexture(target, texture);
     unitTextures[activeTextureUnit] = texture;
     unitTargets[activeTextureUnit] = target;
@@ -298,26 +290,21 @@ void GLWrapper::BindSampler(int32_t unit, uint32_t sampler)
     gl.glBindSampler(GLuint(unit), sampler);
 }
 
-void GLWrapper::EnableCapability(int32_t capability)
+void GLWrapper::ApplyCapability(int32_t capability, bool enable)
 {
     if (capability < 0 || capability >= kGLCapabilityCount)
         return;
     const uint32_t bit = 1u << capability;
-    if (stateCachingEnabled && (capabilityBits & bit))
-        return;
-    capabilityBits |= bit;
-    gl.glEnable(kCapabilityEnums[capability]);
-}
-
-void GLWrapper::DisableCapability(int32_t capability)
-{
-    if (capability < 0 || capability >= kGLCapabilityCount)
-        return;
-    const uint32_t bit = 1u << capability;
-    if (stateCachingEnabled && !(capabilityBits & bit))
-        return;
-    capabilityBits &= ~bit;
-    gl.glDisable(kCapabilityEnums[capability]);
+    if (enable)
+    {
+        capabilityBits |= bit;
+        gl.glEnable(kCapabilityEnums[capability]);
+    }
+    else
+    {
+        capabilityBits &= ~bit;
+        gl.glDisable(kCapabilityEnums[capability]);
+    }
 }
 
 void GLWrapper::SetCullMode(int32_t mode)
@@ -602,6 +589,14 @@ bool GLWrapper::IsVertexArray(ContextObjectHandle handle) const
 void GLWrapper::Finish()
 {
     SubmitCommandsGLES(*this, 1);
+}
+
+void GLWrapper::FinishOncePerFrame()
+{
+    if (finishedThisFrame)
+        return;
+    finishedThisFrame = true;
+    Finish();
 }
 
 void GLWrapper::Flush()

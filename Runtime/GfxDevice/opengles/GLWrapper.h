@@ -126,9 +126,23 @@ public:
     const GLTranslationTables& Tables() const { return *m_Tables; }
 
     // Binding operations.
-    void UseProgram(uint32_t program, bool hasTessellation);
+    // The shadow hits of the hottest binds are tested inline; the GL call is made out of line.
+    void UseProgram(uint32_t program, bool hasTessellation)
+    {
+        if (stateCachingEnabled && program == currentProgram)
+            return;
+        ApplyProgram(program, hasTessellation);
+    }
     // slot 0 draw, 1 read.
-    void BindFramebuffer(int32_t slot, ContextObjectHandle handle);
+    void BindFramebuffer(int32_t slot, ContextObjectHandle handle)
+    {
+        if (uint32_t(slot) > 1u)
+            return;
+        const ContextObjectHandle& shadow = framebuffers[slot];
+        if ((handle.name == 0 && shadow.name == 0) || handle == shadow)
+            return;
+        ApplyFramebuffer(slot, handle);
+    }
     void BindVertexArray(ContextObjectHandle handle);
     void BindElementArrayBuffer(uint32_t buffer);
     void BindUniformBuffer(int32_t slot, uint32_t buffer);
@@ -137,11 +151,29 @@ public:
     void BindAtomicCounterBuffer(int32_t slot, uint32_t buffer);
     // Refused with an error outside 0 ... 31.
     void SetActiveTextureUnit(int32_t unit);
-    void BindTexture(uint32_t texture, uint32_t target);
+    void BindTexture(uint32_t texture, uint32_t target)
+    {
+        if (stateCachingEnabled && uint32_t(activeTextureUnit) < uint32_t(kGLMaxTextureUnits) &&
+            unitTextures[activeTextureUnit] == texture)
+            return;
+        ApplyTexture(texture, target);
+    }
     // Refused with an error outside 0 ... 31.
     void BindSampler(int32_t unit, uint32_t sampler);
-    void EnableCapability(int32_t capability);
-    void DisableCapability(int32_t capability);
+    void EnableCapability(int32_t capability)
+    {
+        if (stateCachingEnabled && uint32_t(capability) < uint32_t(kGLCapabilityCount) &&
+            (capabilityBits & (1u << capability)))
+            return;
+        ApplyCapability(capability, true);
+    }
+    void DisableCapability(int32_t capability)
+    {
+        if (stateCachingEnabled && uint32_t(capability) < uint32_t(kGLCapabilityCount) &&
+            !(capabilityBits & (1u << capability)))
+            return;
+        ApplyCapability(capability, false);
+    }
     // 0 off, 1 front, 2 back.
     void SetCullMode(int32_t mode);
     void SetPatchVertices(int32_t count);
@@ -173,6 +205,10 @@ public:
     bool IsVertexArray(ContextObjectHandle handle) const;
     void Finish();
     void Flush();
+    // glFinish at most once per frame: the first call after the marker was cleared (the device's end of
+    // frame clears it) finishes, later ones do nothing.
+    void FinishOncePerFrame();
+    void ClearFrameFinishMarker() { finishedThisFrame = false; }
 
     // Buffer objects; each binds the buffer first (to its own target or to the upload target).
     uint32_t CreateBuffer(int32_t target, size_t size, const void* data, uint32_t usage);
@@ -192,6 +228,8 @@ public:
     GLContextHandle contextHandle;
     ThreadId ownerThread;
     bool stateCachingEnabled;
+    // The once-per-frame finish marker.
+    bool finishedThisFrame;
 
     // The shadow (read by the state code and by tests).
     uint32_t currentProgram;
@@ -228,6 +266,10 @@ public:
     void BindIndexedBuffer(int32_t target, int32_t slot, uint32_t buffer);
 
 private:
+    void ApplyProgram(uint32_t program, bool hasTessellation);
+    void ApplyFramebuffer(int32_t slot, ContextObjectHandle handle);
+    void ApplyTexture(uint32_t texture, uint32_t target);
+    void ApplyCapability(int32_t capability, bool enable);
     // The index the upload operations bind to, then the bind itself.
     int32_t BindForUpload(uint32_t buffer, int32_t target);
     uint32_t* IndexedSlots(int32_t target, int32_t& count);

@@ -93,7 +93,6 @@ public:
     void SetActiveContext(void* context) override;
     void FinishRendering() override { m_Api.Finish(); }
     void Flush() override { m_Api.Flush(); }
-    uint32_t QueryBackendFlag() const { return 0; }
 
     // State objects, textures, buffers, programs, render surfaces, frames and read-backs: neutral bodies
     // until their GL forms arrive.
@@ -142,7 +141,11 @@ public:
     void DeleteTexture(TextureID) override {}
     int32_t GetPresentMode() const override { return 0; }
     void BeginFrame() override { m_State.insideFrame = true; }
-    void EndFrame() override { m_State.insideFrame = false; }
+    void EndFrame() override
+    {
+        m_State.insideFrame = false;
+        m_Api.ClearFrameFinishMarker();
+    }
     void PresentFramePlatform() override {}
     bool IsValidState() override { return true; }
     bool CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return false; }

@@ -79,7 +79,9 @@ void BM_BarePointerCallsIntoNoOps(benchmark::State& state)
 }
 BENCHMARK(BM_BarePointerCallsIntoNoOps);
 
-void BM_WrapperHitOnLlvmpipe(benchmark::State& state)
+// Runs body with a core device on llvmpipe; skipped without EGL.
+template <typename Body>
+void OnLlvmpipe(benchmark::State& state, Body body)
 {
     SetUpPlayerMemoryForBenchmarks();
     gltest::EGLTestPlatform platform(gltest::EGLContextKind::DesktopCore);
@@ -88,36 +90,33 @@ void BM_WrapperHitOnLlvmpipe(benchmark::State& state)
         state.SkipWithError(platform.Reason().c_str());
         return;
     }
-    gltest::ResetGraphicsCaps();
     gltest::ConsoleRecorder quiet;
-    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(17));
-    WrapperHits(device->GetWrapper(), state);
+    GfxDeviceGLES* device = platform.CreateDevice();
+    body(device->GetWrapper());
     delete device;
+}
+
+void BM_WrapperHitOnLlvmpipe(benchmark::State& state)
+{
+    OnLlvmpipe(state, [&state](GLWrapper& api) { WrapperHits(api, state); });
 }
 BENCHMARK(BM_WrapperHitOnLlvmpipe);
 
 void BM_RawCallsIntoLlvmpipe(benchmark::State& state)
 {
-    SetUpPlayerMemoryForBenchmarks();
-    gltest::EGLTestPlatform platform(gltest::EGLContextKind::DesktopCore);
-    if (!platform.Available())
-    {
-        state.SkipWithError(platform.Reason().c_str());
-        return;
-    }
-    gltest::ResetGraphicsCaps();
-    gltest::ConsoleRecorder quiet;
-    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(17));
-    const GLFunctionTable& gl = device->GetWrapper().gl;
-    for (auto _ : state)
-    {
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        gl.glUseProgram(0);
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        benchmark::ClobberMemory();
-    }
-    delete device;
+    OnLlvmpipe(state,
+               [&state](GLWrapper& api)
+               {
+                   const GLFunctionTable& gl = api.gl;
+                   for (auto _ : state)
+                   {
+                       gl.glBindTexture(GL_TEXTURE_2D, 0);
+                       gl.glUseProgram(0);
+                       gl.glEnable(GL_DEPTH_TEST);
+                       gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                       benchmark::ClobberMemory();
+                   }
+               });
 }
 BENCHMARK(BM_RawCallsIntoLlvmpipe);
 

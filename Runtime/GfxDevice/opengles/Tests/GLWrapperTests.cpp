@@ -226,4 +226,16 @@ TEST_F(WrapperTest, VertexAttributesUseTheIntegerEntryForIntegerFormats)
               (std::vector<double>{3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, 0}));
     EXPECT_EQ(m_Fake.Count("glBindBuffer"), 1u) << "the array buffer is bound once";
 }
+TEST_F(WrapperTest, FinishRunsOncePerFrame)
+{
+    Start(12);
+    m_Api.FinishOncePerFrame();
+    m_Api.FinishOncePerFrame();
+    EXPECT_EQ(m_Fake.Count("glFinish"), 1u);
+    m_Api.ClearFrameFinishMarker();
+    m_Api.FinishOncePerFrame();
+    EXPECT_EQ(m_Fake.Count("glFinish"), 2u);
+    m_Api.Finish();
+    EXPECT_EQ(m_Fake.Count("glFinish"), 3u) << "a plain finish is never skipped";
+}
 } // namespace

@@ -54,13 +54,12 @@ TEST(GfxDeviceGLESOnLlvmpipe, CoreDevicePrintsTheDriverAndAnnouncesItself)
 {
     EGLTestPlatform platform(EGLContextKind::DesktopCore);
     VELTO_REQUIRE_EGL(platform);
-    gltest::ResetGraphicsCaps();
     s_Plugin.clear();
     s_Engine.clear();
     SetGfxDevicePluginEventHook(&RecordPlugin);
     GetEngineCallbacks().graphicsDeviceEvent.Register(&RecordEngine);
     ConsoleRecorder console;
-    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(17));
+    GfxDeviceGLES* device = platform.CreateDevice();
     ASSERT_NE(device, nullptr);
     const std::vector<std::string> lines = console.Lines();
 
@@ -107,9 +106,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, CoreCapabilities)
 {
     EGLTestPlatform platform(EGLContextKind::DesktopCore);
     VELTO_REQUIRE_EGL(platform);
-    gltest::ResetGraphicsCaps();
     ConsoleRecorder console;
-    GfxDevice* device = CreateGfxDeviceGLES(17);
+    GfxDeviceGLES* device = platform.CreateDevice();
     ASSERT_NE(device, nullptr);
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(caps.gl.contextLevel, 12);
@@ -142,9 +140,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, ForcedLevelNamesItsLevelOverTheDriversVersion)
     EGLTestPlatform platform(EGLContextKind::DesktopCore);
     VELTO_REQUIRE_EGL(platform);
     gltest::CommandLineScope commandLine({"-force-glcore33"});
-    gltest::ResetGraphicsCaps();
     ConsoleRecorder console;
-    GfxDevice* device = CreateGfxDeviceGLES(17);
+    GfxDeviceGLES* device = platform.CreateDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetDeviceLevel(), 6);
     EXPECT_NE(console.Text().find("Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 3.3> ;"),
@@ -157,9 +154,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, ESDevice)
 {
     EGLTestPlatform platform(EGLContextKind::ES3);
     VELTO_REQUIRE_EGL(platform);
-    gltest::ResetGraphicsCaps();
     ConsoleRecorder console;
-    GfxDevice* device = CreateGfxDeviceGLES(11);
+    GfxDeviceGLES* device = platform.CreateDevice();
     ASSERT_NE(device, nullptr);
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(device->GetDeviceLevel(), 4);
@@ -184,9 +180,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, DefaultStateAsGLReportsIt)
 {
     EGLTestPlatform platform(EGLContextKind::DesktopCore);
     VELTO_REQUIRE_EGL(platform);
-    gltest::ResetGraphicsCaps();
     ConsoleRecorder console;
-    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(17));
+    GfxDeviceGLES* device = platform.CreateDevice();
     ASSERT_NE(device, nullptr);
     GLWrapper& api = device->GetWrapper();
     EXPECT_TRUE(api.gl.glIsEnabled(GL_DEPTH_TEST));
@@ -213,9 +208,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, ClearsReadBackFromThePbuffer)
     {
         EGLTestPlatform platform(kind);
         VELTO_REQUIRE_EGL(platform);
-        gltest::ResetGraphicsCaps();
         ConsoleRecorder console;
-        auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kind == EGLContextKind::ES3 ? 11 : 17));
+        GfxDeviceGLES* device = platform.CreateDevice();
         ASSERT_NE(device, nullptr);
         GLWrapper& api = device->GetWrapper();
         const auto readPixel = [&api]
@@ -299,9 +293,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, FormatRowsUploadAndRenderAsTheirUsageSays)
         SCOPED_TRACE(kind == EGLContextKind::ES3 ? "ES" : "core");
         EGLTestPlatform platform(kind);
         VELTO_REQUIRE_EGL(platform);
-        gltest::ResetGraphicsCaps();
         ConsoleRecorder console;
-        auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kind == EGLContextKind::ES3 ? 11 : 17));
+        GfxDeviceGLES* device = platform.CreateDevice();
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(RowsFailingTheirUsage(device->GetWrapper()), std::vector<int32_t>{});
         ApplyDefaultGLState(device->GetWrapper(), *device->GetContextRegistry());
@@ -313,9 +306,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, ARawInvalidEnumIsReported)
 {
     EGLTestPlatform platform(EGLContextKind::DesktopCore);
     VELTO_REQUIRE_EGL(platform);
-    gltest::ResetGraphicsCaps();
     ConsoleRecorder console;
-    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(17));
+    GfxDeviceGLES* device = platform.CreateDevice();
     ASSERT_NE(device, nullptr);
     device->GetWrapper().gl.glEnable(0);
     CoreLogCapture log;

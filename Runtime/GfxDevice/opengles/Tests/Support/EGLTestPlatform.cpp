@@ -3,6 +3,8 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/GfxDevice/opengles/GLContexts.h"
 #include "Runtime/GfxDevice/opengles/GLPlatform.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -202,6 +204,12 @@ GLContext* EGLTestPlatform::CreateContext()
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     return VELTO_NEW(GLContext, kLabelGfxDevice){static_cast<SDL_Window*>(m_Surface), context, 0};
+}
+
+GfxDeviceGLES* EGLTestPlatform::CreateDevice() const
+{
+    ResetGraphicsCaps();
+    return static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(m_Kind == EGLContextKind::ES3 ? 11 : 17));
 }
 
 EGLTestPlatform::~EGLTestPlatform()

@@ -8,6 +8,7 @@
 #include <string>
 
 struct GLContext;
+class GfxDeviceGLES;
 
 namespace gltest
 {
@@ -33,6 +34,9 @@ public:
     GLContext* Master() const { return m_Master; }
     // A further context on the same pbuffer, sharing nothing; freed by DestroyGraphicsContext.
     GLContext* CreateContext();
+    // The device of the context's kind (renderer 17 or 11) on a fresh capabilities record; it takes the
+    // master context with it when deleted.
+    GfxDeviceGLES* CreateDevice() const;
 
 private:
     std::string m_Reason;
