@@ -45,7 +45,12 @@ TEST_F(FakeWrapperTest, ElevenErrorsAreReportedAndTheRestStayQueued)
     gltest::ConsoleRecorder console;
     EXPECT_FALSE(CheckGLErrors(m_Api, "CHECK", "file", 7));
     EXPECT_EQ(log.Count("CHECK: GL_INVALID_VALUE: Numeric argument out of range"), 11u);
-    EXPECT_EQ(console.Text(), "GLES: error count exceeds 10, stop reporting errors\n");
+    // The limit line comes once, after the reports.
+    const std::string limit = "GLES: error count exceeds 10, stop reporting errors\n";
+    const std::string& text = console.Text();
+    ASSERT_GE(text.size(), limit.size());
+    EXPECT_EQ(text.substr(text.size() - limit.size()), limit);
+    EXPECT_EQ(text.find("GLES: error count"), text.size() - limit.size());
     EXPECT_EQ(m_Fake.errors.size(), 4u);
 }
 

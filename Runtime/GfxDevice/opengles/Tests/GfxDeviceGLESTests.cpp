@@ -110,19 +110,30 @@ TEST_F(FakeDeviceTest, WithoutMasterContextTheFactoryLeavesNothingBehind)
 {
     SetMasterGraphicsContext(nullptr);
     VELTO_DELETE(m_Master, kLabelGfxDevice);
-    MemoryAllocator* allocator = GetAllocationManager().GetAllocator(kLabelGfxDevice);
-    const size_t before = allocator->GetAllocatedMemorySize();
     int32_t events = 0;
     static int32_t* s_Events = nullptr;
     s_Events = &events;
     SetGfxDevicePluginEventHook([](int32_t, int32_t, int32_t) { ++*s_Events; });
+    // The allocator also serves the fake's own call log, which is emptied before each reading.
+    MemoryAllocator* allocator = GetAllocationManager().GetAllocator(kLabelGfxDevice);
+    std::vector<gltest::FakeGLCall>().swap(m_Fake.calls);
+    const size_t before = allocator->GetAllocatedMemorySize();
 
     EXPECT_EQ(CreateGfxDeviceGLES(17), nullptr);
+    size_t askedCount = 0;
+    double askedLevel = -1.0;
+    for (const gltest::FakeGLCall& call : m_Fake.calls)
+        if (call.name == "createMasterContext")
+        {
+            ++askedCount;
+            askedLevel = call.args[0];
+        }
+    std::vector<gltest::FakeGLCall>().swap(m_Fake.calls);
     EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
+    EXPECT_EQ(askedCount, 1u);
+    EXPECT_EQ(askedLevel, 12.0) << "asked with the effective level";
     EXPECT_EQ(events, 0);
     EXPECT_EQ(CurrentGLWrapper(), nullptr);
-    ASSERT_EQ(m_Fake.CallsNamed("createMasterContext").size(), 1u);
-    EXPECT_EQ(m_Fake.CallsNamed("createMasterContext")[0].args[0], 12.0) << "asked with the effective level";
 }
 
 TEST_F(FakeDeviceTest, CreationLineNamesTheESLevelAndTheContextHandle)
