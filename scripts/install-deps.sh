@@ -26,6 +26,8 @@ PACKAGES=(
   strace  # lists the system calls of the uncontended lock check on hosts that run i386 programs natively
   libsdl2-dev:i386  # the window, its OpenGL context, events and game controllers
   xvfb libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386  # the X server and software GL of the window tests
+  libegl1:i386 libegl-mesa0:i386 libgles2:i386  # the OpenGL device tests: EGL on Mesa's surfaceless display, core and ES
+  libgl-dev:i386 libgles-dev:i386 libegl-dev:i386  # GL, GLES and EGL headers, read for their enum values
   libtinyxml-dev:i386  # parses the preferences files
   libxml2-utils  # xmllint, the preferences tests' independent XML check
 )

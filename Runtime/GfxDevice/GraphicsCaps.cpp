@@ -1,5 +1,17 @@
 #include "GraphicsCaps.h"
 
+GraphicsCaps::GraphicsCaps()
+{
+    InitGraphicsCapsGL(gl);
+    supportsRenderTextureFormat[7] = 1;
+    supportsRenderTextureFormat[9] = 1;
+}
+
+void InitGraphicsCapsGL(GraphicsCapsGLES& caps)
+{
+    caps = GraphicsCapsGLES{};
+}
+
 GraphicsCaps& GetGraphicsCaps()
 {
     static GraphicsCaps s_Caps;

@@ -3,6 +3,7 @@
 // The capabilities record the back end fills at start-up; the base device reads the few answers its
 // default behaviour depends on.
 
+#include "Runtime/GfxDevice/GraphicsCapsGLES.h"
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
 
 #include <cstdint>
@@ -56,13 +57,48 @@ struct GraphicsCaps
     int32_t GetSupportedFormat(int32_t format, uint32_t usage) const;
     bool IsFormatSupported(int32_t format, uint32_t usage) const;
 
-    static constexpr int32_t kMaxGLProgramTypes = 10;
-    struct GLCaps
-    {
-        // The program types the GL back end can build; only the first programTypeCount are valid.
-        int32_t programTypes[kMaxGLProgramTypes] = {};
-        int32_t programTypeCount = 0;
-    } gl;
+    static constexpr int32_t kMaxGLProgramTypes = ::kMaxGLProgramTypes;
+    // The OpenGL part (InitGraphicsCapsGL gives its defaults).
+    GraphicsCapsGLES gl;
+
+    // Answers the back ends fill beside the fields above.
+    std::string driverInfo;
+    int32_t maxRenderTargets = 1;
+    bool supportsLinearRendering = false;
+    bool supports3DRenderTextures = false;
+    bool supportsRawShadowDepthSampling = true;
+    int32_t sparseTextureSupport = 0;
+    int32_t copyTextureSupport = 0;
+    int32_t maxTextureUnits = 0;
+    int32_t maxTextureArraySlices = 0;
+    int32_t maxRandomWriteTargets = 0;
+    int32_t maxAnisoLevel = 1;
+    bool hasAnisoFilter = false;
+    int32_t maxVSyncCount = 0;
+    uint32_t vertexChannelMask = 0;
+    int32_t npotRenderTextureSupport = 0;
+    bool isDesktopGL = false, isDesktopGL2 = false, isES = false, isES2 = false;
+    bool hasGPUSkinning = false;
+    bool hasTextureMaxLevel = false;
+    bool hasStereo = false;
+    bool hasMultisampleTargets = false, hasMultisampledRenderToTexture = false;
+    bool hasLayeredRendering = false, hasMultiviewMSRTT = false;
+    bool hasDrawBuffersBlend = false, hasBlendMinMax = false, hasAdvancedBlend = false;
+    bool hasAdvancedBlendCoherent = false, hasTimerQuery = false;
+    bool hasTileBasedGPU = false;
+    bool hasDepthTextures = false, hasDepthRenderTextures = false, hasShadowMaps = false;
+    bool hasNativeShadowMaps = false;
+    bool deviceClearsSubRect = true;
+    bool sRGBBlitQuirk = false, restrictSRGBWrite = false;
+    // Per vertex channel format (13), the usages the device supports.
+    uint32_t vertexFormatUsage[13] = {};
+    // The legacy per-format flags: per texture format (64) can sample, per render-texture format (26) can
+    // render and can be written randomly.
+    uint8_t supportsTextureFormat[64] = {};
+    uint8_t supportsRenderTextureFormat[26] = {};
+    uint8_t supportsRandomWriteRenderTextureFormat[26] = {};
+
+    GraphicsCaps();
 
     // The five description strings live until the main device is destroyed.
     void ReleaseStrings();

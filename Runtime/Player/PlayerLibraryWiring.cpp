@@ -4,6 +4,7 @@
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
 #include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
@@ -51,6 +52,8 @@ void InstallPlayerLibraryWiring()
     entryPoints.clearEventPumpCounters = &ClearEventPumpCounters;
     entryPoints.recordBatchMode = &SetContextCreationDisabled;
     SetPlayerGraphicsEntryPoints(entryPoints);
+    // Renderers 8, 11 and 17 are made by the OpenGL device.
+    RegisterGfxDeviceGLES();
     SetDataArchiveMounter(&MountDataArchive);
     InstallBuildSettingsAccess();
     InstallNativePluginServices();

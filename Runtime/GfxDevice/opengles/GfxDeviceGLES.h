@@ -1,0 +1,171 @@
+#pragma once
+
+// The back-end device for OpenGL ES 2.0 to 3.1 and desktop OpenGL core 3.2 to 4.5 (renderers 8, 11 and
+// 17). It is made on the master GL context, loads every entry point by name, detects the capabilities,
+// applies the default GL state and announces itself to native plug-ins; it lives until graphics shut
+// down. Operations whose GL bodies have not arrived yet keep a neutral body (noted beside each).
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLDefaultState.h"
+#include "Runtime/GfxDevice/opengles/GLWrapper.h"
+
+#include <cstdint>
+#include <vector>
+
+struct GLContext;
+
+// The per-context objects of the framebuffer layer: the default framebuffer and one vertex array object
+// per GL context (core contexts draw nothing without one).
+class GLContextRegistry : public IGLFramebufferLayer
+{
+public:
+    explicit GLContextRegistry(GLWrapper& api) : m_Api(api) {}
+    ~GLContextRegistry() override;
+    ContextObjectHandle GetDefaultFramebuffer() override { return kDefaultContextObject; }
+    ContextObjectHandle GetContextVertexArray() override;
+    // Deletes the vertex arrays of the current context (the others died with their contexts).
+    void Clear();
+
+private:
+    GLWrapper& m_Api;
+    std::vector<ContextObjectHandle> m_VertexArrays;
+};
+
+// The device-level state shadow, published for the GL code.
+struct DeviceStateGLES
+{
+    GLWrapper* api = nullptr;
+    uint8_t drawStateChanged = 0;
+    struct TextureUnit
+    {
+        uint32_t texture;
+        uint32_t samplerKey;
+        uint32_t target;
+    } textureUnits[32] = {};
+    void* samplerSlots[512] = {};
+    GfxRectInt viewport = {};
+    GfxRectInt scissor = {};
+    int32_t stencilReference = 0;
+    bool invertedWinding = false;
+    bool scissorEnabled = false;
+    bool requestedSRGBWrite = false;
+    bool appliedSRGBWrite = false;
+    int32_t randomWriteTargetIndex = -1;
+    uint32_t randomWriteTextures[8] = {};
+    uint32_t randomWriteBuffers[8] = {};
+    uint64_t lastBarrierStamps[13] = {};
+    uint64_t barrierStampCounter = 1;
+    uint32_t pendingBarrierBits = 0;
+    uint32_t relevantBarrierBits = 0;
+};
+DeviceStateGLES* CurrentDeviceStateGLES();
+
+class GfxDeviceGLES : public GfxRealDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Fails (false, nothing else changed) only without a master context.
+    virtual bool Init(int32_t level);                        // 236
+    virtual bool RecreateAfterContextLoss() { return true; } // 237
+
+    GLWrapper& GetWrapper() { return m_Api; }
+    DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
+    GLContextRegistry* GetContextRegistry() { return m_ContextRegistry; }
+
+    void InvalidateState() override;
+    // GL errors raised around a native plug-in event are reported; the plug-in may have changed any GL
+    // state, so the default state is applied again afterwards.
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
+    int32_t GetDeviceLevel() const override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool) override {}
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetViewport(const GfxRectInt& rect) override;
+    GfxRectInt GetViewport() const override { return m_DeviceState.viewport; }
+    void SetScissorRect(const GfxRectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_DeviceState.scissorEnabled; }
+    GfxRectInt GetScissorRect() const override { return m_DeviceState.scissor; }
+    void SetActiveContext(void* context) override;
+    void FinishRendering() override { m_Api.Finish(); }
+    void Flush() override { m_Api.Flush(); }
+
+    // State objects, textures, buffers, programs, render surfaces, frames and read-backs: neutral bodies
+    // until their GL forms arrive.
+    DeviceBlendState* CreateBlendState(const GfxBlendStateDesc&) override { return nullptr; }
+    DeviceDepthState* CreateDepthState(const GfxDepthStateDesc&) override { return nullptr; }
+    DeviceStencilState* CreateStencilState(const GfxStencilStateDesc&) override { return nullptr; }
+    DeviceRasterState* CreateRasterState(const GfxRasterStateDesc&) override { return nullptr; }
+    void SetBlendState(const DeviceBlendState*) override {}
+    void SetRasterState(const DeviceRasterState*) override {}
+    void SetDepthState(const DeviceDepthState*) override {}
+    void SetStencilState(const DeviceStencilState*, int32_t) override {}
+    void SetSRGBWrite(bool enable) override { m_DeviceState.requestedSRGBWrite = enable; }
+    bool GetSRGBWrite() const override { return m_DeviceState.requestedSRGBWrite; }
+    void SetInvertCulling(bool enable) override { m_State.invertCulling = enable; }
+    void SetForcedCullMode(int32_t mode) override { m_State.forcedCullMode = mode; }
+    void SetNegativeScaleWinding(bool negative) override { m_DeviceState.invertedWinding = negative; }
+    void SetTextures(int32_t, int32_t, const GfxTextureBinding*) override {}
+    void SetTextureParams(TextureID, const GfxSamplerDesc&) override {}
+    void SetShaderPropertiesShared(const ShaderPropertyTable*) override {}
+    bool IsShaderActive(int32_t) const override { return false; }
+    void DestroySubProgram(SubProgram*) override {}
+    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*) override { return nullptr; }
+    void UpdateBuffer(GfxBuffer*, const void*, size_t) override {}
+    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
+    void EndBufferWrite(GfxBuffer*, size_t) override {}
+    void DeleteBuffer(GfxBuffer*) override {}
+    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
+    void DiscardContents(RenderSurfaceHandle) override {}
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const override { return m_BackBufferColor; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_BackBufferDepth; }
+    int32_t GetActiveRenderTargetCount() const override { return 1; }
+    size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurface); }
+    bool CreateColorSurfacePlatform(RenderSurface&, int32_t) override { return false; }
+    bool CreateDepthSurfacePlatform(RenderSurface&, int32_t) override { return false; }
+    void DestroyRenderSurfacePlatform(RenderSurface&) override {}
+    void UploadTexture2D(TextureID, int32_t, const void*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
+                         int32_t) override
+    {
+    }
+    void UploadTextureSubData2D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                int32_t) override
+    {
+    }
+    void UploadTextureCube(TextureID, const void*, int32_t, uint32_t, size_t, int32_t, int32_t, int32_t) override {}
+    void UploadTexture3D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
+    void DeleteTexture(TextureID) override {}
+    int32_t GetPresentMode() const override { return 0; }
+    void BeginFrame() override { m_State.insideFrame = true; }
+    void EndFrame() override
+    {
+        m_State.insideFrame = false;
+        m_Api.ClearFrameFinishMarker();
+    }
+    void PresentFramePlatform() override {}
+    bool IsValidState() override { return true; }
+    bool CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return false; }
+    bool ReadbackImage(GfxImage&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
+    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
+    void BeforeDrawCall() override {}
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+    void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
+
+private:
+    void ResetDeviceState();
+
+    GLContextRegistry* m_ContextRegistry;
+    GLWrapper m_Api;
+    DeviceStateGLES m_DeviceState;
+    bool m_Initialised;
+};
+
+// The factory for renderers 8, 11 and 17: the forced context level when one was given, else the
+// renderer's default. Null (nothing left behind) when the device cannot initialise.
+GfxDevice* CreateGfxDeviceGLES(int32_t renderer);
+// Installs the factory with renderer selection.
+void RegisterGfxDeviceGLES();
