@@ -2,11 +2,11 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLContexts.h"
 #include "Runtime/GfxDevice/opengles/GLErrors.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceEvents.h"
 
 #include <algorithm>
 
@@ -83,7 +83,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_State.stateDirty = true;
     m_State.invertCulling = false;
     m_Initialised = true;
-    DispatchGfxDeviceEvent(0, m_RendererId, kGfxDeviceEventInitialize);
+    DispatchGraphicsDeviceEvent(nullptr, m_RendererId, kPluginDeviceEventInitialize);
     return true;
 }
 
@@ -109,7 +109,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
             SetCurrentGraphicsContext(master);
             GetGLPlatform().makeCurrent(master->window, master->context);
         }
-        DispatchGfxDeviceEvent(0, m_RendererId, kGfxDeviceEventShutdown);
+        DispatchGraphicsDeviceEvent(nullptr, m_RendererId, kPluginDeviceEventShutdown);
     }
     ReleaseBaseResources();
     DestroyDynamicGeometryBuffer();

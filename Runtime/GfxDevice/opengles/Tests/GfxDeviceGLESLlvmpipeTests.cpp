@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/opengles/GLCapsDetection.h"
 #include "Runtime/GfxDevice/opengles/GLErrors.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceEvents.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
@@ -34,17 +33,8 @@ size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix
     return lines.size();
 }
 
-struct Announcement
-{
-    int32_t kind, renderer, event;
-};
-std::vector<Announcement> s_Plugin;
 std::vector<int32_t> s_Engine;
 
-void RecordPlugin(int32_t kind, int32_t renderer, int32_t event)
-{
-    s_Plugin.push_back({kind, renderer, event});
-}
 void RecordEngine(int32_t event)
 {
     s_Engine.push_back(event);
@@ -54,9 +44,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, CoreDevicePrintsTheDriverAndAnnouncesItself)
 {
     EGLTestPlatform platform(EGLContextKind::DesktopCore);
     VELTO_REQUIRE_EGL(platform);
-    s_Plugin.clear();
     s_Engine.clear();
-    SetGfxDevicePluginEventHook(&RecordPlugin);
+    gltest::PluginEventRecorder plugins;
     GetEngineCallbacks().graphicsDeviceEvent.Register(&RecordEngine);
     ConsoleRecorder console;
     GfxDeviceGLES* device = platform.CreateDevice();
@@ -89,17 +78,15 @@ TEST(GfxDeviceGLESOnLlvmpipe, CoreDevicePrintsTheDriverAndAnnouncesItself)
                                  std::to_string(int32_t(device->GetWrapper().contextHandle));
     EXPECT_EQ(lines[creation], expected);
 
-    ASSERT_EQ(s_Plugin.size(), 1u);
-    EXPECT_EQ(s_Plugin[0].kind, 0);
-    EXPECT_EQ(s_Plugin[0].renderer, 17);
-    EXPECT_EQ(s_Plugin[0].event, 0);
+    ASSERT_EQ(plugins.events.size(), 1u);
+    EXPECT_EQ(plugins.events[0].renderer, 17);
+    EXPECT_EQ(plugins.events[0].event, 0);
     EXPECT_EQ(s_Engine, (std::vector<int32_t>{0}));
     delete device;
     EXPECT_EQ(s_Engine, (std::vector<int32_t>{0, 1}));
-    ASSERT_EQ(s_Plugin.size(), 2u);
-    EXPECT_EQ(s_Plugin[1].event, 1);
+    ASSERT_EQ(plugins.events.size(), 2u);
+    EXPECT_EQ(plugins.events[1].event, 1);
     GetEngineCallbacks().graphicsDeviceEvent.Unregister(&RecordEngine);
-    SetGfxDevicePluginEventHook(nullptr);
 }
 
 TEST(GfxDeviceGLESOnLlvmpipe, CoreCapabilities)

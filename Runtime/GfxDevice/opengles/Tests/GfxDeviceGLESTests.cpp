@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLContexts.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceEvents.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/FakeGLDriver.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
@@ -44,7 +43,6 @@ protected:
         if (GetMasterGLContext())
             DestroyMasterGraphicsContext();
         SetCurrentGraphicsContext(nullptr);
-        SetGfxDevicePluginEventHook(nullptr);
     }
     // Scripts the fake as a driver of the level's API and version.
     void ScriptDriver(bool es, int32_t major, int32_t minor)
@@ -110,10 +108,7 @@ TEST_F(FakeDeviceTest, WithoutMasterContextTheFactoryLeavesNothingBehind)
 {
     SetMasterGraphicsContext(nullptr);
     VELTO_DELETE(m_Master, kLabelGfxDevice);
-    int32_t events = 0;
-    static int32_t* s_Events = nullptr;
-    s_Events = &events;
-    SetGfxDevicePluginEventHook([](int32_t, int32_t, int32_t) { ++*s_Events; });
+    gltest::PluginEventRecorder plugins;
     // The allocator also serves the fake's own call log, which is emptied before each reading.
     MemoryAllocator* allocator = GetAllocationManager().GetAllocator(kLabelGfxDevice);
     std::vector<gltest::FakeGLCall>().swap(m_Fake.calls);
@@ -132,7 +127,7 @@ TEST_F(FakeDeviceTest, WithoutMasterContextTheFactoryLeavesNothingBehind)
     EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
     EXPECT_EQ(askedCount, 1u);
     EXPECT_EQ(askedLevel, 12.0) << "asked with the effective level";
-    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(plugins.events.empty());
     EXPECT_EQ(CurrentGLWrapper(), nullptr);
 }
 
@@ -162,35 +157,25 @@ TEST(GLContextLevelNames, ClampedOptionSelectsTheNoExtensionsNames)
     EXPECT_STREQ(GetContextLevelName(13), " <OpenGL>");
 }
 
-struct RecordedEvent
-{
-    int32_t kind, renderer, event;
-};
-std::vector<RecordedEvent> s_PluginEvents;
 std::vector<int32_t> s_EngineEvents;
 
 TEST_F(FakeDeviceTest, InitialisationAndShutdownAreAnnounced)
 {
-    s_PluginEvents.clear();
     s_EngineEvents.clear();
-    SetGfxDevicePluginEventHook(
-        [](int32_t kind, int32_t renderer, int32_t event) {
-            s_PluginEvents.push_back({kind, renderer, event});
-        });
+    gltest::PluginEventRecorder plugins;
     auto engine = [](int32_t event) { s_EngineEvents.push_back(event); };
     GetEngineCallbacks().graphicsDeviceEvent.Register(engine);
     ScriptDriver(false, 4, 5);
     GfxDevice* device = CreateGfxDeviceGLES(17);
     ASSERT_NE(device, nullptr);
-    ASSERT_EQ(s_PluginEvents.size(), 1u);
-    EXPECT_EQ(s_PluginEvents[0].kind, 0);
-    EXPECT_EQ(s_PluginEvents[0].renderer, 17);
-    EXPECT_EQ(s_PluginEvents[0].event, 0);
-    EXPECT_EQ(GetAnnouncedGfxRenderer(), 17);
+    ASSERT_EQ(plugins.events.size(), 1u);
+    EXPECT_EQ(plugins.events[0].renderer, 17);
+    EXPECT_EQ(plugins.events[0].event, 0);
+    EXPECT_EQ(GetPluginRenderer(), 17);
     delete device;
     GetEngineCallbacks().graphicsDeviceEvent.Unregister(engine);
-    ASSERT_EQ(s_PluginEvents.size(), 2u);
-    EXPECT_EQ(s_PluginEvents[1].event, 1);
+    ASSERT_EQ(plugins.events.size(), 2u);
+    EXPECT_EQ(plugins.events[1].event, 1);
     EXPECT_EQ(s_EngineEvents, (std::vector<int32_t>{0, 1}));
 }
 

@@ -6,7 +6,9 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Registries/CommandLine.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
@@ -18,6 +20,27 @@
 
 namespace gltest
 {
+// Stands in for the player's plug-in list while it lives: a device event runs the engine's own callbacks,
+// as the list does, and is recorded as (renderer, event).
+class PluginEventRecorder : public INativePluginEvents
+{
+public:
+    struct Event
+    {
+        int32_t renderer, event;
+    };
+    PluginEventRecorder() { InterfaceSlot<INativePluginEvents>::Set(this); }
+    ~PluginEventRecorder() override { InterfaceSlot<INativePluginEvents>::Set(nullptr); }
+    void SendGraphicsDeviceEventToPlugins(void*, int32_t deviceType, int32_t eventType) override
+    {
+        RunDeviceEventCallbacks(deviceType, eventType);
+        events.push_back({deviceType, eventType});
+    }
+    void SendRenderEventToPlugins(int32_t) override {}
+
+    std::vector<Event> events;
+};
+
 // The given options (without the program path) as the command line; the graphics options are parsed
 // from it and reset afterwards.
 class CommandLineScope
