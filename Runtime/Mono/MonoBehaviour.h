@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class MonoScript;
+struct MonoBehaviourGUIState;
 
 class MonoBehaviour : public Behaviour
 {
@@ -23,7 +24,7 @@ public:
     static constexpr int32_t kPersistentTypeID = 114;
 
     MonoBehaviour(MemoryLabel label, CreationMode mode);
-    ~MonoBehaviour() override = default;
+    ~MonoBehaviour() override;
 
     static TypeRecord s_Type;
     const TypeRecord* GetType() const override { return &s_Type; }
@@ -72,6 +73,23 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
+    // ---- Instantiation, the GUI and render-object lists, the class hooks.
+    // A freshly produced copy takes over the source's script before its data is copied: the source's
+    // script when it resolves, else the source's class (its registered script, or the class alone).
+    void CopyScriptFrom(const MonoBehaviour& source);
+    // The nodes by which the GUI module and the render manager list behaviours with OnGUI and
+    // OnRenderObject; both are unlinked when the behaviour is cleaned up.
+    BehaviourListNode& GetGUINode() { return m_GUINode; }
+    BehaviourListNode& GetRenderObjectNode() { return m_RenderObjectNode; }
+    // The GUI module's per-behaviour record, made on first request and freed with the behaviour.
+    MonoBehaviourGUIState* GetGUIState() const { return m_GUIState; }
+    MonoBehaviourGUIState& GetOrCreateGUIState();
+    int32_t GetGUITargetValue() const { return m_GUITargetValue; }
+    void SetGUITargetValue(int32_t value) { m_GUITargetValue = value; }
+    // Class hooks: the field renames and, with the animation module present, the enabled-flag binding.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // The behaviour's fields, m_Script and m_Name; a read or written-back script reference rebinds the
     // behaviour when it changed. The script's own fields are transferred by the managed serialization.
     template <class TransferFunction>
@@ -94,6 +112,11 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     bool m_UseGUILayout = true;
+
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    MonoBehaviourGUIState* m_GUIState = nullptr;
+    int32_t m_GUITargetValue = 1;
 };
 
 // The script whose managed class is the class among the script manager's scripts; null (with the error
@@ -112,5 +135,8 @@ public:
     void* GetManagedClass(Object& script) override;
     void SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script) override;
 };
+// The script-holder operations that MonoBehaviour's type record carries: the store binds through them a
+// produced object of a class it does not know by name as a behaviour.
+const ScriptHolderOperations& GetMonoBehaviourScriptHolderOperations();
 void InstallMonoScriptCacheBinding();
 void UninstallMonoScriptCacheBinding();

@@ -70,6 +70,7 @@ MonoManager* GetMonoManager()
 
 void MonoManager::ClearClassCaches()
 {
+    ClearClassesByTypeIndex();
     std::memset(&m_CorlibClasses, 0, sizeof(m_CorlibClasses));
 }
 

@@ -278,6 +278,14 @@ void MonoScriptBridge::SetScriptFromClass(Object* behaviour, void* managedClass,
         target->SetScriptFromClass(static_cast<MonoClass*>(managedClass), nullptr);
 }
 
+void MonoScriptBridge::CopyScriptFrom(Object* clone, Object* source)
+{
+    auto* target = dynamic_cast<MonoBehaviour*>(clone);
+    auto* original = dynamic_cast<MonoBehaviour*>(source);
+    if (target != nullptr && original != nullptr)
+        target->CopyScriptFrom(*original);
+}
+
 void InstallMonoScriptBridge()
 {
     InterfaceSlot<IScriptBridge>::Set(&g_Bridge);

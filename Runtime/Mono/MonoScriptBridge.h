@@ -41,6 +41,7 @@ public:
     EngineString GetScriptClassName(Object* script) override;
     EngineString GetBehaviourScriptClassName(Object* behaviour) override;
     void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) override;
+    void CopyScriptFrom(Object* clone, Object* source) override;
 
     const void* GetCachedManagedClasses() override;
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
