@@ -2,6 +2,7 @@
 // bare, and building one class's message record beside looking every slot's name up with the runtime.
 
 #include "Runtime/Mono/Benchmarks/BenchmarkRuntime.h"
+#include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoScript.h"
