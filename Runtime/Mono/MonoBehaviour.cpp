@@ -388,7 +388,8 @@ void SetProducedHolderScript(Object& holder, InstanceID scriptID)
 }
 
 const ScriptHolderOperations kScriptHolderOperations = {&SetProducedHolderScript};
-const TypeAttribute kScriptHolderAttributes[] = {{&ScriptHolderAttribute::s_Type, &kScriptHolderOperations}};
+// The row's own attribute (its table gives at most one), then the script-holder marker.
+TypeAttribute s_Attributes[2];
 } // namespace
 
 TypeRegistration MonoBehaviour::MakeRegistration()
@@ -396,8 +397,12 @@ TypeRegistration MonoBehaviour::MakeRegistration()
     // The factory and the registered size follow the class, so a grown layout is never overrun.
     TypeRegistration registration =
         MakeCoreClassRegistrationOf<MonoBehaviour>("MonoBehaviour", CoreClassFactory::Default);
-    registration.fields.attributes = kScriptHolderAttributes;
-    registration.fields.attributeCount = 1;
+    int32_t count = 0;
+    if (registration.fields.attributeCount > 0)
+        s_Attributes[count++] = registration.fields.attributes[0];
+    s_Attributes[count++] = TypeAttribute{&ScriptHolderAttribute::s_Type, &kScriptHolderOperations};
+    registration.fields.attributes = s_Attributes;
+    registration.fields.attributeCount = count;
     registration.initializeClass = &MonoBehaviour::InitializeClass;
     registration.cleanupClass = &MonoBehaviour::CleanupClass;
     return registration;

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptLists.h"
+#include "Runtime/Mono/Tests/Support/ScriptObjectTypes.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 
 #include <benchmark/benchmark.h>
@@ -38,13 +39,7 @@ BehaviourWorld* World()
         if (manager == nullptr)
             return nullptr;
         CreateManagedAttributeManager();
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoScript::s_Type, &enginetypes::EditorExtension::s_Type,
-                                                         "MonoScript", 115, DefaultObjectFactory<MonoScript>,
-                                                         sizeof(MonoScript)));
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoBehaviour::s_Type, &enginetypes::Behaviour::s_Type,
-                                                         "ScriptComponent", 100114, DefaultObjectFactory<MonoBehaviour>,
-                                                         sizeof(MonoBehaviour)));
-        ClassRegistry::BuildRuntimeTypeIndices();
+        enginetypes::RegisterScriptObjectTypes();
         auto* made = new BehaviourWorld;
         made->script = enginetypes::Make<MonoScript>();
         made->script->SetNames(EngineString("BoundScript"), EngineString("ScriptBenchmarks"),

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Tests/Support/EngineTypesFixture.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
+#include "Runtime/Mono/Tests/Support/ScriptObjectTypes.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces/AnimationModuleInterface.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
@@ -46,13 +47,7 @@ protected:
         m_Manager = &ManagerWithScripts();
         CreateManagedAttributeManager();
         enginetypes::StartEngineTypes();
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoScript::s_Type, &enginetypes::EditorExtension::s_Type,
-                                                         "MonoScript", 115, DefaultObjectFactory<MonoScript>,
-                                                         sizeof(MonoScript)));
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoBehaviour::s_Type, &enginetypes::Behaviour::s_Type,
-                                                         "ScriptComponent", 100114, DefaultObjectFactory<MonoBehaviour>,
-                                                         sizeof(MonoBehaviour)));
-        ClassRegistry::BuildRuntimeTypeIndices();
+        enginetypes::RegisterScriptObjectTypes();
         m_Manager->GetScripts().clear();
     }
     void TearDown() override
@@ -396,7 +391,7 @@ TEST_F(ScriptBehaviours, TheStoreBindsABehaviourOfAnUnnamedClassThroughItsHolder
 {
     // This fixture registers the behaviour under another name, so the store sees only its attribute.
     TypeRegistration registration = MonoBehaviour::MakeRegistration();
-    ASSERT_EQ(registration.fields.attributeCount, 1);
+    ASSERT_EQ(registration.fields.attributeCount, 1) << "the row has no attribute of its own";
     EXPECT_EQ(registration.fields.attributes[0].type, &ScriptHolderAttribute::s_Type);
     const auto* operations = static_cast<const ScriptHolderOperations*>(registration.fields.attributes[0].data);
     ASSERT_EQ(operations, &GetMonoBehaviourScriptHolderOperations());
