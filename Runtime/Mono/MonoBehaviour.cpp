@@ -187,7 +187,8 @@ void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
         return;
     }
     MonoObject* exception = nullptr;
-    MonoObject* created = CreateManagedWrapperAndConstruct(m_ScriptCache->klass, this, &exception);
+    MonoObject* created =
+        CreateManagedWrapperAndConstruct(m_ScriptCache->klass, m_ScriptCache->defaultConstructor, this, &exception);
     if (exception != nullptr)
         LogManagedException(exception, GetInstanceID(), nullptr);
     if (created == nullptr)

@@ -114,6 +114,10 @@ TEST_F(ScriptBehaviours, BindingMakesOneInstanceAndTheSameScriptRebuildsNothing)
     EXPECT_EQ(ConstructedCount("CountedScript"), before + 1);
     EXPECT_EQ(behaviour->GetScriptCache(), script->GetScriptCache());
     EXPECT_EQ(behaviour->GetMethods(), script->GetScriptCache()->methods.data());
+    // The record keeps the constructor, so binding looks nothing up.
+    MonoMethod* constructor = script->GetScriptCache()->defaultConstructor;
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_EQ(constructor, FindDefaultConstructor(script->GetManagedClass()));
     EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeMonoBehaviour);
     EXPECT_EQ(behaviour->GetScriptFullClassName(), "ScriptCacheCases.CountedScript");
     EXPECT_EQ(behaviour->GetScriptClassName(), "CountedScript");
@@ -180,6 +184,7 @@ TEST_F(ScriptBehaviours, UnusableAndThrowingClasses)
         EXPECT_EQ(log.Entries()[0].message, "The class named 'ScriptCacheCases.AbstractScript' is abstract. The script "
                                             "class can't be abstract!");
         EXPECT_EQ(ConstructedCount("AbstractScript"), constructed);
+        EXPECT_EQ(abstractBehaviour->GetScriptCache()->defaultConstructor, nullptr) << "an unusable class keeps none";
     }
     {
         LogEntryRecorder log;
