@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces/AnimationModuleInterface.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 
@@ -456,25 +457,6 @@ TEST_F(ScriptBehaviours, TheGUIRecordAndTheGUIAndRenderNodes)
     EXPECT_FALSE(behaviour->GetRenderObjectNode().IsLinked());
 }
 
-namespace
-{
-class RecordingAnimationModule : public AnimationModuleInterface
-{
-public:
-    struct Registration
-    {
-        const TypeRecord* type;
-        int32_t customType;
-        AnimationPropertyBinding* binding;
-    };
-    void RegisterPropertyBinding(const TypeRecord& type, int32_t customType, AnimationPropertyBinding* binding) override
-    {
-        registrations.push_back({&type, customType, binding});
-    }
-    std::vector<Registration> registrations;
-};
-} // namespace
-
 TEST_F(ScriptBehaviours, TheEnabledFlagBindingExistsOnlyWithTheAnimationModule)
 {
     CreateFieldRenameRegistry();
@@ -482,7 +464,7 @@ TEST_F(ScriptBehaviours, TheEnabledFlagBindingExistsOnlyWithTheAnimationModule)
     EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
     MonoBehaviour::CleanupClass();
 
-    RecordingAnimationModule animation;
+    objecttest::RecordingAnimationModule animation;
     SetModuleInterface(static_cast<AnimationModuleInterface*>(&animation));
     MonoBehaviour::InitializeClass();
     SetModuleInterface(static_cast<AnimationModuleInterface*>(nullptr));
