@@ -2,6 +2,7 @@ using System;
 
 namespace VeltoEngine
 {
+#if !VELTO_ENGINE_WITHOUT_STACK_TRACE_UTILITY
     // The texts of a thrown exception, as the native log entry takes them.
     public static class StackTraceUtility
     {
@@ -36,4 +37,5 @@ namespace VeltoEngine
             return projectFolder.Length > 0 ? stackTrace.Replace(projectFolder, "") : stackTrace;
         }
     }
+#endif
 }

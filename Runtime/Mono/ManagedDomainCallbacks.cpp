@@ -54,7 +54,13 @@ int32_t ListFieldOffset(MonoClass* list, const char* name)
 
 void RegisterManagedDomainCallbacks(ManagedDomainCallback afterLoad, ManagedDomainCallback beforeUnload)
 {
-    // A full list reports itself and stores nothing.
+    // The pair goes in whole or not at all, so that no table is built without the function that drops
+    // it; a full list reports itself once.
+    if (AfterLoadList().GetCount() >= kMaxCallback || BeforeUnloadList().GetCount() >= kMaxCallback)
+    {
+        detail::ReportCallbackListFull();
+        return;
+    }
     AfterLoadList().Register(afterLoad);
     BeforeUnloadList().Register(beforeUnload);
 }

@@ -9,7 +9,8 @@
 
 using ManagedDomainCallback = void (*)();
 
-// Both functions are required; a full list logs "Callback registration failed. Increase kMaxCallback.".
+// Both functions are required. When either list is full the pair is refused whole, with one
+// "Callback registration failed. Increase kMaxCallback.".
 void RegisterManagedDomainCallbacks(ManagedDomainCallback afterLoad, ManagedDomainCallback beforeUnload);
 // The after-load list (an entry appended while it runs runs in the same pass), then the record.
 void RunManagedDomainLoadCallbacks(CorlibClasses& classes);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ManagedMethodLookups.h"
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -117,3 +118,18 @@ ManagedAttributeManager* GetManagedAttributeManager()
 {
     return g_AttributeManager;
 }
+
+namespace
+{
+// The engine's start-up makes the service and its shutdown frees it: the default execution order, the
+// required components and the one-per-object rule ask it.
+void CreateAttributeManagerPair(void*)
+{
+    CreateManagedAttributeManager();
+}
+void DestroyAttributeManagerPair(void*)
+{
+    DestroyManagedAttributeManager();
+}
+RegisterRuntimeInitializeAndCleanup s_AttributeManagerPair(CreateAttributeManagerPair, DestroyAttributeManagerPair, 0);
+} // namespace

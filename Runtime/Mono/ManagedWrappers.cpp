@@ -64,12 +64,18 @@ MonoObject* CreateManagedWrapper(MonoClass* klass, Object* object)
 
 MonoObject* CreateManagedWrapperAndConstruct(MonoClass* klass, Object* object, MonoObject** exception)
 {
+    return CreateManagedWrapperAndConstruct(klass, nullptr, object, exception);
+}
+
+MonoObject* CreateManagedWrapperAndConstruct(MonoClass* klass, MonoMethod* constructor, Object* object,
+                                             MonoObject** exception)
+{
     *exception = nullptr;
     MonoObject* created = CreateManagedObject(klass);
     if (created == nullptr)
         return nullptr;
     MonoObject* bound = BindManagedWrapper(created, object);
-    RunDefaultConstructor(created, exception);
+    RunConstructor(created, constructor, exception);
     return bound;
 }
 

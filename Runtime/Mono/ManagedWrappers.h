@@ -42,6 +42,9 @@ inline MonoObject* GetOrCreateManagedWrapper(Object* object)
 // first. Null when the runtime created nothing.
 MonoObject* CreateManagedWrapper(MonoClass* klass, Object* object);
 MonoObject* CreateManagedWrapperAndConstruct(MonoClass* klass, Object* object, MonoObject** exception);
+// The same with the class's parameterless constructor found before (null: looked up here).
+MonoObject* CreateManagedWrapperAndConstruct(MonoClass* klass, MonoMethod* constructor, Object* object,
+                                             MonoObject** exception);
 
 // The live object of the id, else the persistent one loaded; then as GetOrCreateManagedWrapper.
 MonoObject* GetManagedWrapperForInstanceID(InstanceID id);

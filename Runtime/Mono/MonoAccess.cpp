@@ -158,13 +158,29 @@ MonoObject* CreateManagedObjectAndConstruct(MonoClass* klass, MonoObject** excep
 
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
 {
+    RunConstructor(object, nullptr, exception);
+}
+
+void RunConstructor(MonoObject* object, MonoMethod* constructor, MonoObject** exception)
+{
     if (!IsCurrentThreadAttachedToRuntime())
     {
         LogMessage("Thread is not attached to scripting runtime", 0, __FILE__, __LINE__,
                    kLogModeError | kLogModeNoStackTrace);
         return;
     }
-    MonoClass* klass = g_Mono.mono_object_get_class(object);
+    if (constructor == nullptr)
+        constructor = FindDefaultConstructor(g_Mono.mono_object_get_class(object));
+    if (constructor == nullptr)
+    {
+        *exception = nullptr;
+        return;
+    }
+    g_Mono.mono_runtime_invoke(constructor, object, nullptr, exception);
+}
+
+MonoMethod* FindDefaultConstructor(MonoClass* klass)
+{
     void* iterator = nullptr;
     while (MonoMethod* method = g_Mono.mono_class_get_methods(klass, &iterator))
     {
@@ -179,10 +195,9 @@ void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
         if (std::strcmp(g_Mono.mono_method_get_name(method), ".ctor") != 0 ||
             g_Mono.mono_signature_get_param_count(signature) != 0)
             continue;
-        g_Mono.mono_runtime_invoke(method, object, nullptr, exception);
-        return;
+        return method;
     }
-    *exception = nullptr;
+    return nullptr;
 }
 
 void SetManagedObjectNativePointer(MonoObject* object, void* nativePointer)

@@ -55,6 +55,11 @@ MonoObject* CreateManagedObjectAndConstruct(MonoClass* klass, MonoObject** excep
 // without such a constructor stores null into the slot. A thread the runtime does not know logs
 // "Thread is not attached to scripting runtime" before anything else and leaves the slot as it was.
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+// That constructor of the class, looked up as RunDefaultConstructor does (with its signature message);
+// null when the class declares none.
+MonoMethod* FindDefaultConstructor(MonoClass* klass);
+// Runs the constructor found before (null: the lookup of RunDefaultConstructor), with its thread rule.
+void RunConstructor(MonoObject* object, MonoMethod* constructor, MonoObject** exception);
 void SetManagedObjectNativePointer(MonoObject* object, void* nativePointer);
 void* GetManagedObjectNativePointer(MonoObject* object);
 

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Runtime/Mono/MonoBehaviourGUIState.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
+#include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 
 #include <optional>
@@ -40,7 +43,8 @@ bool IsScriptableObjectKind(int32_t scriptType)
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, CreationMode mode)
-    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
+      m_RenderObjectNode(this)
 {
     m_ActiveCoroutines.MakeEmptyHead();
 }
@@ -49,6 +53,7 @@ MonoBehaviour::~MonoBehaviour()
 {
     // Deactivation stopped the coroutines; the head only forgets its own links.
     m_ActiveCoroutines.next = m_ActiveCoroutines.previous = nullptr;
+    delete m_GUIState;
 }
 
 void MonoBehaviour::CleanupBeforeDelete()
@@ -57,7 +62,8 @@ void MonoBehaviour::CleanupBeforeDelete()
     // delete) must not leave records linked into its list or continuations that name it.
     StopAllCoroutines();
     Behaviour::CleanupBeforeDelete();
-    for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode})
+    for (BehaviourListNode* node :
+         {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
         BehaviourUpdateList::RemoveBehaviour(*node);
     m_Methods = nullptr;
     ReleaseMonoScriptCache(m_ScriptCache);
@@ -163,7 +169,8 @@ void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
         return;
     }
     MonoObject* exception = nullptr;
-    MonoObject* created = CreateManagedWrapperAndConstruct(m_ScriptCache->klass, this, &exception);
+    MonoObject* created =
+        CreateManagedWrapperAndConstruct(m_ScriptCache->klass, m_ScriptCache->defaultConstructor, this, &exception);
     if (exception != nullptr)
         LogManagedException(exception, GetInstanceID(), nullptr);
     if (created == nullptr)
@@ -203,6 +210,27 @@ void MonoBehaviour::ResolveScriptAfterInstantiate()
         return;
     }
     ReportMissingScript();
+}
+
+void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
+{
+    if (source.m_Script != 0 && ResolveMonoScript(source.m_Script) != nullptr)
+        SetScript(source.m_Script, nullptr);
+    else if (source.m_ScriptCache != nullptr && source.m_ScriptCache->klass != nullptr && m_ScriptCache == nullptr)
+    {
+        // The source's record names the class; resolving it finds the class's registered script or
+        // binds the class alone, exactly once.
+        m_ScriptCache = source.m_ScriptCache;
+        RetainMonoScriptCache(m_ScriptCache);
+    }
+    ResolveScriptAfterInstantiate();
+}
+
+MonoBehaviourGUIState& MonoBehaviour::GetOrCreateGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new MonoBehaviourGUIState();
+    return *m_GUIState;
 }
 
 void MonoBehaviour::ReleaseManagedInstance()
@@ -319,18 +347,70 @@ void MonoBehaviour::Serialize(TransferFunction& transfer)
 
 VELTO_DEFINE_SERIALIZE_ENTRY_POINTS(MonoBehaviour)
 
+namespace
+{
+// Both ways the store binds a behaviour it produced, before its data is read. The store may call from
+// the loading thread, which the runtime may not know yet.
+void BindProducedBehaviour(MonoBehaviour& behaviour, InstanceID scriptID, MonoClass* klass, MonoScript* script)
+{
+    behaviour.SetScriptIDInternal(scriptID);
+    std::optional<ScriptingThreadAttachScope> attach;
+    if (IsMonoRuntimeInitialized())
+        attach.emplace(g_MonoFunctions.mono_get_root_domain());
+    behaviour.RebuildMonoInstance(klass, nullptr, script);
+}
+
+// The holder form passes only the id, and 0 for a script that is neither in memory nor being loaded:
+// such a behaviour stays unbound until its reader assigns the stored script.
+void SetProducedHolderScript(Object& holder, InstanceID scriptID)
+{
+    auto* behaviour = dynamic_cast<MonoBehaviour*>(&holder);
+    if (behaviour == nullptr || scriptID == 0)
+        return;
+    Object* found = nullptr;
+    if (ObjectStore* store = GetObjectStoreInstance())
+        found = store->FindPendingObject(scriptID);
+    if (found == nullptr)
+    {
+        ObjectMapLock lock;
+        found = InstanceIDToObject(scriptID);
+    }
+    auto* script = dynamic_cast<MonoScript*>(found);
+    BindProducedBehaviour(*behaviour, scriptID, script != nullptr ? script->GetManagedClass() : nullptr, script);
+}
+
+const ScriptHolderOperations kScriptHolderOperations = {&SetProducedHolderScript};
+// The row's own attribute (its table gives at most one), then the script-holder marker.
+TypeAttribute s_Attributes[2];
+} // namespace
+
 TypeRegistration MonoBehaviour::MakeRegistration()
 {
     // The factory and the registered size follow the class, so a grown layout is never overrun.
     TypeRegistration registration =
         MakeCoreClassRegistrationOf<MonoBehaviour>("MonoBehaviour", CoreClassFactory::Default);
-    registration.initializeClass = []
-    {
-        RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
-        RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
-        RegisterScriptMessageHandler();
-    };
+    int32_t count = 0;
+    if (registration.fields.attributeCount > 0)
+        s_Attributes[count++] = registration.fields.attributes[0];
+    s_Attributes[count++] = TypeAttribute{&ScriptHolderAttribute::s_Type, &kScriptHolderOperations};
+    registration.fields.attributes = s_Attributes;
+    registration.fields.attributeCount = count;
+    registration.initializeClass = &MonoBehaviour::InitializeClass;
+    registration.cleanupClass = &MonoBehaviour::CleanupClass;
     return registration;
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    RegisterScriptMessageHandler();
+    CreateAndRegisterMonoBehaviourAnimationBinding();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    DestroyMonoBehaviourAnimationBinding();
 }
 
 void MonoBehaviour::RegisterClass()
@@ -351,15 +431,14 @@ void* MonoScriptCacheBinding::GetManagedClass(Object& script)
 
 void MonoScriptCacheBinding::SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script)
 {
-    auto* target = dynamic_cast<MonoBehaviour*>(&behaviour);
-    if (target == nullptr)
-        return;
-    target->SetScriptIDInternal(scriptID);
-    // The store may call from the loading thread, which the runtime may not know yet.
-    std::optional<ScriptingThreadAttachScope> attach;
-    if (IsMonoRuntimeInitialized())
-        attach.emplace(g_MonoFunctions.mono_get_root_domain());
-    target->RebuildMonoInstance(static_cast<MonoClass*>(managedClass), nullptr, dynamic_cast<MonoScript*>(script));
+    if (auto* target = dynamic_cast<MonoBehaviour*>(&behaviour))
+        BindProducedBehaviour(*target, scriptID, static_cast<MonoClass*>(managedClass),
+                              dynamic_cast<MonoScript*>(script));
+}
+
+const ScriptHolderOperations& GetMonoBehaviourScriptHolderOperations()
+{
+    return kScriptHolderOperations;
 }
 
 namespace

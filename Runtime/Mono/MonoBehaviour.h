@@ -18,6 +18,7 @@
 
 class MonoScript;
 struct MessageData;
+struct MonoBehaviourGUIState;
 
 class MonoBehaviour : public Behaviour
 {
@@ -70,6 +71,23 @@ public:
     MonoArray* GetRequiredComponents() const;
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    // ---- Instantiation, the GUI and render-object lists, the class hooks.
+    // A freshly produced copy takes over the source's script before its data is copied: the source's
+    // script when it resolves, else the source's class (its registered script, or the class alone).
+    void CopyScriptFrom(const MonoBehaviour& source);
+    // The nodes by which the GUI module and the render manager list behaviours with OnGUI and
+    // OnRenderObject; both are unlinked when the behaviour is cleaned up.
+    BehaviourListNode& GetGUINode() { return m_GUINode; }
+    BehaviourListNode& GetRenderObjectNode() { return m_RenderObjectNode; }
+    // The GUI module's per-behaviour record, made on first request and freed with the behaviour.
+    MonoBehaviourGUIState* GetGUIState() const { return m_GUIState; }
+    MonoBehaviourGUIState& GetOrCreateGUIState();
+    int32_t GetGUITargetValue() const { return m_GUITargetValue; }
+    void SetGUITargetValue(int32_t value) { m_GUITargetValue = value; }
+    // Class hooks: the field renames and, with the animation module present, the enabled-flag binding.
+    static void InitializeClass();
+    static void CleanupClass();
 
     // The behaviour's fields, m_Script and m_Name; a read or written-back script reference rebinds the
     // behaviour when it changed. The script's own fields are transferred by the managed serialization.
@@ -164,6 +182,11 @@ private:
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;
+
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    MonoBehaviourGUIState* m_GUIState = nullptr;
+    int32_t m_GUITargetValue = 1;
 };
 
 // The common start: resolves MoveNext and Current, links a new record at the front of the behaviour's
@@ -190,5 +213,8 @@ public:
     void* GetManagedClass(Object& script) override;
     void SetScriptCache(Object& behaviour, InstanceID scriptID, void* managedClass, Object* script) override;
 };
+// The script-holder operations that MonoBehaviour's type record carries: the store binds through them a
+// produced object of a class it does not know by name as a behaviour.
+const ScriptHolderOperations& GetMonoBehaviourScriptHolderOperations();
 void InstallMonoScriptCacheBinding();
 void UninstallMonoScriptCacheBinding();

@@ -71,6 +71,7 @@ MonoManager* GetMonoManager()
 
 void MonoManager::ClearClassCaches()
 {
+    ClearClassesByTypeIndex();
     std::memset(&m_CorlibClasses, 0, sizeof(m_CorlibClasses));
 }
 

@@ -63,6 +63,10 @@ public:
     // True when the caller is to destroy the record (its count then reads 0).
     bool ReleaseRegisteredScriptCacheLocked(MonoScriptCache* cache);
 
+protected:
+    // Forgets every engine type's class (the derived manager's class-cache reset).
+    void ClearClassesByTypeIndex() { m_ClassesByTypeIndex.clear(); }
+
 private:
     using ScriptCacheMap =
         std::map<int32_t, MonoScriptCache*, std::less<int32_t>,

@@ -159,6 +159,36 @@ const MonoPathList* GetMonoAssemblyDirectories()
     return g_AssemblyDirectories;
 }
 
+namespace
+{
+bool RequireAssemblyDirectories(const char* caller)
+{
+    if (g_AssemblyDirectories != nullptr)
+        return true;
+    LogMessage(FormatString("%s: the runtime is not set up, there is no assembly folder list", caller).c_str(), 0, "",
+               0, kLogModeError);
+    return false;
+}
+} // namespace
+
+bool SetMonoAssemblyDirectories(const MonoPathList& folders)
+{
+    if (!RequireAssemblyDirectories("SetMonoAssemblyDirectories"))
+        return false;
+    // A copy first, so that the list may be handed its own content.
+    MonoPathList copy(folders.begin(), folders.end());
+    g_AssemblyDirectories->swap(copy);
+    return true;
+}
+
+bool AddMonoAssemblyDirectory(const EngineString& folder)
+{
+    if (!RequireAssemblyDirectories("AddMonoAssemblyDirectory"))
+        return false;
+    g_AssemblyDirectories->push_back(EngineString(folder));
+    return true;
+}
+
 bool IsMonoAssemblyDirectory(const EngineString& path)
 {
     if (g_AssemblyDirectories == nullptr)

@@ -29,6 +29,10 @@ void ShutdownMono();
 bool IsMonoRuntimeInitialized();
 // Null before the set-up and after shutdown.
 const MonoPathList* GetMonoAssemblyDirectories();
+// Replace the folder list with copies of the folders, or append one copy. Only between set-up and
+// shutdown: without the list both log an error and change nothing (false).
+bool SetMonoAssemblyDirectories(const MonoPathList& folders);
+bool AddMonoAssemblyDirectory(const EngineString& folder);
 // True when the path is the same file-system object (device and inode) as an assembly folder.
 bool IsMonoAssemblyDirectory(const EngineString& path);
 // The byte offset of the class record's user-data slot; -1 when the runtime keeps none and the data

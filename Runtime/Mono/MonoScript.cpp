@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 
+#include <cstring>
 #include <new>
 
 TypeRecord MonoScript::s_Type;
@@ -56,11 +58,14 @@ void MonoScript::RebuildScriptCache()
 void MonoScript::InitFromClass(MonoClass* klass)
 {
     EngineString className = GetNestedClassName(klass);
-    const char* nameSpace = mono_class_get_namespace(klass);
-    const char* imageName = ManagedClassImageName(klass);
+    // The runtime gives a nested class an empty namespace: the script names the outermost class's, and
+    // the assembly by its file name, as the lookup of its class expects them.
+    MonoClass* outermost = klass;
+    while (MonoClass* outer = outermost != nullptr ? mono_class_get_nesting_type(outermost) : nullptr)
+        outermost = outer;
+    const char* nameSpace = outermost != nullptr ? mono_class_get_namespace(outermost) : nullptr;
     SetScript(EngineString());
-    SetNames(className, EngineString(nameSpace != nullptr ? nameSpace : ""),
-             EngineString(imageName != nullptr ? imageName : ""));
+    SetNames(className, EngineString(nameSpace != nullptr ? nameSpace : ""), ScriptAssemblyNameOfClass(klass));
     m_IsEditorScript = false;
     m_PropertiesHash = Hash128();
     if (MonoManager* manager = GetMonoManager())
@@ -141,6 +146,24 @@ void MonoScript::RegisterClass()
 void SetupMonoScriptClass()
 {
     InstallCoreClassRegistration("MonoScript", &MonoScript::s_Type, &MonoScript::RegisterClass);
+}
+
+EngineString ScriptAssemblyNameOfClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return EngineString();
+    MonoImage* image = g_MonoFunctions.mono_class_get_image(klass);
+    if (MonoManager* manager = GetMonoManager())
+    {
+        EngineString listed = manager->GetAssemblyNameForImage(image);
+        if (!listed.empty())
+            return listed;
+    }
+    const char* imageName = g_MonoFunctions.mono_image_get_name(image);
+    EngineString name(imageName != nullptr ? imageName : "");
+    if (!name.empty() && std::strcmp(PathExtension(name).c_str(), "dll") != 0)
+        name += ".dll";
+    return name;
 }
 
 EngineString GetNestedClassName(MonoClass* klass)

@@ -82,6 +82,9 @@ private:
 
 // The class name with its enclosing classes, outermost first, each followed by '/'.
 EngineString GetNestedClassName(MonoClass* klass);
+// The file name of the class's assembly: the script manager's entry for its image, else the image name
+// with ".dll" added when it has no such extension.
+EngineString ScriptAssemblyNameOfClass(MonoClass* klass);
 // A run-time script (negative id) for the class, its record built.
 MonoScript* CreateMonoScriptForClass(MonoClass* klass);
 

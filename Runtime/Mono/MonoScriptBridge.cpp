@@ -290,6 +290,14 @@ bool MonoScriptBridge::IsBehaviourBeingDestroyed(Object* behaviour)
     return target != nullptr && target->IsDestroying();
 }
 
+void MonoScriptBridge::CopyScriptFrom(Object* clone, Object* source)
+{
+    auto* target = dynamic_cast<MonoBehaviour*>(clone);
+    auto* original = dynamic_cast<MonoBehaviour*>(source);
+    if (target != nullptr && original != nullptr)
+        target->CopyScriptFrom(*original);
+}
+
 void InstallMonoScriptBridge()
 {
     InterfaceSlot<IScriptBridge>::Set(&g_Bridge);

@@ -42,6 +42,7 @@ public:
     EngineString GetBehaviourScriptClassName(Object* behaviour) override;
     void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) override;
     bool IsBehaviourBeingDestroyed(Object* behaviour) override;
+    void CopyScriptFrom(Object* clone, Object* source) override;
 
     const void* GetCachedManagedClasses() override;
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/Messages/BuiltinMessages.h"
@@ -330,6 +331,7 @@ MonoScriptCache* CreateMonoScriptCache(MonoClass* klass, Object* context, int32_
     }
 
     BuildMonoScriptCache(*cache, klass, context);
+    cache->defaultConstructor = FindDefaultConstructor(klass);
     if (g_RPCMethodCallback != nullptr && cached->rPC != nullptr)
     {
         dynamic_array<ManagedMethodRef> candidates(kLabelTempAlloc);

@@ -36,6 +36,9 @@ struct MonoScriptCache
     bool hasSharedBetweenAnimatorsAttribute = false;
     int32_t executionOrder = 0;
     std::atomic<void*> serializationInfo{nullptr};
+    // The class's parameterless constructor, found once for a usable class so that binding an instance
+    // looks nothing up; null otherwise.
+    MonoMethod* defaultConstructor = nullptr;
 
     int32_t GetRefCount() const { return refCount.load(std::memory_order_acquire); }
 };

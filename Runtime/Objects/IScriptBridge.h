@@ -94,8 +94,8 @@ public:
     // Gives a new script behaviour its script (by the script when given, else by the class) and creates
     // its managed instance; script code runs inside and may destroy the behaviour.
     virtual void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) {}
-    // A script behaviour just made as a copy of source takes over source's script (no managed instance
-    // yet: the data copy that follows fills it).
+    // A script behaviour just made as a copy of source takes over source's script and gets its own
+    // managed instance, whose fields the data copy that follows fills.
     virtual void CopyScriptFrom(Object* clone, Object* source) {}
     // Set once the behaviour has been told that its destruction began.
     virtual bool IsBehaviourBeingDestroyed(Object* behaviour) { return false; }

@@ -81,9 +81,8 @@ Object* WrappedCamera()
 {
     static Object* camera = []() -> Object*
     {
-        MonoManager& manager = ManagerWithScripts();
-        enginetypes::StartEngineTypes();
-        manager.RebuildEngineTypeClassTables();
+        if (BenchmarkEngineTypesReady() == nullptr)
+            return nullptr;
         Object* object = enginetypes::Make<enginetypes::Camera>();
         return GetOrCreateManagedWrapper(object) != nullptr ? object : nullptr;
     }();

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/TestFiles.h"
 
 #include <csignal>
@@ -302,6 +303,41 @@ TEST_F(MonoStartupFakes, AssemblyFoldersAreRecognisedByTheFileTheyName)
     EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString("/no/such/folder")));
     ShutdownMono();
     EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString(managed.c_str())));
+}
+
+TEST_F(MonoStartupFakes, TheAssemblyFolderListIsReplacedOrExtendedOnlyWhileItExists)
+{
+    {
+        CoreLogCapture log;
+        EXPECT_FALSE(SetMonoAssemblyDirectories(Folders({"X"})));
+        EXPECT_FALSE(AddMonoAssemblyDirectory(EngineString("X")));
+        EXPECT_EQ(log.Count("the runtime is not set up"), 2u);
+        EXPECT_EQ(GetMonoAssemblyDirectories(), nullptr);
+    }
+    std::filesystem::create_directories(m_Data.Join("Added"));
+    const std::string added = m_Data.Join("Added");
+    ConsoleCapture console;
+    ASSERT_TRUE(MonoManager::InitializeRuntime(Folders({"A"}), EngineString("C"), 0, nullptr));
+    auto listed = []
+    {
+        std::vector<std::string> names;
+        for (const EngineString& folder : *GetMonoAssemblyDirectories())
+            names.emplace_back(folder.c_str());
+        return names;
+    };
+    ASSERT_TRUE(SetMonoAssemblyDirectories(Folders({"X", "Y"})));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"X", "Y"}));
+    // Handed its own content, the list stays as it is.
+    ASSERT_TRUE(SetMonoAssemblyDirectories(*GetMonoAssemblyDirectories()));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"X", "Y"}));
+    ASSERT_TRUE(AddMonoAssemblyDirectory(EngineString(added.c_str())));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"X", "Y", added}));
+    EXPECT_TRUE(IsMonoAssemblyDirectory(EngineString(added.c_str())));
+    ASSERT_TRUE(SetMonoAssemblyDirectories(Folders({})));
+    EXPECT_TRUE(listed().empty());
+    EXPECT_FALSE(IsMonoAssemblyDirectory(EngineString(added.c_str())));
+    ShutdownMono();
+    EXPECT_FALSE(AddMonoAssemblyDirectory(EngineString("Z")));
 }
 
 TEST_F(MonoStartupFakes, TheLibraryFallbackLoadsRelativeNamesFromTheNativeFolder)

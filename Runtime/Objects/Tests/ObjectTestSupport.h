@@ -9,11 +9,13 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/IObjectStore.h"
 #include "Runtime/Objects/IScriptBridge.h"
+#include "Runtime/Objects/ModuleInterfaces/AnimationModuleInterface.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Tests/Support/StderrLogSink.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace objecttest
 {
@@ -109,4 +111,20 @@ void InstallTestClassInItsRow()
     InstallCoreClassRegistration(T::kName, &T::s_Type,
                                  [] { RegisterCoreClassOf<T>(T::kName, CoreClassFactory::Default); });
 }
+// An animation module that records the property bindings classes register with it.
+class RecordingAnimationModule : public AnimationModuleInterface
+{
+public:
+    struct Registration
+    {
+        const TypeRecord* type;
+        int32_t customType;
+        AnimationPropertyBinding* binding;
+    };
+    void RegisterPropertyBinding(const TypeRecord& type, int32_t customType, AnimationPropertyBinding* binding) override
+    {
+        registrations.push_back({&type, customType, binding});
+    }
+    std::vector<Registration> registrations;
+};
 } // namespace objecttest

@@ -62,22 +62,6 @@ public:
     }
 };
 
-class RecordingAnimationModule : public AnimationModuleInterface
-{
-public:
-    struct Registration
-    {
-        const TypeRecord* type;
-        int32_t customType;
-        AnimationPropertyBinding* binding;
-    };
-    void RegisterPropertyBinding(const TypeRecord& type, int32_t customType, AnimationPropertyBinding* binding) override
-    {
-        registrations.push_back({&type, customType, binding});
-    }
-    std::vector<Registration> registrations;
-};
-
 // Records the reapply calls: the method and the wrapper argument of each.
 class RecordingBridge : public IScriptBridge
 {
@@ -158,7 +142,7 @@ protected:
         return *animation.registrations.back().binding;
     }
 
-    RecordingAnimationModule animation;
+    objecttest::RecordingAnimationModule animation;
     FakeSpriteAccess sprites;
     RecordingBridge bridge;
     Object* scriptingManager = nullptr;

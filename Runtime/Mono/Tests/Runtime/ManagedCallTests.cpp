@@ -1,4 +1,5 @@
 #include "Runtime/Mono/CachedManagedClasses.h"
+#include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptionLogging.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -64,6 +65,67 @@ TEST(ManagedExceptionLogging, OneExceptionEntryWithPrefixTracesLocationAndContex
     ASSERT_EQ(recorder.Entries().size(), 2u);
     EXPECT_EQ(recorder.Entries()[1].message, "LocatedException: located failure");
     EXPECT_EQ(recorder.Entries()[1].instanceID, 0);
+}
+
+namespace
+{
+void SetProjectFolder(const char* folder)
+{
+    ManagedMethodRef set =
+        FindMethodInClass(FindManagedClass("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility"), "SetProjectFolder");
+    ASSERT_FALSE(set.IsNull());
+    void* arguments[] = {CreateManagedString(folder)};
+    MonoObject* exception = nullptr;
+    InvokeManagedMethod(set, nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+}
+} // namespace
+
+TEST(ManagedExceptionLogging, TheExceptionTextIsExtractedAndItsTraceProcessedByTheEngineAssembly)
+{
+    ASSERT_TRUE(RuntimeStarted());
+    ManagerWithScripts();
+    MonoObject* exception = nullptr;
+    MonoObject* located = InvokeTestScriptMethod("Calls", "MakeLocated", nullptr, 0, &exception);
+    ASSERT_NE(located, nullptr);
+    const std::string trace = "VeltoTests.Calls.Fail () (at Assets\\Scripts\\Calls.cs:42)\n";
+
+    struct Case
+    {
+        const char* name;
+        MonoObject* exception;
+        const char* projectFolder;
+        std::string message, processed, full, file;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {"a located trace", located, "", "LocatedException: located failure", trace, trace, "Assets/Scripts/Calls.cs",
+         42},
+        // The engine assembly shortens the processed trace by the project folder; the full one stays.
+        {"a trace shortened by the project folder", located, "VeltoTests.", "LocatedException: located failure",
+         "Calls.Fail () (at Assets\\Scripts\\Calls.cs:42)\n", trace, "Assets/Scripts/Calls.cs", 42},
+        // Never thrown: no stack trace at all.
+        {"an exception never thrown", reinterpret_cast<MonoObject*>(CreateInvalidOperationException("fresh")), "",
+         "InvalidOperationException: fresh", "", "", "", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetProjectFolder(c.projectFolder);
+        ManagedExceptionInfo info;
+        info.errorNumber = 5;
+        info.file = "stale";
+        CoreLogCapture log;
+        GetManagedExceptionInfo(c.exception, info);
+        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_EQ(std::string(info.message.c_str()), c.message);
+        EXPECT_EQ(std::string(info.processedStackTrace.c_str()), c.processed);
+        EXPECT_EQ(std::string(info.fullStackTrace.c_str()), c.full);
+        EXPECT_EQ(std::string(info.file.c_str()), c.file);
+        EXPECT_EQ(info.line, c.line);
+        EXPECT_EQ(info.errorNumber, 0);
+    }
+    SetProjectFolder("");
 }
 
 TEST(ManagedExceptionLogging, AThrowingConstructorStillGivesTheObjectAndOneEntry)

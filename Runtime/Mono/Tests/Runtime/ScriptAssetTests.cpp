@@ -244,25 +244,30 @@ TEST_F(ScriptAssets, RunTimeScriptsNameTheirClassAndEnterTheManagersList)
     m_Scripts.push_back(script);
     EXPECT_LT(script->GetInstanceID(), 0);
     EXPECT_EQ(script->GetScriptFullClassName(), "ScriptCacheCases.PlainStart");
-    EXPECT_EQ(script->GetAssemblyName(), ManagedClassImageName(plain));
+    EXPECT_EQ(script->GetAssemblyName(), kScriptsAssembly);
     EXPECT_EQ(script->GetManagedClass(), plain);
     EXPECT_EQ(script->GetScriptType(), kScriptTypeMonoBehaviour);
 
-    // A nested class: the enclosing class's name first, and the namespace the runtime gives the nested class.
+    // A nested class: the enclosing class's name first and its namespace, so that the script finds its class.
     MonoClass* inner = CaseClass("OuterScript/InnerScript");
     ASSERT_NE(inner, nullptr);
     MonoScript* nested = CreateMonoScriptForClass(inner);
     ASSERT_NE(nested, nullptr);
     m_Scripts.push_back(nested);
     EXPECT_EQ(nested->GetScriptClassName(), "OuterScript/InnerScript");
-    EXPECT_EQ(nested->GetNameSpace(), mono_class_get_namespace(inner));
+    EXPECT_EQ(nested->GetNameSpace(), "ScriptCacheCases");
+    EXPECT_EQ(nested->GetAssemblyName(), kScriptsAssembly);
+    EXPECT_EQ(nested->GetManagedClass(), inner);
+    EXPECT_EQ(nested->GetScriptType(), kScriptTypeMonoBehaviour);
+    // An assembly outside the manager's list is named by its image, with the file extension.
+    EXPECT_EQ(ScriptAssemblyNameOfClass(g_MonoFunctions.mono_get_object_class()), "mscorlib.dll");
 
     const ScriptList& list = m_Manager->GetScripts();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_LT(list[0].GetInstanceID(), list[1].GetInstanceID());
     EXPECT_LT(list[1].GetInstanceID(), list[2].GetInstanceID());
     EXPECT_EQ(FindMonoScriptForClass(list, plain), script);
-    EXPECT_EQ(FindMonoScriptByFullName(list, EngineString("OuterScript/InnerScript")), nested);
+    EXPECT_EQ(FindMonoScriptByFullName(list, EngineString("ScriptCacheCases.OuterScript/InnerScript")), nested);
 }
 
 TEST_F(ScriptAssets, ClassKindsAndWhichRecordsAreBuilt)

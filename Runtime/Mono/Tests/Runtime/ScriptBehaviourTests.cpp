@@ -4,13 +4,19 @@
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Runtime/Mono/MonoBehaviourGUIState.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptBridge.h"
 #include "Runtime/Mono/ScriptLists.h"
 #include "Runtime/Mono/Tests/Support/EngineTypesFixture.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
+#include "Runtime/Mono/Tests/Support/ScriptObjectTypes.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces/AnimationModuleInterface.h"
+#include "Runtime/Objects/Registration/NonObjectTypes.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 
@@ -42,13 +48,7 @@ protected:
         m_Manager = &ManagerWithScripts();
         CreateManagedAttributeManager();
         enginetypes::StartEngineTypes();
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoScript::s_Type, &enginetypes::EditorExtension::s_Type,
-                                                         "MonoScript", 115, DefaultObjectFactory<MonoScript>,
-                                                         sizeof(MonoScript)));
-        ClassRegistry::RegisterType(MakeTypeRegistration(MonoBehaviour::s_Type, &enginetypes::Behaviour::s_Type,
-                                                         "ScriptComponent", 100114, DefaultObjectFactory<MonoBehaviour>,
-                                                         sizeof(MonoBehaviour)));
-        ClassRegistry::BuildRuntimeTypeIndices();
+        enginetypes::RegisterScriptObjectTypes();
         m_Manager->GetScripts().clear();
     }
     void TearDown() override
@@ -115,6 +115,10 @@ TEST_F(ScriptBehaviours, BindingMakesOneInstanceAndTheSameScriptRebuildsNothing)
     EXPECT_EQ(ConstructedCount("CountedScript"), before + 1);
     EXPECT_EQ(behaviour->GetScriptCache(), script->GetScriptCache());
     EXPECT_EQ(behaviour->GetMethods(), script->GetScriptCache()->methods.data());
+    // The record keeps the constructor, so binding looks nothing up.
+    MonoMethod* constructor = script->GetScriptCache()->defaultConstructor;
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_EQ(constructor, FindDefaultConstructor(script->GetManagedClass()));
     EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeMonoBehaviour);
     EXPECT_EQ(behaviour->GetScriptFullClassName(), "ScriptCacheCases.CountedScript");
     EXPECT_EQ(behaviour->GetScriptClassName(), "CountedScript");
@@ -181,6 +185,7 @@ TEST_F(ScriptBehaviours, UnusableAndThrowingClasses)
         EXPECT_EQ(log.Entries()[0].message, "The class named 'ScriptCacheCases.AbstractScript' is abstract. The script "
                                             "class can't be abstract!");
         EXPECT_EQ(ConstructedCount("AbstractScript"), constructed);
+        EXPECT_EQ(abstractBehaviour->GetScriptCache()->defaultConstructor, nullptr) << "an unusable class keeps none";
     }
     {
         LogEntryRecorder log;
@@ -325,4 +330,191 @@ TEST(ScriptBehaviourClass, TheRegistrationFollowsTheClassAndItsSetUpRegistersThe
     EXPECT_NE(FieldRenameRegistry::Find(GetFieldRenameRegistry(), "MonoBehaviour", "m_ScriptingClassIdentifier"),
               nullptr);
     DestroyFieldRenameRegistry();
+}
+
+TEST_F(ScriptBehaviours, ACopyTakesOverItsSourcesScriptWithAnInstanceOfItsOwn)
+{
+    MonoClass* counted = FindManagedClass(kScriptsAssembly, "ScriptCacheCases", "CountedScript");
+    ASSERT_NE(counted, nullptr);
+    MonoBehaviour* byClass = Behaviour(true);
+    byClass->SetScriptFromClass(counted);
+    MonoBehaviour* unbound = Behaviour(true);
+    MonoScript* script = Script("CountedScript");
+    MonoBehaviour* byScript = Behaviour(true);
+    byScript->SetScript(script->GetInstanceID());
+
+    struct Case
+    {
+        const char* name;
+        MonoBehaviour* source;
+        InstanceID expectedScript;
+        MonoClass* expectedClass;
+    };
+    // The class-only source resolves to the script registered since it was bound.
+    const Case cases[] = {
+        {"the source's script", byScript, script->GetInstanceID(), counted},
+        {"the source's class, its script registered since", byClass, script->GetInstanceID(), counted}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A fresh copy has no game object yet when it takes over the script.
+        MonoBehaviour* clone = Behaviour(false);
+        const int32_t constructed = ConstructedCount("CountedScript");
+        LogEntryRecorder log;
+        MonoScriptBridge().CopyScriptFrom(clone, c.source);
+        EXPECT_EQ(clone->GetScriptID(), c.expectedScript);
+        EXPECT_EQ(clone->GetManagedClass(), c.expectedClass);
+        ASSERT_NE(clone->GetInstance(), nullptr);
+        EXPECT_NE(clone->GetInstance(), c.source->GetInstance());
+        EXPECT_EQ(ConstructedCount("CountedScript"), constructed + 1) << "one instance, made once";
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    // A class without a registered script: the copy is bound from the class alone, constructed once.
+    m_Manager->GetScripts().clear();
+    MonoBehaviour* classClone = Behaviour(false);
+    const int32_t constructed = ConstructedCount("CountedScript");
+    classClone->CopyScriptFrom(*byClass);
+    EXPECT_EQ(classClone->GetScriptID(), 0);
+    EXPECT_EQ(classClone->GetManagedClass(), counted);
+    EXPECT_NE(classClone->GetInstance(), nullptr);
+    EXPECT_EQ(ConstructedCount("CountedScript"), constructed + 1);
+
+    // A source without script or class leaves the copy unbound, with the missing-script warning.
+    LogEntryRecorder log;
+    MonoBehaviour* emptyClone = Behaviour(false);
+    emptyClone->CopyScriptFrom(*unbound);
+    EXPECT_EQ(emptyClone->GetInstance(), nullptr);
+    EXPECT_EQ(emptyClone->GetMethods(), nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "The referenced script on this Behaviour (Game Object '<null>') is missing!");
+    // The bridge hands over between behaviours only.
+    MonoScriptBridge().CopyScriptFrom(emptyClone, script);
+    EXPECT_EQ(emptyClone->GetInstance(), nullptr);
+}
+
+TEST_F(ScriptBehaviours, TheStoreBindsABehaviourOfAnUnnamedClassThroughItsHolderOperations)
+{
+    // This fixture registers the behaviour under another name, so the store sees only its attribute.
+    TypeRegistration registration = MonoBehaviour::MakeRegistration();
+    ASSERT_EQ(registration.fields.attributeCount, 1) << "the row has no attribute of its own";
+    EXPECT_EQ(registration.fields.attributes[0].type, &ScriptHolderAttribute::s_Type);
+    const auto* operations = static_cast<const ScriptHolderOperations*>(registration.fields.attributes[0].data);
+    ASSERT_EQ(operations, &GetMonoBehaviourScriptHolderOperations());
+
+    MonoScript* script = Script("CountedScript");
+    MonoBehaviour* produced = Behaviour(false);
+    const int32_t constructed = ConstructedCount("CountedScript");
+    operations->setScript(*produced, script->GetInstanceID());
+    EXPECT_EQ(produced->GetScriptID(), script->GetInstanceID());
+    EXPECT_EQ(produced->GetScriptCache(), script->GetScriptCache());
+    EXPECT_NE(produced->GetInstance(), nullptr);
+    EXPECT_EQ(ConstructedCount("CountedScript"), constructed + 1);
+    // Reading the stored, equal reference afterwards keeps that instance.
+    MonoObject* instance = produced->GetInstance();
+    produced->SetScript(script->GetInstanceID());
+    EXPECT_EQ(produced->GetInstance(), instance);
+
+    // A script neither in memory nor loading: left for the reader, silently.
+    LogEntryRecorder log;
+    MonoBehaviour* unknown = Behaviour(false);
+    operations->setScript(*unknown, 0);
+    EXPECT_EQ(unknown->GetScriptID(), 0);
+    EXPECT_EQ(unknown->GetScriptCache(), nullptr);
+    // Other objects are not behaviours to bind.
+    operations->setScript(*script, script->GetInstanceID());
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ScriptBehaviours, TheGUIRecordAndTheGUIAndRenderNodes)
+{
+    MonoBehaviour* behaviour = Behaviour(true);
+    EXPECT_EQ(behaviour->GetGUIState(), nullptr);
+    EXPECT_EQ(behaviour->GetGUITargetValue(), 1);
+    MonoBehaviourGUIState& state = behaviour->GetOrCreateGUIState();
+    EXPECT_EQ(&behaviour->GetOrCreateGUIState(), &state);
+    EXPECT_TRUE(state.entries.empty());
+    EXPECT_EQ(state.entries.GetLabel(), kLabelDynamicArray);
+    EXPECT_EQ(state.word, 0u);
+
+    // Nodes in lists of their own (the GUI module's and the render manager's heads) leave them at clean-up.
+    BehaviourListNode guiHead, renderHead;
+    for (auto [head, node] :
+         {std::pair{&guiHead, &behaviour->GetGUINode()}, std::pair{&renderHead, &behaviour->GetRenderObjectNode()}})
+    {
+        EXPECT_EQ(node->behaviour, behaviour);
+        EXPECT_FALSE(node->IsLinked());
+        head->previous = head->next = node;
+        node->previous = node->next = head;
+    }
+    behaviour->CleanupBeforeDelete();
+    for (BehaviourListNode* head : {&guiHead, &renderHead})
+    {
+        EXPECT_EQ(head->next, head);
+        EXPECT_EQ(head->previous, head);
+    }
+    EXPECT_FALSE(behaviour->GetGUINode().IsLinked());
+    EXPECT_FALSE(behaviour->GetRenderObjectNode().IsLinked());
+}
+
+TEST_F(ScriptBehaviours, TheEnabledFlagBindingExistsOnlyWithTheAnimationModule)
+{
+    CreateFieldRenameRegistry();
+    MonoBehaviour::InitializeClass();
+    EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
+    MonoBehaviour::CleanupClass();
+
+    objecttest::RecordingAnimationModule animation;
+    SetModuleInterface(static_cast<AnimationModuleInterface*>(&animation));
+    MonoBehaviour::InitializeClass();
+    SetModuleInterface(static_cast<AnimationModuleInterface*>(nullptr));
+    DestroyFieldRenameRegistry();
+    ASSERT_EQ(animation.registrations.size(), 1u);
+    EXPECT_EQ(animation.registrations[0].type, &MonoBehaviour::s_Type);
+    EXPECT_EQ(animation.registrations[0].customType, 24);
+    AnimationPropertyBinding& binding = *animation.registrations[0].binding;
+    EXPECT_EQ(&binding, GetMonoBehaviourAnimationBinding());
+
+    struct Attribute
+    {
+        const char* name;
+        bool objectReference;
+        bool accepted;
+    };
+    const Attribute attributes[] = {{"m_Enabled", false, true},  {"m_Enabled", true, false},
+                                    {"m_enabled", false, false}, {"m_Enabled.x", false, false},
+                                    {"m_Enable", false, false},  {"", false, false}};
+    for (const Attribute& a : attributes)
+    {
+        GenericBinding generic;
+        EXPECT_EQ(binding.GenerateBinding(EngineString(a.name), a.objectReference, generic), a.accepted) << a.name;
+    }
+
+    MonoBehaviour* behaviour = Behaviour(false);
+    BoundCurve bound;
+    bound.targetObject = behaviour;
+    EXPECT_EQ(binding.BindValue(*behaviour, GenericBinding(), bound), &NonObjectTypes::Bool);
+    EXPECT_EQ(binding.GetFloatValue(bound), 1.0f);
+    struct Value
+    {
+        float value;
+        bool enabled;
+    } values[] = {{0.001f, false}, {0.0011f, true}, {0.0f, false}, {-0.002f, true}, {-0.001f, false}};
+    for (const Value& v : values)
+    {
+        binding.SetFloatValue(bound, v.value);
+        EXPECT_EQ(behaviour->GetEnabled(), v.enabled) << v.value;
+        EXPECT_EQ(binding.GetFloatValue(bound), v.enabled ? 1.0f : 0.0f) << v.value;
+    }
+    binding.SetPPtrValue(bound, 42);
+    EXPECT_EQ(binding.GetPPtrValue(bound), 0);
+    EXPECT_TRUE(binding.CurveAttributeFromPropertyPath(*behaviour, EngineString("m_Enabled")).empty());
+    EXPECT_TRUE(binding.PropertyPathFromBoundCurve(bound).empty());
+    // A target that is not a behaviour reads as off and is left alone.
+    bound.targetObject = Script("CountedScript");
+    EXPECT_EQ(binding.GetFloatValue(bound), 0.0f);
+    binding.SetFloatValue(bound, 1.0f);
+
+    MonoBehaviour::CleanupClass();
+    EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
 }

@@ -272,3 +272,46 @@ TEST(ScriptManager, LookupsAcrossScriptImagesAndStaticCallsByName)
     EXPECT_EQ(CallStaticMethodByClassName("Nowhere", "Echo", arguments), nullptr);
     EXPECT_EQ(log.Count("Couldn't call method Echo because the class Nowhere or method couldn't be found."), 2u);
 }
+
+TEST(ScriptManager, TwoScriptAssembliesAreSearchedInAssemblyOrder)
+{
+    ASSERT_TRUE(RuntimeStarted());
+    MonoManager& loaded = LoadedManager();
+    // Its own manager: the program's list has one script assembly.
+    MonoManager* manager = new MonoManager(kLabelBaseObject, kCreateDefault);
+    for (const char* name : {"VeltoEngine.dll", "Unused.dll", "VeltoMonoTestScripts.dll", "VeltoMonoTestScripts2.dll"})
+        manager->GetAssemblyNames().emplace_back(name);
+    EXPECT_FALSE(manager->LoadAssemblies(Mask({2, 3}, 4)));
+    ASSERT_EQ(manager->GetImages().size(), 4u);
+    MonoImage* first = manager->GetImages()[2];
+    MonoImage* second = manager->GetImages()[3];
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    MonoClass* onlyInSecond = FindClassInScriptImages(*manager, "OnlyInSecond", "VeltoTests");
+    ASSERT_NE(onlyInSecond, nullptr) << "past the core library and the first image";
+    EXPECT_EQ(mono_class_get_image(onlyInSecond), second);
+    EXPECT_EQ(FindClassInScriptImagesIgnoreCase(*manager, "onlyINSECOND", "VeltoTests"), onlyInSecond);
+    // A class of both: the lower assembly index wins, and its method is the only one tried.
+    EXPECT_EQ(mono_class_get_image(FindClassInScriptImages(*manager, "NativeCalls", "VeltoTests")), first);
+    EXPECT_EQ(GetScriptImageAssembly(*manager, 3), g_MonoFunctions.mono_image_get_assembly(second));
+    EXPECT_EQ(GetScriptImageAssembly(*manager, 4), nullptr);
+
+    EXPECT_EQ(manager->FindClassInAssembly(EngineString("OnlyInSecond"), EngineString("VeltoTests"),
+                                           EngineString("VeltoMonoTestScripts2.dll")),
+              onlyInSecond);
+    EXPECT_EQ(manager->FindClassInAssembly(EngineString("OnlyInSecond"), EngineString("VeltoTests"),
+                                           EngineString("VeltoMonoTestScripts.dll")),
+              nullptr);
+    EXPECT_STREQ(manager->GetAssemblyNameForImage(second).c_str(), "VeltoMonoTestScripts2.dll");
+
+    // The lookups by name ask the manager in the table.
+    ASSERT_EQ(GetMonoManager(), manager);
+    EXPECT_NE(FindMethodByName("VeltoTests", "OnlyInSecond", "Answer"), nullptr);
+    EXPECT_EQ(FindMethodByName("VeltoTests", "NativeCalls", "SecondCopy"), nullptr) << "the next image is not tried";
+    MonoMethod* tool = FindEngineMethodByName("InternalOnlyTool", "Run");
+    ASSERT_NE(tool, nullptr) << "found in the last engine namespace";
+    EXPECT_STREQ(mono_class_get_namespace(g_MonoFunctions.mono_method_get_class(tool)), "VeltoEditorInternal");
+    EXPECT_EQ(FindEngineMethodByName("InternalOnlyTool", "Missing"), nullptr);
+    SetManagerInTable(kMonoManagerSlot, &loaded);
+}

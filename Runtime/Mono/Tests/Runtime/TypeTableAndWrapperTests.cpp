@@ -94,6 +94,15 @@ TEST_F(EngineTypeTables, EngineTypesAndManagedClassesMapBothWays)
     EXPECT_EQ(GetManagedClassForType(&Light::s_Type), EngineClass("Behaviour"));
     EXPECT_EQ(GetTypeForReflectionType(GetReflectionTypeForType(&Camera::s_Type)), &Camera::s_Type);
     EXPECT_EQ(GetReflectionTypeForType(&NonObjectTypes::Collision2D), nullptr);
+
+    // The class-cache reset forgets the engine types' classes with the core-library record.
+    const CorlibClasses kept = m_Manager->GetCorlibClasses();
+    m_Manager->ClearClassCaches();
+    EXPECT_TRUE(m_Manager->GetClassesByTypeIndex().empty());
+    EXPECT_EQ(m_Manager->GetClassForTypeIndex(Camera::s_Type.runtimeTypeIndex), nullptr);
+    EXPECT_EQ(m_Manager->GetCorlibClasses().int32, nullptr);
+    m_Manager->GetCorlibClasses() = kept;
+    m_Manager->RebuildEngineTypeClassTables();
 }
 
 TEST_F(EngineTypeTables, EngineClassesAreSearchedInTheEngineNamespaces)
