@@ -38,10 +38,12 @@ void RunAreas(benchmark::State& state, Area area)
     const int32_t count = int32_t(words.size() / 4) - 2;
     for (auto _ : state)
     {
-        int32_t negative = 0;
+        // One sign test per area, as the segment tests use them, kept scalar: they never run in batches.
         for (int32_t k = 0; k < count; ++k)
-            negative += area(&words[4 * k], &words[4 * k + 4], &words[4 * k + 8]) < 0;
-        benchmark::DoNotOptimize(negative);
+        {
+            bool negative = area(&words[4 * k], &words[4 * k + 4], &words[4 * k + 8]) < 0;
+            benchmark::DoNotOptimize(negative);
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }

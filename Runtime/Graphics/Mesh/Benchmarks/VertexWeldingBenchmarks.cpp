@@ -32,19 +32,21 @@ using ReferenceMap =
 using Positions = std::vector<Vector3f, MallocAllocator<Vector3f>>;
 using Indices = std::vector<uint16_t, MallocAllocator<uint16_t>>;
 
-// count vertices, every distinct position twice, scattered; one triangle list over all of them.
+// count vertices, every distinct position twice, scattered, at the irregular coordinates a scanned or
+// modelled surface has; one index per vertex.
 void MakeMesh(uint32_t count, Positions& positions, Indices& indices)
 {
     positions.resize(count);
     uint32_t state = 2463534242u;
-    for (uint32_t i = 0; i < count / 2; ++i)
+    auto next = [&state]
     {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        positions[i] =
-            Vector3f(float(i % 64), float((i / 64) % 64) * 0.25f, float(i / 4096) + float(state % 7) * 0.125f);
-    }
+        return float(state >> 8) * (20.0f / 16777216.0f) - 10.0f;
+    };
+    for (uint32_t i = 0; i < count / 2; ++i)
+        positions[i] = Vector3f(next(), next(), next());
     for (uint32_t i = count / 2; i < count; ++i)
         positions[i] = positions[(i * 40503u) % (count / 2)];
     indices.resize(count);
@@ -104,7 +106,7 @@ void BM_WeldVertexPositions(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     if (positions.size() * 2 != sourcePositions.size())
-        state.SkipWithError("the weld did not find every duplicate");
+        state.SkipWithError("the weld did not find every duplicate (or random positions collided)");
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WeldVertexPositions)->RangeMultiplier(2)->Range(8 << 10, 64 << 10)->Complexity(benchmark::oN);
