@@ -41,6 +41,10 @@ public:
     EngineString GetScriptClassName(Object* script) override;
     EngineString GetBehaviourScriptClassName(Object* behaviour) override;
     void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) override;
+    // In RequiredScriptComponents.cpp.
+    bool CollectRequiredScriptComponents(GameObject& gameObject, void* managedClass,
+                                         dynamic_array<ComponentToAdd>& addList, dynamic_array<ComponentToAdd>& pending,
+                                         EngineString* error) override;
 
     const void* GetCachedManagedClasses() override;
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
