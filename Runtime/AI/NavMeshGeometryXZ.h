@@ -16,11 +16,16 @@ void ProjectPolygonXZ(float& outMin, float& outMax, const Vector3f& axis, const 
 // Computed in 64 bits, so coordinates of any 32-bit size give the exact answer.
 inline int64_t AreaXZ(const int32_t* a, const int32_t* b, const int32_t* c)
 {
-    // Differences and products in 64 bits: 32-bit products overflow beyond about 46 340.
+    // 32-bit products overflow beyond about 46 340. Coordinates within +-16 384 (navigation meshes in voxel
+    // units) keep every step of the 32-bit form exact; any others take 64 bits.
+    constexpr uint32_t kHalfRange = 16384;
+    const uint32_t spread = (uint32_t(a[0]) + kHalfRange) | (uint32_t(a[2]) + kHalfRange) |
+                            (uint32_t(b[0]) + kHalfRange) | (uint32_t(b[2]) + kHalfRange) |
+                            (uint32_t(c[0]) + kHalfRange) | (uint32_t(c[2]) + kHalfRange);
+    if (spread < 2 * kHalfRange) [[likely]]
+        return (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2]);
     return (int64_t(b[0]) - a[0]) * (int64_t(c[2]) - a[2]) - (int64_t(c[0]) - a[0]) * (int64_t(b[2]) - a[2]);
-}
-
-// True when c lies on the closed segment a b: collinear, and within its x range, or its z range when the
+} // True when c lies on the closed segment a b: collinear, and within its x range, or its z range when the
 // segment is vertical (equal x).
 bool IsBetweenXZ(const int32_t* a, const int32_t* b, const int32_t* c);
 

@@ -79,6 +79,11 @@ TEST(NavMeshGeometryXZ, AreaIsExactForAnyCoordinates)
     EXPECT_EQ(AreaXZ(Words(a), Words(b), Words(c)), int64_t(1) << 32);
     EXPECT_EQ(AreaXZ(Words(a), Words(c), Words(b)), -(int64_t(1) << 32));
     const Vertex far0{-2147483647, 0, 2147483647, 0}, far1{2147483647, 0, -2147483647, 0}, o{0, 0, 1, 0};
+    // At the edge of the 32-bit path and just beyond it: 32767 * -32767, and that minus 32767.
+    const Vertex edge0{-16384, 0, 16383, 0}, edge1{16383, 0, -16384, 0}, corner{-16384, 0, -16384, 0},
+        outside{-16385, 0, -16384, 0};
+    EXPECT_EQ(AreaXZ(Words(edge0), Words(edge1), Words(corner)), -1073676289);
+    EXPECT_EQ(AreaXZ(Words(edge0), Words(edge1), Words(outside)), -1073709056);
     // 2M(1 - M) + 2M * M = 2M for M = 2^31 - 1, with intermediate products near 2^63.
     EXPECT_EQ(AreaXZ(Words(far0), Words(far1), Words(o)), int64_t(2) * 2147483647);
 }
