@@ -43,6 +43,10 @@ public:
     void SetScriptFromClass(Object* behaviour, void* managedClass, Object* script) override;
     bool IsBehaviourBeingDestroyed(Object* behaviour) override;
     void CopyScriptFrom(Object* clone, Object* source) override;
+    // In RequiredScriptComponents.cpp.
+    bool CollectRequiredScriptComponents(GameObject& gameObject, void* managedClass,
+                                         dynamic_array<ComponentToAdd>& addList, dynamic_array<ComponentToAdd>& pending,
+                                         EngineString* error) override;
 
     const void* GetCachedManagedClasses() override;
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;

@@ -1,0 +1,27 @@
+#pragma once
+
+// What other modules ask of the 3D physics module through its slot (GetPhysicsModuleInterface). The
+// physics module implements it and publishes its object at start-up; while the slot is null nothing is
+// cooked. Operations are added here as their users arrive.
+
+#include "Runtime/Core/Registries/ModuleInterfaces.h"
+
+#include <cstdint>
+
+class Mesh;
+struct Matrix4x4f;
+
+class PhysicsModuleInterface
+{
+public:
+    virtual ~PhysicsModuleInterface() = default;
+
+    // A newly cooked convex or triangle collision mesh of the mesh's positions and triangles (vertices
+    // welded), as an opaque handle; null on failure (the physics code logs why). With transform bits 0 the
+    // matrix is not applied.
+    virtual void* CookMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& transform, uint32_t transformBits,
+                           float skinWidth) = 0;
+    // Each releases a handle its kind of cook returned.
+    virtual void ReleaseTriangleMesh(void* mesh) = 0;
+    virtual void ReleaseConvexMesh(void* mesh) = 0;
+};
