@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -78,12 +79,7 @@ struct SceneSystem
         SetupGameObjectsLibrary();
         SetupTransformLibrary();
         SetupLoadingLibrary();
-        RegisterAllCoreClasses();
-        ClassRegistry::BuildRuntimeTypeIndices();
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        table.Initialize(Object::s_Type);
-        ClassRegistry::InitializeAllClasses();
-        table.BuildMessageBits();
+        InitializeRegisteredClasses();
         TransformChangeDispatch::InitializeClass();
         TransformHierarchyChangeDispatch::InitializeClass();
         Transform::TransformClassPostInitialize();

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/RenderingSetup.h"
@@ -48,11 +49,7 @@ std::vector<Light*>& World()
     SetupGameObjectsLibrary();
     SetupTransformLibrary();
     SetupRenderingLibrary();
-    RegisterAllCoreClasses();
-    ClassRegistry::BuildRuntimeTypeIndices();
-    GetMessageDispatchTable().Initialize(Object::s_Type);
-    ClassRegistry::InitializeAllClasses();
-    GetMessageDispatchTable().BuildMessageBits();
+    InitializeRegisteredClasses();
     TransformChangeDispatch::InitializeClass();
     TransformHierarchyChangeDispatch::InitializeClass();
     Transform::TransformClassPostInitialize();

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
@@ -123,12 +124,7 @@ protected:
         SetupTransformLibrary();
         SetupRenderingLibrary();
         SetModuleClassRegistration(RegisterTestClasses);
-        RegisterAllCoreClasses();
-        ClassRegistry::BuildRuntimeTypeIndices();
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        table.Initialize(Object::s_Type);
-        ClassRegistry::InitializeAllClasses();
-        table.BuildMessageBits();
+        InitializeRegisteredClasses();
         TransformChangeDispatch::InitializeClass();
         TransformHierarchyChangeDispatch::InitializeClass();
         Transform::TransformClassPostInitialize();

@@ -24,6 +24,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 
 #include <string>
 
@@ -83,12 +84,7 @@ inline DelayedCallManager* StartScriptWorld(SteppedClock& clock)
     SetupObjectsLibrary();
     SetupGameObjectsLibrary();
     SetupMonoBehaviourClass();
-    RegisterAllCoreClasses();
-    ClassRegistry::BuildRuntimeTypeIndices();
-    MessageDispatchTable& table = GetMessageDispatchTable();
-    table.Initialize(Object::s_Type);
-    ClassRegistry::InitializeAllClasses();
-    table.BuildMessageBits();
+    InitializeRegisteredClasses();
     InitializeManagerTable();
     // The table was emptied: the manager with the scripts goes back into its slot, and its class tables
     // (and so the message checks) follow this world's types.

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
 #include "Runtime/Transform/Transform.h"
@@ -101,12 +102,7 @@ struct Setup
         SetupGameObjectsLibrary();
         SetupTransformLibrary();
         SetModuleClassRegistration(RegisterBenchClasses);
-        RegisterAllCoreClasses();
-        ClassRegistry::BuildRuntimeTypeIndices();
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        table.Initialize(Object::s_Type);
-        ClassRegistry::InitializeAllClasses();
-        table.BuildMessageBits();
+        InitializeRegisteredClasses();
         TransformChangeDispatch::InitializeClass();
         TransformHierarchyChangeDispatch::InitializeClass();
         Transform::TransformClassPostInitialize();

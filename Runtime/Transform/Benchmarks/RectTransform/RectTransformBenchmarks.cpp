@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -54,12 +55,7 @@ struct Setup
         SetupObjectsLibrary();
         SetupGameObjectsLibrary();
         SetupTransformLibrary();
-        RegisterAllCoreClasses();
-        ClassRegistry::BuildRuntimeTypeIndices();
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        table.Initialize(Object::s_Type);
-        ClassRegistry::InitializeAllClasses();
-        table.BuildMessageBits();
+        InitializeRegisteredClasses();
         TransformChangeDispatch::InitializeClass();
         TransformHierarchyChangeDispatch::InitializeClass();
         Transform::TransformClassPostInitialize();

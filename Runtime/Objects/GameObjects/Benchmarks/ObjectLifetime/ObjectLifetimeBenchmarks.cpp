@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,12 +96,7 @@ struct Setup
         SetupGameObjectsLibrary();
         InstallCoreClassRegistration("Transform", &BenchTransform::s_Type, RegisterBenchTransform);
         SetModuleClassRegistration(RegisterBenchClasses);
-        RegisterAllCoreClasses();
-        ClassRegistry::BuildRuntimeTypeIndices();
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        table.Initialize(Object::s_Type);
-        ClassRegistry::InitializeAllClasses();
-        table.BuildMessageBits();
+        InitializeRegisteredClasses();
         CreateComponentRequirementStorage();
     }
 };
