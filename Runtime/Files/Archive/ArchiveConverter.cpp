@@ -183,7 +183,12 @@ int ArchiveConverter::CopyRaw()
         if (!m_Input->ReadAt(processed, n, m_Transfer.data(), &read))
             return -1;
         if (read == 0)
-            return m_CopyAll && m_Queue->IsInputEnded() && processed >= m_Queue->Size() ? 0 : 1;
+        {
+            if (!m_CopyAll || !m_Queue->IsInputEnded() || processed < m_Queue->Size())
+                return 1;
+            m_Total = processed; // the end is known now
+            return 0;
+        }
         uint64_t written = 0;
         if (!m_RawOutput->Write(read, m_Transfer.data(), &written) || written != read)
             return -1;
