@@ -105,8 +105,13 @@ uint8_t* BlockQueueStore::TakeFreeBlock()
             m_FreeListMutex.Unlock();
             return nullptr;
         }
+        // Announced before the free list is looked at again, so a release after that look posts.
+        m_WriterWaiting.store(1);
+        bool empty = m_FreeList.empty();
         m_FreeListMutex.Unlock();
-        WaitOrEnd(m_SpaceSemaphore);
+        if (empty && !m_WriterNoWait)
+            WaitOrEnd(m_SpaceSemaphore);
+        m_WriterWaiting.store(0);
         m_FreeListMutex.Lock();
     }
 }
@@ -116,12 +121,23 @@ void BlockQueueStore::Publish()
     {
         MutexLock lock(&m_QueueMutex);
         m_Queue.push_back(m_CurrentBlock);
-        m_PublishedEnd.fetch_add(m_Fill, std::memory_order_release);
+        m_PublishedEnd.fetch_add(m_Fill);
     }
     m_CurrentBlock = nullptr;
     m_Fill = 0;
-    if (!m_ReaderNoWait)
+    WakeReader();
+}
+
+void BlockQueueStore::WakeReader()
+{
+    if (!m_ReaderNoWait && m_ReaderWaiting.load() != 0)
         m_DataSemaphore.Post();
+}
+
+void BlockQueueStore::WakeWriter()
+{
+    if (!m_WriterNoWait && m_WriterWaiting.load() != 0)
+        m_SpaceSemaphore.Post();
 }
 
 uint64_t BlockQueueStore::WriteAt(uint64_t, uint64_t size, const void* source)
@@ -160,8 +176,7 @@ void BlockQueueStore::EndInput()
         MutexLock lock(&m_QueueMutex);
         m_InputEnded = true;
     }
-    if (!m_ReaderNoWait)
-        m_DataSemaphore.Post();
+    WakeReader();
 }
 
 uint64_t BlockQueueStore::ReadAt(uint64_t position, uint64_t size, void* destination)
@@ -169,26 +184,32 @@ uint64_t BlockQueueStore::ReadAt(uint64_t position, uint64_t size, void* destina
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t read = 0;
     uint64_t blockSize = m_BlockSize;
+    bool announced = false;
     while (read < size)
     {
         const uint8_t* block = nullptr;
         uint64_t wanted = 0;
         uint64_t within = 0;
         bool ended = false;
+        bool released = false;
         {
             MutexLock lock(&m_QueueMutex);
             uint64_t base = m_BasePosition.load(std::memory_order_relaxed);
-            if (position + read < base)
-                return read; // those bytes were released
-            uint64_t offset = position + read - base;
-            uint64_t queued = m_PublishedEnd.load(std::memory_order_relaxed) - base;
-            uint64_t index = offset / blockSize;
-            within = offset % blockSize;
-            if (index < QueuedCount())
-                block = m_Queue[m_QueueHead + uint32_t(index)];
-            wanted = offset < queued ? std::min(size - read, queued - offset) : 0;
-            ended = m_InputEnded;
+            released = position + read < base;
+            if (!released)
+            {
+                uint64_t offset = position + read - base;
+                uint64_t queued = m_PublishedEnd.load(std::memory_order_relaxed) - base;
+                uint64_t index = offset / blockSize;
+                within = offset % blockSize;
+                if (index < QueuedCount())
+                    block = m_Queue[m_QueueHead + uint32_t(index)];
+                wanted = offset < queued ? std::min(size - read, queued - offset) : 0;
+                ended = m_InputEnded;
+            }
         }
+        if (released)
+            break; // those bytes were given back
         if (wanted > 0 && block != nullptr)
         {
             uint64_t n = std::min(wanted, blockSize - within);
@@ -198,9 +219,20 @@ uint64_t BlockQueueStore::ReadAt(uint64_t position, uint64_t size, void* destina
         }
         // After the end no byte can come: what exists is the answer.
         if (m_ReaderNoWait || ended)
-            return read;
+            break;
+        // Announce the wait, then look once more: a publish after that look posts.
+        if (!announced)
+        {
+            m_ReaderWaiting.store(1);
+            announced = true;
+            continue;
+        }
         WaitOrEnd(m_DataSemaphore);
+        announced = false;
+        m_ReaderWaiting.store(0);
     }
+    if (announced)
+        m_ReaderWaiting.store(0);
     return read;
 }
 
@@ -242,8 +274,8 @@ void BlockQueueStore::ReleaseBefore(uint64_t position)
         if (count < 64)
             break;
     }
-    if (any && !m_WriterNoWait)
-        m_SpaceSemaphore.Post();
+    if (any)
+        WakeWriter();
 }
 
 void BlockQueueStore::SetBlocking(bool blocking)
@@ -264,7 +296,19 @@ void BlockQueueStore::SetBlocking(bool blocking)
 
 void BlockQueueStore::WaitForMoreThan(uint64_t knownSize)
 {
-    // Posts are counted, so one that came between the look and the wait is not lost.
-    while (Size() == knownSize && !m_InputEnded && !m_ReaderNoWait)
+    bool announced = false;
+    while (m_PublishedEnd.load() == knownSize && !m_InputEnded && !m_ReaderNoWait)
+    {
+        if (!announced)
+        {
+            m_ReaderWaiting.store(1);
+            announced = true;
+            continue;
+        }
         WaitOrEnd(m_DataSemaphore);
+        announced = false;
+        m_ReaderWaiting.store(0);
+    }
+    if (announced)
+        m_ReaderWaiting.store(0);
 }

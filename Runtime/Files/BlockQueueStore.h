@@ -64,6 +64,9 @@ public:
 
 private:
     uint8_t* TakeFreeBlock();
+    // Posts only while the other side sleeps or is about to: each post is a system call.
+    void WakeReader();
+    void WakeWriter();
     void Publish();
     uint32_t QueuedCount() const { return m_Queue.size() - m_QueueHead; }
 
@@ -88,7 +91,9 @@ private:
     std::atomic<bool> m_WriterShutDown{false};
     std::atomic<bool> m_WriterNoWait{false};
     Semaphore m_SpaceSemaphore;
+    std::atomic<int32_t> m_WriterWaiting{0};
     std::atomic<bool> m_ReaderShutDown{false};
     std::atomic<bool> m_ReaderNoWait{false};
     Semaphore m_DataSemaphore;
+    std::atomic<int32_t> m_ReaderWaiting{0};
 };
