@@ -179,6 +179,21 @@ void BlockQueueStore::EndInput()
     WakeReader();
 }
 
+void BlockQueueStore::ReaderWaitStep(bool& announced)
+{
+    // The first time the wait is only announced and the caller looks once more: a publish after
+    // that look sees the announcement and posts.
+    if (!announced)
+    {
+        m_ReaderWaiting.store(1);
+        announced = true;
+        return;
+    }
+    WaitOrEnd(m_DataSemaphore);
+    announced = false;
+    m_ReaderWaiting.store(0);
+}
+
 uint64_t BlockQueueStore::ReadAt(uint64_t position, uint64_t size, void* destination)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
@@ -220,16 +235,7 @@ uint64_t BlockQueueStore::ReadAt(uint64_t position, uint64_t size, void* destina
         // After the end no byte can come: what exists is the answer.
         if (m_ReaderNoWait || ended)
             break;
-        // Announce the wait, then look once more: a publish after that look posts.
-        if (!announced)
-        {
-            m_ReaderWaiting.store(1);
-            announced = true;
-            continue;
-        }
-        WaitOrEnd(m_DataSemaphore);
-        announced = false;
-        m_ReaderWaiting.store(0);
+        ReaderWaitStep(announced);
     }
     if (announced)
         m_ReaderWaiting.store(0);
@@ -298,17 +304,7 @@ void BlockQueueStore::WaitForMoreThan(uint64_t knownSize)
 {
     bool announced = false;
     while (m_PublishedEnd.load() == knownSize && !m_InputEnded && !m_ReaderNoWait)
-    {
-        if (!announced)
-        {
-            m_ReaderWaiting.store(1);
-            announced = true;
-            continue;
-        }
-        WaitOrEnd(m_DataSemaphore);
-        announced = false;
-        m_ReaderWaiting.store(0);
-    }
+        ReaderWaitStep(announced);
     if (announced)
         m_ReaderWaiting.store(0);
 }

@@ -67,6 +67,7 @@ private:
     // Posts only while the other side sleeps or is about to: each post is a system call.
     void WakeReader();
     void WakeWriter();
+    void ReaderWaitStep(bool& announced);
     void Publish();
     uint32_t QueuedCount() const { return m_Queue.size() - m_QueueHead; }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Files/Archive/ArchiveConverter.h"
 #include "Runtime/Files/Archive/ArchiveWriter.h"
+#include "Runtime/Files/Benchmarks/ArchiveBenchmarkData.h"
 #include "Runtime/Files/BlockQueueStore.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
@@ -37,18 +38,6 @@ constexpr uint32_t kConsumerPiece = 32768;
 constexpr uint32_t kRing = 8u << 20;
 
 using MallocBytes = std::vector<uint8_t, MallocAllocator<uint8_t>>;
-
-ByteVector SampleBytes(uint32_t size)
-{
-    ByteVector bytes(size);
-    uint32_t state = 12345;
-    for (uint32_t i = 0; i < size; ++i)
-    {
-        state = state * 1103515245u + 12345u;
-        bytes[i] = (state >> 16) % 5 == 0 ? uint8_t(state >> 24) : uint8_t("assetdata"[i % 9]);
-    }
-    return bytes;
-}
 
 void SetUpFiles()
 {
