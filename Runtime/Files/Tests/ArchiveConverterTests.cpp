@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -80,6 +81,14 @@ Bundle MakeBundle(const std::vector<std::pair<CompressionType, bool>>& blocks, u
     bundle.nodes = spec.nodes;
     bundle.file = WriteArchiveFile(spec);
     return bundle;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition)
+{
+    for (int i = 0; i < 1000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
 }
 
 // Delivers the bytes in pieces; the results of every Write.
@@ -348,18 +357,28 @@ TEST_F(ArchiveConverterTest, ARawStreamWithoutATotalIsCopiedWhole)
 
 TEST_F(ArchiveConverterTest, AThreadedConversionHoldsAtMostItsQueueLimit)
 {
-    // Pieces far larger than the queue make the producer wait in Write for the worker.
+    // Stored blocks re-blocked into LZ4 chunks: the input is large beside the queue's limit.
     Bundle bundle =
-        MakeBundle(std::vector<std::pair<CompressionType, bool>>(12, {CompressionType::LZMA, false}), 131072);
+        MakeBundle(std::vector<std::pair<CompressionType, bool>>(24, {CompressionType::None, false}), 131072);
     std::string path = Path("limited.velto");
     Owner owner(path, CompressionType::LZ4);
     ArchiveConverter converter(&owner, true);
-    for (int result : Deliver(converter, bundle.file, 11, 400000))
-        EXPECT_EQ(result, 0);
     BlockQueueStore& queue = converter.GetQueue();
+    // The header and tables first: the queue is unlimited until the output is chosen.
+    const uint32_t head = 40000;
+    ASSERT_EQ(converter.Write(bundle.file.data(), head), 0);
+    // The output is open once the worker has raised the queue's limit.
+    ASSERT_TRUE(WaitUntil([&] { return queue.GetBlockLimit() > kBlockQueueDefaultBlockLimit; }));
+    uint32_t before = queue.GetAllocatedBlockCount();
+    uint32_t limit = queue.GetBlockLimit();
+    // The rest in pieces of random size, the largest beyond what the queue may hold: such a Write
+    // can only complete by waiting while the worker recycles blocks.
+    ByteVector rest(bundle.file.begin() + head, bundle.file.end());
+    ASSERT_GT(rest.size(), uint64_t(limit) * kBlockQueueDefaultBlockSize);
+    for (int result : Deliver(converter, rest, 11, uint32_t(rest.size() / 2)))
+        EXPECT_EQ(result, 0);
+    EXPECT_LE(queue.GetAllocatedBlockCount(), std::max(before, limit));
     ASSERT_TRUE(converter.Finish(nullptr));
-    EXPECT_GE(queue.GetBlockLimit(), 10u);
-    EXPECT_LE(queue.GetAllocatedBlockCount(), queue.GetBlockLimit());
     ExpectConverted(path, bundle, CompressionType::LZ4);
 }
 
