@@ -292,9 +292,17 @@ int ArchiveReader::CheckWholeBlock(uint32_t block, Decompressor*& decompressor)
         return -1;
     // Stored bytes that run past the file read short, before the buffers are sized for them.
     uint64_t storedStart = m_DataStart + m_BlockOffsets[block];
-    if (storedStart > m_FileSize || info.compressedSize > m_FileSize - storedStart)
-        return 1;
-    return 0;
+    return StoredBytesPresent(storedStart, info.compressedSize) ? 0 : 1;
+}
+
+bool ArchiveReader::StoredBytesPresent(uint64_t start, uint64_t size)
+{
+    auto fits = [&](uint64_t fileSize) { return start <= fileSize && size <= fileSize - start; };
+    if (fits(m_FileSize.load()))
+        return true;
+    MutexLock lock(m_FileMutex);
+    m_FileSize = m_ArchiveFile.Size();
+    return fits(m_FileSize.load());
 }
 
 int ArchiveReader::DecodeWholeBlockInto(uint32_t block, Decompressor* decompressor, uint8_t* out,

@@ -93,6 +93,8 @@ private:
     // 0 when the block may be decoded whole (its decoder is set); otherwise DecodeWholeBlock's result.
     int CheckWholeBlock(uint32_t block, Decompressor*& decompressor);
     // Decodes the checked block into out (room for its uncompressed size), reading through input.
+    // The stored bytes [start, start + size) lie inside the file, as it is now.
+    bool StoredBytesPresent(uint64_t start, uint64_t size);
     int DecodeWholeBlockInto(uint32_t block, Decompressor* decompressor, uint8_t* out, dynamic_array<uint8_t>& input);
     int DecodeNextChunk(ArchiveBlockCacheEntry& entry);
     void FreeCacheEntry(ArchiveBlockCacheEntry* entry);
@@ -113,7 +115,9 @@ private:
     FileEntry m_ArchiveEntry;
     FileHandle m_ArchiveFile;
     uint64_t m_DataStart = 0;
-    uint64_t m_FileSize = 0;
+    // Re-read when a block seems to run past it: an archive may still be arriving (a conversion reads
+    // one while it is delivered).
+    std::atomic<uint64_t> m_FileSize{0};
     int m_OpenCount = 0;
     Mutex m_FileMutex;
     bool m_WebHeaderSkip = false;

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Files/Archive/ArchiveReader.h"
+#include "Runtime/Files/Benchmarks/ArchiveBenchmarkData.h"
 #include "Runtime/Files/Compression/CompressionCodecs.h"
 #include "Runtime/Files/DataStreamFileOperations.h"
 #include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
@@ -32,19 +33,6 @@ constexpr uint32_t kLargeArchive = 64u << 20;
 constexpr uint32_t kLzmaArchive = 4u << 20;
 
 using MallocBytes = std::vector<uint8_t, MallocAllocator<uint8_t>>;
-
-// Text-like bytes that compress about as well as typical asset data.
-ByteVector SampleBytes(uint32_t size)
-{
-    ByteVector bytes(size);
-    uint32_t state = 12345;
-    for (uint32_t i = 0; i < size; ++i)
-    {
-        state = state * 1103515245u + 12345u;
-        bytes[i] = (state >> 16) % 5 == 0 ? uint8_t(state >> 24) : uint8_t("assetdata"[i % 9]);
-    }
-    return bytes;
-}
 
 // One archive in memory with its reader, and its blocks' payloads for the references.
 struct MemoryArchive
