@@ -3,7 +3,9 @@
 // The capabilities record the back end fills at start-up; the base device reads the few answers its
 // default behaviour depends on.
 
+#include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
+#include "Runtime/Graphics/Formats/TextureFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -48,6 +50,16 @@ struct GraphicsCaps
     bool hasFloatFiltering = false;
     bool hasDepthFiltering = false;
     bool hasMirrorOnceWrap = false;
+    int32_t maxRenderTargets = 1;
+    bool supportsLinearRendering = false;
+    int32_t sparseTextureSupport = 0;
+    // The default colour targets are renderable before any device says more.
+    uint8_t supportsRenderTextureFormat[kRTFormatCount] = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1};
+    // Written by FinishInitialization: the device and machine can afford the deferred paths (A), and
+    // with at least four colour targets (B).
+    bool derivedFeatureA = false;
+    bool derivedFeatureB = false;
+
     // Per graphics format, the usages the device supports directly.
     uint32_t formatUsage[kGraphicsFormatCount] = {};
 
@@ -62,10 +74,32 @@ struct GraphicsCaps
         // The program types the GL back end can build; only the first programTypeCount are valid.
         int32_t programTypes[kMaxGLProgramTypes] = {};
         int32_t programTypeCount = 0;
+        // The context level (1..4 ES 2.0 to 3.1, 5..12 desktop 3.2 to 4.5) and the driver's version.
+        int32_t contextLevel = 0;
+        int32_t majorVersion = 0;
+        int32_t minorVersion = 0;
     } gl;
+
+    // False when any bit of the mask is missing; the sparse-texture bit also needs sparse support.
+    bool HasShaderCapabilities(uint32_t mask) const;
+
+    // Runs once the device has filled the record: the derived features, then the caps-ready callbacks.
+    void FinishInitialization();
 
     // The five description strings live until the main device is destroyed.
     void ReleaseStrings();
 };
 
 GraphicsCaps& GetGraphicsCaps();
+
+enum ShaderCapabilityBits : uint32_t
+{
+    kShaderCapsDeferredTargets = 0x80,
+    kShaderCapsSparseTextures = 0x40000,
+};
+
+// Empty when the calling thread's device (renderer id, -1 without one) is good enough to start the
+// player on, else why not.
+EngineString CheckGPURequirements(const GraphicsCaps& caps, int32_t renderer, int32_t activeColorSpace);
+// The same for the calling thread's device and the project's colour space.
+EngineString CheckGPURequirements(const GraphicsCaps& caps);

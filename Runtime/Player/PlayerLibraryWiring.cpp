@@ -2,7 +2,9 @@
 
 #include "Runtime/Files/PlayerDataArchive.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
 #include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
@@ -20,6 +22,28 @@ namespace
 bool SelectAndCreateMainDevice()
 {
     return SelectAndCreateGfxDevice(0) != nullptr;
+}
+
+EngineString CheckGraphicsCapsMinimum()
+{
+    return CheckGPURequirements(GetGraphicsCaps());
+}
+
+void WaitAllGeometryJobFences()
+{
+    if (GfxDevice* device = CurrentGfxDeviceOrMain())
+        device->WaitAllGeometryJobFences();
+}
+
+void FinishRendering()
+{
+    if (GfxDevice* device = CurrentGfxDeviceOrMain())
+        device->FinishRendering();
+}
+
+bool ProbeOpenGLCoreWindow(int32_t openGLLevel, void* window)
+{
+    return ProbeOpenGLCoreSupport(openGLLevel, static_cast<SDL_Window*>(window));
 }
 
 void DestroyTheScreenManager(ScreenManagerLinux*)
@@ -44,6 +68,9 @@ void InstallPlayerLibraryWiring()
     PlayerGraphicsEntryPoints entryPoints;
     entryPoints.selectAndCreateGfxDevice = &SelectAndCreateMainDevice;
     entryPoints.hasGfxDevice = &HasGfxDevice;
+    entryPoints.checkGraphicsCapsMinimum = &CheckGraphicsCapsMinimum;
+    entryPoints.waitAllGeometryJobFences = &WaitAllGeometryJobFences;
+    entryPoints.finishRendering = &FinishRendering;
     entryPoints.destroyMainGfxDevice = &DestroyMainGfxDevice;
     entryPoints.createScreenManager = &CreateScreenManager;
     entryPoints.destroyScreenManager = &DestroyTheScreenManager;
@@ -51,6 +78,7 @@ void InstallPlayerLibraryWiring()
     entryPoints.clearEventPumpCounters = &ClearEventPumpCounters;
     entryPoints.recordBatchMode = &SetContextCreationDisabled;
     SetPlayerGraphicsEntryPoints(entryPoints);
+    SetOpenGLCoreSupportProbe(&ProbeOpenGLCoreWindow);
     SetDataArchiveMounter(&MountDataArchive);
     InstallBuildSettingsAccess();
     InstallNativePluginServices();
