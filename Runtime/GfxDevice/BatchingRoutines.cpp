@@ -107,3 +107,55 @@ int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byt
     }
     return int32_t(out - destination);
 }
+
+namespace
+{
+std::atomic<BatchVertexTransformer> s_BatchVertexTransformer{nullptr};
+constexpr uint32_t kBatchStreamCount = 4;
+} // namespace
+
+void SetBatchVertexTransformer(BatchVertexTransformer transformer)
+{
+    s_BatchVertexTransformer.store(transformer, std::memory_order_release);
+}
+
+int32_t TransformBatchVertices(void* output, const Matrix4x4f& matrix, const BatchVertexSource& source,
+                               int32_t firstVertex, int32_t vertexCount, uint32_t channelMask, uint32_t entryFlags,
+                               uint32_t defaultColor)
+{
+    BatchVertexTransformer transformer = s_BatchVertexTransformer.load(std::memory_order_acquire);
+    if (transformer == nullptr)
+        return 0;
+
+    BatchTransformInput input{};
+    input.output = output;
+    input.matrix = &matrix;
+    input.vertexCount = vertexCount;
+    input.positionStride = source.streams[0].stride;
+    input.positions = source.data + size_t(firstVertex) * input.positionStride;
+    input.normalOffset = (channelMask & (1u << kBatchChannelNormal)) ? source.channels[kBatchChannelNormal].offset : -1;
+    input.tangentOffset =
+        (channelMask & (1u << kBatchChannelTangent)) ? source.channels[kBatchChannelTangent].offset : -1;
+
+    for (uint32_t channel = kBatchChannelColor; channel <= kBatchChannelTexCoord0 + 3; ++channel)
+    {
+        if (!(channelMask & (1u << channel)))
+            continue;
+        const BatchChannelInfo& info = source.channels[channel];
+        // A stream index outside the record cannot be located: the entry is not transformed.
+        if (info.stream >= kBatchStreamCount)
+            return 0;
+        if (input.block == nullptr)
+        {
+            const BatchStreamInfo& stream = source.streams[info.stream];
+            input.block = source.data + stream.offset + info.offset + size_t(firstVertex) * stream.stride;
+            input.blockStride = stream.stride;
+        }
+        input.blockSize += GetChannelFormatComponentSize(info.format) * info.dimension;
+    }
+
+    input.entryFlags = entryFlags;
+    input.defaultColor = defaultColor;
+    transformer(input);
+    return vertexCount;
+}

@@ -44,3 +44,64 @@ bool IsVertexLayoutBatchable(const BatchChannelInfo (&channels)[kBatchChannelCou
 // value falls outside 0..65535 refuses the whole mesh: an error (logged once) and 0, nothing written.
 int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byteOffset, int32_t count,
                            int32_t firstVertex, int32_t outputBase, bool isStrip);
+
+class Matrix4x4f;
+
+// One of a mesh's four vertex streams; batching reads only the offset and the stride.
+struct BatchStreamInfo
+{
+    uint32_t channelMask;
+    uint32_t offset; // of the stream in the vertex bytes
+    uint16_t word;
+    uint8_t stride;
+    uint8_t extra;
+};
+static_assert(sizeof(BatchStreamInfo) == 12, "the vertex data's stream record");
+
+// A by-value copy of a mesh's CPU vertex layout: geometry jobs read it after the caller's frame is gone.
+struct BatchVertexSource
+{
+    BatchChannelInfo channels[kBatchChannelCount];
+    BatchStreamInfo streams[4];
+    const uint8_t* data;
+    uint32_t dataSize;
+    uint32_t vertexCount;
+};
+
+// Entry flags handed on to the vertex transformer.
+enum BatchEntryFlags : uint32_t
+{
+    kBatchWriteDefaultNormal = 1u << 0,
+    kBatchWriteDefaultColor = 1u << 1,
+    kBatchWriteDefaultTexCoord0 = 1u << 2,
+    kBatchWriteDefaultTangent = 1u << 3,
+    kBatchNormalsInverseTranspose = 1u << 4,
+};
+
+// What one batch entry hands the renderers' vertex transformer: positions with the normal and tangent
+// at byte offsets from them (-1 when absent) in the position stride, and one contiguous colour/texcoord
+// block (null, size 0, when none is requested).
+struct BatchTransformInput
+{
+    void* output;
+    const Matrix4x4f* matrix;
+    int32_t vertexCount;
+    const uint8_t* positions;
+    int32_t normalOffset;
+    int32_t tangentOffset;
+    uint32_t positionStride;
+    const uint8_t* block;
+    uint32_t blockStride;
+    uint32_t blockSize;
+    uint32_t entryFlags;
+    uint32_t defaultColor;
+};
+// The renderers' vertex transformer; this library sits below them, so they install it.
+using BatchVertexTransformer = void (*)(const BatchTransformInput& input);
+void SetBatchVertexTransformer(BatchVertexTransformer transformer);
+
+// Locates one entry's vertices in the source and hands them to the transformer. Returns the vertex
+// count, or 0 (nothing written) while no transformer is installed.
+int32_t TransformBatchVertices(void* output, const Matrix4x4f& matrix, const BatchVertexSource& source,
+                               int32_t firstVertex, int32_t vertexCount, uint32_t channelMask, uint32_t entryFlags,
+                               uint32_t defaultColor);

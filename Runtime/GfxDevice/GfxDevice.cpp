@@ -68,6 +68,7 @@ GfxDevice::GfxDevice(MemoryLabel label)
     m_State.Reset();
     m_FrameStats.ResetFrame();
     m_SavedFrameStats.ResetFrame();
+    ResetImmediateVertex();
 }
 
 void* GfxDevice::operator new(size_t size)
@@ -102,6 +103,7 @@ void GfxDevice::InvalidateState()
     m_State.invertCulling = false;
     m_State.stateDirty = true;
     m_State.forcedCullMode = -1;
+    ResetImmediateVertex();
 }
 
 void GfxDevice::BeforePluginEvent()
@@ -411,19 +413,135 @@ void GfxDevice::DynamicGeometryFrameStep(int32_t frameNumber)
         buffer->NewFrame(frameNumber);
 }
 
-void GfxDevice::ImmediateVertex(float, float, float) {}
+void GfxDevice::ResetImmediateVertex()
+{
+    ImmediateVertexData& vertex = m_Immediate.current;
+    vertex = ImmediateVertexData{};
+    for (float& channel : vertex.color)
+        channel = 1.0f;
+}
 
-void GfxDevice::ImmediateNormal(float, float, float) {}
+bool GfxDevice::OpenImmediateChunk()
+{
+    m_Immediate.chunk = DynamicGeometryChunk{};
+    m_Immediate.write = nullptr;
+    m_Immediate.vertexCount = 0;
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    // Without a buffer, or without room in it, the vertices are dropped until the next begin.
+    if (!buffer || !buffer->GetChunk(sizeof(ImmediateVertexData), kImmediateChunkVertices, 0, m_Immediate.topology,
+                                     m_Immediate.chunk))
+        return false;
+    m_Immediate.write = static_cast<ImmediateVertexData*>(m_Immediate.chunk.vertices);
+    return m_Immediate.write != nullptr;
+}
 
-void GfxDevice::ImmediateColor(float, float, float, float) {}
+void GfxDevice::FlushImmediate()
+{
+    constexpr int32_t kVertexStage = 0;
+    const int32_t primitives = GetPrimitiveCount(m_Immediate.topology, m_Immediate.vertexCount);
+    bool programBound = true;
+    if (!(m_Immediate.flags & 1u))
+    {
+        programBound = IsShaderActive(kVertexStage);
+        if (!programBound)
+            LogMessage("GL.End requires material.SetPass before!", 0, "", 0, kLogModeError);
+    }
+    if (DynamicGeometryBuffer* buffer = m_DynamicGeometry)
+    {
+        buffer->ReleaseChunk(m_Immediate.chunk, m_Immediate.vertexCount, 0);
+        // The immediate vertex format's declaration arrives with the vertex format cache.
+        if (primitives > 0 && programBound)
+            buffer->DrawChunk(m_Immediate.chunk, m_Immediate.shaderChannels, kImmediateLayoutChannels, nullptr, nullptr,
+                              0);
+    }
+    m_Immediate.chunk = DynamicGeometryChunk{};
+    m_Immediate.write = nullptr;
+    m_Immediate.vertexCount = 0;
+}
 
-void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (!m_Immediate.write)
+        return;
+    ImmediateVertexData& vertex = m_Immediate.current;
+    vertex.position[0] = x;
+    vertex.position[1] = y;
+    vertex.position[2] = z;
+    *m_Immediate.write++ = vertex;
+    const int32_t count = ++m_Immediate.vertexCount;
+    if (count <= kImmediateChunkVertices - 2)
+        return;
+    const bool strip = m_Immediate.topology == kPrimitiveTriangleStrip;
+    if (strip && count == kImmediateChunkVertices - 1)
+        m_Immediate.saved = vertex;
+    if (count < kImmediateChunkVertices)
+        return;
+    FlushImmediate();
+    if (!OpenImmediateChunk())
+        return;
+    // A strip continues in the new chunk from its last two vertices.
+    if (strip)
+    {
+        *m_Immediate.write++ = m_Immediate.saved;
+        *m_Immediate.write++ = vertex;
+        m_Immediate.vertexCount = 2;
+    }
+}
 
-void GfxDevice::ImmediateTexCoord(int32_t, float, float, float) {}
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    float* normal = m_Immediate.current.normal;
+    normal[0] = x;
+    normal[1] = y;
+    normal[2] = z;
+}
 
-void GfxDevice::ImmediateBegin(int32_t, uint32_t) {}
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    float* color = m_Immediate.current.color;
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    color[3] = a;
+}
 
-void GfxDevice::ImmediateEnd() {}
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (float* texCoord : m_Immediate.current.texCoords)
+    {
+        texCoord[0] = x;
+        texCoord[1] = y;
+        texCoord[2] = z;
+    }
+}
+
+void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    // Negative units are as unknown as those above 3.
+    if (unit < 0 || unit > 3)
+        return;
+    float* texCoord = m_Immediate.current.texCoords[unit];
+    texCoord[0] = x;
+    texCoord[1] = y;
+    texCoord[2] = z;
+}
+
+void GfxDevice::ImmediateBegin(int32_t topology, uint32_t shaderChannels)
+{
+    if (m_Immediate.write)
+        return;
+    m_Immediate.shaderChannels = shaderChannels == ~0u ? kImmediateLayoutChannels : shaderChannels;
+    m_Immediate.topology = topology;
+    m_Immediate.flags = 0;
+    OpenImmediateChunk();
+    ResetImmediateVertex();
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate.write)
+        FlushImmediate();
+}
 
 void GfxDevice::ResetFrameStats()
 {

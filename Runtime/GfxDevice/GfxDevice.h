@@ -451,6 +451,36 @@ protected:
     DynamicGeometryBuffer* m_DynamicGeometry;
     bool m_IsRecording;
     bool m_AcceptsPreparedStageParams;
+
+public:
+    // The vertex that immediate drawing writes: position, normal, colour and four 3-float texcoords.
+    struct ImmediateVertexData
+    {
+        float position[3];
+        float normal[3];
+        float color[4];
+        float texCoords[4][3];
+    };
+    static_assert(sizeof(ImmediateVertexData) == 88, "the immediate vertex layout's stride");
+    static constexpr int32_t kImmediateChunkVertices = 768;
+    // The immediate-mode vertex-format channels: position, normal, colour, texcoord0..3.
+    static constexpr uint32_t kImmediateLayoutChannels = 0x7f;
+
+protected:
+    struct ImmediateState
+    {
+        uint32_t shaderChannels = kImmediateLayoutChannels;
+        DynamicGeometryChunk chunk;
+        ImmediateVertexData* write = nullptr; // null while no chunk is open
+        int32_t vertexCount = 0;
+        ImmediateVertexData current{};
+        ImmediateVertexData saved{};
+        int32_t topology = 0;
+        uint32_t flags = 0; // bit 0: skip the vertex-program check
+    } m_Immediate;
+    void ResetImmediateVertex();
+    bool OpenImmediateChunk();
+    void FlushImmediate();
 };
 
 // A device that really drives a back end (null, OpenGL, Vulkan).

@@ -3,8 +3,10 @@
 // The capabilities record the back end fills at start-up; the base device reads the few answers its
 // default behaviour depends on.
 
+#include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/GfxDevice/GraphicsCapsGLES.h"
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
+#include "Runtime/Graphics/Formats/TextureFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +51,16 @@ struct GraphicsCaps
     bool hasFloatFiltering = false;
     bool hasDepthFiltering = false;
     bool hasMirrorOnceWrap = false;
+    int32_t maxRenderTargets = 1;
+    bool supportsLinearRendering = false;
+    int32_t sparseTextureSupport = 0;
+    // The default colour targets are renderable before any device says more.
+    uint8_t supportsRenderTextureFormat[kRTFormatCount] = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1};
+    // Written by FinishInitialization: the device and machine can afford the deferred paths (A), and
+    // with at least four colour targets (B).
+    bool derivedFeatureA = false;
+    bool derivedFeatureB = false;
+
     // Per graphics format, the usages the device supports directly.
     uint32_t formatUsage[kGraphicsFormatCount] = {};
 
@@ -63,11 +75,8 @@ struct GraphicsCaps
 
     // Answers the back ends fill beside the fields above.
     std::string driverInfo;
-    int32_t maxRenderTargets = 1;
-    bool supportsLinearRendering = false;
     bool supports3DRenderTextures = false;
     bool supportsRawShadowDepthSampling = true;
-    int32_t sparseTextureSupport = 0;
     int32_t copyTextureSupport = 0;
     int32_t maxTextureUnits = 0;
     int32_t maxTextureArraySlices = 0;
@@ -92,16 +101,33 @@ struct GraphicsCaps
     bool sRGBBlitQuirk = false, restrictSRGBWrite = false;
     // Per vertex channel format (13), the usages the device supports.
     uint32_t vertexFormatUsage[13] = {};
-    // The legacy per-format flags: per texture format (64) can sample, per render-texture format (26) can
-    // render and can be written randomly.
+    // The legacy per-format flags: per texture format (64) can sample, per render-texture format (26) can be
+    // written randomly (renderable formats are supportsRenderTextureFormat above).
     uint8_t supportsTextureFormat[64] = {};
-    uint8_t supportsRenderTextureFormat[26] = {};
     uint8_t supportsRandomWriteRenderTextureFormat[26] = {};
 
     GraphicsCaps();
+
+    // False when any bit of the mask is missing; the sparse-texture bit also needs sparse support.
+    bool HasShaderCapabilities(uint32_t mask) const;
+
+    // Runs once the device has filled the record: the derived features, then the caps-ready callbacks.
+    void FinishInitialization();
 
     // The five description strings live until the main device is destroyed.
     void ReleaseStrings();
 };
 
 GraphicsCaps& GetGraphicsCaps();
+
+enum ShaderCapabilityBits : uint32_t
+{
+    kShaderCapsDeferredTargets = 0x80,
+    kShaderCapsSparseTextures = 0x40000,
+};
+
+// Empty when the calling thread's device (renderer id, -1 without one) is good enough to start the
+// player on, else why not.
+EngineString CheckGPURequirements(const GraphicsCaps& caps, int32_t renderer, int32_t activeColorSpace);
+// The same for the calling thread's device and the project's colour space.
+EngineString CheckGPURequirements(const GraphicsCaps& caps);

@@ -1,11 +1,19 @@
 #include "Runtime/GfxDevice/RendererSelection.h"
 
+#include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Registries/CommandLine.h"
+#include "Runtime/Core/Registries/EngineCallbacks.h"
+#include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
-#include "Runtime/Core/Registries/CommandLine.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-
 #include <atomic>
+#include <cstdio>
 
 namespace
 {
@@ -42,6 +50,8 @@ int32_t s_RequestedOpenGLLevel = 0;
 
 std::atomic<GfxBackendFactory> s_OpenGLFactory{nullptr};
 std::atomic<GfxBackendFactory> s_VulkanFactory{nullptr};
+std::atomic<OpenGLCoreSupportProbe> s_OpenGLCoreProbe{nullptr};
+std::atomic<VulkanSupportProbe> s_VulkanProbe{nullptr};
 } // namespace
 
 const char* GetGraphicsDeviceTypeName(int32_t renderer)
@@ -170,6 +180,42 @@ void SetVulkanDeviceFactory(GfxBackendFactory factory)
     s_VulkanFactory.store(factory);
 }
 
+void SetOpenGLCoreSupportProbe(OpenGLCoreSupportProbe probe)
+{
+    s_OpenGLCoreProbe.store(probe);
+}
+
+void SetVulkanSupportProbe(VulkanSupportProbe probe)
+{
+    s_VulkanProbe.store(probe);
+}
+
+bool CheckRendererSupport(int32_t renderer, int32_t openGLLevel, void* window)
+{
+    switch (renderer)
+    {
+    case kGfxRendererNull:
+        return true;
+    case kGfxRendererOpenGLCore:
+    {
+        OpenGLCoreSupportProbe probe = s_OpenGLCoreProbe.load();
+        return probe != nullptr && probe(openGLLevel, window);
+    }
+    case kGfxRendererVulkan:
+    {
+        VulkanSupportProbe probe = s_VulkanProbe.load();
+        return probe != nullptr && probe() == kVulkanFullySupported;
+    }
+    default:
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "Unknown renderer %d", renderer);
+        LogMessage(message, 0, "", 0, kLogModeError);
+        return false;
+    }
+    }
+}
+
 GfxDevice* CreateBackendGfxDevice(int32_t renderer)
 {
     switch (renderer)
@@ -192,16 +238,6 @@ GfxDevice* CreateBackendGfxDevice(int32_t renderer)
         return nullptr;
     }
 }
-
-#include "Runtime/Core/Logging/ConsoleStream.h"
-#include "Runtime/Core/Logging/LogMessage.h"
-#include "Runtime/Core/Registries/EngineCallbacks.h"
-#include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
-#include "Runtime/Core/Threads/ProcessorCount.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
-
-#include <cstdio>
 
 namespace
 {
@@ -292,11 +328,13 @@ GfxDevice* SelectAndCreateGfxDevice(uint32_t flags)
     if (!device)
         return nullptr;
 
-    if (!createOnly)
+    if (createOnly)
     {
-        SetMainGfxDevice(device);
-        GetEngineCallbacks().graphicsCapsReady.Invoke();
-        GetPlayerLoopCallbacks().GfxDeviceFrameUpdate = &EndOfFrameDynamicGeometryStep;
+        GetGraphicsCaps().FinishInitialization();
+        return device;
     }
+    SetMainGfxDevice(device);
+    GetGraphicsCaps().FinishInitialization();
+    GetPlayerLoopCallbacks().GfxDeviceFrameUpdate = &EndOfFrameDynamicGeometryStep;
     return device;
 }

@@ -66,6 +66,19 @@ using GfxBackendFactory = GfxDevice* (*)(int32_t renderer);
 void SetOpenGLDeviceFactory(GfxBackendFactory factory);
 void SetVulkanDeviceFactory(GfxBackendFactory factory);
 
+// The support probes: the window library makes the OpenGL core context for a window (level 12 when 0)
+// and answers whether the master context exists; the Vulkan library answers 2 for full support. The
+// window stays opaque here, this library sits below the window library.
+using OpenGLCoreSupportProbe = bool (*)(int32_t openGLLevel, void* window);
+using VulkanSupportProbe = int32_t (*)();
+void SetOpenGLCoreSupportProbe(OpenGLCoreSupportProbe probe);
+void SetVulkanSupportProbe(VulkanSupportProbe probe);
+constexpr int32_t kVulkanFullySupported = 2;
+
+// Whether the renderer can run here: 4 always, 17 and 21 through their probes (false without one), any
+// other id logs "Unknown renderer %d" and answers false.
+bool CheckRendererSupport(int32_t renderer, int32_t openGLLevel, void* window);
+
 // 4 gives the null device, 8, 11 and 17 the OpenGL factory, 21 the Vulkan factory, others null.
 GfxDevice* CreateBackendGfxDevice(int32_t renderer);
 

@@ -2,7 +2,9 @@
 
 #include "Runtime/Files/PlayerDataArchive.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
@@ -21,6 +23,28 @@ namespace
 bool SelectAndCreateMainDevice()
 {
     return SelectAndCreateGfxDevice(0) != nullptr;
+}
+
+EngineString CheckGraphicsCapsMinimum()
+{
+    return CheckGPURequirements(GetGraphicsCaps());
+}
+
+void WaitAllGeometryJobFences()
+{
+    if (GfxDevice* device = CurrentGfxDeviceOrMain())
+        device->WaitAllGeometryJobFences();
+}
+
+void FinishRendering()
+{
+    if (GfxDevice* device = CurrentGfxDeviceOrMain())
+        device->FinishRendering();
+}
+
+bool ProbeOpenGLCoreWindow(int32_t openGLLevel, void* window)
+{
+    return ProbeOpenGLCoreSupport(openGLLevel, static_cast<SDL_Window*>(window));
 }
 
 void DestroyTheScreenManager(ScreenManagerLinux*)
@@ -45,6 +69,9 @@ void InstallPlayerLibraryWiring()
     PlayerGraphicsEntryPoints entryPoints;
     entryPoints.selectAndCreateGfxDevice = &SelectAndCreateMainDevice;
     entryPoints.hasGfxDevice = &HasGfxDevice;
+    entryPoints.checkGraphicsCapsMinimum = &CheckGraphicsCapsMinimum;
+    entryPoints.waitAllGeometryJobFences = &WaitAllGeometryJobFences;
+    entryPoints.finishRendering = &FinishRendering;
     entryPoints.destroyMainGfxDevice = &DestroyMainGfxDevice;
     entryPoints.createScreenManager = &CreateScreenManager;
     entryPoints.destroyScreenManager = &DestroyTheScreenManager;
@@ -54,6 +81,7 @@ void InstallPlayerLibraryWiring()
     SetPlayerGraphicsEntryPoints(entryPoints);
     // Renderers 8, 11 and 17 are made by the OpenGL device.
     RegisterGfxDeviceGLES();
+    SetOpenGLCoreSupportProbe(&ProbeOpenGLCoreWindow);
     SetDataArchiveMounter(&MountDataArchive);
     InstallBuildSettingsAccess();
     InstallNativePluginServices();

@@ -17,3 +17,9 @@ EngineString GetNativeStackTrace(int32_t framesToSkip);
 using ApplicationLauncher = bool (*)(const EngineString& path);
 void SetApplicationLauncher(ApplicationLauncher launcher);
 bool LaunchApplication(const EngineString& path);
+
+// The machine's physical memory in whole MiB, at least 64. The default asks sysinfo(2); the platform
+// layer installs its own reading at set-up.
+using PhysicalMemoryProvider = int32_t (*)();
+void SetPhysicalMemoryProvider(PhysicalMemoryProvider provider);
+int32_t GetPhysicalMemoryMB();

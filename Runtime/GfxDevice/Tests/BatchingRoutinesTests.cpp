@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/BatchingRoutines.h"
 
+#include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,92 @@ TEST(BatchingRoutines, CopyIndicesRebasedRefusesResultsBeyondSixteenBits)
     EXPECT_EQ(out[0], 0xEEEE);
     EXPECT_EQ(CopyIndicesRebased(out.data(), indices, 0, 3, 1, 0, false), 0);
     EXPECT_EQ(log.Count("rebased mesh indices exceed 65535"), 1u);
+}
+
+namespace
+{
+std::vector<BatchTransformInput> s_Transformed;
+void RecordTransform(const BatchTransformInput& input)
+{
+    s_Transformed.push_back(input);
+}
+
+// Ten vertices: stream 0 holds float3 position and normal (stride 24), stream 1 after it holds a 4-byte
+// colour, a float2 texcoord0 and a half2 texcoord1 (stride 16); the tangent sits in stream 0 too.
+BatchVertexSource MakeSource(const uint8_t* data)
+{
+    BatchVertexSource source{};
+    source.channels[kBatchChannelPosition] = {0, 0, 0, 3};
+    source.channels[kBatchChannelNormal] = {0, 12, 0, 3};
+    source.channels[kBatchChannelColor] = {1, 0, 2, 4};
+    source.channels[kBatchChannelTexCoord0] = {1, 4, 0, 2};
+    source.channels[kBatchChannelTexCoord0 + 1] = {1, 12, 1, 2};
+    source.channels[kBatchChannelTangent] = {0, 20, 0, 1};
+    source.streams[0] = {0x83, 0, 0, 24, 0};
+    source.streams[1] = {0x1c, 240, 0, 16, 0};
+    source.data = data;
+    source.dataSize = 400;
+    source.vertexCount = 10;
+    return source;
+}
+} // namespace
+
+TEST(BatchingRoutines, TransformBatchVerticesLocatesTheEntry)
+{
+    static uint8_t data[400];
+    const BatchVertexSource source = MakeSource(data);
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    uint8_t output[64];
+
+    struct Case
+    {
+        uint32_t mask;
+        int32_t normalOffset;
+        int32_t tangentOffset;
+        ptrdiff_t blockStart; // -1: no block
+        uint32_t blockStride;
+        uint32_t blockSize;
+    };
+    const int32_t first = 3;
+    const Case cases[] = {
+        {0x01, -1, -1, -1, 0, 0},
+        {0x03, 12, -1, -1, 0, 0},
+        {0x87, 12, 20, 240 + first * 16, 16, 4},
+        // The first requested of colour and texcoords fixes the start; the sizes add up.
+        {0x0d, -1, -1, 240 + first * 16, 16, 12},
+        {0x19, -1, -1, 240 + 4 + first * 16, 16, 12},
+        {0x11, -1, -1, 240 + 12 + first * 16, 16, 4},
+    };
+    SetBatchVertexTransformer(&RecordTransform);
+    for (const Case& c : cases)
+    {
+        s_Transformed.clear();
+        EXPECT_EQ(TransformBatchVertices(output, matrix, source, first, 5, c.mask, kBatchWriteDefaultColor, ~0u), 5);
+        ASSERT_EQ(s_Transformed.size(), 1u) << c.mask;
+        const BatchTransformInput& input = s_Transformed[0];
+        EXPECT_EQ(input.output, output);
+        EXPECT_EQ(input.matrix, &matrix);
+        EXPECT_EQ(input.vertexCount, 5);
+        EXPECT_EQ(input.positions, data + first * 24) << c.mask;
+        EXPECT_EQ(input.positionStride, 24u);
+        EXPECT_EQ(input.normalOffset, c.normalOffset) << c.mask;
+        EXPECT_EQ(input.tangentOffset, c.tangentOffset) << c.mask;
+        EXPECT_EQ(input.block, c.blockStart < 0 ? nullptr : data + c.blockStart) << c.mask;
+        EXPECT_EQ(input.blockStride, c.blockStride) << c.mask;
+        EXPECT_EQ(input.blockSize, c.blockSize) << c.mask;
+        EXPECT_EQ(input.entryFlags, uint32_t(kBatchWriteDefaultColor));
+        EXPECT_EQ(input.defaultColor, ~0u);
+    }
+
+    // A channel naming a stream the record does not have is not transformed.
+    BatchVertexSource broken = source;
+    broken.channels[kBatchChannelColor].stream = 4;
+    s_Transformed.clear();
+    EXPECT_EQ(TransformBatchVertices(output, matrix, broken, 0, 5, 0x05, 0, ~0u), 0);
+    EXPECT_TRUE(s_Transformed.empty());
+
+    SetBatchVertexTransformer(nullptr);
+    EXPECT_EQ(TransformBatchVertices(output, matrix, source, 0, 5, 0x05, 0, ~0u), 0);
+    EXPECT_TRUE(s_Transformed.empty());
 }

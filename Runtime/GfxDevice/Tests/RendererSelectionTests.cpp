@@ -200,3 +200,58 @@ TEST(RendererSelection, ForcedRendererOutsideTheBuildGivesNoDevice)
     EXPECT_EQ(device, nullptr);
     EXPECT_TRUE(log.Contains("Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be available"));
 }
+
+namespace
+{
+int32_t s_ProbedLevel = -1;
+void* s_ProbedWindow = nullptr;
+bool s_OpenGLAnswer = false;
+int32_t s_VulkanAnswer = 0;
+
+bool RecordingOpenGLProbe(int32_t level, void* window)
+{
+    s_ProbedLevel = level;
+    s_ProbedWindow = window;
+    return s_OpenGLAnswer;
+}
+
+int32_t FixedVulkanProbe()
+{
+    return s_VulkanAnswer;
+}
+} // namespace
+
+TEST(RendererSelection, SupportChecksAskTheInstalledProbes)
+{
+    int window = 0;
+    EXPECT_TRUE(CheckRendererSupport(4, 0, nullptr));
+    // Without probes neither back end can be shown to work.
+    EXPECT_FALSE(CheckRendererSupport(17, 0, &window));
+    EXPECT_FALSE(CheckRendererSupport(21, 0, nullptr));
+
+    SetOpenGLCoreSupportProbe(&RecordingOpenGLProbe);
+    SetVulkanSupportProbe(&FixedVulkanProbe);
+    for (bool answer : {false, true})
+    {
+        s_OpenGLAnswer = answer;
+        EXPECT_EQ(CheckRendererSupport(17, 8, &window), answer);
+        EXPECT_EQ(s_ProbedLevel, 8);
+        EXPECT_EQ(s_ProbedWindow, &window);
+    }
+    // Only full support counts.
+    for (int32_t vulkan : {0, 1, 2})
+    {
+        s_VulkanAnswer = vulkan;
+        EXPECT_EQ(CheckRendererSupport(21, 0, nullptr), vulkan == kVulkanFullySupported) << vulkan;
+    }
+    SetOpenGLCoreSupportProbe(nullptr);
+    SetVulkanSupportProbe(nullptr);
+
+    for (int32_t renderer : {2, 8, 11, -1, 23})
+    {
+        CoreLogCapture log;
+        s_ProbedLevel = -1;
+        EXPECT_FALSE(CheckRendererSupport(renderer, 0, nullptr)) << renderer;
+        EXPECT_EQ(log.Count("Unknown renderer " + std::to_string(renderer)), 1u) << renderer;
+    }
+}

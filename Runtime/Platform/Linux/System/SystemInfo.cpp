@@ -132,7 +132,7 @@ int32_t GetOnlineProcessorCount()
     return count <= 0 ? 1 : int32_t(count);
 }
 
-int32_t GetPhysicalMemoryMB()
+int32_t GetSystemPhysicalMemoryMB()
 {
     const SystemSources& sources = GetSystemSources();
     int64_t bytes = int64_t(sources.sysconf(_SC_PHYS_PAGES)) * int64_t(sources.sysconf(_SC_PAGESIZE));
@@ -223,7 +223,7 @@ int32_t GetUsedPhysicalPagesMB()
         return 0;
     if (physical > available)
         return int32_t((int64_t(physical - available) * int64_t(sources.sysconf(_SC_PAGESIZE))) >> 20);
-    return GetPhysicalMemoryMB();
+    return GetSystemPhysicalMemoryMB();
 }
 
 int32_t GetExecutableFileSize()

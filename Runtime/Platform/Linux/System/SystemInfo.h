@@ -22,7 +22,8 @@ EngineString GetProcessorType();
 int32_t GetProcessorFrequencyMHz();
 // At least 1; installed as the core's processor-count provider.
 int32_t GetOnlineProcessorCount();
-int32_t GetPhysicalMemoryMB();
+// sysconf's physical pages times the page size, at least 64; installed as the core's memory provider.
+int32_t GetSystemPhysicalMemoryMB();
 const char* GetDeviceName();
 const char* GetDeviceModel();
 const char* GetOperatingSystemName();

@@ -12,6 +12,7 @@ void SetupPlatformLinuxSystemLibrary()
     SetNativeStackTraceProvider(&GetStacktrace);
     SetProcessorCountProvider(&GetOnlineProcessorCount);
     SetApplicationLauncher(&OpenWithDefaultApplication);
+    SetPhysicalMemoryProvider(&GetSystemPhysicalMemoryMB);
 }
 
 void CleanupPlatformLinuxSystemLibrary()
@@ -19,5 +20,6 @@ void CleanupPlatformLinuxSystemLibrary()
     SetNativeStackTraceProvider(nullptr);
     SetProcessorCountProvider(nullptr);
     SetApplicationLauncher(nullptr);
+    SetPhysicalMemoryProvider(nullptr);
     ReapFinishedChildren();
 }

@@ -1,4 +1,6 @@
+#include "Runtime/Core/Registries/PlatformServices.h"
 #include "Runtime/Platform/Linux/System/SystemInfo.h"
+#include "Runtime/Platform/Linux/System/SystemServicesSetup.h"
 #include "Runtime/Platform/Linux/System/SystemSources.h"
 
 #include "Tests/Support/CoreLogCapture.h"
@@ -219,17 +221,34 @@ TEST_F(SystemInfoTest, CountsAndSizesHaveTheirFloors)
     g_Machine.processors = 12;
     EXPECT_EQ(GetOnlineProcessorCount(), 12);
 
-    EXPECT_EQ(GetPhysicalMemoryMB(), 4096);
+    EXPECT_EQ(GetSystemPhysicalMemoryMB(), 4096);
     g_Machine.physicalPages = 1000; // under 4 MiB
-    EXPECT_EQ(GetPhysicalMemoryMB(), 64);
+    EXPECT_EQ(GetSystemPhysicalMemoryMB(), 64);
     // More than 2 GiB worth of pages still multiplies in 64 bits.
     g_Machine.physicalPages = 3L << 18;
-    EXPECT_EQ(GetPhysicalMemoryMB(), 3072);
+    EXPECT_EQ(GetSystemPhysicalMemoryMB(), 3072);
 
     g_Machine.availablePages = 1L << 18;
     EXPECT_EQ(GetUsedPhysicalPagesMB(), 2048);
     g_Machine.availablePages = 0;
     EXPECT_EQ(GetUsedPhysicalPagesMB(), 0);
+}
+
+TEST_F(SystemInfoTest, TheCoreReadsPhysicalMemoryThroughTheInstalledProvider)
+{
+    SetupPlatformLinuxSystemLibrary();
+    for (long pages : {1000L, 3L << 18, 1L << 20})
+    {
+        g_Machine.physicalPages = pages;
+        EXPECT_EQ(GetPhysicalMemoryMB(), GetSystemPhysicalMemoryMB()) << pages;
+    }
+    EXPECT_EQ(GetPhysicalMemoryMB(), 4096);
+    CleanupPlatformLinuxSystemLibrary();
+    // Back on the core's own reading, which no longer follows the fixture.
+    const int32_t unprovided = GetPhysicalMemoryMB();
+    g_Machine.physicalPages = 1000;
+    EXPECT_EQ(GetPhysicalMemoryMB(), unprovided);
+    EXPECT_GE(unprovided, 64);
 }
 
 TEST_F(SystemInfoTest, KernelReleaseAndVersionNumber)
@@ -267,7 +286,7 @@ TEST_F(SystemInfoTest, FailedSysinfoLogsAndAnswersZero)
 TEST(SystemInfo, RealMachineAnswers)
 {
     EXPECT_GE(GetOnlineProcessorCount(), 1);
-    EXPECT_GE(GetPhysicalMemoryMB(), 64);
+    EXPECT_GE(GetSystemPhysicalMemoryMB(), 64);
     EXPECT_GT(GetExecutableFileSize(), 0);
     EXPECT_STREQ(GetDeviceModel(), "PC");
     EXPECT_STREQ(GetOperatingSystemName(), "Linux");
