@@ -221,3 +221,20 @@ bool DecompressTextureBlocks(int32_t sourceFormat, int32_t destinationFormat, in
     }
     return true;
 }
+
+bool DecompressImage(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height, const void* source,
+                     int32_t destinationWidth, int32_t destinationHeight, void* destination)
+{
+    if (destinationHeight < (height + 3) / 4 * 4)
+        return false;
+    const int32_t size = CalculateImageSize(width, height, sourceFormat);
+    return DecompressTextureBlocks(sourceFormat, destinationFormat, width, height, source,
+                                   uint32_t(size > 0 ? size : 0), destinationWidth, destination);
+}
+
+bool DecompressNativeTextureFormat(int32_t format, int32_t destinationFormat, int32_t width, int32_t height,
+                                   int32_t /*level*/, const void* source, int32_t paddedWidth, int32_t paddedHeight,
+                                   void* destination)
+{
+    return DecompressImage(format, destinationFormat, width, height, source, paddedWidth, paddedHeight, destination);
+}

@@ -23,11 +23,11 @@ void DecodeDXT5Blocks(int32_t blocksX, int32_t blocksY, int32_t dstPitch, const 
 void DecodeBC4BC5Blocks(int32_t blocksX, int32_t blocksY, int32_t dstPitch, const uint8_t* source, void* destination,
                         bool twoChannels);
 
-// The names other parts of the engine use for one level decoded through DecompressTextureBlocks.
-inline bool DecompressNativeTextureFormat(int32_t sourceFormat, int32_t width, int32_t height, const void* source,
-                                          uint32_t sourceSize, int32_t dstPitch, void* destination,
-                                          int32_t destinationFormat)
-{
-    return DecompressTextureBlocks(sourceFormat, destinationFormat, width, height, source, sourceSize, dstPitch,
-                                   destination);
-}
+// The forms other parts of the engine call: one level whose data the caller has sized, decoded into a
+// destination of paddedWidth x paddedHeight pixels (multiples of 4 covering the level). False when the
+// padded size does not cover the level's blocks.
+bool DecompressNativeTextureFormat(int32_t format, int32_t destinationFormat, int32_t width, int32_t height,
+                                   int32_t level, const void* source, int32_t paddedWidth, int32_t paddedHeight,
+                                   void* destination);
+bool DecompressImage(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height, const void* source,
+                     int32_t destinationWidth, int32_t destinationHeight, void* destination);
