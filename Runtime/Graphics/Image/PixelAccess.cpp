@@ -257,28 +257,30 @@ bool GetPixelsCommon(const uint8_t* data, int32_t width, int32_t height, int32_t
 }
 } // namespace
 
+float ClampRGB9E5Channel(float value)
+{
+    if (value >= 65408.0f)
+        return 65408.0f;
+    return value > 0.0f ? value : 0.0f; // NaN fails the comparison too
+}
+
 uint32_t EncodeRGB9E5(float r, float g, float b)
 {
-    auto clamp = [](float v) { return v > 0.0f ? std::min(v, 65408.0f) : 0.0f; };
-    r = clamp(r);
-    g = clamp(g);
-    b = clamp(b);
-    const float m = std::max(r, std::max(g, b));
-    int e0 = -16;
-    if (m >= 1.0f / 65536.0f)
+    r = ClampRGB9E5Channel(r);
+    g = ClampRGB9E5Channel(g);
+    b = ClampRGB9E5Channel(b);
+    const float m = std::max(std::max(r, g), b);
+    uint32_t bits;
+    std::memcpy(&bits, &m, 4);
+    const int e = std::max(int((bits >> 23) & 0xFFu) - 127, -16);
+    float scale = std::ldexp(1.0f, e - 8); // exact: e - 8 >= -24
+    uint32_t stored = uint32_t(e + 16);
+    if (int32_t(std::floor(double(m / scale) + 0.5)) == 512)
     {
-        int exponent = 0;
-        std::frexp(m, &exponent); // m = f * 2^exponent, f in [0.5, 1)
-        e0 = exponent - 1;
+        stored = uint32_t(e + 17);
+        scale *= 2.0f;
     }
-    float d = std::ldexp(1.0f, e0 - 8);
-    uint32_t stored = uint32_t(e0 + 16);
-    if (std::floor(m / d + 0.5f) == 512.0f)
-    {
-        stored = uint32_t(e0 + 17);
-        d *= 2.0f;
-    }
-    auto mantissa = [d](float v) { return uint32_t(std::floor(v / d + 0.5f)) & 0x1FFu; };
+    auto mantissa = [scale](float v) { return uint32_t(std::floor(v / scale + 0.5f)) & 0x1FFu; };
     return mantissa(r) | (mantissa(g) << 9) | (mantissa(b) << 18) | (stored << 27);
 }
 

@@ -18,9 +18,20 @@ ColorRGBA ReadPixelFloat(const void* pixel, int32_t format);
 ColorRGBA8 ReadPixelRGBA8(const void* pixel, int32_t format);
 void WritePixelFloat(void* pixel, const ColorRGBA& color, int32_t format);
 void WritePixelRGBA8(void* pixel, const ColorRGBA8& color, int32_t format);
+inline void WriteImagePixel(void* pixel, const ColorRGBA& color, int32_t format)
+{
+    WritePixelFloat(pixel, color, format);
+}
 
-// The shared-exponent packing of RGB9E5: 9-bit mantissas, a 5-bit exponent of bias 15.
+// The shared-exponent packing of RGB9E5: 9-bit mantissas, a 5-bit exponent of bias 15. Channels are
+// clamped to [0, 65408] first, NaN and negatives counting as 0.
+float ClampRGB9E5Channel(float value);
 uint32_t EncodeRGB9E5(float r, float g, float b);
+// Reads the first three floats of the colour; its fourth is never read.
+inline void EncodeRGB9E5(const float* color, uint32_t* destination)
+{
+    *destination = EncodeRGB9E5(color[0], color[1], color[2]);
+}
 ColorRGBA DecodeRGB9E5(uint32_t word);
 
 // One coordinate against a size: clamp non-zero clamps, zero repeats (-1 on 4 is 3).

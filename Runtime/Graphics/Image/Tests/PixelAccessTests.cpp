@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,11 +116,43 @@ TEST(PixelAccess, ReadsInvertWritesWithinTheChannelPrecision)
             EXPECT_EQ(ReadPixelRGBA8(pixel, t.format), ColorRGBA8(ReadPixelFloat(pixel, t.format)));
         }
     }
-    uint32_t word = EncodeRGB9E5(1.0f, 0.5f, 0.25f);
-    EXPECT_EQ(DecodeRGB9E5(word), ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
-    // A maximum that rounds up to 512 moves to the next exponent; the largest value stays finite.
-    EXPECT_EQ(DecodeRGB9E5(EncodeRGB9E5(0.9995f, 0.0f, 0.0f)).r, 1.0f);
-    EXPECT_EQ(DecodeRGB9E5(EncodeRGB9E5(1e9f, -3.0f, std::nanf(""))), ColorRGBA(65408.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(DecodeRGB9E5(EncodeRGB9E5(1.0f, 0.5f, 0.25f)), ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
+}
+
+TEST(PixelAccess, SharedExponentPacking)
+{
+    struct Case
+    {
+        float r, g, b;
+        uint32_t red, green, blue, exponent;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0},
+        {1, 1, 1, 256, 256, 256, 16},
+        {1, 0.5f, 0.25f, 256, 128, 64, 16},
+        {65408, 0, 0, 511, 0, 0, 31},
+        {1e9f, 0, 0, 511, 0, 0, 31},
+        {inf, 0, 0, 511, 0, 0, 31},
+        {nan, 0.5f, 0, 0, 256, 0, 15},
+        {-1, 0.25f, 0, 0, 256, 0, 14},
+        {0.9995f, 0, 0, 256, 0, 0, 16},
+        {0.999f, 0, 0, 511, 0, 0, 15},
+        {std::ldexp(1.0f, -20), 0, 0, 16, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+        const uint32_t word = EncodeRGB9E5(c.r, c.g, c.b);
+        EXPECT_EQ(word & 0x1FFu, c.red);
+        EXPECT_EQ((word >> 9) & 0x1FFu, c.green);
+        EXPECT_EQ((word >> 18) & 0x1FFu, c.blue);
+        EXPECT_EQ(word >> 27, c.exponent);
+        // The pixel writer packs the same word and drops alpha.
+        uint32_t pixel = 0;
+        WriteImagePixel(&pixel, ColorRGBA(c.r, c.g, c.b, 0.3f), kTexFormatRGB9e5Float);
+        EXPECT_EQ(pixel, word);
+    }
 }
 
 TEST(PixelAccess, EightBitColoursExpandAndTruncate)
