@@ -13,6 +13,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
+#include "Runtime/Graphics/Image/Benchmarks/ImageBenchmarkSupport.h"
 #include "Runtime/Graphics/Image/BlockDecoding.h"
 #include "Runtime/Graphics/Image/ColorSpaceConversion.h"
 #include "Runtime/Graphics/Image/DXTCompression.h"
@@ -30,35 +31,28 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t, MallocAllocator<uint8_t>>;
+using Bytes = BenchmarkBytes;
 
-Bytes Pattern(size_t count, uint32_t state)
+Bytes Pattern(size_t count, uint32_t seed)
 {
-    Bytes bytes(count);
-    for (uint8_t& b : bytes)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        b = uint8_t(state);
-    }
-    return bytes;
+    return BenchmarkPattern(count, seed);
 }
 
 constexpr int32_t kDecodeSize = 4096;
 
-void DecodeOurs(benchmark::State& state, int32_t format)
+// Our decode of one level of random blocks.
+void DecodeOurs(benchmark::State& state, int32_t format, int32_t size = kDecodeSize, uint32_t seed = 7)
 {
     SetUpPlayerMemoryForBenchmarks();
-    const Bytes blocks = Pattern(size_t(CalculateImageSize(kDecodeSize, kDecodeSize, format)), 7);
-    Bytes pixels(size_t(kDecodeSize) * kDecodeSize * 4);
+    const Bytes blocks = Pattern(size_t(CalculateImageSize(size, size, format)), seed);
+    Bytes pixels(size_t(size) * size * 4);
     for (auto _ : state)
     {
-        DecompressTextureBlocks(format, kTexFormatRGBA32, kDecodeSize, kDecodeSize, blocks.data(),
-                                uint32_t(blocks.size()), kDecodeSize, pixels.data());
+        DecompressTextureBlocks(format, kTexFormatRGBA32, size, size, blocks.data(), uint32_t(blocks.size()), size,
+                                pixels.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(kDecodeSize) * kDecodeSize);
+    state.SetItemsProcessed(state.iterations() * int64_t(size) * size);
 }
 
 void DecodeSquish(benchmark::State& state, int32_t format, int flags)
@@ -144,15 +138,7 @@ void BM_GetImagePixels32Rectangle(benchmark::State& state)
 
 void BM_ReferenceWholeLevelDecode(benchmark::State& state)
 {
-    SetUpPlayerMemoryForBenchmarks();
-    const Bytes blocks = Pattern(size_t(CalculateImageSize(kReadSize, kReadSize, kTexFormatDXT5)), 5);
-    Bytes pixels(size_t(kReadSize) * kReadSize * 4);
-    for (auto _ : state)
-    {
-        DecompressTextureBlocks(kTexFormatDXT5, kTexFormatRGBA32, kReadSize, kReadSize, blocks.data(),
-                                uint32_t(blocks.size()), kReadSize, pixels.data());
-        benchmark::ClobberMemory();
-    }
+    DecodeOurs(state, kTexFormatDXT5, kReadSize, 5);
 }
 
 void GammaToLinear(benchmark::State& state, int32_t workers)
