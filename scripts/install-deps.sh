@@ -16,6 +16,8 @@ PACKAGES=(
   zlib1g-dev:i386  # CRC-32
   libtess2-tulip-5.4:i386  # the tessellator of sprite outline triangulation (shared library only)
   libstb-dev:i386  # stb_image_resize, the filtered image resize (its header is patched in the build folder)
+  libegl-dev:i386 libgles-dev:i386  # the surfaceless GL context whose block decoders the image tests compare with
+  libsquish-dev:i386  # reference for the block decoding benchmarks, never used by the runtime
   libxxhash-dev:i386  # XXH32 of the archive backends' path tables and of the scripts' method cache
   libssl-dev:i386  # reference for the base64 benchmark, never used by the runtime
   liblz4-dev:i386 liblzma-dev:i386  # the archive block codecs

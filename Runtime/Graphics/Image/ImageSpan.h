@@ -51,6 +51,8 @@ public:
     void PadEdges(int32_t contentWidth, int32_t contentHeight) const;
     // Fills every pixel with the colour under the kClearColor / kClearAlpha write mask.
     void Clear(const ColorRGBA32& color, uint32_t options) const;
+    // Writes one float colour; x and y wrap (clamp non-zero) or repeat against the size.
+    void SetPixel(int32_t x, int32_t y, int32_t clampX, int32_t clampY, const ColorRGBA& color) const;
 
     // Copy-mode blit of this span with its top-left corner at (x, y) of the destination, clipped to it.
     void BlitAtOffset(const ImageSpan& destination, int32_t x, int32_t y) const;

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
+#include "Runtime/Graphics/Image/Benchmarks/ImageBenchmarkSupport.h"
 #include "Runtime/Graphics/Image/Blitter.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageSizes.h"
@@ -31,20 +32,11 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t, MallocAllocator<uint8_t>>;
+using Bytes = BenchmarkBytes;
 
 Bytes Pattern(size_t count)
 {
-    Bytes bytes(count);
-    uint32_t state = 2463534242u;
-    for (uint8_t& b : bytes)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        b = uint8_t(state);
-    }
-    return bytes;
+    return BenchmarkPattern(count);
 }
 
 constexpr int32_t kMipSize = 2048;
