@@ -151,11 +151,15 @@ TEST_F(CacheTest, VersionInfoFilesAreReadByTheirLines)
         int64_t time = 0;
         EXPECT_EQ(ReadCacheInfoFile(E(folder), &time, nullptr), c.withoutList) << c.text;
         if (c.withoutList)
+        {
             EXPECT_EQ(time, c.time) << c.text;
+        }
         CacheFileList files;
         EXPECT_EQ(ReadCacheInfoFile(E(folder), nullptr, &files), c.withList) << c.text;
         if (c.withList)
+        {
             EXPECT_EQ(files.size(), c.files) << c.text;
+        }
     }
     EXPECT_FALSE(ReadCacheInfoFile(E(m_Scratch.Join("missing")), nullptr, nullptr));
 
