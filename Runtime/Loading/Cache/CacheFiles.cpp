@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 const char* const kCacheInfoFileName = "__info";
 const char* const kCacheLockFileName = "__lock";
@@ -28,13 +30,22 @@ void LogCacheError(const EngineString& message)
 // The non-empty lines of a text file; false when it cannot be read.
 bool ReadInfoLines(const EngineString& path, std::vector<std::string>& lines)
 {
-    EngineString text;
-    if (!ReadWholeFile(text, path))
+    // Info files are small and on the local disk: read with one open and a few reads.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string text;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, size_t(got));
+    ::close(fd);
+    if (got < 0)
         return false;
     std::string line;
-    for (uint32_t i = 0; i < text.size(); ++i)
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        char c = text.c_str()[i];
+        char c = text[i];
         if (c == '\n')
         {
             if (!line.empty())

@@ -9,6 +9,7 @@
 #include "Runtime/Loading/Cache/CacheFiles.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -29,23 +30,41 @@ bool ListFolder(const EngineString& path, EnumerateFlags flags, dynamic_array<Fi
     return files != nullptr && files->Enumerate(path.c_str(), list, false, flags);
 }
 
-// Adds the folder's own file bytes as one candidate and walks its sub-folders the same way.
-void WalkVersionFolder(const EngineString& folder, std::vector<std::pair<EngineString, uint64_t>>& candidates)
+// Adds the folder's own file bytes as one candidate and walks its sub-folders the same way. The cache
+// lies on the local disk: the walk reads the directories itself (entry types from the listing, one
+// stat per file) rather than one resolved file-system call per entry.
+void WalkVersionFolder(const std::string& folder, std::vector<std::pair<EngineString, uint64_t>>& candidates)
 {
-    dynamic_array<FileInfo> entries;
-    if (!ListFolder(folder, 0, entries))
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
         return;
     uint64_t total = 0;
-    for (const FileInfo& entry : entries)
+    std::vector<std::string> folders;
+    while (dirent* entry = ::readdir(listing))
     {
-        EngineString path(entry.path);
-        if (entry.isDirectory)
-            WalkVersionFolder(path, candidates);
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat info
+        {
+        };
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK || !isFolder)
+        {
+            if (::fstatat(::dirfd(listing), name, &info, 0) != 0)
+                continue;
+            isFolder = S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            folders.push_back(folder + "/" + name);
         else
-            total += GetFileSize(path);
+            total += uint64_t(info.st_size);
     }
+    ::closedir(listing);
+    for (const std::string& child : folders)
+        WalkVersionFolder(child, candidates);
     if (total > 0)
-        candidates.emplace_back(folder, total);
+        candidates.emplace_back(EngineString(folder.c_str(), uint32_t(folder.size())), total);
 }
 
 // Opens and locks "__lock" so that the path still names the locked file afterwards: a holder that
@@ -147,7 +166,7 @@ void CacheFolder::WriteInfo(bool refresh)
     MutexLock hold(m_Lock);
     if (refresh)
         m_ExpirationTime = GetCacheTimestamp() + m_ExpirationDelay;
-    WriteCacheFolderInfo(m_Path, m_ExpirationTime, m_Index.empty() ? 0 : m_Index.front().lastUsed);
+    WriteCacheFolderInfo(m_Path, m_ExpirationTime, m_Index.empty() ? 0 : m_Index.begin()->second.lastUsed);
 }
 
 void CacheFolder::StartIndex()
@@ -182,7 +201,7 @@ void CacheFolder::BuildIndex()
     dynamic_array<FileInfo> bundles;
     if (ListFolder(m_Path, kFoldersOnly, bundles))
         for (const FileInfo& bundle : bundles)
-            WalkVersionFolder(EngineString(bundle.path), candidates);
+            WalkVersionFolder(bundle.path, candidates);
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [folder, size] : candidates)
     {
@@ -228,13 +247,13 @@ bool CacheFolder::MakeRoom(uint64_t needed)
     int64_t free = GetFreeSpace();
     for (auto it = m_Index.begin(); it != m_Index.end() && free < int64_t(needed);)
     {
-        if (IsSkippedForEviction(*it))
+        if (IsSkippedForEviction(it->second))
         {
             ++it;
             continue;
         }
-        m_SpaceUsed -= int64_t(it->size);
-        free += int64_t(it->size);
+        m_SpaceUsed -= int64_t(it->second.size);
+        free += int64_t(it->second.size);
         it = m_Index.erase(it);
     }
     return free >= int64_t(needed);
@@ -246,12 +265,12 @@ bool CacheFolder::MakeRoomInQuota(uint64_t needed)
     auto left = [this] { return m_MaximumSpace - m_SpaceUsed; };
     for (auto it = m_Index.begin(); it != m_Index.end() && left() < int64_t(needed);)
     {
-        if (IsSkippedForEviction(*it))
+        if (IsSkippedForEviction(it->second))
         {
             ++it;
             continue;
         }
-        m_SpaceUsed -= int64_t(it->size);
+        m_SpaceUsed -= int64_t(it->second.size);
         it = m_Index.erase(it);
     }
     return left() >= int64_t(needed);
@@ -269,37 +288,43 @@ void CacheFolder::AddIndexEntry(const EngineString& folder, uint64_t size)
     }
     MutexLock hold(m_Lock);
     m_SpaceUsed += int64_t(size);
-    auto at = std::find_if(m_Index.begin(), m_Index.end(), [&](const IndexEntry& e) { return e.lastUsed > lastUsed; });
-    m_Index.insert(at, IndexEntry{folder, size, lastUsed});
+    m_Index.emplace(lastUsed, IndexEntry{folder, size, lastUsed});
 }
 
 void CacheFolder::TouchIndexEntry(const EngineString& folder, int64_t time)
 {
     MutexLock hold(m_Lock);
-    auto it = std::find_if(m_Index.begin(), m_Index.end(), [&](const IndexEntry& e) { return e.folder == folder; });
+    auto it = FindIndexEntry(folder);
     if (it == m_Index.end())
         return;
-    IndexEntry entry = *it;
+    IndexEntry entry = it->second;
     m_Index.erase(it);
     entry.lastUsed = time;
-    auto at = std::find_if(m_Index.begin(), m_Index.end(), [&](const IndexEntry& e) { return e.lastUsed > time; });
-    m_Index.insert(at, entry);
+    m_Index.emplace(time, entry);
 }
 
 void CacheFolder::RemoveIndexEntry(const EngineString& folder)
 {
     MutexLock hold(m_Lock);
-    auto it = std::find_if(m_Index.begin(), m_Index.end(), [&](const IndexEntry& e) { return e.folder == folder; });
+    auto it = FindIndexEntry(folder);
     if (it == m_Index.end())
         return;
-    m_SpaceUsed -= int64_t(it->size);
+    m_SpaceUsed -= int64_t(it->second.size);
     m_Index.erase(it);
 }
 
-std::list<CacheFolder::IndexEntry> CacheFolder::GetIndex()
+std::multimap<int64_t, CacheFolder::IndexEntry>::iterator CacheFolder::FindIndexEntry(const EngineString& folder)
+{
+    return std::find_if(m_Index.begin(), m_Index.end(), [&](const auto& e) { return e.second.folder == folder; });
+}
+
+std::vector<CacheFolder::IndexEntry> CacheFolder::GetIndex()
 {
     MutexLock hold(m_Lock);
-    return m_Index;
+    std::vector<IndexEntry> entries;
+    for (const auto& [time, entry] : m_Index)
+        entries.push_back(entry);
+    return entries;
 }
 
 void CacheFolder::MarkInUse(const EngineString& folder)

@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <map>
+#include <vector>
 
 constexpr int32_t kMaximumCacheExpirationDelay = 12960000; // 150 days
 constexpr int64_t kUnlimitedCacheSpace = INT64_MAX;
@@ -73,7 +73,7 @@ public:
     void TouchIndexEntry(const EngineString& folder, int64_t time);
     void RemoveIndexEntry(const EngineString& folder);
     // A copy of the index in eviction order.
-    std::list<IndexEntry> GetIndex();
+    std::vector<IndexEntry> GetIndex();
 
     void MarkInUse(const EngineString& folder);
     // True when the folder was marked.
@@ -100,6 +100,8 @@ private:
     static void* IndexThreadMain(void* self);
     void BuildIndex();
     bool IsSkippedForEviction(const IndexEntry& entry);
+    // Linear: the index is ordered for eviction, not for lookups by folder.
+    std::multimap<int64_t, IndexEntry>::iterator FindIndexEntry(const EngineString& folder);
     static void ReleaseMark(const EngineString& folder, InUseMark& mark);
 
     std::atomic<int32_t> m_RefCount{1};
@@ -114,6 +116,7 @@ private:
     Thread m_IndexThread;
     Mutex m_Lock;
     std::atomic<bool> m_Ready{false};
-    std::list<IndexEntry> m_Index;
+    // By last use; equal times keep their insertion order (a multimap inserts after equal keys).
+    std::multimap<int64_t, IndexEntry> m_Index;
     std::map<EngineString, InUseMark> m_InUse;
 };
