@@ -126,24 +126,15 @@ bool CacheRegistry::RemoveCache(int32_t position)
     return true;
 }
 
-void CacheRegistry::MoveCacheAfter(CacheFolder* source, CacheFolder* destination)
+void CacheRegistry::MoveCache(CacheFolder* source, CacheFolder* destination, bool after)
 {
     auto from = std::find(m_Caches.begin(), m_Caches.end(), source);
     if (source == destination || from == m_Caches.end() ||
         std::find(m_Caches.begin(), m_Caches.end(), destination) == m_Caches.end())
         return;
     m_Caches.erase(from);
-    m_Caches.insert(std::find(m_Caches.begin(), m_Caches.end(), destination) + 1, source);
-}
-
-void CacheRegistry::MoveCacheBefore(CacheFolder* source, CacheFolder* destination)
-{
-    auto from = std::find(m_Caches.begin(), m_Caches.end(), source);
-    if (source == destination || from == m_Caches.end() ||
-        std::find(m_Caches.begin(), m_Caches.end(), destination) == m_Caches.end())
-        return;
-    m_Caches.erase(from);
-    m_Caches.insert(std::find(m_Caches.begin(), m_Caches.end(), destination), source);
+    auto to = std::find(m_Caches.begin(), m_Caches.end(), destination);
+    m_Caches.insert(after ? to + 1 : to, source);
 }
 
 bool CacheRegistry::SetCurrentCacheForWriting(CacheFolder* cache)

@@ -33,8 +33,9 @@ public:
     // '\' counts as '/', ASCII letter case is ignored.
     CacheFolder* GetCacheByPath(const EngineString& path) const;
     bool RemoveCache(int32_t position);
-    void MoveCacheAfter(CacheFolder* source, CacheFolder* destination);
-    void MoveCacheBefore(CacheFolder* source, CacheFolder* destination);
+    // Nothing unless both are registered and differ.
+    void MoveCacheAfter(CacheFolder* source, CacheFolder* destination) { MoveCache(source, destination, true); }
+    void MoveCacheBefore(CacheFolder* source, CacheFolder* destination) { MoveCache(source, destination, false); }
     int32_t GetCacheCount() const { return int32_t(m_Caches.size()); }
     CacheFolder* GetCacheAt(int32_t position) const;
     CacheFolder* GetCurrentCacheForWriting() const { return m_CurrentForWriting; }
@@ -65,6 +66,7 @@ public:
     EngineString GetCachingWorkFolder();
 
 private:
+    void MoveCache(CacheFolder* source, CacheFolder* destination, bool after);
     void ReleaseListing();
     void ReleaseRetired();
 
