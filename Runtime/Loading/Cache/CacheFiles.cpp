@@ -150,9 +150,18 @@ bool IsPathStrictlyInside(const EngineString& path, const EngineString& root)
     if (path.empty() || root.empty())
         return false;
     std::error_code error;
-    std::filesystem::path canonicalRoot = std::filesystem::weakly_canonical(root.c_str(), error);
-    if (error)
-        return false;
+    // Eviction asks for many paths of one root: its canonical form is kept per thread.
+    thread_local std::string lastRoot;
+    thread_local std::filesystem::path lastCanonicalRoot;
+    if (lastRoot != root.c_str())
+    {
+        std::filesystem::path made = std::filesystem::weakly_canonical(root.c_str(), error);
+        if (error)
+            return false;
+        lastRoot = root.c_str();
+        lastCanonicalRoot = made;
+    }
+    const std::filesystem::path& canonicalRoot = lastCanonicalRoot;
     std::filesystem::path canonicalPath = std::filesystem::weakly_canonical(path.c_str(), error);
     if (error || !canonicalRoot.is_absolute())
         return false;
