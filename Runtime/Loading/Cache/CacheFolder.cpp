@@ -90,10 +90,8 @@ bool LockFreshLockFile(const EngineString& path, int& descriptor)
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino)
         {
-            // Empty, as a freshly created lock file is.
-            if (::ftruncate(fd, 0) != 0)
-            {
-            }
+            // Empty, as a freshly created lock file is; a failure leaves stray bytes, no harm.
+            [[maybe_unused]] int truncated = ::ftruncate(fd, 0);
             descriptor = fd;
             return true;
         }
