@@ -196,10 +196,14 @@ bool FindExistingVariantFolder(const EngineString& base, EngineString& path)
 
 EngineString GetApplicationCacheName()
 {
-    for (FolderNameVariant variant = 0; variant <= 1; ++variant)
+    // Older name forms are kept where a cache already exists under them, in the per-user cache folder
+    // (the only place caches live; the working folder says nothing about them).
+    const PlayerFolderSources& sources = GetPlayerFolderSources();
+    EngineString base = sources.cacheFolder != nullptr ? sources.cacheFolder() : EngineString();
+    for (FolderNameVariant variant = 0; variant <= 1 && !base.empty(); ++variant)
     {
         EngineString name = GetCompanyProductName(variant);
-        if (!name.empty() && DirectoryExists(name))
+        if (!name.empty() && DirectoryExists(PathJoin(base, name)))
             return name;
     }
     return GetCompanyProductName(3);

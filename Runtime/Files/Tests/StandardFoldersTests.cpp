@@ -110,6 +110,34 @@ TEST_F(StandardFoldersTest, PersistentPathCreatesVariantThreeOrUsesAnExistingOne
     EXPECT_FALSE(DirectoryExists(EngineString(Path("Acme/X-Y").c_str())));
 }
 
+TEST_F(StandardFoldersTest, ApplicationCacheNameKeepsOlderFormsFoundInTheCacheFolder)
+{
+    Names("Acme", "X-Y");
+    EXPECT_EQ(S(GetApplicationCacheName()), "Acme_X-Y");
+
+    // A folder of an older form in the working folder is not a cache.
+    ScratchDirectory working;
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
+    ASSERT_EQ(chdir(working.Path().c_str()), 0);
+    ASSERT_EQ(mkdir("Acme_X_Y", 0700), 0);
+    EXPECT_EQ(S(GetApplicationCacheName()), "Acme_X-Y");
+    ASSERT_EQ(chdir(saved), 0);
+
+    struct Case
+    {
+        const char* folder;
+        const char* name;
+    };
+    for (const Case& c : {Case{"Acme_X_Y", "Acme_X_Y"}, Case{"Acme_X-_", "Acme_X-_"}})
+    {
+        ASSERT_EQ(mkdir(Path(c.folder).c_str(), 0700), 0);
+        EXPECT_EQ(S(GetApplicationCacheName()), c.name);
+    }
+    InstallBase(false);
+    EXPECT_EQ(S(GetApplicationCacheName()), "Acme_X-Y");
+}
+
 TEST_F(StandardFoldersTest, VariantSearchLeavesThePathAloneWhenNothingExists)
 {
     Names("Acme", "X-Y");

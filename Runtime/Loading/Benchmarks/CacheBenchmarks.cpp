@@ -1,0 +1,110 @@
+// The download cache's index walk and eviction, beside the standard library doing the same walk:
+//   the index walk of 1 k and 10 k version folders (each with its "__info" and a data file), beside
+//   std::filesystem::recursive_directory_iterator summing the file sizes: at most 1.5 times its time;
+//   MakeRoom evicting 1 k entries: reported.
+
+#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/FilesSetup.h"
+#include "Runtime/Files/VirtualFileSystem.h"
+#include "Runtime/Loading/Cache/CacheFiles.h"
+#include "Runtime/Loading/Cache/CacheFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+std::string MakeScratch()
+{
+    SetUpPlayerMemoryForBenchmarks();
+    if (GetVirtualFileSystem() == nullptr)
+        CreateVirtualFileSystem();
+    char pattern[] = "/tmp/velto-cache-bench-XXXXXX";
+    return mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+}
+
+void MakeVersions(const std::string& cache, int count, const char* bundle)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "/%s%d/%032x", bundle, i / 100, i);
+        std::string folder = cache + name;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/__info") << "-1\n" << (GetCacheTimestamp() - i) << "\n1\n__data\n";
+        std::ofstream(folder + "/__data") << std::string(64, 'x');
+    }
+}
+
+// One tree per size, kept for the whole run.
+const std::string& TreeOf(int count)
+{
+    static std::string trees[2];
+    std::string& tree = trees[count > 1000 ? 1 : 0];
+    if (tree.empty())
+    {
+        tree = MakeScratch() + "/cache";
+        MakeVersions(tree, count, "b");
+    }
+    return tree;
+}
+
+void CacheIndexWalk(benchmark::State& state)
+{
+    const std::string& tree = TreeOf(int(state.range(0)));
+    CacheFolder* cache = new CacheFolder();
+    cache->SetPath(EngineString(tree.c_str()));
+    for (auto _ : state)
+    {
+        cache->StartIndex();
+        cache->WaitForIndex();
+        benchmark::DoNotOptimize(cache->GetSpaceUsed());
+    }
+    cache->Release();
+}
+
+void ReferenceRecursiveDirectoryIterator(benchmark::State& state)
+{
+    const std::string& tree = TreeOf(int(state.range(0)));
+    for (auto _ : state)
+    {
+        uintmax_t total = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree))
+            if (entry.is_regular_file())
+                total += entry.file_size();
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void MakeRoomEvicting1k(benchmark::State& state)
+{
+    std::string root = MakeScratch();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::string tree = root + "/evict";
+        MakeVersions(tree, 1000, "e");
+        CacheFolder* cache = new CacheFolder();
+        cache->SetPath(EngineString(tree.c_str()));
+        cache->StartIndex();
+        cache->WaitForIndex();
+        cache->SetMaximumSpace(cache->GetSpaceUsed());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache->MakeRoomInQuota(uint64_t(cache->GetSpaceUsed())));
+        state.PauseTiming();
+        cache->Release();
+        std::filesystem::remove_all(tree);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(CacheIndexWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReferenceRecursiveDirectoryIterator)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MakeRoomEvicting1k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+} // namespace
