@@ -4,6 +4,8 @@
 // a mesh may be batched, and the rebasing index copy with triangle-strip stitching. Allocation-free and
 // reentrant: they run inside geometry jobs for every batched mesh every frame.
 
+#include "Runtime/GfxDevice/GfxDeviceDescs.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,13 +21,8 @@ enum BatchChannel
 };
 constexpr uint32_t kColorTexCoordMask = 0x7c;
 
-struct BatchChannelInfo
-{
-    uint8_t stream;
-    uint8_t offset;
-    uint8_t format;
-    uint8_t dimension; // 0: channel absent
-};
+// A channel of the vertex layout as the device describes it: stream, offset, format, dimension (0: absent).
+using BatchChannelInfo = VertexChannelDesc;
 static_assert(sizeof(BatchChannelInfo) == 4, "one byte per field");
 
 // Bytes of one component of a channel format (0 float, 1 half, 2 and 3 8-bit, then 16- and 32-bit
@@ -47,26 +44,9 @@ int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byt
 
 class Matrix4x4f;
 
-// One of a mesh's four vertex streams; batching reads only the offset and the stride.
-struct BatchStreamInfo
-{
-    uint32_t channelMask;
-    uint32_t offset; // of the stream in the vertex bytes
-    uint16_t word;
-    uint8_t stride;
-    uint8_t extra;
-};
-static_assert(sizeof(BatchStreamInfo) == 12, "the vertex data's stream record");
-
-// A by-value copy of a mesh's CPU vertex layout: geometry jobs read it after the caller's frame is gone.
-struct BatchVertexSource
-{
-    BatchChannelInfo channels[kBatchChannelCount];
-    BatchStreamInfo streams[4];
-    const uint8_t* data;
-    uint32_t dataSize;
-    uint32_t vertexCount;
-};
+// A mesh's streams and its by-value vertex source are the device's records (GfxDeviceDescs.h), the same
+// ones a batch command carries.
+using BatchStreamInfo = BatchVertexStreamInfo;
 
 // Entry flags handed on to the vertex transformer.
 enum BatchEntryFlags : uint32_t
