@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -256,12 +257,28 @@ void RecordCollection(UnusedAssetScan&)
 {
     s_Order.push_back("collect");
 }
+
+// Holds the loading thread until the test lets it go, so the main thread's step finds nothing performed
+// and cannot integrate the unload itself.
+std::atomic<bool> s_ReleaseGate{false};
+class GateOperation : public PreloadOperation
+{
+public:
+    GateOperation() : PreloadOperation(kLabelDefault) {}
+    void Perform() override
+    {
+        while (!s_ReleaseGate.load())
+            SleepSeconds(0.001);
+    }
+};
 } // namespace
 
 TEST_F(UnloadUnusedAssetsTest, TheLoadingThreadWaitsFromThePerformToTheIntegration)
 {
     s_Order.clear();
+    s_ReleaseGate = false;
     GetEngineCallbacks().unloadUnusedAssetsMarkRoots.Register(&RecordCollection);
+    GetPreloadManager().AddToQueue(VELTO_NEW_ALIGNED(GateOperation, kLabelDefault, 16)());
     UnloadUnusedAssetsOperation* unload = UnloadUnusedAssetsAsync(true);
     ASSERT_NE(unload, nullptr);
     EXPECT_FALSE(unload->AllowLoadAhead());
@@ -269,10 +286,11 @@ TEST_F(UnloadUnusedAssetsTest, TheLoadingThreadWaitsFromThePerformToTheIntegrati
     GetPreloadManager().AddToQueue(next);
     // Start the thread without integrating: the unload is performed, the next one must wait.
     GetPreloadManager().UpdatePreloadingSingleStep(0, 0);
+    s_ReleaseGate = true;
     for (int i = 0; i < 200 && unload->GetState() != PreloadOperation::kPerformed; ++i)
         SleepSeconds(0.005);
     SleepSeconds(0.05);
-    EXPECT_TRUE(s_Order.empty());
+    EXPECT_EQ(s_Order, std::vector<std::string>{});
     GetPreloadManager().WaitForAllOperations();
     GetEngineCallbacks().unloadUnusedAssetsMarkRoots.Unregister(&RecordCollection);
     EXPECT_EQ(s_Order, (std::vector<std::string>{"collect", "perform"}));
