@@ -10,6 +10,7 @@
 #include "Runtime/Loading/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Loading/IBuildSettings.h"
 #include "Runtime/Loading/PreloadOperation.h"
+#include "Runtime/Objects/GameObjects/Component.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
@@ -32,11 +33,18 @@ struct ReadRecord
 std::vector<ReadRecord>& Reads();
 PreloadOperation*& CurrentOperation();
 
-#define LOADINGTEST_ASSET(Class, RowName)                                                                              \
-    class Class : public Object                                                                                        \
+// The plain object base of the asset stand-ins, constructed as components are.
+class AssetBase : public Object
+{
+public:
+    AssetBase(MemoryLabel label, CreationMode) : Object(label) {}
+};
+
+#define LOADINGTEST_OBJECT(Class, Base, RowName)                                                                       \
+    class Class : public Base                                                                                          \
     {                                                                                                                  \
     public:                                                                                                            \
-        Class(MemoryLabel label, CreationMode) : Object(label) {}                                                      \
+        Class(MemoryLabel label, CreationMode mode) : Base(label, mode) {}                                             \
         static inline TypeRecord s_Type{};                                                                             \
         const TypeRecord* GetType() const override { return &s_Type; }                                                 \
         static constexpr const char* kName = RowName;                                                                  \
@@ -51,13 +59,16 @@ PreloadOperation*& CurrentOperation();
         VELTO_DECLARE_SERIALIZE_ENTRY_POINTS                                                                           \
     };
 
+// Assets are plain objects; the behaviour stand-in is a component, as the collection treats its row.
+#define LOADINGTEST_ASSET(Class, RowName) LOADINGTEST_OBJECT(Class, ::loadingtest::AssetBase, RowName)
+
 void RecordRead(InstanceID id);
 
 LOADINGTEST_ASSET(TestScript, "MonoScript")
 LOADINGTEST_ASSET(TestTexture, "Texture2D")
 LOADINGTEST_ASSET(TestMesh, "Mesh")
 LOADINGTEST_ASSET(TestAsset, "TestAsset")
-LOADINGTEST_ASSET(TestBehaviour, "MonoBehaviour")
+LOADINGTEST_OBJECT(TestBehaviour, Component, "MonoBehaviour")
 
 constexpr int32_t kTestAssetTypeID = 9100;
 constexpr int32_t kMonoBehaviourTypeID = 114;

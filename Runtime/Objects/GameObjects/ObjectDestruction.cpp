@@ -159,6 +159,22 @@ void DestroyGameObjectImmediate(GameObject& gameObject)
         LogError(kGameObjectInPass, &gameObject);
         return;
     }
+    // A script behaviour of this object is inside its own destruction (its OnDestroy asks for the object):
+    // going on would free the behaviour under its running call.
+    if (IScriptBridge* bridge = GetScriptBridge())
+    {
+        for (uint32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* component = gameObject.GetComponentAtIndex(i);
+            if (component != nullptr && IsScriptBehaviour(*component) && bridge->IsBehaviourBeingDestroyed(component))
+            {
+                LogError("DestroyImmediate should not be called on the same game object when destroying a "
+                         "MonoBehaviour",
+                         component);
+                return;
+            }
+        }
+    }
     if (TransformBase* transform = gameObject.GetTransform())
     {
         TransformBase* father = transform->GetParent();
