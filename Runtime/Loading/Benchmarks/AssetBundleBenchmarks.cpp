@@ -12,6 +12,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Loading/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Loading/Benchmarks/LoadingBenchmarkSupport.h"
 #include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
@@ -54,12 +55,7 @@ void SetUpObjectSystem()
     SetUpPlayerMemoryForBenchmarks();
     [[maybe_unused]] static const bool ready = []
     {
-        CreateClassRegistry();
-        InitializeObjectMap();
-        CreateEventManager();
-        SetupObjectsLibrary();
-        SetupSerializationLibrary();
-        SetupGameObjectsLibrary();
+        StartObjectLibrariesForBenchmarks();
         SetupLoadingLibrary();
         RegisterAllCoreClasses();
         ClassRegistry::BuildRuntimeTypeIndices();

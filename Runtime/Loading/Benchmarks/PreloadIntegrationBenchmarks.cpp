@@ -7,6 +7,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FilesSetup.h"
+#include "Runtime/Loading/Benchmarks/LoadingBenchmarkSupport.h"
 #include "Runtime/Loading/LoadObjectsOperation.h"
 #include "Runtime/Loading/LoadingClock.h"
 #include "Runtime/Loading/LoadingSetup.h"
@@ -58,12 +59,7 @@ struct LoadSetup
     LoadSetup()
     {
         SetUpPlayerMemoryForBenchmarks();
-        CreateClassRegistry();
-        InitializeObjectMap();
-        CreateEventManager();
-        SetupObjectsLibrary();
-        SetupSerializationLibrary();
-        SetupGameObjectsLibrary();
+        StartObjectLibrariesForBenchmarks();
         SetupLoadingLibrary();
         RegisterAllCoreClasses();
         ClassRegistry::RegisterType(MakeTypeRegistration(StoredInt::s_Type, &Object::s_Type, "StoredInt", kStoredTypeID,

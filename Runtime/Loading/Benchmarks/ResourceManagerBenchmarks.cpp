@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Loading/Benchmarks/LoadingBenchmarkSupport.h"
 #include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -47,12 +48,7 @@ ResourceManager* MakeManager()
     SetUpPlayerMemoryForBenchmarks();
     [[maybe_unused]] static const bool ready = []
     {
-        CreateClassRegistry();
-        InitializeObjectMap();
-        CreateEventManager();
-        SetupObjectsLibrary();
-        SetupSerializationLibrary();
-        SetupGameObjectsLibrary();
+        StartObjectLibrariesForBenchmarks();
         SetupLoadingLibrary();
         RegisterAllCoreClasses();
         ClassRegistry::BuildRuntimeTypeIndices();

@@ -10,6 +10,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Loading/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Loading/Benchmarks/LoadingBenchmarkSupport.h"
 #include "Runtime/Loading/LoadingClock.h"
 #include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Loading/PreloadManager.h"
@@ -71,12 +72,7 @@ struct SceneSystem
     SceneSystem()
     {
         SetUpPlayerMemoryForBenchmarks();
-        CreateClassRegistry();
-        InitializeObjectMap();
-        CreateEventManager();
-        SetupObjectsLibrary();
-        SetupSerializationLibrary();
-        SetupGameObjectsLibrary();
+        StartObjectLibrariesForBenchmarks();
         SetupTransformLibrary();
         SetupLoadingLibrary();
         InitializeRegisteredClasses();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Loading/Benchmarks/LoadingBenchmarkSupport.h"
 #include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -61,12 +62,7 @@ struct System
     System()
     {
         SetUpPlayerMemoryForBenchmarks();
-        CreateClassRegistry();
-        InitializeObjectMap();
-        CreateEventManager();
-        SetupObjectsLibrary();
-        SetupSerializationLibrary();
-        SetupGameObjectsLibrary();
+        StartObjectLibrariesForBenchmarks();
         SetupLoadingLibrary();
         RegisterAllCoreClasses();
         ClassRegistry::RegisterType(MakeTypeRegistration(Node::s_Type, &Object::s_Type, "Node", kNodeTypeID,
