@@ -4,57 +4,17 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Shaders/PropertyNames/BuiltinShaderParamNames.h"
 
-#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
 namespace
 {
 constexpr const char* kNoName = "<noninit>";
-constexpr int32_t kWriterHolds = -15;
 constexpr uint32_t kStaticPendingEntries = 500;
-
-inline void CpuRelax()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// 0 free, > 0 readers inside, kWriterHolds one writer. Writers get no priority.
-class SpinReadWriteLock
-{
-public:
-    void ReadLock()
-    {
-        int32_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire))
-        {
-            if (expected == kWriterHolds)
-            {
-                CpuRelax();
-                expected = 0;
-            }
-        }
-    }
-    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
-    void WriteLock()
-    {
-        int32_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, kWriterHolds, std::memory_order_acquire))
-        {
-            CpuRelax();
-            expected = 0;
-        }
-    }
-    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
-
-private:
-    std::atomic<int32_t> m_Word{0};
-};
 
 struct TextHash
 {
@@ -92,7 +52,7 @@ PendingName* s_OverflowPending = nullptr;
 uint32_t s_OverflowCapacity = 0;
 uint32_t s_PendingCount = 0;
 
-constinit SpinReadWriteLock s_Lock;
+constinit ReadWriteSpinLock s_Lock;
 NameMap* s_Map = nullptr;
 NameList* s_List = nullptr;
 int32_t s_NextIndex = 0;
