@@ -44,8 +44,9 @@ enum GfxCommand : uint32_t
     kGfxCmd_SetTextures = 10032,
     kGfxCmd_SetStageExtraBindings = 10033,
     kGfxCmd_SetTextureParams = 10034,
-    kGfxCmd_SetShaderPropertiesShared = 10035,
-    kGfxCmd_SetShaderPropertiesCopied = 10036,
+    // A property table's flat form (byte count, bytes), then the table itself with one reference taken.
+    kGfxCmd_SetShaderPropertiesCopied = 10035,
+    kGfxCmd_SetShaderPropertiesShared = 10036,
     kGfxCmd_SetShadersMainThread = 10037,
     kGfxCmd_DestroySubProgram = 10038,
     kGfxCmd_UpdateConstantBuffer = 10039,

@@ -4,10 +4,12 @@
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1721,14 +1723,47 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertyTable* prope
 {
     if (properties == nullptr)
         return;
-    OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesShared(properties); });
+    const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+    if (!m_Serializing || transfer == nullptr)
+    {
+        OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesShared(properties); });
+        return;
+    }
+    if (transfer->GetPropertyCount(*properties) == 0)
+        return;
+    // The worker drops this reference once it has applied the table.
+    transfer->Retain(*properties);
+    if (!Command(kGfxCmd_SetShaderPropertiesShared))
+    {
+        transfer->Release(properties);
+        return;
+    }
+    Word(Address(properties));
 }
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyTable* properties)
 {
     if (properties == nullptr)
         return;
-    OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesCopied(properties); });
+    const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+    if (!m_Serializing || transfer == nullptr)
+    {
+        OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesCopied(properties); });
+        return;
+    }
+    if (transfer->GetPropertyCount(*properties) == 0 || !Command(kGfxCmd_SetShaderPropertiesCopied))
+        return;
+    // The flat form, written straight into the stream when it fits one block.
+    const uint32_t size = transfer->GetFlatSize(*properties);
+    Word(size);
+    if (IsGfxBulkDataStreamed(*m_Stream, size, m_IsRecording))
+    {
+        std::vector<uint8_t> flat(size);
+        transfer->WriteFlat(*properties, flat.data());
+        WriteGfxBulkData(*m_Stream, flat.data(), size, m_IsRecording);
+    }
+    else
+        transfer->WriteFlat(*properties, Block(size));
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* data, size_t size, void* output)

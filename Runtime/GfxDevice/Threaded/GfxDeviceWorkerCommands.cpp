@@ -7,9 +7,11 @@
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 
 #include <cstring>
 
@@ -184,6 +186,34 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_IncrementSetPassCallCount:
         device.IncrementSetPassCallCount();
         return true;
+    case kGfxCmd_SetShaderPropertiesCopied:
+    {
+        uint32_t size;
+        if (!ReadBlock(stream, size))
+            return false;
+        const void* flat = ReadBulk(stream, size);
+        if (flat == nullptr)
+            return false;
+        // A temporary table over the bytes, gone before they are.
+        const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+        if (ShaderPropertyTable* table = transfer != nullptr ? transfer->AttachFlat(flat, size) : nullptr)
+        {
+            device.SetShaderPropertiesCopied(table);
+            transfer->DestroyAttached(table);
+        }
+        return true;
+    }
+    case kGfxCmd_SetShaderPropertiesShared:
+    {
+        uint32_t word;
+        if (!ReadBlock(stream, word))
+            return false;
+        auto* table = Pointer<const ShaderPropertyTable>(word);
+        device.SetShaderPropertiesShared(table);
+        if (const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get())
+            transfer->Release(table);
+        return true;
+    }
     case kGfxCmd_ReleaseMeshDataBlock:
     case kGfxCmd_ReleaseSharedTextureData:
     case kGfxCmd_ReleaseSharedPropertyTable:

@@ -19,7 +19,7 @@ public:
     virtual uint32_t GetFlatSize(const ShaderPropertyTable& table) const = 0;
     virtual void WriteFlat(const ShaderPropertyTable& table, void* destination) const = 0;
     // A temporary read-only table over flat bytes that outlive it; null for bytes that are no table.
-    virtual ShaderPropertyTable* AttachFlat(void* bytes, uint32_t size) const = 0;
+    virtual ShaderPropertyTable* AttachFlat(const void* bytes, uint32_t size) const = 0;
     virtual void DestroyAttached(ShaderPropertyTable* table) const = 0;
     // One reference more for a holder on another thread, and its release (the last one frees the table).
     virtual void Retain(const ShaderPropertyTable& table) const = 0;

@@ -60,28 +60,35 @@ PropertyLookupResult LookupBuiltin(ShaderPropertyKind kind, int32_t name)
     }
 }
 
-// The table's texture of that name when it can be bound for the dimension asked, or the built-in texture
-// its default names; false when neither.
-bool LookupTextureIn(const ShaderPropertyTable* table, int32_t name, int32_t dimension, int32_t source,
-                     PropertyLookupResult* result)
+// A texture that can be bound for the dimension asked (any takes every one), else the built-in texture
+// its default names. Local first, then global; an entry that gives neither is answered without a value,
+// so the device binds the default texture of the dimension it samples.
+PropertyLookupResult LookupTexture(const ShaderPropertyTable* local, const ShaderPropertyTable* global, int32_t name,
+                                   int32_t dimension)
 {
-    if (table == nullptr)
-        return false;
-    int32_t index = table->FindProperty(name, kShaderPropertyTexture);
-    if (index < 0)
-        return false;
-    const TexturePropertyValue& value = table->GetTextureValue(index);
-    if (value.textureID != 0 && (dimension == kTexDimAny || value.dimension == dimension))
+    PropertyLookupResult unusable = NotFound();
+    const ShaderPropertyTable* tables[2] = {local, global};
+    const int32_t sources[2] = {kPropertyFromLocal, kPropertyFromGlobal};
+    for (int t = 0; t < 2; ++t)
     {
-        *result = {&value, index, table->GetArraySize(index), source};
-        return true;
+        const ShaderPropertyTable* table = tables[t];
+        int32_t index = table != nullptr ? table->FindProperty(name, kShaderPropertyTexture) : -1;
+        if (index < 0)
+            continue;
+        const TexturePropertyValue& value = table->GetTextureValue(index);
+        if (value.textureID != 0 && (dimension == kTexDimAny || value.dimension == dimension))
+            return {&value, index, table->GetArraySize(index), sources[t]};
+        if (value.defaultTextureName != -1 &&
+            NameSpace(value.defaultTextureName) == FastPropertyName::kBuiltinTextureBits)
+        {
+            PropertyLookupResult builtin = LookupBuiltin(kShaderPropertyTexture, value.defaultTextureName);
+            if (builtin.source == kPropertyFromBuiltin)
+                return builtin;
+        }
+        if (unusable.source == kPropertyNotFound)
+            unusable = {nullptr, index, 0, sources[t]};
     }
-    if (value.defaultTextureName != -1 && NameSpace(value.defaultTextureName) == FastPropertyName::kBuiltinTextureBits)
-    {
-        *result = LookupBuiltin(kShaderPropertyTexture, value.defaultTextureName);
-        return result->source == kPropertyFromBuiltin;
-    }
-    return false;
+    return unusable;
 }
 
 const ShaderPropertyTableLookup s_Lookup;
@@ -100,14 +107,9 @@ PropertyLookupResult ShaderPropertyTableLookup::Lookup(ShaderPropertyKind kind, 
     }
     if (NameSpace(name) != 0)
         return LookupBuiltin(kind, name);
-    PropertyLookupResult result;
     if (kind == kShaderPropertyTexture)
-    {
-        if (LookupTextureIn(local, name, dimension, kPropertyFromLocal, &result) ||
-            LookupTextureIn(global, name, dimension, kPropertyFromGlobal, &result))
-            return result;
-        return NotFound();
-    }
+        return LookupTexture(local, global, name, dimension);
+    PropertyLookupResult result;
     if (FindInTable(local, kind, name, &result))
         return result;
     if (FindInTable(global, kind, name, &result))
@@ -151,7 +153,7 @@ void ShaderPropertyTableTransfer::WriteFlat(const ShaderPropertyTable& table, vo
     table.WriteFlat(destination);
 }
 
-ShaderPropertyTable* ShaderPropertyTableTransfer::AttachFlat(void* bytes, uint32_t size) const
+ShaderPropertyTable* ShaderPropertyTableTransfer::AttachFlat(const void* bytes, uint32_t size) const
 {
     ShaderPropertyTable* table = ShaderPropertyTable::Create(kLabelTempAlloc);
     if (!table->AttachFlat(bytes, size))

@@ -27,7 +27,7 @@ public:
     int32_t GetPropertyCount(const ShaderPropertyTable& table) const override;
     uint32_t GetFlatSize(const ShaderPropertyTable& table) const override;
     void WriteFlat(const ShaderPropertyTable& table, void* destination) const override;
-    ShaderPropertyTable* AttachFlat(void* bytes, uint32_t size) const override;
+    ShaderPropertyTable* AttachFlat(const void* bytes, uint32_t size) const override;
     void DestroyAttached(ShaderPropertyTable* table) const override;
     void Retain(const ShaderPropertyTable& table) const override;
     void Release(const ShaderPropertyTable* table) const override;

@@ -227,14 +227,15 @@ void ShaderPropertyTable::WriteFlat(void* destination) const
     std::memcpy(out + 4, &m_LayoutHash, 4);
 }
 
-bool ShaderPropertyTable::AttachFlat(void* bytes, uint32_t size)
+bool ShaderPropertyTable::AttachFlat(const void* bytes, uint32_t size)
 {
     FreeArrays();
     std::memset(m_SectionStart, 0, sizeof(m_SectionStart));
     m_ValueHash = 0;
     m_LayoutHash = 0;
 
-    auto* in = static_cast<uint8_t*>(bytes);
+    // The arrays run over the bytes without owning them; nothing writes through a view.
+    auto* in = static_cast<uint8_t*>(const_cast<void*>(bytes));
     int32_t sections[kShaderPropertyTypeCount + 1];
     bool valid = in != nullptr && (reinterpret_cast<uintptr_t>(in) & 3u) == 0 && size >= kFlatFixedBytes;
     if (valid)

@@ -142,7 +142,7 @@ public:
     void WriteFlat(void* destination) const;
     // A read-only view of flat bytes, which must outlive it: frees owned arrays, then runs the arrays over
     // the bytes. Bytes that are no flat form of a table are reported and leave the table empty (false).
-    bool AttachFlat(void* bytes, uint32_t size);
+    bool AttachFlat(const void* bytes, uint32_t size);
 
     // --- setters (flags: kShaderPropertyFlagGamma, kShaderPropertyFlagAppend) ----------------------
     void SetFloat(int32_t name, float value, uint32_t flags = 0);
