@@ -95,15 +95,6 @@ bool InsertElement(dynamic_array<T>& array, uint32_t index, T value)
     array[index] = value;
     return true;
 }
-
-// An owned copy of exactly the source's elements (a view of foreign memory is never written through).
-template <typename T>
-void AssignOwned(dynamic_array<T>& array, const dynamic_array<T>& source)
-{
-    if (!array.owns_data())
-        array.clear();
-    array.assign(source.begin(), source.end());
-}
 } // namespace
 
 const ShaderPropertyTable::Companion ShaderPropertyTable::kScaleOffset{&TexturePropertyValue::scaleOffsetIndex,
@@ -124,7 +115,12 @@ ShaderPropertyTable::ShaderPropertyTable(MemoryLabel label, const ShaderProperty
     CopyFrom(source);
 }
 
-ShaderPropertyTable::~ShaderPropertyTable() = default;
+ShaderPropertyTable::~ShaderPropertyTable()
+{
+    // The arrays free what they own; a view into the block frees nothing.
+    if (m_CopyBlock != nullptr)
+        FreeWithLabel(m_CopyBlock, m_Names.GetLabel());
+}
 
 ShaderPropertyTable* ShaderPropertyTable::Create(MemoryLabel label)
 {
@@ -140,12 +136,38 @@ void ShaderPropertyTable::CopyFrom(const ShaderPropertyTable& source)
 {
     if (&source == this)
         return;
+    if (m_CopyBlock != nullptr || m_Names.data() != nullptr || m_Descriptors.data() != nullptr ||
+        m_Values.data() != nullptr)
+        FreeArrays();
     std::memcpy(m_SectionStart, source.m_SectionStart, sizeof(m_SectionStart));
-    AssignOwned(m_Names, source.m_Names);
-    AssignOwned(m_Descriptors, source.m_Descriptors);
-    AssignOwned(m_Values, source.m_Values);
     m_ValueHash = source.m_ValueHash;
     m_LayoutHash = source.m_LayoutHash;
+    uint32_t count = uint32_t(source.GetPropertyCount());
+    uint32_t valueBytes = source.m_Values.size();
+    if (count == 0 && valueBytes == 0)
+        return;
+    // Copies are made per draw and per material: one block holds all three arrays. The arrays run over it
+    // as over borrowed memory, so the first insertion moves an array into memory of its own; the block
+    // goes with the table's arrays.
+    m_CopyBlock = MallocWithLabel(8u * count + valueBytes, 16, m_Names.GetLabel());
+    if (m_CopyBlock == nullptr)
+    {
+        std::memset(m_SectionStart, 0, sizeof(m_SectionStart));
+        m_ValueHash = 0;
+        m_LayoutHash = 0;
+        return;
+    }
+    auto* block = static_cast<uint8_t*>(m_CopyBlock);
+    if (count != 0)
+    {
+        std::memcpy(block, source.m_Names.data(), 4u * count);
+        std::memcpy(block + 4u * count, source.m_Descriptors.data(), 4u * count);
+    }
+    if (valueBytes != 0)
+        std::memcpy(block + 8u * count, source.m_Values.data(), valueBytes);
+    m_Names.assign_external(reinterpret_cast<int32_t*>(block), count);
+    m_Descriptors.assign_external(reinterpret_cast<uint32_t*>(block + 4u * count), count);
+    m_Values.assign_external(block + 8u * count, valueBytes);
 }
 
 void ShaderPropertyTable::FreeArrays()
@@ -153,6 +175,11 @@ void ShaderPropertyTable::FreeArrays()
     m_Names.clear();
     m_Descriptors.clear();
     m_Values.clear();
+    if (m_CopyBlock != nullptr)
+    {
+        FreeWithLabel(m_CopyBlock, m_Names.GetLabel());
+        m_CopyBlock = nullptr;
+    }
 }
 
 void ShaderPropertyTable::Clear(bool keepMemory)
@@ -315,14 +342,6 @@ int32_t ShaderPropertyTable::InsertProperty(int32_t name, ShaderPropertyType typ
     return index;
 }
 
-int32_t ShaderPropertyTable::FindProperty(int32_t name, ShaderPropertyType type) const
-{
-    for (int32_t index = m_SectionStart[type]; index < m_SectionStart[type + 1]; ++index)
-        if (m_Names[uint32_t(index)] == name)
-            return index;
-    return -1;
-}
-
 int32_t ShaderPropertyTable::FindOrInsertProperty(int32_t name, ShaderPropertyType type, int32_t arraySize,
                                                   uint32_t flags, bool* inserted)
 {
@@ -345,20 +364,6 @@ void ShaderPropertyTable::StoreFloat(int32_t index, float value)
 void ShaderPropertyTable::StoreVector(int32_t index, const Vector4f& value)
 {
     std::memcpy(ValueAt(index), &value, 16);
-}
-
-float ShaderPropertyTable::GetStoredFloat(int32_t index) const
-{
-    float value;
-    std::memcpy(&value, GetValuePointer(index), 4);
-    return value;
-}
-
-Vector4f ShaderPropertyTable::GetStoredVector(int32_t index) const
-{
-    Vector4f value;
-    std::memcpy(&value, GetValuePointer(index), 16);
-    return value;
 }
 
 float ShaderPropertyTable::GetFloat(int32_t index) const

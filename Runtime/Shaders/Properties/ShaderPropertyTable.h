@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class Texture;
 
@@ -191,7 +192,14 @@ public:
 
     // --- reading ---------------------------------------------------------------------------------
     // The index of the name in the type's section, -1 when absent.
-    int32_t FindProperty(int32_t name, ShaderPropertyType type) const;
+    int32_t FindProperty(int32_t name, ShaderPropertyType type) const
+    {
+        const int32_t* names = m_Names.data();
+        for (int32_t index = m_SectionStart[type], end = m_SectionStart[type + 1]; index < end; ++index)
+            if (names[index] == name)
+                return index;
+        return -1;
+    }
     int32_t GetPropertyCount() const { return m_SectionStart[kShaderPropertyTypeCount]; }
     int32_t GetSectionBegin(ShaderPropertyType type) const { return m_SectionStart[type]; }
     int32_t GetSectionEnd(ShaderPropertyType type) const { return m_SectionStart[type + 1]; }
@@ -206,8 +214,18 @@ public:
     const void* GetValuePointer(int32_t index) const { return m_Values.data() + GetValueOffset(index); }
     uint32_t GetValueByteCount() const { return m_Values.size(); }
     // The stored value (linear for flagged colours in linear space).
-    float GetStoredFloat(int32_t index) const;
-    Vector4f GetStoredVector(int32_t index) const;
+    float GetStoredFloat(int32_t index) const
+    {
+        float value;
+        std::memcpy(&value, GetValuePointer(index), 4);
+        return value;
+    }
+    Vector4f GetStoredVector(int32_t index) const
+    {
+        Vector4f value;
+        std::memcpy(&value, GetValuePointer(index), 16);
+        return value;
+    }
     const TexturePropertyValue& GetTextureValue(int32_t index) const
     {
         return *reinterpret_cast<const TexturePropertyValue*>(GetValuePointer(index));
@@ -273,6 +291,8 @@ private:
     dynamic_array<uint8_t> m_Values;
     uint32_t m_ValueHash = 0;
     uint32_t m_LayoutHash = 0;
+    // A copy's one block under its arrays (see CopyFrom); null otherwise.
+    void* m_CopyBlock = nullptr;
 };
 
 // Drops a reference; the last one destroys the table.

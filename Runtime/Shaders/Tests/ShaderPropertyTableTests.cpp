@@ -482,6 +482,44 @@ TEST_F(PropertyTableTest, CopiesKeepFlagsAndRelinkCompanions)
     EXPECT_EQ(table.GetValueByteCount(), 0u);
 }
 
+// A copy's arrays share one block until they grow: writes in place, insertions into every section, a
+// clear that keeps memory and a second copy over it all leave the source as it was.
+TEST_F(PropertyTableTest, ACopyChangesApartFromItsSource)
+{
+    ShaderPropertyTable source(kLabelShader);
+    source.SetFloat(Id("_F"), 1.0f);
+    source.SetVector(Id("_V"), Vector4f(1, 2, 3, 4));
+    source.SetMatrix(Id("_M"), Matrix4x4f::identity);
+    source.ComputeHashes();
+    const uint32_t sourceHash = source.GetValueHash();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        table.CopyFrom(source);
+        table.SetFloat(Id("_F"), 2.0f);                   // in place
+        table.SetVector(Id("_V2"), Vector4f(5, 6, 7, 8)); // grows names, descriptors and values
+        table.SetFloat(Id("_F2"), 3.0f);                  // moves the vectors up
+        EXPECT_EQ(table.GetPropertyCount(), 5);
+        EXPECT_EQ(FloatOf("_F"), 2.0f);
+        EXPECT_EQ(FloatOf("_F2"), 3.0f);
+        ExpectVector(VectorOf("_V"), Vector4f(1, 2, 3, 4));
+        ExpectVector(VectorOf("_V2"), Vector4f(5, 6, 7, 8));
+        EXPECT_EQ(table.GetName(table.GetSectionBegin(kShaderPropertyMatrix)), Id("_M"));
+        table.Clear(round == 0);
+        table.SetFloat(Id("_G"), 4.0f);
+        EXPECT_EQ(FloatOf("_G"), 4.0f);
+    }
+    EXPECT_EQ(source.GetPropertyCount(), 3);
+    EXPECT_EQ(source.GetStoredFloat(source.FindProperty(Id("_F"), kShaderPropertyFloat)), 1.0f);
+    source.ComputeHashes();
+    EXPECT_EQ(source.GetValueHash(), sourceHash);
+
+    ShaderPropertyTable emptyCopy(kLabelShader, ShaderPropertyTable(kLabelShader));
+    EXPECT_EQ(emptyCopy.GetFlatSize(), 32u);
+    emptyCopy.SetFloat(Id("_F"), 1.0f);
+    EXPECT_EQ(emptyCopy.GetPropertyCount(), 1);
+}
+
 TEST_F(PropertyTableTest, LerpMovesFloatsAndVectorsTowardTheOtherTable)
 {
     for (int32_t space : {int32_t(kLinearColorSpace), int32_t(kGammaColorSpace)})
