@@ -57,50 +57,40 @@ Registries& Started()
     return *s_Registries;
 }
 
-void BM_KeywordLookup(benchmark::State& state)
+// Each thread walks the names from its own start, so the threads look up different names at once.
+template <typename LookUp>
+void LookUpEach(benchmark::State& state, const std::vector<std::string>& names, LookUp lookUp)
 {
-    Registries& registries = Started();
     size_t i = size_t(state.thread_index()) * 7;
-    const size_t count = registries.keywords.size();
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(GetOrCreateShaderKeyword(registries.keywords[i % count].c_str()));
+        benchmark::DoNotOptimize(lookUp(names[i % names.size()].c_str()));
         ++i;
     }
+}
+
+void BM_KeywordLookup(benchmark::State& state)
+{
+    LookUpEach(state, Started().keywords, [](const char* name) { return GetOrCreateShaderKeyword(name); });
 }
 BENCHMARK(BM_KeywordLookup)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 void BM_TagLookup(benchmark::State& state)
 {
-    Registries& registries = Started();
-    size_t i = size_t(state.thread_index()) * 7;
-    const size_t count = registries.tags.size();
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(GetOrCreateShaderTagId(registries.tags[i % count].c_str()));
-        ++i;
-    }
+    LookUpEach(state, Started().tags, [](const char* name) { return GetOrCreateShaderTagId(name); });
 }
 BENCHMARK(BM_TagLookup)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 void BM_ReferenceMapUnderSharedMutex(benchmark::State& state)
 {
     Registries& registries = Started();
-    size_t i = size_t(state.thread_index()) * 7;
-    const size_t count = registries.keywords.size();
-    for (auto _ : state)
-    {
-        const char* name = registries.keywords[i % count].c_str();
-        int index = -1;
-        {
-            std::shared_lock<std::shared_mutex> lock(registries.mutex);
-            auto found = registries.keywordMap.find(name);
-            if (found != registries.keywordMap.end())
-                index = found->second;
-        }
-        benchmark::DoNotOptimize(index);
-        ++i;
-    }
+    LookUpEach(state, registries.keywords,
+               [&registries](const char* name)
+               {
+                   std::shared_lock<std::shared_mutex> lock(registries.mutex);
+                   auto found = registries.keywordMap.find(name);
+                   return found != registries.keywordMap.end() ? found->second : -1;
+               });
 }
 BENCHMARK(BM_ReferenceMapUnderSharedMutex)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 } // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogMessageOnce.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 
 #include <algorithm>
@@ -68,14 +69,6 @@ KeywordRegistry* s_Registry = nullptr;
 constinit ReadWriteSpinLock s_Lock;
 // Stored under the writer side, so a reader without the lock sees a count every index below has a name.
 std::atomic<int32_t> s_Count{0};
-
-char* CopyName(const char* name)
-{
-    size_t length = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MallocWithLabel(length, 16, kLabelShader));
-    std::memcpy(copy, name, length);
-    return copy;
-}
 
 // The caller holds the reader side.
 EngineString BuildRegistryFullMessage(const char* name)
@@ -152,7 +145,7 @@ int32_t GetOrCreateShaderKeyword(const char* name)
     }
     s_Lock.ReadUnlock();
 
-    char* copy = CopyName(name);
+    char* copy = CopyTextWithLabel(name, kLabelShader, 16);
     s_Lock.WriteLock();
     index = FindLocked(name);
     if (index != kInvalidShaderKeyword)

@@ -17,6 +17,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
+#include "Runtime/Graphics/Formats/TextureFormat.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/AtomicRefCounted.h"
@@ -51,18 +52,6 @@ constexpr uint32_t kShaderPropertyCompanionBit = 1u << 31;
 constexpr int32_t kShaderPropertyMaxArraySize = 1023;
 // The value bytes of one table end below this (the descriptor's offset field).
 constexpr uint32_t kShaderPropertyMaxValueBytes = 1u << 20;
-
-// Texture dimensions as texture values keep them.
-enum ShaderTextureDimension : int32_t
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
-};
 
 // The value of a texture property. Its first two words are the device's ShaderTextureValue.
 struct TexturePropertyValue

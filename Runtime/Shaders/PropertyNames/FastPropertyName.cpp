@@ -4,6 +4,7 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Shaders/PropertyNames/BuiltinShaderParamNames.h"
@@ -104,14 +105,6 @@ int32_t BuiltinIdOf(const char* name)
     return FastPropertyName::kNone;
 }
 
-char* CopyText(const char* name)
-{
-    size_t length = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MallocWithLabel(length, 16, kLabelShader));
-    std::memcpy(copy, name, length);
-    return copy;
-}
-
 // The caller holds the write lock (or is the only thread that can reach the registry).
 int32_t RegisterPropertyNameLocked(const char* name)
 {
@@ -119,7 +112,7 @@ int32_t RegisterPropertyNameLocked(const char* name)
     if (found != s_Map->end())
         return found->second;
     int32_t id = BuiltinIdOf(name);
-    char* copy = CopyText(name);
+    char* copy = CopyTextWithLabel(name, kLabelShader, 16);
     if (id == FastPropertyName::kNone)
     {
         id = s_NextIndex++;
@@ -143,7 +136,7 @@ int32_t RegisterPropertyName(const char* name)
 
     int32_t id = BuiltinIdOf(name);
     bool isRegistered = id == FastPropertyName::kNone;
-    char* copy = CopyText(name);
+    char* copy = CopyTextWithLabel(name, kLabelShader, 16);
 
     s_Lock.WriteLock();
     if (isRegistered)

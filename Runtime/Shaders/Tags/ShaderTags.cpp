@@ -49,9 +49,7 @@ ShaderTagID RegisterTag(const char* name)
         if (found != s_Tags->end())
             return found->second;
     }
-    size_t length = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MallocWithLabel(length, 16, kLabelShader));
-    std::memcpy(copy, name, length);
+    char* copy = CopyTextWithLabel(name, kLabelShader, 16);
 
     s_Lock.WriteLock();
     // Registered meanwhile, perhaps spelled otherwise: that id stands.
