@@ -52,7 +52,7 @@ public:
 class ImmediateDevice : public gfxtest::RecordingDevice
 {
 public:
-    bool IsShaderActive(int32_t stage) const override { return stage == 0 && vertexProgram; }
+    bool IsShaderActive(int32_t stage) const override { return stage == 1 && vertexProgram; }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override
     {
         buffer = new RecordingGeometryBuffer;
