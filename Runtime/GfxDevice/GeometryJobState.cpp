@@ -92,7 +92,8 @@ void GeometryJobState::Schedule(GfxDevice& device, GeometryJobFunction function,
         JobRecord& record = m_Records[index];
         if (record.vertexBuffer != nullptr || record.indexBuffer != nullptr || record.ticket.HoldsWork())
         {
-            LogGeometryJobError("ScheduleGeometryJob: the job handle's previous job was not released; the job is not run");
+            LogGeometryJobError(
+                "ScheduleGeometryJob: the job handle's previous job was not released; the job is not run");
             continue;
         }
         if (request.vertexBuffer != nullptr && request.vertexBytes != 0)
@@ -142,8 +143,8 @@ void GeometryJobState::ReleaseChunkAfterGroup(void* group)
 }
 
 void GeometryJobState::ScheduleChunk(GfxDevice& device, GeometryJobFunction function, GeometryJobCompletion completion,
-                                     GeometryJobTicketCallback ticketCallback, GfxGeometryJobEntry* jobs,
-                                     int32_t count, int32_t topology, DynamicGeometryChunk* outputChunk)
+                                     GeometryJobTicketCallback ticketCallback, GfxGeometryJobEntry* jobs, int32_t count,
+                                     int32_t topology, DynamicGeometryChunk* outputChunk)
 {
     if (outputChunk != nullptr)
         *outputChunk = DynamicGeometryChunk{};
@@ -181,7 +182,8 @@ void GeometryJobState::ScheduleChunk(GfxDevice& device, GeometryJobFunction func
             LogGeometryJobError("ScheduleGeometryJobs: the jobs ask for more geometry than one chunk can hold");
         else if (DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer())
             haveChunk = buffer->GetChunk(uint32_t(unit), int32_t(vertexCount), int32_t(indexCount), topology, chunk);
-        if (haveChunk && ((vertexCount != 0 && chunk.vertices == nullptr) || (indexCount != 0 && chunk.indices == nullptr)))
+        if (haveChunk &&
+            ((vertexCount != 0 && chunk.vertices == nullptr) || (indexCount != 0 && chunk.indices == nullptr)))
         {
             device.GetDynamicGeometryBuffer()->ReleaseChunk(chunk, 0, 0);
             haveChunk = false;

@@ -103,15 +103,15 @@ TEST(BatchingRoutines, CopyIndicesRebasedRefusesResultsBeyondSixteenBits)
         int32_t outputBase;
     };
     const Case cases[] = {
-        {{0, 1, 65000}, 0, 1000},               // the high half of a pair overflows
-        {{65000, 1, 2}, 0, 1000},               // the low half overflows into the high one
-        {{3, 4, 65535}, 0, 1},                  // the odd last index alone overflows
-        {{30000, 32767, 32768}, 0, 32767},      // fits to the last value, the bound is too coarse
-        {{40000, 40001, 50000, 65535}, 10, 0},  // subtracting: fits, large results
-        {{499, 500, 700, 800}, 500, 0},         // one index below the first vertex
-        {{500, 501, 502, 499}, 500, 0},         // the same in the high half
-        {{0, 1}, 70000, 0},                     // a delta beyond 16 bits
-        {{65535, 65535}, 0, 0},                 // delta 0
+        {{0, 1, 65000}, 0, 1000},              // the high half of a pair overflows
+        {{65000, 1, 2}, 0, 1000},              // the low half overflows into the high one
+        {{3, 4, 65535}, 0, 1},                 // the odd last index alone overflows
+        {{30000, 32767, 32768}, 0, 32767},     // fits to the last value, the bound is too coarse
+        {{40000, 40001, 50000, 65535}, 10, 0}, // subtracting: fits, large results
+        {{499, 500, 700, 800}, 500, 0},        // one index below the first vertex
+        {{500, 501, 502, 499}, 500, 0},        // the same in the high half
+        {{0, 1}, 70000, 0},                    // a delta beyond 16 bits
+        {{65535, 65535}, 0, 0},                // delta 0
     };
     CoreLogCapture log;
     int refused = 0;
