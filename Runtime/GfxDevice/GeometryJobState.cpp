@@ -30,6 +30,20 @@ uint64_t JobVertexBytes(const GfxGeometryJobEntry& job)
     return job.vertexCount > 0 && job.vertexStride > 0 ? uint64_t(job.vertexCount) * job.vertexStride : 0;
 }
 
+// Maps a request's buffer; what was mapped is remembered for the release and handed to the job.
+void MapForJob(GfxDevice& device, GfxBuffer* buffer, uint32_t bytes, GfxBuffer*& mappedBuffer, uint32_t& mappedBytes,
+               void*& pointer, uint32_t& pointerBytes)
+{
+    if (buffer == nullptr || bytes == 0)
+        return;
+    pointer = device.BeginBufferWrite(buffer, 0, bytes);
+    if (pointer == nullptr)
+        return;
+    mappedBuffer = buffer;
+    mappedBytes = bytes;
+    pointerBytes = bytes;
+}
+
 void ClearJobPointers(GfxGeometryJobEntry* jobs, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -96,26 +110,11 @@ void GeometryJobState::Schedule(GfxDevice& device, GeometryJobFunction function,
                 "ScheduleGeometryJob: the job handle's previous job was not released; the job is not run");
             continue;
         }
-        if (request.vertexBuffer != nullptr && request.vertexBytes != 0)
-        {
-            if (void* vertices = device.BeginBufferWrite(request.vertexBuffer, 0, request.vertexBytes))
-            {
-                record.vertexBuffer = request.vertexBuffer;
-                record.vertexBytes = request.vertexBytes;
-                request.output->vertices = vertices;
-                request.output->vertexBytes = request.vertexBytes;
-            }
-        }
-        if (request.indexBuffer != nullptr && request.indexBytes != 0)
-        {
-            if (void* indices = device.BeginBufferWrite(request.indexBuffer, 0, request.indexBytes))
-            {
-                record.indexBuffer = request.indexBuffer;
-                record.indexBytes = request.indexBytes;
-                request.output->indices = indices;
-                request.output->indexBytes = request.indexBytes;
-            }
-        }
+        GfxGeometryJobOutput& output = *request.output;
+        MapForJob(device, request.vertexBuffer, request.vertexBytes, record.vertexBuffer, record.vertexBytes,
+                  output.vertices, output.vertexBytes);
+        MapForJob(device, request.indexBuffer, request.indexBytes, record.indexBuffer, record.indexBytes,
+                  output.indices, output.indexBytes);
         batch.SubmitJobAfter(record.ticket, function, request.output);
     }
     batch.Flush();
