@@ -228,8 +228,8 @@ TEST(GfxDeviceGLESOnLlvmpipe, TheWindowClearIgnoresTheMasksAndScissorInForceAndK
     ASSERT_NE(device, nullptr);
     GLWrapper& api = device->GetWrapper();
     const GLFunctionTable& gl = api.gl;
-    // Green, depth 0.5 and stencil 7 everywhere; then a frame's state: red and depth writes off, a
-    // scissor of one pixel in the corner.
+    // Green, depth 0.5 and stencil 7 everywhere; then a frame's state: red and depth writes off, stencil
+    // writes to the low four bits, a scissor of one pixel in the corner.
     gl.glDepthMask(GL_TRUE);
     const float green[4] = {0, 1, 0, 1};
     api.ClearFramebuffer(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, green, false, 0.5f, 7);
