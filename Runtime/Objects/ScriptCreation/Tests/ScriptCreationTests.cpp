@@ -230,6 +230,19 @@ TEST_F(ScriptCreationTest, WithoutTheSeamsTheMeshAndMaterialStepsAreSkipped)
     EXPECT_EQ(ColliderOf(*cube)->awakes, ColliderOf(*CreateGameObject("Plain", {"BoxCollider"}))->awakes + 1);
 }
 
+TEST_F(ScriptCreationTest, APrimitiveDestroyedWhileItIsBuiltComesBackNull)
+{
+    // The collider's refit destroys the game object; the material step must not reach it.
+    State().destroyOnRefit = true;
+    const uint32_t before = CountLiveObjects();
+    EXPECT_EQ(CreatePrimitive(kPrimitiveCube), nullptr);
+    EXPECT_EQ(CountLiveObjects(), before);
+    // A sphere is not refitted and comes back whole.
+    GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(Find<TestRenderer>(*sphere, TestMeshRenderer::s_Type)->materials[0], DefaultMaterialID());
+}
+
 TEST_F(ScriptCreationWithoutPhysics, APrimitiveLacksOnlyItsCollider)
 {
     for (const PrimitiveCase& c : kPrimitives)

@@ -104,6 +104,14 @@ InstanceID TestCollider::CurrentMesh() const
     return filter != nullptr ? static_cast<TestMeshFilter*>(filter)->mesh : 0;
 }
 
+void TestCollider::AwakeAfterLoad(int32_t)
+{
+    ++awakes;
+    meshAtLastAwake = CurrentMesh();
+    if (State().destroyOnRefit && meshAtLastAwake != 0)
+        DestroyObjectImmediate(GetGameObjectPtr(), false);
+}
+
 void TestMeshFilters::SetSharedMesh(Component& meshFilter, InstanceID mesh)
 {
     auto& filter = static_cast<TestMeshFilter&>(meshFilter);

@@ -81,11 +81,8 @@ public:
         ++resets;
         meshAtLastReset = CurrentMesh();
     }
-    void AwakeAfterLoad(int32_t) override
-    {
-        ++awakes;
-        meshAtLastAwake = CurrentMesh();
-    }
+    // With the world's destroyOnRefit set, an awake over a mesh destroys the game object.
+    void AwakeAfterLoad(int32_t) override;
     InstanceID CurrentMesh() const;
 
     int32_t resets = 0;
@@ -136,6 +133,7 @@ struct WorldState
     TestRenderers renderers;
     TestDefaultMaterial defaultMaterial;
     TestPhysics physics;
+    bool destroyOnRefit = false;
 };
 WorldState& State();
 
