@@ -435,13 +435,13 @@ TEST_F(ScriptCreationTest, ByTypeARefusalIsLoggedAgainstTheObjectOrNothingOnceIt
         EXPECT_EQ(log.Entries()[0].mode, kLogModeLog);
         EXPECT_EQ(log.Entries()[0].instanceID, heroID);
     }
-    // The script's Awake destroys the game object while it is being added.
+    // The collider's first awake destroys the game object while it is being added.
+    State().destroyOnAwake = true;
     LogEntryRecorder log;
-    EXPECT_EQ(ScriptAddComponentByType(hero, TypeObjectOf(CaseClass("SelfDestroying"))), nullptr);
+    EXPECT_EQ(ScriptAddComponentByType(hero, TypeObjectOf(CaseClass("BoxCollider", "Elsewhere"))), nullptr);
     EXPECT_EQ(InstanceIDToObject(heroID), nullptr);
-    ASSERT_FALSE(log.Entries().empty());
-    const RecordedLogEntry& last = log.Entries().back();
-    EXPECT_EQ(last.message, "Can't add component to object that is being destroyed.") << Describe(last);
-    EXPECT_EQ(last.mode, kLogModeLog);
-    EXPECT_EQ(last.instanceID, 0);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Can't add component to object that is being destroyed.");
+    EXPECT_EQ(log.Entries()[0].mode, kLogModeLog);
+    EXPECT_EQ(log.Entries()[0].instanceID, 0);
 }

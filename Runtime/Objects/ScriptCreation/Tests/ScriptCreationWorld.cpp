@@ -4,9 +4,7 @@
 #include "Runtime/Loading/BuiltinResources.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
-#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
-#include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -88,13 +86,6 @@ const char* const kPrimitiveMeshes[] = {"New-Sphere.fbx", "New-Capsule.fbx", "Ne
                                         "Cube.fbx",       "New-Plane.fbx",   "Quad.fbx"};
 
 MonoManager* s_Manager = nullptr;
-
-void NativeDestroyGameObject(MonoObject* behaviour)
-{
-    auto* component = static_cast<Component*>(GetManagedObjectNativePointer(behaviour));
-    if (component != nullptr && component->GetGameObjectPtr() != nullptr)
-        DestroyObjectImmediate(component->GetGameObjectPtr(), false);
-}
 } // namespace
 
 InstanceID TestCollider::CurrentMesh() const
@@ -108,7 +99,7 @@ void TestCollider::AwakeAfterLoad(int32_t)
 {
     ++awakes;
     meshAtLastAwake = CurrentMesh();
-    if (State().destroyOnRefit && meshAtLastAwake != 0)
+    if (State().destroyOnAwake || (State().destroyOnRefit && meshAtLastAwake != 0))
         DestroyObjectImmediate(GetGameObjectPtr(), false);
 }
 
@@ -152,7 +143,6 @@ bool PrepareScriptCreationRuntime()
         mask.Set(1);
         loaded = !s_Manager->LoadAssemblies(mask);
         RunManagedDomainLoadCallbacks(s_Manager->GetCorlibClasses());
-        RegisterInternalCall<&NativeDestroyGameObject>("ScriptCreationCases.Native::DestroyGameObject");
     }
     return loaded;
 }

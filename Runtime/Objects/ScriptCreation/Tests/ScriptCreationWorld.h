@@ -81,7 +81,7 @@ public:
         ++resets;
         meshAtLastReset = CurrentMesh();
     }
-    // With the world's destroyOnRefit set, an awake over a mesh destroys the game object.
+    // As the world asks: an awake over a mesh, or any awake, destroys the game object.
     void AwakeAfterLoad(int32_t) override;
     InstanceID CurrentMesh() const;
 
@@ -134,11 +134,12 @@ struct WorldState
     TestDefaultMaterial defaultMaterial;
     TestPhysics physics;
     bool destroyOnRefit = false;
+    bool destroyOnAwake = false;
 };
 WorldState& State();
 
-// Starts the runtime's part once: the script manager with the engine assembly and the test scripts, and
-// the engine calls the scripts use. False when the assemblies could not be loaded.
+// Starts the runtime's part once: the script manager with the engine assembly and the test scripts. False
+// when the assemblies could not be loaded.
 bool PrepareScriptCreationRuntime();
 // A fresh object system, built-in resource table and fakes; the runtime must be prepared.
 void StartScriptCreationWorld(const WorldOptions& options = {});
