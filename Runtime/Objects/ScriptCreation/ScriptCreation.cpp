@@ -13,7 +13,6 @@
 #include "Runtime/Objects/GameObjects/ComponentAdding.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ModuleClassRecords.h"
-#include "Runtime/Objects/InstanceIdMap.h"
 #include "Runtime/Objects/ModuleInterfaces/MeshAndMaterialAccess.h"
 #include "Runtime/Objects/ModuleInterfaces/PhysicsModuleInterface.h"
 
@@ -32,17 +31,6 @@ const PrimitiveTypeInfo kPrimitiveTypes[kPrimitiveTypeCount] = {
 };
 // clang-format on
 
-// The live, not dying, game object of the id; no load: an object destroyed meanwhile is not brought back
-// from its file.
-GameObject* FindLiveGameObject(InstanceID id)
-{
-    Object* object = id != 0 ? GetInstanceIdMap().Find(id) : nullptr;
-    if (object == nullptr || !object->IsDerivedFrom(GameObject::s_Type))
-        return nullptr;
-    auto* gameObject = static_cast<GameObject*>(object);
-    return gameObject->IsBeingDestroyed() ? nullptr : gameObject;
-}
-
 // Each step of building a primitive runs code of other classes (loading, resets, messages): the object is
 // looked up again only when something was deleted meanwhile.
 class PrimitiveUnderConstruction
@@ -56,7 +44,7 @@ public:
     {
         if (m_GameObject != nullptr && GetObjectDeletionCount() != m_Deletions)
         {
-            m_GameObject = FindLiveGameObject(m_ID);
+            m_GameObject = ResolveLiveGameObject(m_ID);
             m_Deletions = GetObjectDeletionCount();
         }
         return m_GameObject;
