@@ -367,6 +367,13 @@ TEST_F(ScriptCreationTest, ByTypeRefusedTypesAreLoggedAndAddNothing)
             EXPECT_EQ(log.Entries()[0].instanceID, target != nullptr ? hero->GetInstanceID() : 0);
         }
     }
+    // Without a game object an addable type adds nothing anywhere and makes no script asset.
+    for (MonoClass* klass : {EngineClass("MeshFilter"), CaseClass("Unscripted")})
+    {
+        const uint32_t objects = CountLiveObjects();
+        EXPECT_EQ(ScriptAddComponentByType(nullptr, TypeObjectOf(klass)), nullptr);
+        EXPECT_EQ(CountLiveObjects(), objects);
+    }
     EXPECT_EQ(ComponentNames(*hero), std::vector<std::string>{"Transform"});
     EXPECT_TRUE(GetMonoManager()->GetScripts().empty());
 }
