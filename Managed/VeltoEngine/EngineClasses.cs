@@ -5,6 +5,16 @@ namespace VeltoEngine
 
     public class GameObject : Object {}
 
+    public class Mesh : Object {}
+
+    public class Material : Object {}
+
+    public class MeshFilter : Component {}
+
+    public class Renderer : Component {}
+
+    public class MeshRenderer : Renderer {}
+
     // Message parameter types that are no engine objects.
     public class Collision {}
 
