@@ -3,8 +3,6 @@ namespace VeltoEngine
     // Managed counterparts of engine classes that the class tables pair by name.
     public class Transform : Component {}
 
-    public class GameObject : Object {}
-
     // Message parameter types that are no engine objects.
     public class Collision {}
 
