@@ -47,7 +47,7 @@ int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject()
 
 void Object_EnsureRunningOnMainThread()
 {
-    if (CurrentThreadId() != MainThreadId())
+    if (!IsMainThread())
         RaiseEngineException("EnsureRunningOnMainThread can only be called from the main thread");
 }
 
