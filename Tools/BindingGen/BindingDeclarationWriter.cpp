@@ -20,20 +20,6 @@ struct ManagedClass
     std::vector<const BindingDescriptor*> rows;
 };
 
-const char* AccessText(BindingAccess access)
-{
-    switch (access)
-    {
-    case BindingAccess::Public:
-        return "public";
-    case BindingAccess::Internal:
-        return "internal";
-    case BindingAccess::Private:
-        break;
-    }
-    return "private";
-}
-
 std::string TypeText(const BindingTypeInfo& type)
 {
     return std::string(type.modifier) + type.csharp;
@@ -94,7 +80,7 @@ void WriteMethod(const BindingDescriptor& row, const std::string& indent, std::s
     std::vector<std::string> names = SplitNames(row.parameterNames);
     if (row.structureResult)
         names.emplace_back("value");
-    text += indent + kInternalCall + "\n" + indent + AccessText(row.access) +
+    text += indent + kInternalCall + "\n" + indent + BindingAccessKeyword(row.access) +
             (row.kind == BindingKind::Static ? " static" : "") + " extern " + TypeText(row.result) + " " +
             row.methodName + "(";
     for (uint32_t i = 0; i < row.parameterCount; ++i)
@@ -129,8 +115,8 @@ bool WriteProperty(const std::vector<const BindingDescriptor*>& rows, size_t fir
         return false;
     }
     written.insert(std::string(property));
-    text += indent + AccessText(any.access) + (any.kind == BindingKind::Static ? " static" : "") + " extern " + type +
-            " " + std::string(property) + "\n" + indent + "{\n";
+    text += indent + BindingAccessKeyword(any.access) + (any.kind == BindingKind::Static ? " static" : "") +
+            " extern " + type + " " + std::string(property) + "\n" + indent + "{\n";
     if (getter != nullptr)
         text += indent + "    " + kInternalCall + "\n" + indent + "    get;\n";
     if (setter != nullptr)

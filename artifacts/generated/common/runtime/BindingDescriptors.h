@@ -23,6 +23,21 @@ struct BindingTypeInfo
     const char* runtimeSuffix;
 };
 
+// The C# keyword of the access.
+constexpr const char* BindingAccessKeyword(BindingAccess access)
+{
+    switch (access)
+    {
+    case BindingAccess::Public:
+        return "public";
+    case BindingAccess::Internal:
+        return "internal";
+    case BindingAccess::Private:
+        break;
+    }
+    return "private";
+}
+
 struct BindingDescriptor
 {
     const char* className;

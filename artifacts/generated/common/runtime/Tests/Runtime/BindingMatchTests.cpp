@@ -13,20 +13,6 @@ using namespace bindingtest;
 
 namespace
 {
-const char* AccessText(BindingAccess access)
-{
-    switch (access)
-    {
-    case BindingAccess::Public:
-        return "public";
-    case BindingAccess::Internal:
-        return "internal";
-    case BindingAccess::Private:
-        return "private";
-    }
-    return "?";
-}
-
 std::string TypeText(const BindingTypeInfo& type)
 {
     return std::string(type.runtime) + type.runtimeSuffix;
@@ -36,7 +22,7 @@ std::string TypeText(const BindingTypeInfo& type)
 std::string DeclarationOf(const BindingDescriptor& row)
 {
     std::string line = std::string(row.registeredName) + (row.kind == BindingKind::Static ? " static " : " instance ") +
-                       AccessText(row.access) + " " + TypeText(row.result) + "(";
+                       BindingAccessKeyword(row.access) + " " + TypeText(row.result) + "(";
     for (uint32_t i = 0; i < row.parameterCount; ++i)
         line += (i > 0 ? "," : "") + TypeText(row.parameters[i]);
     return line + ")";

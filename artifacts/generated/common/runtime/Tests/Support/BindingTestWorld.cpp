@@ -28,6 +28,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
 #include "Runtime/Platform/Linux/TimeManager.h"
@@ -249,12 +250,7 @@ BindingWorld StartBindingWorld()
     SetupLoadingLibrary();
     SetupPlatformLinuxLibrary();
     SetModuleClassRegistration(&RegisterBindingTestClasses);
-    RegisterAllCoreClasses();
-    ClassRegistry::BuildRuntimeTypeIndices();
-    MessageDispatchTable& table = GetMessageDispatchTable();
-    table.Initialize(Object::s_Type);
-    ClassRegistry::InitializeAllClasses();
-    table.BuildMessageBits();
+    InitializeRegisteredClasses();
     TransformChangeDispatch::InitializeClass();
     TransformHierarchyChangeDispatch::InitializeClass();
     Transform::TransformClassPostInitialize();
