@@ -27,13 +27,17 @@ namespace VeltoEngine
     {
         internal IntPtr m_CachedPtr;
 
-        private static readonly int s_OffsetOfInstanceIDInCPlusPlusObject = GetOffsetOfInstanceIDInCPlusPlusObject();
+        // Asked on first use, not in the type initializer: a failing initializer would make every wrapper
+        // class unusable for the rest of the domain.
+        private static int s_OffsetOfInstanceIDInCPlusPlusObject = -1;
 
         // Read from the engine object itself; 0 once it is gone.
         public unsafe int GetInstanceID()
         {
             if (m_CachedPtr == IntPtr.Zero)
                 return 0;
+            if (s_OffsetOfInstanceIDInCPlusPlusObject == -1)
+                s_OffsetOfInstanceIDInCPlusPlusObject = GetOffsetOfInstanceIDInCPlusPlusObject();
             return *(int*)((byte*)m_CachedPtr + s_OffsetOfInstanceIDInCPlusPlusObject);
         }
 
