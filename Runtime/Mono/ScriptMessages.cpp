@@ -375,7 +375,8 @@ bool MonoBehaviour::CallMethodByName(const char* name)
     const ManagedMethodRef method = FindMethodInClassOrParents(GetManagedClass(), name, kManagedMethodNoParameters);
     if (method.IsNull())
         return false;
-    ManagedMethodCall call(GetInstance(), method);
+    // A static method of the class is called without the instance, which the call would refuse.
+    ManagedMethodCall call(ManagedMethodIsInstance(method) ? GetInstance() : nullptr, method);
     call.m_LogContext = GetInstanceID();
     call.InvokeChecked();
     return true;
