@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManagerBase.h"
+#include "Runtime/Mono/ScriptLists.h"
 #include "Runtime/Mono/ScriptObjectDestruction.h"
 #include "Runtime/Mono/ScriptableObjectCreation.h"
 #include "Runtime/Mono/Tests/Behaviours/ScriptWorld.h"
@@ -39,6 +40,7 @@ protected:
     void SetUp() override
     {
         ScriptWorld::SetUp();
+        ManagerWithScripts().GetScripts().clear();
         static bool registered = false;
         if (registered)
             return;
@@ -46,6 +48,22 @@ protected:
         RegisterInternalCall<&NativeCreateScriptableObject>("ServiceCases.Native::CreateScriptableObject");
         RegisterInternalCall<&NativeDestroyImmediate>("ServiceCases.Native::DestroyImmediate");
         RegisterInternalCall<&NativeDestroy>("ServiceCases.Native::Destroy");
+    }
+
+    void TearDown() override
+    {
+        ManagerWithScripts().GetScripts().clear();
+        ScriptWorld::TearDown();
+    }
+
+    // A script asset of the class, known to the script manager.
+    static MonoScript* MakeScript(const char* className, const char* nameSpace = "ServiceCases")
+    {
+        auto* script = static_cast<MonoScript*>(Object::Produce(&MonoScript::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        script->SetNames(EngineString(className), EngineString(nameSpace), EngineString(kScriptsAssembly));
+        script->AwakeAfterLoad(0);
+        InsertScriptSorted(ManagerWithScripts().GetScripts(), script);
+        return script;
     }
 
     static MonoClass* ServiceClass(const char* name)

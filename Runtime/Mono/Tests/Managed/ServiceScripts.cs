@@ -3,6 +3,7 @@
 // LifecycleCases.Trace, which the tests read and empty.
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using LifecycleCases;
 using VeltoEngine;
@@ -74,6 +75,21 @@ namespace ServiceCases
     public class Unmarked : MonoBehaviour {}
 
     public class DerivedUnmarked : Unmarked {}
+
+    // Named like an engine component type.
+    public class Camera : MonoBehaviour {}
+
+    public static class Lists
+    {
+        // A list of the count, all null.
+        public static List<Component> OfNulls(int count)
+        {
+            List<Component> list = new List<Component>();
+            for (int i = 0; i < count; ++i)
+                list.Add(null);
+            return list;
+        }
+    }
 
     // ---- Messages and destruction
 
