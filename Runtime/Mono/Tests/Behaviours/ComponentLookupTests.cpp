@@ -40,7 +40,10 @@ protected:
         b->SetActive(false);
     }
 
-    static MonoClass* Enumerable() { return FindManagedClassInImage(GetCorlibImage(), "System.Collections", "IEnumerable"); }
+    static MonoClass* Enumerable()
+    {
+        return FindManagedClassInImage(GetCorlibImage(), "System.Collections", "IEnumerable");
+    }
 
     static MonoObject* Find(GameObject& start, MonoClass* klass, bool recursive, bool firstOnly, bool includeInactive,
                             int32_t direction, MonoObject* list = nullptr, bool typed = true)
@@ -130,7 +133,8 @@ TEST_F(ComponentLookup, AllDescendantsComeDepthFirstPreOrderAndInactiveChildrenT
     const std::vector<MonoObject*> active = {Instance(rootMarked), Instance(rootUnmarked), Instance(aDerived),
                                              Instance(a1Marked), Instance(cMarked)};
     EXPECT_EQ(All(*root, behaviour, false), active);
-    EXPECT_EQ(Find(*root, ServiceClass("Marked"), true, true, false, kComponentSearchDescendants), Instance(rootMarked));
+    EXPECT_EQ(Find(*root, ServiceClass("Marked"), true, true, false, kComponentSearchDescendants),
+              Instance(rootMarked));
     EXPECT_EQ(Find(*a, ServiceClass("Marked"), true, true, false, kComponentSearchDescendants), Instance(a1Marked));
     // Not recursive: the object itself only.
     EXPECT_EQ(Elements(Find(*root, ServiceClass("Marked"), false, false, true, kComponentSearchDescendants)),

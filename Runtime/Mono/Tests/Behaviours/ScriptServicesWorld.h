@@ -59,7 +59,8 @@ protected:
     // A script asset of the class, known to the script manager.
     static MonoScript* MakeScript(const char* className, const char* nameSpace = "ServiceCases")
     {
-        auto* script = static_cast<MonoScript*>(Object::Produce(&MonoScript::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        auto* script =
+            static_cast<MonoScript*>(Object::Produce(&MonoScript::s_Type, 0, kLabelBaseObject, kCreateDefault));
         script->SetNames(EngineString(className), EngineString(nameSpace), EngineString(kScriptsAssembly));
         script->AwakeAfterLoad(0);
         InsertScriptSorted(ManagerWithScripts().GetScripts(), script);

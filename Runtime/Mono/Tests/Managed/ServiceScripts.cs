@@ -149,8 +149,19 @@ namespace ServiceCases
     // ---- Execution order
 
     [DefaultExecutionOrder(-200)]
-    public class EarlyScript : MonoBehaviour {}
+    public class EarlyScript : MonoBehaviour
+    {
+        void Awake() { Trace.Add("early"); }
+    }
 
     [DefaultExecutionOrder(30)]
-    public class LateScript : MonoBehaviour {}
+    public class LateScript : MonoBehaviour
+    {
+        void Awake() { Trace.Add("late"); }
+    }
+
+    public class UnorderedScript : MonoBehaviour
+    {
+        void Awake() { Trace.Add("unordered"); }
+    }
 }
