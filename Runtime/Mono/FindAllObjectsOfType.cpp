@@ -75,6 +75,11 @@ MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int32_t mode)
     wrappers.assign_external(inlineWrappers, kInlineObjectCount);
     wrappers.resize_uninitialized(0);
     wrappers.reserve(objects.size());
+    // Narrows the engine type to the class (a script class among all script objects). A wrapper's
+    // vtable belongs to one class in the one domain, so the runtime is asked once per run of wrappers
+    // sharing one: a runtime call per object would cost more than the whole search.
+    const void* lastVTable = nullptr;
+    bool lastMatches = false;
     for (Object* object : objects)
     {
         if (!TakesPart(*object, mode))
@@ -82,9 +87,13 @@ MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int32_t mode)
         MonoObject* wrapper = GetOrCreateManagedWrapper(object);
         if (wrapper == nullptr)
             continue;
-        // Narrows the engine type to the class: a script class among all script objects.
-        MonoClass* own = mono_object_get_class(wrapper);
-        if (own == klass || ManagedClassIsSubclassOf(own, klass))
+        if (wrapper->vtable != lastVTable)
+        {
+            lastVTable = wrapper->vtable;
+            MonoClass* own = mono_object_get_class(wrapper);
+            lastMatches = own == klass || ManagedClassIsSubclassOf(own, klass);
+        }
+        if (lastMatches)
             wrappers.push_back(wrapper);
     }
     return CreateManagedArrayOfObjects(wrappers.data(), wrappers.size(), klass);

@@ -3,6 +3,7 @@
 // delayed calls by InvokeCallback, are the only record, and each owns its name copy.
 
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Objects/GameObjects/DelayedCallManager.h"
@@ -15,27 +16,23 @@ namespace
 constexpr float kMinimumRepeatRate = 0.00001f;
 constexpr uint32_t kInvokeModes = kRunFixedFrameRate | kRunDynamicFrameRate;
 
-// The runtime's UTF-8 copy, freed with FreeInvokeName; null only for a string the runtime cannot convert.
-char* CopyInvokeName(MonoString* const* name)
+MonoString* RequireInvokeName(MonoString* const* name)
 {
     MonoString* string = name != nullptr ? *name : nullptr;
     if (string == nullptr)
         RaiseArgumentNullException("methodName");
-    return g_MonoFunctions.mono_string_to_utf8(string);
+    return string;
 }
 
-// Runs the query with the name copy and frees it; false without a copy or a manager.
+// Runs the query with a UTF-8 copy of the name, converted by the engine: the copy only lives for the
+// query, and a runtime conversion and free would cost more than the queue search. False without a
+// manager.
 template <class Query>
 bool WithInvokeName(MonoString* const* name, Query&& query)
 {
-    char* copy = CopyInvokeName(name);
-    if (copy == nullptr)
-        return false;
-    bool answer = false;
-    if (DelayedCallManager* manager = GetDelayedCallManager())
-        answer = query(*manager, copy);
-    MonoBehaviour::FreeInvokeName(copy);
-    return answer;
+    const EngineString copy = ConvertManagedStringToUtf8(RequireInvokeName(name));
+    DelayedCallManager* manager = GetDelayedCallManager();
+    return manager != nullptr && query(*manager, const_cast<char*>(copy.c_str()));
 }
 } // namespace
 
@@ -44,7 +41,9 @@ void MonoBehaviour::InvokeDelayed(MonoString* const* name, float delay, float re
     // Written so that NaN fails too.
     if (!(repeatRate == 0.0f || repeatRate > kMinimumRepeatRate))
         RaiseEngineException("Invoke repeat rate has to be larger than 0.00001F)");
-    char* copy = CopyInvokeName(name);
+    // The entry owns the runtime's copy, freed with FreeInvokeName; the runtime makes none only for a
+    // string it cannot convert.
+    char* copy = g_MonoFunctions.mono_string_to_utf8(RequireInvokeName(name));
     if (copy == nullptr)
         return;
     // The manager refuses a delay that is not finite, freeing the copy through the cleanup.

@@ -117,11 +117,14 @@ TEST_F(FindObjects, ModesChooseSceneObjectsAllObjectsOrHiddenOnesToo)
 TEST_F(FindObjects, AScriptClassNarrowsTheSearchToItsOwnAndDerivedScripts)
 {
     GameObject* holder = MakeNode("holder");
+    // Runs of one class and changes between classes in id order.
     MonoBehaviour* unmarked = AddService(*holder, "Unmarked");
     AddService(*holder, "Marked");
+    AddService(*holder, "Marked");
     MonoBehaviour* derived = AddService(*holder, "DerivedUnmarked");
-    EXPECT_EQ(Found(ServiceClass("Unmarked"), kFindObjectsInScene), InIdOrder({unmarked, derived}));
-    EXPECT_EQ(Found(EngineClass("MonoBehaviour"), kFindObjectsInScene).size(), 3u);
+    MonoBehaviour* lastUnmarked = AddService(*holder, "Unmarked");
+    EXPECT_EQ(Found(ServiceClass("Unmarked"), kFindObjectsInScene), InIdOrder({unmarked, derived, lastUnmarked}));
+    EXPECT_EQ(Found(EngineClass("MonoBehaviour"), kFindObjectsInScene).size(), 5u);
     EXPECT_EQ(Found(EngineClass("Transform"), kFindObjectsInScene),
               std::vector<MonoObject*>{Wrapper(holder->GetTransform())});
 }
