@@ -46,12 +46,8 @@ int32_t ExecutionOrderTable::GetTypeExecutionOrder(const TypeRecord& type) const
 
 int32_t ExecutionOrderTable::GetObjectExecutionOrder(InstanceID id, const TypeRecord& type)
 {
-    if (id != 0)
-    {
-        Object* object = InstanceIdToObjectWithLoad(id);
-        if (object != nullptr && object->IsDerivedFrom(MonoBehaviour::s_Type))
-            return static_cast<MonoBehaviour*>(object)->GetExecutionOrder();
-    }
+    if (MonoBehaviour* behaviour = InstanceIdToObjectOfType<MonoBehaviour>(id))
+        return behaviour->GetExecutionOrder();
     return GetTypeExecutionOrder(type);
 }
 

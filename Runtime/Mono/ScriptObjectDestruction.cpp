@@ -16,19 +16,13 @@
 
 namespace
 {
-GameObject* FindGameObject(InstanceID id)
-{
-    Object* object = InstanceIdToObjectWithLoad(id);
-    return object != nullptr && object->IsDerivedFrom(GameObject::s_Type) ? static_cast<GameObject*>(object) : nullptr;
-}
-
 // Disabling runs OnDisable, which may destroy anything: the game object is looked up again for every
 // component.
 void DisableBehavioursOf(InstanceID gameObjectID)
 {
     for (uint32_t i = 0;; ++i)
     {
-        GameObject* gameObject = FindGameObject(gameObjectID);
+        GameObject* gameObject = InstanceIdToObjectOfType<GameObject>(gameObjectID);
         if (gameObject == nullptr || i >= gameObject->GetComponentCount())
             return;
         Component* component = gameObject->GetComponentAtIndex(i);
@@ -40,7 +34,7 @@ void DisableBehavioursOf(InstanceID gameObjectID)
 void DisableBehavioursOfGameObjectAndChildren(InstanceID gameObjectID)
 {
     DisableBehavioursOf(gameObjectID);
-    GameObject* gameObject = FindGameObject(gameObjectID);
+    GameObject* gameObject = InstanceIdToObjectOfType<GameObject>(gameObjectID);
     TransformBase* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     if (transform == nullptr)
         return;

@@ -10,12 +10,6 @@
 
 namespace
 {
-GameObject* FindGameObject(InstanceID id)
-{
-    Object* object = InstanceIdToObjectWithLoad(id);
-    return object != nullptr && object->IsDerivedFrom(GameObject::s_Type) ? static_cast<GameObject*>(object) : nullptr;
-}
-
 GameObject* ParentGameObject(const GameObject& gameObject)
 {
     TransformBase* transform = gameObject.GetTransform();
@@ -64,7 +58,7 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* name, MonoObje
         const InstanceID id = current->GetInstanceID();
         called |= SendScriptMessage(*current, name, value);
         // The parent is read after the message, from the object only while it still lives.
-        current = FindGameObject(id);
+        current = InstanceIdToObjectOfType<GameObject>(id);
         current = current != nullptr ? ParentGameObject(*current) : nullptr;
     }
     return called;
@@ -88,7 +82,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject
         const InstanceID id = target.GetInstanceID();
         called |= SendScriptMessage(target, name, value);
         const uint32_t begin = ids.size();
-        GameObject* alive = FindGameObject(id);
+        GameObject* alive = InstanceIdToObjectOfType<GameObject>(id);
         TransformBase* transform = alive != nullptr ? alive->GetTransform() : nullptr;
         for (uint32_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
         {
@@ -109,7 +103,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject
             continue;
         }
         const InstanceID id = ids[level.next++];
-        if (GameObject* child = FindGameObject(id))
+        if (GameObject* child = InstanceIdToObjectOfType<GameObject>(id))
             visit(*child);
     }
     return called;
