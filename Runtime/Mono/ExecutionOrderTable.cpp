@@ -46,7 +46,7 @@ int32_t ExecutionOrderTable::GetTypeExecutionOrder(const TypeRecord& type) const
 
 int32_t ExecutionOrderTable::GetObjectExecutionOrder(InstanceID id, const TypeRecord& type)
 {
-    if (MonoBehaviour* behaviour = InstanceIdToObjectOfType<MonoBehaviour>(id))
+    if (MonoBehaviour* behaviour = IdToObjectOfType<MonoBehaviour>(id, true))
         return behaviour->GetExecutionOrder();
     return GetTypeExecutionOrder(type);
 }

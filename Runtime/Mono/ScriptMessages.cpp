@@ -360,13 +360,18 @@ MonoObject* MonoBehaviour::CallMethodWithArgument(ManagedMethodRef method, MonoO
 
 Coroutine* MonoBehaviour::InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument)
 {
+    const InstanceID id = GetInstanceID();
+    const uint32_t deletions = GetObjectDeletionCount();
     MonoObject* exception = nullptr;
     MonoObject* returned = CallMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogManagedException(exception, GetInstanceID(), nullptr);
+        LogManagedException(exception, id, nullptr);
         return nullptr;
     }
+    // The method may have destroyed its own behaviour: then no coroutine has an owner to run on.
+    if (GetObjectDeletionCount() != deletions && IdToObject(id, false) != this)
+        return nullptr;
     return StartCoroutineIfEnumeratorMethod(method, returned);
 }
 

@@ -22,7 +22,7 @@ void DisableBehavioursOf(InstanceID gameObjectID)
 {
     for (uint32_t i = 0;; ++i)
     {
-        GameObject* gameObject = InstanceIdToObjectOfType<GameObject>(gameObjectID);
+        GameObject* gameObject = IdToObjectOfType<GameObject>(gameObjectID, false);
         if (gameObject == nullptr || i >= gameObject->GetComponentCount())
             return;
         Component* component = gameObject->GetComponentAtIndex(i);
@@ -34,7 +34,7 @@ void DisableBehavioursOf(InstanceID gameObjectID)
 void DisableBehavioursOfGameObjectAndChildren(InstanceID gameObjectID)
 {
     DisableBehavioursOf(gameObjectID);
-    GameObject* gameObject = InstanceIdToObjectOfType<GameObject>(gameObjectID);
+    GameObject* gameObject = IdToObjectOfType<GameObject>(gameObjectID, false);
     TransformBase* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     if (transform == nullptr)
         return;
@@ -67,7 +67,8 @@ void DestroyObjectAfterDelay(InstanceID id, float delay)
             static_cast<Behaviour*>(object)->SetEnabled(false);
         else if (object->IsDerivedFrom(GameObject::s_Type))
             DisableBehavioursOfGameObjectAndChildren(id);
-        object = InstanceIdToObjectWithLoad(id);
+        // Only a live object: one that OnDisable destroyed is not loaded again.
+        object = IdToObject(id, false);
         if (object == nullptr)
             return;
     }

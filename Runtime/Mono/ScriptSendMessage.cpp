@@ -44,7 +44,7 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* val
         const uint32_t deletions = GetObjectDeletionCount();
         behaviour->InvokeMethodOrCoroutine(method, value);
         called = true;
-        if (GetObjectDeletionCount() != deletions && InstanceIdToObjectWithLoad(id) == nullptr)
+        if (GetObjectDeletionCount() != deletions && IdToObject(id, false) == nullptr)
             return true;
     }
     return called;
@@ -58,7 +58,7 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* name, MonoObje
         const InstanceID id = current->GetInstanceID();
         called |= SendScriptMessage(*current, name, value);
         // The parent is read after the message, from the object only while it still lives.
-        current = InstanceIdToObjectOfType<GameObject>(id);
+        current = IdToObjectOfType<GameObject>(id, false);
         current = current != nullptr ? ParentGameObject(*current) : nullptr;
     }
     return called;
@@ -82,7 +82,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject
         const InstanceID id = target.GetInstanceID();
         called |= SendScriptMessage(target, name, value);
         const uint32_t begin = ids.size();
-        GameObject* alive = InstanceIdToObjectOfType<GameObject>(id);
+        GameObject* alive = IdToObjectOfType<GameObject>(id, false);
         TransformBase* transform = alive != nullptr ? alive->GetTransform() : nullptr;
         for (uint32_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
         {
@@ -103,7 +103,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject
             continue;
         }
         const InstanceID id = ids[level.next++];
-        if (GameObject* child = InstanceIdToObjectOfType<GameObject>(id))
+        if (GameObject* child = IdToObjectOfType<GameObject>(id, false))
             visit(*child);
     }
     return called;

@@ -21,14 +21,6 @@ inline Object* InstanceIdToObjectWithLoad(InstanceID id)
     return LoadPersistentObject(id);
 }
 
-// The same when the object is a T (or derives from it); null otherwise.
-template <typename T>
-T* InstanceIdToObjectOfType(InstanceID id)
-{
-    Object* object = InstanceIdToObjectWithLoad(id);
-    return object != nullptr && object->IsDerivedFrom(T::s_Type) ? static_cast<T*>(object) : nullptr;
-}
-
 // Writer side: the reference of the id in the file being written; (0, 0) for 0 and for ids that
 // belong to no serialized file.
 void InstanceIdToFileAndLocalId(InstanceID id, FileReference& reference);

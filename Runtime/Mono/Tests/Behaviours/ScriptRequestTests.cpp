@@ -91,6 +91,17 @@ TEST_F(ScriptRequests, AMethodThatDestroysItsGameObjectEndsTheWalk)
     EXPECT_FALSE(Alive(id));
 }
 
+TEST_F(ScriptRequests, AMethodThatDestroysItsBehaviourStartsNoCoroutineWithWhatItReturns)
+{
+    GameObject* hero = MakeNode("hero");
+    AddService(*hero, "SelfDestroyer");
+    const InstanceID id = hero->GetInstanceID();
+    Take();
+    EXPECT_TRUE(SendScriptMessage(*hero, "Greet", nullptr));
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(Take(), "greeted");
+}
+
 TEST_F(ScriptRequests, InsideAwakeSendMessageWarnsAndStillDelivers)
 {
     GameObject* hero = Node("hero");

@@ -119,6 +119,20 @@ namespace ServiceCases
             Trace.Add("destroyer");
             LifecycleCases.Native.DestroyGameObject(this);
         }
+
+        // Not an iterator itself: destroys first, then hands back a routine to run as a coroutine.
+        IEnumerator Greet()
+        {
+            Trace.Add("greeted");
+            LifecycleCases.Native.DestroyGameObject(this);
+            return Routine();
+        }
+
+        IEnumerator Routine()
+        {
+            Trace.Add("routine");
+            yield return null;
+        }
     }
 
     public class Settings : ScriptableObject
