@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Shaders/ShaderModule.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "artifacts/generated/common/runtime/CoreBindingsSetup.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ void SetupPlayerLibraries()
     SetupPlatformLinuxLibrary();
     SetupPlatformLinuxSystemLibrary();
     SetupScriptFieldsLibrary();
+    SetupCoreBindingsLibrary();
     SetupPlayerLibrary();
     InstallPlayerLibraryWiring();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);
