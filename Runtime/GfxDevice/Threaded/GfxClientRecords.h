@@ -89,7 +89,15 @@ struct ClientVertexDeclaration : VertexDeclaration
 };
 
 // The back-end declaration of a client declaration, made on the device the first time it is needed.
-VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration);
+inline VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration)
+{
+    if (declaration == nullptr)
+        return nullptr;
+    auto* record = static_cast<ClientVertexDeclaration*>(declaration);
+    if (record->device == nullptr)
+        record->device = device.GetVertexDeclaration(record->layout);
+    return record->device;
+}
 
 // The one cache every client shares; the clients hold references and the last one destroys it.
 class ClientVertexDeclarationCache : public VertexDeclarationCache

@@ -34,6 +34,8 @@ void LogError(const char* message)
 {
     LogMessage(message, 0, "", 0, kLogModeError);
 }
+
+const std::atomic<bool> s_NeverLost{false};
 } // namespace
 
 // ---- the shared vertex declaration cache ------------------------------------------------------------
@@ -90,21 +92,11 @@ void ClientVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* d
     FreeWithLabel(declaration, kLabelGfxThread);
 }
 
-VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration)
-{
-    if (declaration == nullptr)
-        return nullptr;
-    auto* record = static_cast<ClientVertexDeclaration*>(declaration);
-    if (record->device == nullptr)
-        record->device = device.GetVertexDeclaration(record->layout);
-    return record->device;
-}
-
 // ---- construction, streams, creation ----------------------------------------------------------------
 
 GfxDeviceClient::GfxDeviceClient(uint32_t creationFlags)
-    : GfxDevice(kLabelGfxDevice), m_CreationFlags(creationFlags), m_Threaded((creationFlags & 1u) != 0),
-      m_Serializing(m_Threaded), m_Discard{}
+    : GfxDevice(kLabelGfxDevice), m_CreationFlags(creationFlags), m_DeviceLost(&s_NeverLost),
+      m_Threaded((creationFlags & 1u) != 0), m_Serializing(m_Threaded), m_Discard{}
 {
     m_BackBufferColor = NewSurfaceRecord(true);
     m_BackBufferDepth = NewSurfaceRecord(false);
@@ -163,7 +155,7 @@ GfxDeviceClient::~GfxDeviceClient()
             PublishAndWait();
     }
     delete m_Worker; // joins the thread and frees the back end
-    m_Worker = nullptr;
+    SetWorker(nullptr);
     // Only now: draws still queued for the worker name the cache's declarations.
     ClientVertexDeclarationCache::RemoveReference();
     delete m_MainStream;
@@ -216,23 +208,14 @@ GfxDeviceClient* CreateGfxDeviceClient(int32_t renderer, uint32_t flags, uint32_
 
 // ---- writing --------------------------------------------------------------------------------------
 
-bool GfxDeviceClient::IsDeviceLost() const
+void GfxDeviceClient::SetWorker(GfxDeviceWorker* worker)
 {
-    return m_Worker != nullptr && m_Worker->IsDeviceLost();
+    m_Worker = worker;
+    m_DeviceLost = worker != nullptr ? &worker->GetDeviceLostFlag() : &s_NeverLost;
 }
 
-bool GfxDeviceClient::Command(uint32_t id)
+void* GfxDeviceClient::RefusedBlock(uint32_t size)
 {
-    if (IsDeviceLost())
-        return false;
-    Word(id);
-    return true;
-}
-
-void* GfxDeviceClient::Block(uint32_t size)
-{
-    if (void* block = WriteGfxBlock(*m_Stream, size))
-        return block;
     // The stream refused (the reader is gone): the command is dropped, its fields land here.
     static_assert(sizeof(m_Discard) >= 180, "the largest fixed block fits");
     if (size <= sizeof(m_Discard))
@@ -240,38 +223,6 @@ void* GfxDeviceClient::Block(uint32_t size)
     static thread_local std::vector<uint8_t> s_Large;
     s_Large.resize(size);
     return s_Large.data();
-}
-
-void GfxDeviceClient::Word(uint32_t word)
-{
-    std::memcpy(Block(4), &word, 4);
-}
-
-bool GfxDeviceClient::SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish)
-{
-    if (!m_Serializing)
-        return false;
-    if (Command(id))
-    {
-        for (uint32_t word : words)
-            Word(word);
-        if (publish)
-            Publish();
-    }
-    return true;
-}
-
-bool GfxDeviceClient::SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish)
-{
-    if (!m_Serializing)
-        return false;
-    if (Command(id))
-    {
-        std::memcpy(Block(uint32_t(words.size()) * 4u), words.begin(), words.size() * 4u);
-        if (publish)
-            Publish();
-    }
-    return true;
 }
 
 bool GfxDeviceClient::SendNamed(uint32_t id, uint32_t word, const char* text)
@@ -819,15 +770,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t reference)
 {
     auto* record = reinterpret_cast<const ClientStencilState*>(state);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetStencilState))
-        {
-            Word(Address(record));
-            Word(uint32_t(reference));
-        }
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetStencilState, {Address(record), uint32_t(reference)}) && m_RealDevice != nullptr)
         m_RealDevice->SetStencilState(record != nullptr ? record->device : nullptr, reference);
 }
 
@@ -1576,15 +1519,29 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream*
                                   ResolveClientVertexDeclaration(*m_RealDevice, declaration), flags);
         return;
     }
-    if (!Command(kGfxCmd_DrawBuffers))
+    if (IsDeviceLost())
         return;
     const uint32_t words[5] = {Address(indexBuffer), uint32_t(streamCount), uint32_t(rangeCount), Address(declaration),
                                flags};
-    Value(words);
-    if (streamCount > 0)
-        std::memcpy(Block(uint32_t(streamCount) * 8u), streams, size_t(streamCount) * 8u);
-    if (rangeCount > 0)
-        std::memcpy(Block(uint32_t(rangeCount) * 32u), ranges, size_t(rangeCount) * 32u);
+    const uint32_t streamBytes = uint32_t(streamCount) * 8u, rangeBytes = uint32_t(rangeCount) * 32u;
+    if (uint8_t* span = streamCount <= kMaxSpanStreams && rangeCount <= kMaxSpanRanges
+                            ? CommandSpan(kGfxCmd_DrawBuffers, 20u + streamBytes + rangeBytes)
+                            : nullptr)
+    {
+        std::memcpy(span, words, 20);
+        // Short and of varying length: a library call would cost more than the copy.
+        CopyStreamBytes(span + 20, streams, streamBytes);
+        CopyStreamBytes(span + 20 + streamBytes, ranges, rangeBytes);
+    }
+    else
+    {
+        Word(kGfxCmd_DrawBuffers);
+        Value(words);
+        if (streamCount > 0)
+            std::memcpy(Block(streamBytes), streams, streamBytes);
+        if (rangeCount > 0)
+            std::memcpy(Block(rangeBytes), ranges, rangeBytes);
+    }
     Publish();
 }
 

@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -29,13 +30,16 @@ class GfxDeviceClient : public GfxDevice
 public:
     static constexpr uint32_t kDefaultRingSize = 0x800000;
     static constexpr int32_t kMaxComputeConstantBuffers = 16;
+    // Draws with at most these counts are written as one reservation when they fit.
+    static constexpr int32_t kMaxSpanStreams = 64;
+    static constexpr int32_t kMaxSpanRanges = 4096;
 
     explicit GfxDeviceClient(uint32_t creationFlags);
     ~GfxDeviceClient() override;
 
     // Creation (see CreateGfxDeviceClient): streams, worker, back end.
     bool CreateStreams(uint32_t ringSize);
-    void SetWorker(GfxDeviceWorker* worker) { m_Worker = worker; }
+    void SetWorker(GfxDeviceWorker* worker);
     void SetRealDevice(GfxRealDevice* device);
 
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
@@ -43,7 +47,7 @@ public:
     CrossThreadCommandStream& GetCommandStream() { return *m_MainStream; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serializing; }
-    bool IsDeviceLost() const;
+    bool IsDeviceLost() const { return m_DeviceLost->load(); }
     int32_t GetOwnershipCount() const { return m_OwnershipCount; }
 
     void InvalidateState() override;
@@ -283,11 +287,37 @@ private:
     template <typename Desc, typename State>
     using StateCache = std::map<Desc, ClientStateRecord<Desc, State>*, DescLess<Desc, State>>;
 
+    // The write path is inline: every command costs a few compares and stores on the main thread.
+
     // Starts a command in the current stream; false (nothing written) once the device is lost.
-    bool Command(uint32_t id);
+    bool Command(uint32_t id)
+    {
+        if (IsDeviceLost())
+            return false;
+        Word(id);
+        return true;
+    }
     // A block of the current command; scratch memory when the stream refused it, so callers need no check.
-    void* Block(uint32_t size);
-    void Word(uint32_t word);
+    void* Block(uint32_t size)
+    {
+        if (void* block = m_Stream->GetWritePointer((size + 3u) & ~3u))
+            return block;
+        return RefusedBlock(size);
+    }
+    // Out of line and bound locally: the inline callers need no PIC register for it.
+    __attribute__((visibility("hidden"))) void* RefusedBlock(uint32_t size);
+    void Word(uint32_t word) { std::memcpy(Block(4), &word, 4); }
+    // The id and the whole fixed part of a command as one reservation, when it fits below the stream's
+    // limit (the blocks then lie where block-by-block reservations would put them): where the payload
+    // goes, with the id written. Null otherwise, and the caller writes block by block.
+    uint8_t* CommandSpan(uint32_t id, uint32_t payloadSize)
+    {
+        auto* span = static_cast<uint8_t*>(m_Stream->TryGetWritePointer(4u + payloadSize));
+        if (span == nullptr)
+            return nullptr;
+        std::memcpy(span, &id, 4);
+        return span + 4;
+    }
     template <typename T>
     void Value(const T& value)
     {
@@ -297,17 +327,54 @@ private:
     void Publish() { m_Stream->PublishWrites(); }
     // While serializing: the command with each word as a block of its own (publish after when asked),
     // true; else false and the caller calls the back end. Nothing is written once the device is lost.
-    bool SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    bool SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false)
+    {
+        return SendWordList(id, words, publish, false);
+    }
     // The same with all words in one block.
-    bool SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    bool SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false)
+    {
+        return SendWordList(id, words, publish, true);
+    }
+    bool SendWordList(uint32_t id, std::initializer_list<uint32_t> words, bool publish, bool oneBlock)
+    {
+        if (!m_Serializing)
+            return false;
+        if (IsDeviceLost())
+            return true;
+        const uint32_t size = uint32_t(words.size()) * 4u;
+        if (uint8_t* span = CommandSpan(id, size))
+            std::memcpy(span, words.begin(), size);
+        else if (oneBlock)
+        {
+            Word(id);
+            std::memcpy(Block(size), words.begin(), size);
+        }
+        else
+        {
+            Word(id);
+            for (uint32_t word : words)
+                Word(word);
+        }
+        if (publish)
+            Publish();
+        return true;
+    }
     // The same with the value as one block.
     template <typename T>
     bool SendValue(uint32_t id, const T& value)
     {
         if (!m_Serializing)
             return false;
-        if (Command(id))
+        if (IsDeviceLost())
+            return true;
+        if (uint8_t* span = CommandSpan(id, sizeof(T)))
+            std::memcpy(span, &value, sizeof(T));
+        else
+        {
+            Word(id);
             Value(value);
+        }
         return true;
     }
     // A command whose first block is (word, text length with its zero), then the text.
@@ -329,6 +396,8 @@ private:
 
     uint32_t m_CreationFlags;
     GfxDeviceWorker* m_Worker = nullptr;
+    // The worker's device-lost flag, or one that stays false while there is no worker.
+    const std::atomic<bool>* m_DeviceLost;
     GfxRealDevice* m_RealDevice = nullptr;
     bool m_Threaded;
     bool m_Serializing;

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -57,6 +58,7 @@ public:
     GfxRealDevice* GetDevice() const { return m_Device; }
     bool HasThread() const { return m_Thread != nullptr; }
     bool IsDeviceLost() const { return m_DeviceLost.load(); }
+    const std::atomic<bool>& GetDeviceLostFlag() const { return m_DeviceLost; }
     uint32_t GetFenceCounter() const { return m_FenceCounter.load(); }
     // Only before the loop runs (the counter's wrap is otherwise 2^32 fences away).
     void SetFenceCounter(uint32_t value) { m_FenceCounter.store(value); }
@@ -70,9 +72,13 @@ private:
     void MarkDeviceLost();
     void AdvanceFence();
     bool Signal(Semaphore& semaphore);
+    bool RunOneCommand(CrossThreadCommandStream& stream);
     bool RunResourceCommand(uint32_t id, CrossThreadCommandStream& stream, bool& handled);
     // Bulk data by the stream's rule: in place when inline, else staged in the scratch buffer.
     const void* ReadBulk(CrossThreadCommandStream& stream, uint32_t size);
+    // Spins a little before it sleeps: the worker often answers within microseconds, and waking a
+    // sleeping thread takes longer than that.
+    bool WaitBriefly(Semaphore& semaphore);
 
     Semaphore m_PresentDone;
     Semaphore m_FenceDone;
@@ -85,9 +91,17 @@ private:
     int32_t m_NestingLevels;
     std::atomic<uint32_t> m_FenceCounter{0};
     std::atomic<bool> m_Quit{false};
-    std::atomic<bool> m_DeviceLost{false};
     bool m_UnhandledReported = false;
-    std::vector<uint8_t> m_Scratch;
+    // Staged bulk data, 16-byte aligned. Kept after texture uploads until the next present, so a run of
+    // uploads (a level load) grows and touches it once, not once per texture.
+    struct alignas(16) ScratchBlock
+    {
+        uint8_t bytes[16];
+    };
+    dynamic_array<ScratchBlock> m_Scratch;
     std::mutex m_StatsMutex;
     GfxDeviceStats m_StatsCopy;
+    // The client reads it for every command it writes: last, on a cache line of its own, apart from
+    // what the worker writes for every command it runs.
+    alignas(64) std::atomic<bool> m_DeviceLost{false};
 };

@@ -71,7 +71,12 @@ const void* GfxDeviceWorker::ReadBulk(CrossThreadCommandStream& stream, uint32_t
             return nullptr;
         return inPlace != nullptr ? inPlace : m_Scratch.data();
     }
-    m_Scratch.resize(size);
+    // The bytes are all written here before they are used: no clearing.
+    if (!m_Scratch.resize_uninitialized((size + 15u) / 16u))
+    {
+        LogMessage("Gfx command stream: no memory to stage bulk data", 0, "", 0, kLogModeError);
+        return nullptr;
+    }
     if (!ReadGfxStreamedData(stream, size, m_Scratch.data()))
         return nullptr;
     return m_Scratch.data();
@@ -91,40 +96,6 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         return CreateStateFromRecord<ClientStencilState>(stream, device, &GfxDevice::CreateStencilState);
     case kGfxCmd_CreateRasterState:
         return CreateStateFromRecord<ClientRasterState>(stream, device, &GfxDevice::CreateRasterState);
-    case kGfxCmd_SetBlendState:
-    case kGfxCmd_SetDepthState:
-    case kGfxCmd_SetRasterState:
-    {
-        uint32_t word;
-        if (!ReadBlock(stream, word))
-            return false;
-        if (id == kGfxCmd_SetBlendState)
-        {
-            auto* record = Pointer<ClientBlendState>(word);
-            device.SetBlendState(record != nullptr ? record->device : nullptr);
-        }
-        else if (id == kGfxCmd_SetDepthState)
-        {
-            auto* record = Pointer<ClientDepthState>(word);
-            device.SetDepthState(record != nullptr ? record->device : nullptr);
-        }
-        else
-        {
-            auto* record = Pointer<ClientRasterState>(word);
-            device.SetRasterState(record != nullptr ? record->device : nullptr);
-        }
-        return true;
-    }
-    case kGfxCmd_SetStencilState:
-    {
-        uint32_t word;
-        int32_t reference;
-        if (!ReadBlock(stream, word) || !ReadBlock(stream, reference))
-            return false;
-        auto* record = Pointer<ClientStencilState>(word);
-        device.SetStencilState(record != nullptr ? record->device : nullptr, reference);
-        return true;
-    }
     case kGfxCmd_SetTextures:
     {
         int32_t stage, count;
@@ -371,7 +342,6 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
             device.UploadTextureCube(TextureID(w[0]), data, int32_t(w[2]), flags, size, int32_t(w[3]), int32_t(w[4]),
                                      int32_t(w[5]));
         stream.PublishReads();
-        std::vector<uint8_t>().swap(m_Scratch);
         return true;
     }
     case kGfxCmd_CreateBuffer:
@@ -458,41 +428,6 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
             FreeWithLabel(record->writeMemory, kLabelGfxThread);
             FreeWithLabel(record, kLabelGfxThread);
         }
-        return true;
-    }
-    case kGfxCmd_DrawBuffers:
-    {
-        uint32_t w[5];
-        if (!ReadBlock(stream, w))
-            return false;
-        const int32_t streamCount = int32_t(w[1]), rangeCount = int32_t(w[2]);
-        if (streamCount < 0 || rangeCount < 0)
-            return false;
-        GfxVertexStream fixed[8];
-        std::vector<GfxVertexStream> heap;
-        GfxVertexStream* streams = fixed;
-        if (streamCount > 8)
-        {
-            heap.resize(size_t(streamCount));
-            streams = heap.data();
-        }
-        if (streamCount > 0)
-        {
-            const void* source = stream.GetReadPointer(uint32_t(streamCount) * 8u);
-            if (source == nullptr)
-                return false;
-            std::memcpy(streams, source, size_t(streamCount) * 8u);
-            for (int32_t i = 0; i < streamCount; ++i)
-                streams[i].buffer = DeviceBuffer(streams[i].buffer);
-        }
-        const void* ranges = nullptr;
-        if (rangeCount > 0 && (ranges = stream.GetReadPointer(uint32_t(rangeCount) * 32u)) == nullptr)
-            return false;
-        // The ranges are used in place: nothing is read (or released) before the draw.
-        device.DrawBuffers(DeviceBuffer(Pointer<GfxBuffer>(w[0])), streams, streamCount,
-                           static_cast<const GfxDrawRange*>(ranges), rangeCount,
-                           ResolveClientVertexDeclaration(device, Pointer<VertexDeclaration>(w[3])), w[4]);
-        stream.PublishReads();
         return true;
     }
     case kGfxCmd_CaptureScreenshot:
