@@ -341,15 +341,15 @@ bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
     // The reader may be waiting for exactly the bytes not yet published: without them it never frees room.
     PublishWrites();
     RestartIfPastTheEnd(m_Writer, position, end);
-    // Once the writer has to wait, it waits for a quarter of the ring (or the whole block when that is
-    // larger): a reader slower than the writer then frees room in large steps, instead of the writer
-    // following each of its releases. Everything is published, so the reader reaches any position up
-    // to the write position.
+    // Once the writer has to wait, it sleeps until a quarter of the ring is free (or the whole block when
+    // that is larger): a reader slower than the writer then frees room in large steps, instead of the
+    // writer following each of its releases. Everything is published, so the reader reaches any position
+    // up to the write position.
     const uint32_t quarter = position + m_Writer.size / 4;
     uint32_t wanted = end > quarter ? end : quarter;
     if (wanted > m_Writer.size)
         wanted = m_Writer.size;
-    uint32_t checks = 0;
+    bool slept = false;
     for (;;)
     {
         if (m_ReaderGone.load())
@@ -359,7 +359,7 @@ bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
         }
         const uint32_t released = m_PublishedRead.value.load();
         const uint32_t room = ClampedOffset(m_Writer.size, released, m_Writer.base, m_Writer.size);
-        if (end <= room && (checks == 0 || wanted <= room))
+        if (end <= room && (!slept || wanted <= room))
         {
             // A limit below the room makes the writer come back here, and publish, every stride.
             const uint32_t stride = m_PublishStride == 0 ? m_Writer.size : m_PublishStride;
@@ -367,12 +367,11 @@ bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
             return true;
         }
         m_Writer.end = room;
-        if (++checks < m_SpinCount)
-            continue;
+        // A quarter of the ring takes the reader long to free: spinning would only burn the time.
         BlockUntilReached(m_WriterWaiting, m_WriterTarget, m_ReaderWaiting, m_PublishedRead.value,
                           m_Writer.base + wanted - m_Writer.size, m_WriterSemaphore, m_ReaderSemaphore,
                           m_WriterWaitCallback, m_WriterWaitTime);
-        checks = 1;
+        slept = true;
     }
 }
 

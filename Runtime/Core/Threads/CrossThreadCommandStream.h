@@ -4,12 +4,12 @@
 // writes and publishes its position; the reader waits until enough bytes are published, reads and
 // publishes its own position so the writer may reuse the space. Positions are 32-bit cumulative byte
 // counts that wrap after 4 GiB; every difference between them is taken modulo 2^32 as a signed value.
-// A waiting side checks spinCount times, then blocks on its semaphore until the other side has moved
-// far enough; each side wakes the other before blocking, so both never sleep at once. A sleeping ring
-// writer waits for a quarter of the ring (or what it needs, if more), so a reader that is slower than
-// the writer wakes it once per quarter instead of once per release. A ring writer also publishes on its
-// own every publish stride of bytes, so the reader can start before the writer's next explicit publish.
-// The stream knows nothing of command formats.
+// A waiting reader checks spinCount times, then blocks on its semaphore until the writer has published
+// far enough; a ring writer that finds no room sleeps until a quarter of the ring (or what it needs, if
+// more) is free, so a reader that is slower than the writer wakes it once per quarter instead of once
+// per release. Each side wakes the other before blocking, so both never sleep at once. A ring writer
+// also publishes on its own every publish stride of bytes, so the reader can start before the writer's
+// next explicit publish. The stream knows nothing of command formats.
 //
 // Modes: 0 threaded ring (a write never straddles the end: it restarts at the buffer start, and the
 // reader, asked for the same sizes, restarts at the same place), 1 read-only view of a finished external
@@ -221,8 +221,8 @@ public:
 protected:
     // The slow halves are out of line and bind locally, so the inline fast halves set up no PIC register
     // for them.
-    __attribute__((visibility("hidden"))) void* GetWritePointerAfterWait(uint32_t size);
-    __attribute__((visibility("hidden"))) const void* GetReadPointerAfterWait(uint32_t size);
+    [[gnu::visibility("hidden")]] void* GetWritePointerAfterWait(uint32_t size);
+    [[gnu::visibility("hidden")]] const void* GetReadPointerAfterWait(uint32_t size);
     void LockBlock();
     void UnlockBlock() { m_BlockLock.store(0); }
 
@@ -266,9 +266,9 @@ private:
                            std::atomic<int32_t>& otherWaiting, const std::atomic<uint32_t>& watched, uint32_t target,
                            Semaphore* own, Semaphore* other, WaitCallback callback, double& waitTime);
     // Posts a sleeping side whose target the new position reaches.
-    __attribute__((visibility("hidden"))) static void WakeIfReached(std::atomic<int32_t>& waiting,
-                                                                    const std::atomic<uint32_t>& target,
-                                                                    uint32_t position, Semaphore* semaphore);
+    [[gnu::visibility("hidden")]] static void WakeIfReached(std::atomic<int32_t>& waiting,
+                                                            const std::atomic<uint32_t>& target, uint32_t position,
+                                                            Semaphore* semaphore);
     void AlignWriter(uint32_t alignment);
     void AlignReader(uint32_t alignment);
 };

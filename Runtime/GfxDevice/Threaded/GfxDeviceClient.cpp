@@ -214,6 +214,18 @@ void GfxDeviceClient::SetWorker(GfxDeviceWorker* worker)
     m_DeviceLost = worker != nullptr ? &worker->GetDeviceLostFlag() : &s_NeverLost;
 }
 
+void GfxDeviceClient::SendWordsBlockByBlock(uint32_t id, const uint32_t* words, uint32_t count, bool oneBlock)
+{
+    Word(id);
+    if (oneBlock)
+    {
+        std::memcpy(Block(count * 4u), words, count * 4u);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        Word(words[i]);
+}
+
 void* GfxDeviceClient::RefusedBlock(uint32_t size)
 {
     // The stream refused (the reader is gone): the command is dropped, its fields land here.
@@ -643,7 +655,9 @@ void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetWorldMatrix(matrix);
+    // The base's whole body, here: a call into the base would cost as much as writing the command.
+    m_State.worldViewDirty = true;
+    CopyStreamBytes(&m_State.worldMatrix, &matrix, sizeof(Matrix4x4f));
     if (!SendValue(kGfxCmd_SetWorldMatrix, matrix) && m_RealDevice != nullptr)
         m_RealDevice->SetWorldMatrix(matrix);
 }

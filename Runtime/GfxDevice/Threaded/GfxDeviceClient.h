@@ -305,7 +305,7 @@ private:
         return RefusedBlock(size);
     }
     // Out of line and bound locally: the inline callers need no PIC register for it.
-    __attribute__((visibility("hidden"))) void* RefusedBlock(uint32_t size);
+    [[gnu::visibility("hidden")]] void* RefusedBlock(uint32_t size);
     void Word(uint32_t word) { std::memcpy(Block(4), &word, 4); }
     // The id and the whole fixed part of a command as one reservation, when it fits below the stream's
     // limit (the blocks then lie where block-by-block reservations would put them): where the payload
@@ -336,7 +336,8 @@ private:
     {
         return SendWordList(id, words, publish, true);
     }
-    bool SendWordList(uint32_t id, std::initializer_list<uint32_t> words, bool publish, bool oneBlock)
+    [[gnu::always_inline]] bool SendWordList(uint32_t id, std::initializer_list<uint32_t> words, bool publish,
+                                             bool oneBlock)
     {
         if (!m_Serializing)
             return false;
@@ -344,22 +345,15 @@ private:
             return true;
         const uint32_t size = uint32_t(words.size()) * 4u;
         if (uint8_t* span = CommandSpan(id, size))
-            std::memcpy(span, words.begin(), size);
-        else if (oneBlock)
-        {
-            Word(id);
-            std::memcpy(Block(size), words.begin(), size);
-        }
+            CopyStreamBytes(span, words.begin(), size);
         else
-        {
-            Word(id);
-            for (uint32_t word : words)
-                Word(word);
-        }
+            SendWordsBlockByBlock(id, words.begin(), uint32_t(words.size()), oneBlock);
         if (publish)
             Publish();
         return true;
     }
+    [[gnu::visibility("hidden")]] void SendWordsBlockByBlock(uint32_t id, const uint32_t* words, uint32_t count,
+                                                             bool oneBlock);
     // The same with the value as one block.
     template <typename T>
     bool SendValue(uint32_t id, const T& value)
@@ -369,7 +363,7 @@ private:
         if (IsDeviceLost())
             return true;
         if (uint8_t* span = CommandSpan(id, sizeof(T)))
-            std::memcpy(span, &value, sizeof(T));
+            CopyStreamBytes(span, &value, sizeof(T));
         else
         {
             Word(id);

@@ -38,8 +38,7 @@ auto StateOfRecord(uint32_t word) -> decltype(Record::device)
 constexpr int32_t kInlineDrawStreams = 8;
 
 // 10118: the fixed words, the streams (buffers resolved to the device's), the ranges used in place.
-__attribute__((always_inline)) inline bool DrawBuffersFromStream(CrossThreadCommandStream& stream,
-                                                                 GfxRealDevice& device)
+[[gnu::always_inline]] inline bool DrawBuffersFromStream(CrossThreadCommandStream& stream, GfxRealDevice& device)
 {
     uint32_t w[5];
     if (!Read(stream, w))
@@ -156,7 +155,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
 }
 
 // The loop runs this inline: a call per command is a large part of a small command's cost.
-__attribute__((always_inline)) inline bool GfxDeviceWorker::RunOneCommand(CrossThreadCommandStream& stream)
+[[gnu::always_inline]] inline bool GfxDeviceWorker::RunOneCommand(CrossThreadCommandStream& stream)
 {
     uint32_t id;
     if (!Read(stream, id))
