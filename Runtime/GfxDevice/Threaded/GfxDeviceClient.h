@@ -6,15 +6,19 @@
 // objects. Back-end objects created through a command exist only after the worker has run it, so callers
 // get client records (GfxClientRecords.h) that the worker fills in.
 //
-// Operations this client does not yet write as commands still reach the back end in order: the client
-// takes the device from the worker for the call (the hand-over drains the stream first) and gives it back.
+// The few operations that are no command (native pointers, and those whose arguments a command cannot
+// carry yet) still reach the back end in order: the client takes the device from the worker for the call
+// (the hand-over drains the stream first) and gives it back.
 //
 // Once the worker has lost the device (it could not follow the stream, or a wait failed) nothing more is
 // written: commands are dropped and synchronous calls answer their failure values.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 
 #include <atomic>
@@ -29,7 +33,7 @@ class GfxDeviceClient : public GfxDevice
 {
 public:
     static constexpr uint32_t kDefaultRingSize = 0x800000;
-    static constexpr int32_t kMaxComputeConstantBuffers = 16;
+    static constexpr int32_t kMaxComputeConstantBuffers = kGfxMaxComputeConstantBuffers;
     // Draws with at most these counts are written as one reservation when they fit.
     static constexpr int32_t kMaxSpanStreams = 64;
     static constexpr int32_t kMaxSpanRanges = 4096;
@@ -245,7 +249,7 @@ public:
     void SetRandomWriteTargetTexture(int32_t index, TextureID id) override;
     void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID id) override;
     void ClearRandomWriteTargets() override;
-    bool HasActiveRandomWriteTargets() const override { return m_RandomWriteTargets; }
+    bool HasActiveRandomWriteTargets() const override;
     ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, size_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle*& program) override;
     void ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeResourceReflection* reflection) override;
@@ -373,6 +377,11 @@ private:
     }
     // A command whose first block is (word, text length with its zero), then the text.
     bool SendNamed(uint32_t id, uint32_t word, const char* text);
+    // Whether a variable-size block may be written inline; false (with an error logged) when the stream
+    // could never take it.
+    bool BlockFits(uint32_t size);
+    void SendArrayUpload(uint32_t command, uint32_t faces, TextureID id, const void* data, size_t size,
+                         const uint32_t (&shape)[5], uint32_t flags, int32_t colorSpace);
     // Publishes and waits for the worker's completion signal; false when the answer will never come.
     bool PublishAndWait();
     // Runs f on the back end from this thread: at once when not serializing, else with the device taken
@@ -409,6 +418,13 @@ private:
     RenderSurfaceHandle m_ActiveDepth = nullptr;
     int32_t m_ActiveColorCount = 0;
     bool m_RandomWriteTargets = false;
+    // Stages whose bound program serves them (the last SetShadersMainThread).
+    bool m_StageActive[GfxPassPrograms::kStageCount] = {};
+    // The meshes sent since the batch began: the worker batches them later, so the count is the client's.
+    bool m_Batching = false;
+    int32_t m_BatchMeshes = 0;
+    // Each stage's values prepared for the last SetShadersMainThread; keeps its memory.
+    dynamic_array<uint8_t> m_StageValues[GfxPassPrograms::kStageCount];
     int32_t m_OwnershipCount = 0;
     uint32_t m_LastCPUFence = 0;
     int32_t m_CacheGeneration = 0;

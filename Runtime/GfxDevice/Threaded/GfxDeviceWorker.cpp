@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Core/Threads/LockFreeQueue.h"
 
 #include <cstring>
 
@@ -17,16 +18,6 @@ constexpr uint32_t kPublishReadsEvery = 128;
 // Tries of a synchronous wait before it sleeps.
 constexpr int32_t kWaitSpinCount = 4000;
 
-template <typename T>
-bool Read(CrossThreadCommandStream& stream, T& out)
-{
-    const void* source = stream.GetReadPointer(sizeof(T));
-    if (source == nullptr)
-        return false;
-    std::memcpy(&out, source, sizeof(T));
-    return true;
-}
-
 template <typename Record>
 auto StateOfRecord(uint32_t word) -> decltype(Record::device)
 {
@@ -34,40 +25,26 @@ auto StateOfRecord(uint32_t word) -> decltype(Record::device)
     return record != nullptr ? record->device : nullptr;
 }
 
-// Draws with more streams than a draw normally has keep them on the heap.
-constexpr int32_t kInlineDrawStreams = 8;
-
 // 10118: the fixed words, the streams (buffers resolved to the device's), the ranges used in place.
 [[gnu::always_inline]] inline bool DrawBuffersFromStream(CrossThreadCommandStream& stream, GfxRealDevice& device)
 {
     uint32_t w[5];
-    if (!Read(stream, w))
+    if (!ReadGfxValue(stream, w))
         return false;
     const int32_t streamCount = int32_t(w[1]), rangeCount = int32_t(w[2]);
     if (streamCount < 0 || rangeCount < 0)
         return false;
     // Earlier reads of a command may be overwritten once a later read waits: the streams are copied out
     // before the ranges are read, and the ranges, read last, are used in place.
-    GfxVertexStream fixed[kInlineDrawStreams];
-    std::vector<GfxVertexStream> heap;
-    GfxVertexStream* streams = fixed;
-    if (streamCount > 0)
-    {
-        const auto* source = static_cast<const GfxVertexStream*>(stream.GetReadPointer(uint32_t(streamCount) * 8u));
-        if (source == nullptr)
-            return false;
-        if (streamCount > kInlineDrawStreams)
-        {
-            heap.resize(size_t(streamCount));
-            streams = heap.data();
-        }
-        for (int32_t i = 0; i < streamCount; ++i)
-            streams[i] = {DeviceBuffer(source[i].buffer), source[i].stride};
-    }
+    const GfxVertexStream* source = nullptr;
+    if (streamCount > 0 &&
+        (source = static_cast<const GfxVertexStream*>(stream.GetReadPointer(uint32_t(streamCount) * 8u))) == nullptr)
+        return false;
+    const DeviceVertexStreams streams(source, streamCount);
     const void* ranges = nullptr;
     if (rangeCount > 0 && (ranges = stream.GetReadPointer(uint32_t(rangeCount) * 32u)) == nullptr)
         return false;
-    device.DrawBuffers(DeviceBuffer(reinterpret_cast<GfxBuffer*>(uintptr_t(w[0]))), streams, streamCount,
+    device.DrawBuffers(DeviceBuffer(reinterpret_cast<GfxBuffer*>(uintptr_t(w[0]))), streams.data, streamCount,
                        static_cast<const GfxDrawRange*>(ranges), rangeCount,
                        ResolveClientVertexDeclaration(device, reinterpret_cast<VertexDeclaration*>(uintptr_t(w[3]))),
                        w[4]);
@@ -89,6 +66,7 @@ GfxDeviceWorker::GfxDeviceWorker(int32_t nestingLevels, CrossThreadCommandStream
     : m_CurrentStream(clientStream), m_ClientStream(clientStream), m_NestingLevels(nestingLevels)
 {
     m_StatsCopy.ResetFrame();
+    m_ProgramRequests = CreateLockFreeQueue(kLabelThread);
 }
 
 void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
@@ -100,6 +78,12 @@ void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
 GfxDeviceWorker::~GfxDeviceWorker()
 {
     StopThread();
+    if (m_ProgramRequests != nullptr)
+    {
+        // A request still queued has a waiter: it gets no program rather than no answer.
+        ProcessGpuProgramRequests(*m_ProgramRequests, nullptr);
+        DestroyLockFreeQueue(m_ProgramRequests, kLabelThread);
+    }
     if (m_Device != nullptr && GetBackendGfxDevice() == m_Device)
         SetBackendGfxDevice(nullptr);
     delete m_Device;
@@ -158,7 +142,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
 [[gnu::always_inline]] inline bool GfxDeviceWorker::RunOneCommand(CrossThreadCommandStream& stream)
 {
     uint32_t id;
-    if (!Read(stream, id))
+    if (!ReadGfxValue(stream, id))
     {
         MarkDeviceLost();
         return false;
@@ -173,7 +157,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_SetMaxQueuedFrames:
     {
         int32_t frames;
-        if ((ok = Read(stream, frames)))
+        if ((ok = ReadGfxValue(stream, frames)))
             device.SetMaxQueuedFrames(frames);
         break;
     }
@@ -200,7 +184,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_SetNegativeScaleWinding:
     {
         uint32_t word;
-        if (!(ok = Read(stream, word)))
+        if (!(ok = ReadGfxValue(stream, word)))
             break;
         // SetNegativeScaleWinding carries its flag in the low byte only.
         bool flag = id == kGfxCmd_SetNegativeScaleWinding ? (word & 0xFFu) != 0 : word != 0;
@@ -219,7 +203,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_SetForcedCullMode:
     {
         int32_t mode;
-        if ((ok = Read(stream, mode)))
+        if ((ok = ReadGfxValue(stream, mode)))
             device.SetForcedCullMode(mode);
         break;
     }
@@ -248,7 +232,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_SetScissorRect:
     {
         GfxRectInt rect;
-        if (!(ok = Read(stream, rect)))
+        if (!(ok = ReadGfxValue(stream, rect)))
             break;
         if (id == kGfxCmd_SetViewport)
             device.SetViewport(rect);
@@ -263,21 +247,21 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_SetBlendState:
     {
         uint32_t word;
-        if ((ok = Read(stream, word)))
+        if ((ok = ReadGfxValue(stream, word)))
             device.SetBlendState(StateOfRecord<ClientBlendState>(word));
         break;
     }
     case kGfxCmd_SetDepthState:
     {
         uint32_t word;
-        if ((ok = Read(stream, word)))
+        if ((ok = ReadGfxValue(stream, word)))
             device.SetDepthState(StateOfRecord<ClientDepthState>(word));
         break;
     }
     case kGfxCmd_SetRasterState:
     {
         uint32_t word;
-        if ((ok = Read(stream, word)))
+        if ((ok = ReadGfxValue(stream, word)))
             device.SetRasterState(StateOfRecord<ClientRasterState>(word));
         break;
     }
@@ -285,7 +269,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     {
         uint32_t word;
         int32_t reference;
-        if ((ok = Read(stream, word) && Read(stream, reference)))
+        if ((ok = ReadGfxValue(stream, word) && ReadGfxValue(stream, reference)))
             device.SetStencilState(StateOfRecord<ClientStencilState>(word), reference);
         break;
     }
@@ -301,7 +285,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_PresentFrame:
     {
         uint32_t words[3];
-        if (!(ok = Read(stream, words)))
+        if (!(ok = ReadGfxValue(stream, words)))
             break;
         stream.PublishReads();
         if (int32_t(words[1]) == -1)
@@ -331,7 +315,7 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     case kGfxCmd_SetGlobalDepthBias:
     {
         float bias[2];
-        if ((ok = Read(stream, bias)))
+        if ((ok = ReadGfxValue(stream, bias)))
             device.SetGlobalDepthBias(bias[0], bias[1]);
         break;
     }
@@ -417,6 +401,8 @@ void GfxDeviceWorker::MarkDeviceLost()
     m_CommandDone.Post();
     m_FenceDone.Post();
     m_PresentDone.Post();
+    if (m_ProgramRequests != nullptr)
+        ProcessGpuProgramRequests(*m_ProgramRequests, nullptr);
 }
 
 bool GfxDeviceWorker::Signal(Semaphore& semaphore)

@@ -20,7 +20,29 @@
 #include <mutex>
 #include <vector>
 
+class GfxDevice;
 class GfxRealDevice;
+class GpuProgram;
+class LockFreeQueue;
+
+// A GPU program the client asks the render thread to create: the creation's arguments (the bytes copied),
+// where the program goes and a semaphore of its own that is posted once it is there. The client makes
+// the request, sends the command that runs the queue, waits and destroys it.
+struct GpuProgramRequest
+{
+    int32_t type = 0;
+    dynamic_array<uint8_t> bytes;
+    void* word = nullptr;
+    GpuProgram** result = nullptr;
+    Semaphore done;
+};
+// Null (nothing queued, an error logged) when the memory cannot be had.
+GpuProgramRequest* EnqueueGpuProgramRequest(LockFreeQueue& queue, int32_t type, const void* bytes, size_t size,
+                                            void* word, GpuProgram** result);
+// Creates each queued program on the device, oldest first, and posts its request; without a device
+// each request is answered with no program.
+void ProcessGpuProgramRequests(LockFreeQueue& queue, GfxDevice* device);
+void DestroyGpuProgramRequest(GpuProgramRequest* request);
 
 class GfxDeviceWorker
 {
@@ -66,6 +88,8 @@ public:
     // The draw statistics the last 10109 copied from the back end.
     void GetFrameStats(GfxDeviceStats& destination);
     bool IsQuitRequested() const { return m_Quit.load(); }
+    // Where the client queues its program creations (any thread may queue; the worker runs them).
+    LockFreeQueue& GetGpuProgramRequests() { return *m_ProgramRequests; }
 
 private:
     static void* ThreadMain(void* worker);
@@ -74,8 +98,11 @@ private:
     bool Signal(Semaphore& semaphore);
     bool RunOneCommand(CrossThreadCommandStream& stream);
     bool RunResourceCommand(uint32_t id, CrossThreadCommandStream& stream, bool& handled);
+    bool RunProgramCommand(uint32_t id, CrossThreadCommandStream& stream, bool& handled);
     // Bulk data by the stream's rule: in place when inline, else staged in the scratch buffer.
     const void* ReadBulk(CrossThreadCommandStream& stream, uint32_t size);
+    // A texture upload's data: by address when bit 0 of the upload flags says the caller keeps it alive.
+    const void* ReadUploadData(CrossThreadCommandStream& stream, uint32_t flags, uint32_t size);
     // Spins a little before it sleeps: the worker often answers within microseconds, and waking a
     // sleeping thread takes longer than that.
     bool WaitBriefly(Semaphore& semaphore);
@@ -99,6 +126,10 @@ private:
         uint8_t bytes[16];
     };
     dynamic_array<ScratchBlock> m_Scratch;
+    // The per-stage values of the last 10037, copied out of the stream: later reads of the same command
+    // may release the stream bytes they came from.
+    dynamic_array<uint8_t> m_StageValues[6];
+    LockFreeQueue* m_ProgramRequests = nullptr;
     std::mutex m_StatsMutex;
     GfxDeviceStats m_StatsCopy;
     // The client reads it for every command it writes: last, on a cache line of its own, apart from
