@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/Tests/GfxCallLogDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
@@ -8,6 +9,8 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Core/Threads/LockFreeQueue.h"
+#include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +254,130 @@ TEST_F(CapturedClient, ComputeConstantBufferCountsAreBounded)
     EXPECT_EQ(device->acquired, 0); // refused before the back end was asked
 }
 
+namespace
+{
+// A captured client whose shader properties come from small fake tables.
+class CapturedClientWithTables : public CapturedClient
+{
+protected:
+    void SetUp() override
+    {
+        CapturedClient::SetUp();
+        if (!IsPropertyNameRegistryCreated())
+            InitializePropertyNameRegistry();
+        SetShaderPropertyLookup(&lookup);
+        layout.AddVectorParam("_CapturedColor", 0, 0, 0, 4, -1, nullptr);
+        layout.MakeReady();
+        table.Set(kShaderPropertyVector, FastPropertyName("_CapturedColor").index, {1, 2, 3, 4});
+    }
+    void TearDown() override
+    {
+        CapturedClient::TearDown(); // the worker still drops the references it was given
+        SetShaderPropertyLookup(nullptr);
+    }
+    gfxtest::FakeLookup lookup;
+    gfxtest::FakeTable table;
+    GpuProgramParameters layout;
+    GpuProgram vertex;
+    GpuProgram linked;
+};
+} // namespace
+
+TEST_F(CapturedClientWithTables, PassProgramsTravelWithTheirPreparedValues)
+{
+    vertex.SetProgramKind(0);
+    GfxPassPrograms pass;
+    pass.programs[0] = &vertex;
+    pass.parameters[0] = &layout;
+    pass.localProperties = table.AsTable();
+    const uint32_t start = Written();
+    client->SetShadersMainThread(pass);
+    EXPECT_TRUE(client->IsShaderActive(0));
+    EXPECT_FALSE(client->IsShaderActive(1));
+
+    ParameterValueStream values;
+    layout.PrepareValues(table.AsTable(), nullptr, values, 0, nullptr, nullptr);
+    ASSERT_EQ(values.size() % 4, 0u);
+    std::vector<uint32_t> expected = {
+        kGfxCmd_SetShadersMainThread, Word(&vertex), 0, 0, 0, 0, 0, Word(&layout), 0, 0, 0, 0, 0, values.size()};
+    const auto* valueWords = reinterpret_cast<const uint32_t*>(values.data());
+    expected.insert(expected.end(), valueWords, valueWords + values.size() / 4);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()), expected); // only the stage with a program has values
+    EXPECT_EQ(Published(), Written());
+
+    // One program object for every stage serves stages 1 and 2.
+    linked.SetProgramKind(GfxPassPrograms::kLinkedProgramKind);
+    GfxPassPrograms linkedPass;
+    linkedPass.programs[3] = &linked;
+    client->SetShadersMainThread(linkedPass);
+    EXPECT_FALSE(client->IsShaderActive(0));
+    EXPECT_TRUE(client->IsShaderActive(1));
+    EXPECT_TRUE(client->IsShaderActive(2));
+    EXPECT_FALSE(client->IsShaderActive(3));
+}
+
+TEST_F(CapturedClientWithTables, PropertyTablesTravelSerializedOrShared)
+{
+    const uint32_t start = Written();
+    gfxtest::FakeTable empty;
+    client->SetShaderPropertiesShared(empty.AsTable());
+    client->SetShaderPropertiesCopied(empty.AsTable());
+    EXPECT_EQ(Written(), start); // a table without properties sends nothing
+
+    client->SetShaderPropertiesShared(table.AsTable());
+    const uint32_t id = uint32_t(FastPropertyName("_CapturedColor").index);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_SetShaderPropertiesShared, 28, kShaderPropertyVector, id, 4, 0x3F800000u,
+                                     0x40000000u, 0x40400000u, 0x40800000u}));
+    const uint32_t copied = Written();
+    client->SetShaderPropertiesCopied(table.AsTable());
+    EXPECT_EQ(WordsBetween(Stream(), copied, Written()),
+              (std::vector<uint32_t>{kGfxCmd_SetShaderPropertiesCopied, Word(&table)}));
+    EXPECT_EQ(table.references.load(), 2); // one for the worker, which drops it when it has run
+}
+
+TEST_F(CapturedClient, CommandsWhoseDataCannotTravelSendNoBytes)
+{
+    // A sparse tile without data: nothing follows, so its size travels as 0.
+    const uint32_t start = Written();
+    client->UploadSparseTextureTile(3, 1, 2, 0, nullptr, 256, 64);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_UploadSparseTextureTile, 3, 1, 2, 0, 0, 64}));
+
+    // A block the 4 KiB ring could never hold is refused before its command starts.
+    CoreLogCapture log;
+    const uint32_t before = Written();
+    std::vector<uint8_t> constants(3000, 1);
+    client->UpdateConstantBuffer(4, int32_t(constants.size()), constants.data());
+    EXPECT_EQ(Written(), before);
+    EXPECT_EQ(log.Count("too large for the command stream"), 1u);
+    client->UpdateConstantBuffer(4, -1, nullptr);
+    EXPECT_EQ(log.Count("negative byte count"), 1u);
+}
+
+TEST_F(CapturedClient, BatchCountsAndRandomWriteTargetsAreAnsweredHere)
+{
+    client->BeginDynamicBatching(1, 1, 12, nullptr, 30, 30, 0);
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    const BatchVertexSource source{};
+    for (int i = 0; i < 3; ++i)
+        client->DynamicBatchMesh(matrix, source, 0, 3, nullptr, 0, 0, 0);
+    EXPECT_EQ(client->EndDynamicBatching(0), 3); // the meshes sent into the batch
+    EXPECT_EQ(client->EndDynamicBatching(0), 0); // no batch open
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t saved = caps.shaderCapabilities;
+    client->SetRandomWriteTargetBuffer(0, 5);
+    caps.shaderCapabilities = saved & ~int32_t(kShaderCapsDeferredTargets);
+    EXPECT_FALSE(client->HasActiveRandomWriteTargets());
+    caps.shaderCapabilities = saved | int32_t(kShaderCapsDeferredTargets);
+    EXPECT_TRUE(client->HasActiveRandomWriteTargets());
+    client->ClearRandomWriteTargets();
+    EXPECT_FALSE(client->HasActiveRandomWriteTargets());
+    caps.shaderCapabilities = saved;
+}
+
 // ---- the threaded client -------------------------------------------------------------------------
 
 namespace
@@ -379,7 +506,32 @@ TEST_F(ThreadedClient, ALostDeviceNeverBlocksTheClient)
     EXPECT_FALSE(client->CaptureScreenshot(0, 0, 2, 2, pixels));
     client->AcquireThreadOwnership();
     client->ReleaseThreadOwnership();
+    EXPECT_EQ(client->CreateGpuProgram(1, "x", 1, nullptr), nullptr);
     EXPECT_EQ(log.Count("Gfx command not handled: 9999"), 1u);
+}
+
+TEST_F(ThreadedClient, GpuProgramsAreMadeOnTheThreadThatHoldsTheDevice)
+{
+    // Through the worker's queue: the program exists when the call returns.
+    GpuProgram* queued = client->CreateGpuProgram(2, "abc", 3, nullptr);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->GetProgramKind(), 2);
+    EXPECT_TRUE(client->GetWorker()->GetGpuProgramRequests().IsEmpty());
+
+    // While this thread holds the device it creates the program itself.
+    client->AcquireThreadOwnership();
+    const int releasedBefore = device->released;
+    GpuProgram* direct = client->CreateGpuProgram(3, "abc", 3, nullptr);
+    EXPECT_EQ(device->released, releasedBefore);
+    client->ReleaseThreadOwnership();
+    ASSERT_NE(direct, nullptr);
+    client->DestroyGpuProgram(queued);
+    client->DestroyGpuProgram(direct);
+    client->FinishRendering();
+    const std::vector<std::string> calls = device->Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("CreateGpuProgram", 0) == 0; }),
+              2);
 }
 
 // ---- the same calls in every mode ----------------------------------------------------------------
@@ -414,6 +566,117 @@ Matrix4x4f TestMatrix(float value)
     matrix.Get(0, 3) = value;
     matrix.Get(2, 1) = -value;
     return matrix;
+}
+
+// The property tables and layouts the program part of the script reads its values from.
+struct ScriptPrograms
+{
+    ScriptPrograms()
+    {
+        if (!IsPropertyNameRegistryCreated())
+            InitializePropertyNameRegistry();
+        vertex.AddVectorParam("_ScriptColor", 0, 0, 0, 4, -1, nullptr);
+        vertex.AddMatrixParam("_ScriptMatrix", 1, 0, 0, 4, 4, -1, nullptr);
+        vertex.AddVectorParam("_ScriptMissing", 2, 3, 0, 4, -1, nullptr);
+        vertex.MakeReady();
+        fragment.AddVectorParam("_ScriptScale", 0, 0, 0, 1, -1, nullptr);
+        fragment.AddVectorParam("_ScriptGlobal", 1, 0, 0, 4, -1, nullptr);
+        fragment.MakeReady();
+        local.Set(kShaderPropertyVector, FastPropertyName("_ScriptColor").index, {1, 2, 3, 4});
+        local.Set(kShaderPropertyMatrix, FastPropertyName("_ScriptMatrix").index, std::vector<float>(16, 0.5f));
+        local.Set(kShaderPropertyFloat, FastPropertyName("_ScriptScale").index, {7});
+        global.Set(kShaderPropertyVector, FastPropertyName("_ScriptGlobal").index, {9, 8, 7, 6});
+        SetShaderPropertyLookup(&lookup);
+    }
+    ~ScriptPrograms() { SetShaderPropertyLookup(nullptr); }
+
+    gfxtest::FakeLookup lookup;
+    gfxtest::FakeTable local;
+    gfxtest::FakeTable global;
+    GpuProgramParameters vertex;
+    GpuProgramParameters fragment;
+};
+
+// Programs with their values, shader properties, the commands that carry data of their own, compute.
+void RunProgramAndComputeScript(GfxDevice& d, const std::vector<GfxBuffer*>& buffers, VertexDeclaration* declaration,
+                                std::vector<std::string>& results)
+{
+    ScriptPrograms programs;
+    static const char kSource[] = "a program's source";
+    GpuProgram* vertex = d.CreateGpuProgram(0, kSource, sizeof(kSource), nullptr);
+    GpuProgram* fragment = d.CreateGpuProgram(1, kSource, 5, nullptr);
+    results.push_back(vertex != nullptr && fragment != nullptr ? "programs" : "no programs");
+    GfxPassPrograms pass;
+    pass.programs[0] = vertex;
+    pass.parameters[0] = &programs.vertex;
+    pass.programs[1] = fragment;
+    pass.parameters[1] = &programs.fragment;
+    pass.localProperties = programs.local.AsTable();
+    pass.globalProperties = programs.global.AsTable();
+    d.SetShadersMainThread(pass);
+    pass.programs[0] = nullptr;
+    d.SetShadersMainThread(pass);
+
+    d.SetShaderPropertiesShared(programs.local.AsTable());
+    auto* shared = new gfxtest::FakeTable();
+    shared->Set(kShaderPropertyFloat, 5, {3});
+    d.SetShaderPropertiesCopied(shared->AsTable());
+    programs.lookup.ReleaseTableReference(shared->AsTable()); // the caller's own reference
+    d.DestroyGpuProgram(vertex);
+    d.DestroyGpuProgram(fragment);
+
+    int32_t named[8] = {};
+    const char* names[8] = {"subprogram", "skin", "skinData", "destination", "reflection", "asset", "source", "bones"};
+    for (int i = 0; i < 8; ++i)
+        s_PluginLog->NameObject(&named[i], names[i]);
+    const int32_t extra[4] = {1, 2, 3, 4};
+    d.SetStageExtraBindings(1, 2, extra);
+    std::vector<uint8_t> constants = Pattern(40, 6);
+    d.UpdateConstantBuffer(12, 40, constants.data());
+    d.UpdateConstantBuffer(13, 16, nullptr);
+    d.DestroySubProgram(reinterpret_cast<SubProgram*>(&named[0]));
+    d.ReleaseGeometryJob(0x01000005u);
+    d.ReleaseAllGeometryJobs();
+    d.SkinOnGPU(reinterpret_cast<GpuSkin*>(&named[1]), reinterpret_cast<const GpuSkinData*>(&named[2]));
+    d.ApplyGPUSkinning(&named[3], 24, &named[6], &named[7], 96, 3);
+
+    // Array uploads: one that fits the ring, one cube array larger than it.
+    std::vector<uint8_t> slices = Pattern(3 * 64, 2);
+    d.UploadTexture2DArray(60, slices.data(), 64, 4, 4, 3, 4, 1, 0, 1);
+    std::vector<uint8_t> cubes = Pattern(2 * 6 * 1024, 3);
+    d.UploadTextureCubeArray(61, cubes.data(), 1024, 16, 16, 2, 4, 1, 0, 0);
+    const GfxDevice::TileSize tile = d.CreateSparseTexture(62, 256, 128, 4, 3);
+    results.push_back(std::to_string(tile.width) + "x" + std::to_string(tile.height));
+    std::vector<uint8_t> tileBytes = Pattern(5000, 4);
+    d.UploadSparseTextureTile(62, 1, 2, 0, tileBytes.data(), tileBytes.size(), 64);
+    GfxVertexStream streams[2] = {{buffers[2], 12}, {buffers[3], 16}};
+    d.DrawBuffersIndirect(buffers[1], streams, 2, declaration, 1, 2, 77, 16);
+
+    // Compute: data both ways, a program's life, constant buffers.
+    std::vector<uint8_t> computeBytes = Pattern(5000, 5);
+    d.SetComputeBufferData(5, computeBytes.data(), computeBytes.size(), 12);
+    uint8_t readBack[32] = {};
+    d.GetComputeBufferData(5, readBack, sizeof(readBack), 8);
+    results.push_back(std::to_string(gfxtest::Checksum(readBack, sizeof(readBack))));
+    std::vector<uint8_t> code = Pattern(4500, 6);
+    ComputeProgramHandle* kernel = d.CreateComputeProgram(code.data(), code.size());
+    d.ResolveComputeProgramResources(kernel, reinterpret_cast<ComputeResourceReflection*>(&named[4]));
+    d.PrepareComputeProgram(kernel);
+    d.DispatchComputeProgram(kernel, 4, 2, 1);
+    d.DispatchComputeProgramIndirect(kernel, 9, 16);
+    d.DestroyComputeProgram(kernel);
+    results.push_back(kernel == nullptr ? "kernel cleared" : "kernel kept");
+    const uint32_t sizes[3] = {16, 32, 64};
+    ComputeBufferID handles[3] = {};
+    d.CreateComputeConstantBuffers(3, sizes, handles);
+    const uint32_t offsets[3] = {7, 0, 0};
+    d.UpdateComputeConstantBuffers(3, handles, offsets, offsets, constants.data());
+    d.DestroyComputeConstantBuffers(3, handles);
+
+    d.SendVRDeviceEvent(3, &named[5]);
+    d.AsyncUploadProcess(1, 2, 3);
+    d.AsyncUploadWait(4, &named[5], 5, 6);
+    d.FinishRendering(); // the tables and names above are gone once this returns
 }
 
 // About two hundred calls touching every kind of command; returns what the caller got back.
@@ -561,6 +824,8 @@ std::vector<std::string> RunScript(GfxDevice& d)
     results.push_back(d.CaptureScreenshot(1, 2, 4, 4, pixels) ? "screenshot" : "no screenshot");
     results.push_back(std::to_string(gfxtest::Checksum(pixels, sizeof(pixels))));
 
+    RunProgramAndComputeScript(d, buffers, declarationA, results);
+
     for (GfxBuffer* buffer : buffers)
         d.DeleteBuffer(buffer);
     d.DeleteBuffer(dynamic);
@@ -623,7 +888,15 @@ TEST(GfxDeviceClientDifferential, EveryModeGivesTheSameCalls)
     ModeRun withoutWorker = RunInMode(2);
     ModeRun threaded = RunInMode(1);
     ASSERT_GT(direct.calls.size(), 150u);
-    EXPECT_EQ(direct.results, (std::vector<std::string>{"blend cached", "screenshot", direct.results.back()}));
+    ASSERT_EQ(direct.results.size(), 7u);
+    EXPECT_EQ(direct.results[0], "blend cached");
+    EXPECT_EQ(direct.results[1], "screenshot");
+    EXPECT_EQ(direct.results[3], "programs");
+    EXPECT_EQ(direct.results[4], "64x16"); // the back end's tile size came back
+    EXPECT_EQ(direct.results[6], "kernel cleared");
+    // The program and compute part of the script reached the back end.
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "DestroyComputeConstantBuffers 101,102,103"),
+              direct.calls.end());
     EXPECT_EQ(FirstDifference(withoutWorker.calls, direct.calls), "");
     EXPECT_EQ(FirstDifference(threaded.calls, direct.calls), "");
     EXPECT_EQ(withoutWorker.results, direct.results);

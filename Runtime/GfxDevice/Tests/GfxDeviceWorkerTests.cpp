@@ -165,3 +165,53 @@ TEST_F(WorkerTest, NothingAfterTheQuitCommandRuns)
     EXPECT_EQ(device->Calls(), (std::vector<std::string>{"SetViewport 1 1 1 1"}));
     EXPECT_TRUE(worker.WaitForCommandDone()); // the quit answered its sender
 }
+
+TEST_F(WorkerTest, PassProgramsClearTheBuiltinMatrixFlagsAndQueuedProgramsAreMade)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    auto* device = new CallLogDevice();
+    ASSERT_EQ(worker.StartupWithDevice(device, false), device);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    device->SetViewMatrix(view);
+    ASSERT_NE(device->GetMatrixChangeFlags(), 0u);
+
+    // No program in any stage: the 48-byte block alone.
+    stream.WriteValue(uint32_t(kGfxCmd_SetShadersMainThread));
+    for (int i = 0; i < 12; ++i)
+        stream.WriteValue(0u);
+    GpuProgram* program = nullptr;
+    GpuProgramRequest* request =
+        EnqueueGpuProgramRequest(worker.GetGpuProgramRequests(), 4, "source", 6, nullptr, &program);
+    ASSERT_NE(request, nullptr);
+    Words(stream, {kGfxCmd_CreateGpuProgram, kGfxCmd_FinishRendering});
+    stream.PublishWrites();
+    worker.Run();
+
+    EXPECT_EQ(device->GetMatrixChangeFlags(), 0u);
+    EXPECT_TRUE(request->done.TryWait());
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetProgramKind(), 4);
+    DestroyGpuProgramRequest(request);
+    device->DestroyGpuProgram(program);
+}
+
+TEST_F(WorkerTest, QueuedProgramsAreAnsweredWhenTheDeviceIsLost)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    ASSERT_NE(worker.StartupWithDevice(new CallLogDevice(), false), nullptr);
+    GpuProgram* program = reinterpret_cast<GpuProgram*>(1);
+    GpuProgramRequest* request =
+        EnqueueGpuProgramRequest(worker.GetGpuProgramRequests(), 4, "source", 6, nullptr, &program);
+    ASSERT_NE(request, nullptr);
+    CoreLogCapture log;
+    Words(stream, {9999});
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_TRUE(worker.IsDeviceLost());
+    EXPECT_TRUE(request->done.TryWait()); // the waiter wakes, with no program
+    EXPECT_EQ(program, nullptr);
+    DestroyGpuProgramRequest(request);
+}
