@@ -131,6 +131,7 @@ bool CrossThreadCommandStream::Create(int32_t mode, uint32_t size, MemoryLabel l
     m_Writer = View{0, size, 0, size, m_OwnedBuffer};
     m_PublishedRead.value.store(0);
     m_PublishedWrite.value.store(0);
+    LimitWriterToStride();
     if (mode == kModeRing || mode == kModeChained)
     {
         m_WriterSemaphore = VELTO_NEW(Semaphore, kLabelThread)();
@@ -164,6 +165,7 @@ void CrossThreadCommandStream::ResetPositionsAt(uint32_t origin)
     m_Writer.end = m_Writer.size;
     m_PublishedRead.value.store(origin);
     m_PublishedWrite.value.store(origin);
+    LimitWriterToStride();
 }
 
 void CrossThreadCommandStream::ResetPublishedPositions()
@@ -299,6 +301,23 @@ void CrossThreadCommandStream::AbandonReader()
 {
     m_ReaderGone.store(true);
     WakeWriter();
+    WakeReader();
+}
+
+void CrossThreadCommandStream::SetPublishStride(uint32_t bytes)
+{
+    m_PublishStride = bytes;
+    LimitWriterToStride();
+}
+
+void CrossThreadCommandStream::LimitWriterToStride()
+{
+    // The limit only comes earlier: the writer then stops by WaitForWriteSpace sooner, which publishes.
+    if (m_Mode != kModeRing || m_PublishStride == 0)
+        return;
+    const uint32_t limit = m_Writer.position + m_PublishStride + m_Reserve;
+    if (limit < m_Writer.end)
+        m_Writer.end = limit;
 }
 
 bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& end)

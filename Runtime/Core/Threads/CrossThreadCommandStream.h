@@ -103,7 +103,7 @@ public:
 
     void SetSpinCount(uint32_t count) { m_SpinCount = count; }
     // 0 publishes only when asked (and before the writer waits).
-    void SetPublishStride(uint32_t bytes) { m_PublishStride = bytes; }
+    void SetPublishStride(uint32_t bytes);
     void SetGrowStep(int32_t step) { m_GrowStep = step; }
     void SetReserve(uint32_t reserve) { m_Reserve = reserve; }
     void SetBlockSize(int32_t size) { m_BlockSize = size; }
@@ -270,6 +270,8 @@ private:
                                                             const std::atomic<uint32_t>& target, uint32_t position,
                                                             Semaphore* semaphore);
     void AlignWriter(uint32_t alignment);
+    // Brings the ring writer's limit down to one publish stride ahead, so it publishes from the start.
+    void LimitWriterToStride();
     void AlignReader(uint32_t alignment);
 };
 
