@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/GfxDevice/GfxDeviceDescs.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
 #include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
@@ -487,6 +488,27 @@ public:
                                       const uint8_t*) override
     {
         Log("UpdateComputeConstantBuffers " + IdList(count, ids) + " " + std::to_string(a != nullptr ? a[0] : 0));
+    }
+    void UpdateComputeResources(const ComputeResources& r) override
+    {
+        std::string call = "UpdateComputeResources";
+        auto add = [&](auto value) { call += " " + std::to_string(value); };
+        auto addCounter = [&](const ComputeBufferCounter& c)
+        { call += " " + std::to_string(c.bindpoint) + "@" + std::to_string(c.offset); };
+        call += " textures";
+        for (int32_t i = 0; i < r.textureCount; ++i)
+            add(r.textureIds[i]), add(r.textureDimensions[i]), add(r.textureBindPoints[i]);
+        call += " samplers";
+        for (int32_t i = 0; i < r.samplerCount; ++i)
+            add(r.builtinSamplers[i]);
+        call += " inputs";
+        for (int32_t i = 0; i < r.inputCount; ++i)
+            add(r.inputIds[i]), add(r.inputBindPoints[i]), addCounter(r.inputCounters[i]);
+        call += " outputs";
+        for (int32_t i = 0; i < r.outputCount; ++i)
+            add(r.outputBufferIds[i]), add(r.outputTextureIds[i]), add(r.outputTextureDimensions[i]),
+                add(r.outputBindPoints[i]), addCounter(r.outputCounters[i]);
+        Log(call);
     }
     void* SendVRDeviceEvent(int32_t code, void* data) override
     {

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/Tests/GfxCallLogDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
@@ -252,6 +253,51 @@ TEST_F(CapturedClient, ComputeConstantBufferCountsAreBounded)
     client->DestroyComputeConstantBuffers(17, handles);
     EXPECT_EQ(log.Count("more than 16 constant buffers"), 2u);
     EXPECT_EQ(device->acquired, 0); // refused before the back end was asked
+}
+
+TEST_F(CapturedClient, ComputeResourcesTravelAsFourCountedLists)
+{
+    uint32_t start = Written();
+    client->UpdateComputeResources(ComputeResources{});
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_UpdateComputeResources, 0, 0, 0, 0}));
+
+    const TextureID texture = 11;
+    const int32_t dimension = 4;
+    const uint32_t textureBinding = 2, sampler = 0x21, inputBinding = 5, outputBinding = 0x80000001u;
+    const ComputeBufferID input = 7, output = 8;
+    const ComputeBufferCounter counter{3, 16};
+    ComputeResources one;
+    one.textureCount = 1;
+    one.textureIds = &texture;
+    one.textureDimensions = &dimension;
+    one.textureBindPoints = &textureBinding;
+    one.samplerCount = 1;
+    one.builtinSamplers = &sampler;
+    one.inputCount = 1;
+    one.inputIds = &input;
+    one.inputBindPoints = &inputBinding;
+    one.inputCounters = &counter;
+    one.outputCount = 1;
+    one.outputBufferIds = &output;
+    one.outputTextureIds = &texture;
+    one.outputTextureDimensions = &dimension;
+    one.outputBindPoints = &outputBinding;
+    one.outputCounters = &counter;
+    start = Written();
+    client->UpdateComputeResources(one);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_UpdateComputeResources, 1, 11, 4, 2, 1, 0x21, 1, 7, 5, 3, 16, 1, 8, 11, 4,
+                                     0x80000001u, 3, 16}));
+
+    // A count without its entries is refused before anything is written.
+    CoreLogCapture log;
+    ComputeResources broken;
+    broken.inputCount = 2;
+    start = Written();
+    client->UpdateComputeResources(broken);
+    EXPECT_EQ(Written(), start);
+    EXPECT_EQ(log.Count("a resource list without its entries"), 1u);
 }
 
 namespace
@@ -662,6 +708,31 @@ void RunProgramAndComputeScript(GfxDevice& d, const std::vector<GfxBuffer*>& buf
     ComputeProgramHandle* kernel = d.CreateComputeProgram(code.data(), code.size());
     d.ResolveComputeProgramResources(kernel, reinterpret_cast<ComputeResourceReflection*>(&named[4]));
     d.PrepareComputeProgram(kernel);
+    const TextureID textureIds[2] = {40, 41};
+    const int32_t dimensions[2] = {2, 4};
+    const uint32_t bindPoints[3] = {0, 3, ComputeResources::kOutputIsTexture | 2};
+    const uint32_t samplers[1] = {0x15};
+    const ComputeBufferID bufferIds[2] = {5, 9};
+    const ComputeBufferCounter counters[2] = {{}, {1, 8}};
+    ComputeResources resources;
+    resources.textureCount = 2;
+    resources.textureIds = textureIds;
+    resources.textureDimensions = dimensions;
+    resources.textureBindPoints = bindPoints;
+    resources.samplerCount = 1;
+    resources.builtinSamplers = samplers;
+    resources.inputCount = 1;
+    resources.inputIds = bufferIds;
+    resources.inputBindPoints = bindPoints + 1;
+    resources.inputCounters = counters + 1;
+    resources.outputCount = 2;
+    resources.outputBufferIds = bufferIds;
+    resources.outputTextureIds = textureIds;
+    resources.outputTextureDimensions = dimensions;
+    resources.outputBindPoints = bindPoints + 1;
+    resources.outputCounters = counters;
+    d.UpdateComputeResources(resources);
+    d.UpdateComputeResources(ComputeResources{});
     d.DispatchComputeProgram(kernel, 4, 2, 1);
     d.DispatchComputeProgramIndirect(kernel, 9, 16);
     d.DestroyComputeProgram(kernel);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
@@ -2394,7 +2395,64 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, const ComputeB
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResources& resources)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UpdateComputeResources(resources); });
+    const ComputeResources& r = resources;
+    const bool listsValid =
+        r.textureCount >= 0 && r.samplerCount >= 0 && r.inputCount >= 0 && r.outputCount >= 0 &&
+        (r.textureCount == 0 || (r.textureIds && r.textureDimensions && r.textureBindPoints)) &&
+        (r.samplerCount == 0 || r.builtinSamplers) &&
+        (r.inputCount == 0 || (r.inputIds && r.inputBindPoints && r.inputCounters)) &&
+        (r.outputCount == 0 || (r.outputBufferIds && r.outputTextureIds && r.outputTextureDimensions &&
+                                r.outputBindPoints && r.outputCounters));
+    if (!listsValid)
+    {
+        LogError("UpdateComputeResources: a resource list without its entries");
+        return;
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateComputeResources(r);
+        return;
+    }
+    if (!Command(kGfxCmd_UpdateComputeResources))
+        return;
+    // Each list is its count, then one block per entry with the entry's fields in order.
+    auto entries = [&](int32_t count, uint32_t words, auto&& fill)
+    {
+        Word(uint32_t(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            uint32_t entry[6];
+            fill(i, entry);
+            std::memcpy(Block(words * 4u), entry, words * 4u);
+        }
+    };
+    entries(r.textureCount, 3,
+            [&](int32_t i, uint32_t* e)
+            {
+                e[0] = uint32_t(r.textureIds[i]);
+                e[1] = uint32_t(r.textureDimensions[i]);
+                e[2] = r.textureBindPoints[i];
+            });
+    entries(r.samplerCount, 1, [&](int32_t i, uint32_t* e) { e[0] = r.builtinSamplers[i]; });
+    entries(r.inputCount, 4,
+            [&](int32_t i, uint32_t* e)
+            {
+                e[0] = uint32_t(r.inputIds[i]);
+                e[1] = r.inputBindPoints[i];
+                e[2] = uint32_t(r.inputCounters[i].bindpoint);
+                e[3] = uint32_t(r.inputCounters[i].offset);
+            });
+    entries(r.outputCount, 6,
+            [&](int32_t i, uint32_t* e)
+            {
+                e[0] = uint32_t(r.outputBufferIds[i]);
+                e[1] = uint32_t(r.outputTextureIds[i]);
+                e[2] = uint32_t(r.outputTextureDimensions[i]);
+                e[3] = r.outputBindPoints[i];
+                e[4] = uint32_t(r.outputCounters[i].bindpoint);
+                e[5] = uint32_t(r.outputCounters[i].offset);
+            });
 }
 
 void GfxDeviceClient::PrepareComputeProgram(ComputeProgramHandle* program)

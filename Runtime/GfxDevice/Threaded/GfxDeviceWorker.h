@@ -9,6 +9,7 @@
 // lost: the loop stops, and later waits answer at once with failure instead of reading unwritten results.
 
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
@@ -129,6 +130,24 @@ private:
     // The per-stage values of the last 10037, copied out of the stream: later reads of the same command
     // may release the stream bytes they came from.
     dynamic_array<uint8_t> m_StageValues[6];
+    // The lists of the last compute resource update, rebuilt from the stream into memory that is kept.
+    struct ComputeResourceLists
+    {
+        dynamic_array<TextureID> textureIds;
+        dynamic_array<int32_t> textureDimensions;
+        dynamic_array<uint32_t> textureBindPoints;
+        dynamic_array<uint32_t> builtinSamplers;
+        dynamic_array<ComputeBufferID> inputIds;
+        dynamic_array<uint32_t> inputBindPoints;
+        dynamic_array<ComputeBufferCounter> inputCounters;
+        dynamic_array<ComputeBufferID> outputBufferIds;
+        dynamic_array<TextureID> outputTextureIds;
+        dynamic_array<int32_t> outputTextureDimensions;
+        dynamic_array<uint32_t> outputBindPoints;
+        dynamic_array<ComputeBufferCounter> outputCounters;
+    };
+    bool ReadComputeResources(CrossThreadCommandStream& stream, ComputeResources& resources);
+    ComputeResourceLists m_ComputeResources;
     LockFreeQueue* m_ProgramRequests = nullptr;
     std::mutex m_StatsMutex;
     GfxDeviceStats m_StatsCopy;

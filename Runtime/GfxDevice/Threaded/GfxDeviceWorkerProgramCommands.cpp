@@ -80,6 +80,98 @@ bool ReadHandleList(CrossThreadCommandStream& stream, uint32_t* handles, int32_t
 }
 } // namespace
 
+bool GfxDeviceWorker::ReadComputeResources(CrossThreadCommandStream& stream, ComputeResources& resources)
+{
+    ComputeResourceLists& lists = m_ComputeResources;
+    // Reads one list: its count, then one block of the given words per entry, handed to store.
+    auto readList = [&](int32_t& count, auto&& resize, uint32_t words, auto&& store)
+    {
+        if (!ReadGfxValue(stream, count) || count < 0)
+            return false;
+        if (!resize(uint32_t(count)))
+        {
+            LogMessage("Gfx command stream: no memory for the compute resource lists", 0, "", 0, kLogModeError);
+            return false;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const void* block = stream.GetReadPointer(words * 4u);
+            if (block == nullptr)
+                return false;
+            uint32_t entry[6];
+            std::memcpy(entry, block, words * 4u);
+            store(uint32_t(i), entry);
+        }
+        return true;
+    };
+    auto counter = [](const uint32_t* words) { return ComputeBufferCounter{int32_t(words[0]), int32_t(words[1])}; };
+    const bool read =
+        readList(
+            resources.textureCount,
+            [&](uint32_t n)
+            {
+                return lists.textureIds.resize_uninitialized(n) && lists.textureDimensions.resize_uninitialized(n) &&
+                       lists.textureBindPoints.resize_uninitialized(n);
+            },
+            3,
+            [&](uint32_t i, const uint32_t* e)
+            {
+                lists.textureIds[i] = TextureID(e[0]);
+                lists.textureDimensions[i] = int32_t(e[1]);
+                lists.textureBindPoints[i] = e[2];
+            }) &&
+        readList(
+            resources.samplerCount, [&](uint32_t n) { return lists.builtinSamplers.resize_uninitialized(n); }, 1,
+            [&](uint32_t i, const uint32_t* e) { lists.builtinSamplers[i] = e[0]; }) &&
+        readList(
+            resources.inputCount,
+            [&](uint32_t n)
+            {
+                return lists.inputIds.resize_uninitialized(n) && lists.inputBindPoints.resize_uninitialized(n) &&
+                       lists.inputCounters.resize_uninitialized(n);
+            },
+            4,
+            [&](uint32_t i, const uint32_t* e)
+            {
+                lists.inputIds[i] = ComputeBufferID(e[0]);
+                lists.inputBindPoints[i] = e[1];
+                lists.inputCounters[i] = counter(e + 2);
+            }) &&
+        readList(
+            resources.outputCount,
+            [&](uint32_t n)
+            {
+                return lists.outputBufferIds.resize_uninitialized(n) &&
+                       lists.outputTextureIds.resize_uninitialized(n) &&
+                       lists.outputTextureDimensions.resize_uninitialized(n) &&
+                       lists.outputBindPoints.resize_uninitialized(n) && lists.outputCounters.resize_uninitialized(n);
+            },
+            6,
+            [&](uint32_t i, const uint32_t* e)
+            {
+                lists.outputBufferIds[i] = ComputeBufferID(e[0]);
+                lists.outputTextureIds[i] = TextureID(e[1]);
+                lists.outputTextureDimensions[i] = int32_t(e[2]);
+                lists.outputBindPoints[i] = e[3];
+                lists.outputCounters[i] = counter(e + 4);
+            });
+    if (!read)
+        return false;
+    resources.textureIds = lists.textureIds.data();
+    resources.textureDimensions = lists.textureDimensions.data();
+    resources.textureBindPoints = lists.textureBindPoints.data();
+    resources.builtinSamplers = lists.builtinSamplers.data();
+    resources.inputIds = lists.inputIds.data();
+    resources.inputBindPoints = lists.inputBindPoints.data();
+    resources.inputCounters = lists.inputCounters.data();
+    resources.outputBufferIds = lists.outputBufferIds.data();
+    resources.outputTextureIds = lists.outputTextureIds.data();
+    resources.outputTextureDimensions = lists.outputTextureDimensions.data();
+    resources.outputBindPoints = lists.outputBindPoints.data();
+    resources.outputCounters = lists.outputCounters.data();
+    return true;
+}
+
 bool GfxDeviceWorker::RunProgramCommand(uint32_t id, CrossThreadCommandStream& stream, bool& handled)
 {
     GfxRealDevice& device = *m_Device;
@@ -369,6 +461,15 @@ bool GfxDeviceWorker::RunProgramCommand(uint32_t id, CrossThreadCommandStream& s
         for (int32_t i = 0; i < count; ++i)
             FreeWithLabel(AsClientConstantBuffer(ComputeBufferID(handles[i])), kLabelGfxThread);
         device.DestroyComputeConstantBuffers(count, ids);
+        return true;
+    }
+    case kGfxCmd_UpdateComputeResources:
+    {
+        ComputeResources resources;
+        if (!ReadComputeResources(stream, resources))
+            return false;
+        stream.PublishReads();
+        device.UpdateComputeResources(resources);
         return true;
     }
     case kGfxCmd_PrepareComputeProgram:
