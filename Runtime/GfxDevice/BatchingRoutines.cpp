@@ -43,17 +43,17 @@ bool IsVertexLayoutBatchable(const BatchChannelInfo (&channels)[kBatchChannelCou
 namespace
 {
 std::atomic<bool> s_ReportedIndexOverflow{false};
+
+uint32_t LoadPair(const uint8_t* bytes)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
 }
 
-int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byteOffset, int32_t count,
-                           int32_t firstVertex, int32_t outputBase, bool isStrip)
+// The exact test, for the rare mesh whose quick bound could not clear it.
+bool RebasedIndicesFit(const uint8_t* bytes, int32_t count, int32_t delta)
 {
-    if (count <= 0)
-        return 0;
-    const uint8_t* bytes = static_cast<const uint8_t*>(source) + byteOffset;
-    const int32_t delta = outputBase - firstVertex;
-
-    // Checked in 32 bits first, so the packed copy below can never carry between its two halves.
     uint16_t low = 0xFFFF;
     uint16_t high = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -63,13 +63,41 @@ int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byt
         low = index < low ? index : low;
         high = index > high ? index : high;
     }
-    if (int32_t(low) + delta < 0 || int32_t(high) + delta > 65535)
+    return int32_t(low) + delta >= 0 && int32_t(high) + delta <= 65535;
+}
+
+// Copies the pairs two indices per 32-bit word, the delta's magnitude replicated into both halves, and
+// answers whether every result surely lies in 0..65535. The test is an OR bound folded into the copy: the
+// OR of values is at least their maximum. Adding, it bounds the sources: none can pass 65535 while their
+// bound plus the delta does not. Subtracting, it bounds the results: a lane that wrapped below 0 holds at
+// least 65536 - magnitude, so results whose bound plus the magnitude stays within 65535 never wrapped. A
+// lane's wrap only moves the other half by one, and the wrapped lane alone fails the bound.
+template <bool Subtract>
+bool CopyPairsRebased(uint16_t* out, const uint8_t* bytes, int32_t pairs, uint32_t magnitude)
+{
+    const uint32_t packed = magnitude | (magnitude << 16);
+    uint32_t bound = 0;
+#pragma GCC unroll 4
+    for (int32_t p = 0; p < pairs; ++p)
     {
-        if (!s_ReportedIndexOverflow.exchange(true))
-            LogMessage("Dynamic batching: rebased mesh indices exceed 65535; the mesh is not batched", 0, "", 0,
-                       kLogModeError);
-        return 0;
+        const uint32_t word = LoadPair(bytes + size_t(p) * 4);
+        const uint32_t result = Subtract ? word - packed : word + packed;
+        bound |= Subtract ? result : word;
+        std::memcpy(out + size_t(p) * 2, &result, 4);
     }
+    const uint32_t lanes = (bound | (bound >> 16)) & 0xFFFF;
+    return lanes + magnitude <= 65535;
+}
+} // namespace
+
+int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byteOffset, int32_t count,
+                           int32_t firstVertex, int32_t outputBase, bool isStrip)
+{
+    if (count <= 0)
+        return 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(source) + byteOffset;
+    const int32_t delta = outputBase - firstVertex;
+    const uint32_t magnitude = uint32_t(delta < 0 ? -int64_t(delta) : int64_t(delta));
 
     uint16_t* out = destination;
     if (isStrip && outputBase != 0)
@@ -81,22 +109,25 @@ int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byt
         out += 2;
     }
 
-    // Two indices per 32-bit word: the delta replicated into both halves.
-    const uint32_t magnitude = uint32_t(delta < 0 ? -delta : delta);
-    const uint32_t packed = magnitude | (magnitude << 16);
-    int32_t i = 0;
-    for (; i + 1 < count; i += 2)
-    {
-        uint32_t word;
-        std::memcpy(&word, bytes + size_t(i) * 2, 4);
-        word = delta < 0 ? word - packed : word + packed;
-        std::memcpy(out + i, &word, 4);
-    }
-    if (i < count)
+    // Results are written first and counted only once they are known to fit.
+    const int32_t pairs = count / 2;
+    bool fits = magnitude <= 65535 && (delta < 0 ? CopyPairsRebased<true>(out, bytes, pairs, magnitude)
+                                                 : CopyPairsRebased<false>(out, bytes, pairs, magnitude));
+    if (count & 1)
     {
         uint16_t index;
-        std::memcpy(&index, bytes + size_t(i) * 2, 2);
-        out[i] = uint16_t(int32_t(index) + delta);
+        std::memcpy(&index, bytes + size_t(count - 1) * 2, 2);
+        const int32_t rebased = int32_t(index) + delta;
+        fits = fits && rebased >= 0 && rebased <= 65535;
+        out[count - 1] = uint16_t(rebased);
+    }
+    // Where every result fits no lane wrapped, so the copied values are exact.
+    if (!fits && !RebasedIndicesFit(bytes, count, delta))
+    {
+        if (!s_ReportedIndexOverflow.exchange(true))
+            LogMessage("Dynamic batching: rebased mesh indices exceed 65535; the mesh is not batched", 0, "", 0,
+                       kLogModeError);
+        return 0;
     }
     out += count;
 

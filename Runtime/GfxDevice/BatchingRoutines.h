@@ -37,8 +37,9 @@ uint32_t ExpandColorTexcoordMask(uint32_t mask);
 bool IsVertexLayoutBatchable(const BatchChannelInfo (&channels)[kBatchChannelCount]);
 
 // Copies count 16-bit indices from source + byteOffset, each rebased by outputBase - firstVertex,
-// stitching strips with degenerate indices. Returns the number of values written. An index whose rebased
-// value falls outside 0..65535 refuses the whole mesh: an error (logged once) and 0, nothing written.
+// stitching strips with degenerate indices. Returns the number of values written; the destination needs
+// room for count + 3. An index whose rebased value falls outside 0..65535 refuses the whole mesh: an error
+// (logged once) and 0; what the copy wrote there is then not counted.
 int32_t CopyIndicesRebased(uint16_t* destination, const void* source, size_t byteOffset, int32_t count,
                            int32_t firstVertex, int32_t outputBase, bool isStrip);
 

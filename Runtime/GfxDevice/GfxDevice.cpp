@@ -2,10 +2,17 @@
 
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 
+#include "Runtime/Core/Jobs/JobSubmitBatch.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/GfxDevice/BatchingRoutines.h"
+#include "Runtime/GfxDevice/GeometryJobState.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/RendererSelection.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
@@ -63,7 +70,8 @@ void GfxDeviceContextState::Reset()
 GfxDevice::GfxDevice(MemoryLabel label)
     : m_MemLabel(label), m_DefaultVertexBuffers{}, m_DefaultVertexBufferSizes{}, m_ExtraStencilRefBits(0),
       m_MatrixChangeFlags(0), m_RendererId(0), m_MaxQueuedFrames(0), m_DeviceWord(0), m_BackBufferColor(nullptr),
-      m_BackBufferDepth(nullptr), m_DynamicGeometry(nullptr), m_IsRecording(false), m_AcceptsPreparedStageParams(false)
+      m_BackBufferDepth(nullptr), m_DynamicGeometry(nullptr), m_IsRecording(false), m_AcceptsPreparedStageParams(false),
+      m_GeometryJobs(VELTO_NEW(GeometryJobState, label)(label))
 {
     m_State.Reset();
     m_FrameStats.ResetFrame();
@@ -83,12 +91,15 @@ void GfxDevice::operator delete(void* p)
 
 GfxDevice::~GfxDevice()
 {
-    GfxDevice::ReleaseAllGeometryJobs();
+    // The concrete destructor has released the jobs; what may still run is waited for, not unmapped.
     DestroyDynamicGeometryBuffer();
+    VELTO_DELETE(m_GeometryJobs, m_MemLabel);
+    m_GeometryJobs = nullptr;
 }
 
 void GfxDevice::ReleaseBaseResources()
 {
+    GfxDevice::ReleaseAllGeometryJobs();
     for (int kind = 0; kind < 3; ++kind)
     {
         if (m_DefaultVertexBuffers[kind])
@@ -241,36 +252,186 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
-void GfxDevice::ScheduleGeometryJob(GeometryJobFunction, GfxGeometryJobRequest*, int32_t) {}
-
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction, GeometryJobCompletion, GeometryJobTicketCallback,
-                                     GfxGeometryJobEntry*, int32_t, int32_t, void*)
+void GfxDevice::ScheduleGeometryJob(GeometryJobFunction function, GfxGeometryJobRequest* requests, int32_t count)
 {
+    if (m_GeometryJobs)
+        m_GeometryJobs->Schedule(*this, function, requests, count);
 }
 
-void GfxDevice::ReleaseGeometryJob(uint32_t) {}
-
-void GfxDevice::ReleaseAllGeometryJobs() {}
-
-void GfxDevice::WaitAllGeometryJobFences() {}
-
-void GfxDevice::BeginDynamicBatching(uint32_t, uint32_t, int32_t, VertexDeclaration*, int32_t, int32_t, int32_t) {}
-
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const BatchVertexSource&, int32_t, int32_t, const uint16_t*,
-                                 int32_t, uint32_t, uint32_t)
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJobCompletion completion,
+                                     GeometryJobTicketCallback ticketCallback, GfxGeometryJobEntry* jobs, int32_t count,
+                                     int32_t topology, void* outputChunk)
 {
+    if (!m_GeometryJobs)
+        return;
+    FinishPendingGeometryChunk();
+    m_GeometryJobs->ScheduleChunk(*this, function, completion, ticketCallback, jobs, count, topology,
+                                  static_cast<DynamicGeometryChunk*>(outputChunk));
 }
 
-int32_t GfxDevice::EndDynamicBatching(uint32_t)
+void GfxDevice::ReleaseGeometryJob(uint32_t jobHandle)
 {
-    return 0;
+    if (m_GeometryJobs)
+        m_GeometryJobs->Release(*this, jobHandle);
 }
 
-void GfxDevice::ReleaseMeshDataBlock(SharedMeshData*) {}
+void GfxDevice::ReleaseAllGeometryJobs()
+{
+    if (m_GeometryJobs)
+        m_GeometryJobs->ReleaseAll(*this);
+}
 
-void GfxDevice::ReleaseSharedTextureData(SharedTextureData*) {}
+void GfxDevice::WaitAllGeometryJobFences()
+{
+    if (m_GeometryJobs)
+        m_GeometryJobs->WaitPendingFences();
+    if (IsGraphicsJobsEnabled())
+        AfterGeometryJobFences();
+}
 
-void GfxDevice::ReleaseSharedPropertyTable(ShaderPropertyTable*) {}
+uint32_t GfxDevice::AllocateGeometryJobHandle()
+{
+    return m_GeometryJobs ? m_GeometryJobs->AllocateHandle() : 0;
+}
+
+void GfxDevice::FinishPendingGeometryChunk()
+{
+    if (m_GeometryJobs && m_GeometryJobs->HasPendingChunk())
+        m_GeometryJobs->FinishPendingChunk(m_DynamicGeometry, IsNativeGraphicsJobs());
+}
+
+void GfxDevice::SubmitTrackedJob(void (*function)(void*), void* data, const JobTicket& dependency,
+                                 JobSubmitBatch& batch)
+{
+    JobTicket ticket;
+    batch.SubmitJobAfter(ticket, function, data, dependency);
+    if (m_GeometryJobs)
+        m_GeometryJobs->AddPendingFence(ticket);
+    else
+        WaitForJobTicket(ticket);
+}
+
+int32_t GfxDevice::GetPendingJobFenceCount() const
+{
+    return m_GeometryJobs ? m_GeometryJobs->GetPendingFenceCount() : 0;
+}
+
+void GfxDevice::BeginDynamicBatching(uint32_t shaderChannels, uint32_t sourceChannels, int32_t stride,
+                                     VertexDeclaration* declaration, int32_t vertexCount, int32_t indexCount,
+                                     int32_t topology)
+{
+    DynamicBatchState& batch = m_Batch;
+    batch = DynamicBatchState{};
+    batch.startNanoseconds = int64_t(GetGfxStatsTime() * 1e9);
+    batch.shaderChannels = shaderChannels;
+    batch.sourceChannels = sourceChannels;
+    batch.stride = stride;
+    batch.declaration = declaration;
+    batch.topology = topology;
+    // Quads are drawn as two triangles each.
+    const bool quads = topology == kPrimitiveQuads;
+    batch.indexCapacity = quads ? indexCount / 4 * 6 : indexCount;
+    if (stride <= 0 || vertexCount <= 0 || batch.indexCapacity <= 0)
+        return;
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    batch.active = buffer && buffer->GetChunk(uint32_t(stride), vertexCount, batch.indexCapacity,
+                                              quads ? int32_t(kPrimitiveTriangles) : topology, batch.chunk);
+    if (batch.active && (!batch.chunk.vertices || !batch.chunk.indices))
+    {
+        buffer->ReleaseChunk(batch.chunk, 0, 0);
+        batch.active = false;
+    }
+    if (!batch.active)
+        return;
+    batch.vertexCapacity = vertexCount;
+    batch.vertexWrite = static_cast<uint8_t*>(batch.chunk.vertices);
+    batch.indexWrite = static_cast<uint16_t*>(batch.chunk.indices);
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& source, int32_t firstVertex,
+                                 int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
+                                 uint32_t transformWordA, uint32_t transformWordB)
+{
+    DynamicBatchState& batch = m_Batch;
+    if (!batch.active || vertexCount <= 0 || indexCount <= 0 || !indices)
+        return;
+    const bool quads = batch.topology == kPrimitiveQuads;
+    const bool strip = batch.topology == kPrimitiveTriangleStrip;
+    const int32_t listCount = quads ? indexCount / 4 * 6 : indexCount;
+    // A strip adds up to three stitching indices.
+    const int32_t indexRoom = listCount + (strip ? 3 : 0);
+    if (vertexCount > batch.vertexCapacity - batch.verticesWritten ||
+        indexRoom > batch.indexCapacity - batch.indicesWritten)
+    {
+        LogMessage("Dynamic batching: the mesh does not fit into the room reserved for the batch; it is not batched", 0,
+                   "", 0, kLogModeError);
+        return;
+    }
+
+    const uint16_t* list = indices;
+    uint16_t* expanded = nullptr;
+    if (quads)
+    {
+        expanded = static_cast<uint16_t*>(MallocWithLabel(size_t(listCount) * 2, 16, kLabelTempAlloc));
+        if (!expanded)
+            return;
+        for (int32_t quad = 0, out = 0; quad < indexCount / 4; ++quad, out += 6)
+        {
+            const uint16_t* q = indices + quad * 4;
+            const uint16_t triangles[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+            std::memcpy(expanded + out, triangles, sizeof(triangles));
+        }
+        list = expanded;
+    }
+    const int32_t written =
+        CopyIndicesRebased(batch.indexWrite, list, 0, listCount, firstVertex, batch.verticesWritten, strip);
+    if (expanded)
+        FreeWithLabel(expanded, kLabelTempAlloc);
+    // A refused index copy or an untransformed entry leaves the mesh out; what was written stays uncounted.
+    if (written == 0 || TransformBatchVertices(batch.vertexWrite, matrix, source, firstVertex, vertexCount,
+                                               batch.sourceChannels, transformWordA, transformWordB) != vertexCount)
+        return;
+    batch.indexWrite += written;
+    batch.indicesWritten += written;
+    batch.vertexWrite += size_t(vertexCount) * size_t(batch.stride);
+    batch.verticesWritten += vertexCount;
+    ++batch.meshCount;
+}
+
+int32_t GfxDevice::EndDynamicBatching(uint32_t transformType)
+{
+    DynamicBatchState& batch = m_Batch;
+    if (!batch.active)
+        return 0;
+    batch.active = false;
+    if (DynamicGeometryBuffer* buffer = m_DynamicGeometry)
+    {
+        buffer->ReleaseChunk(batch.chunk, batch.verticesWritten, batch.indicesWritten);
+        SetWorldMatrixAndType(IdentityMatrix(), transformType);
+        buffer->DrawChunk(batch.chunk, batch.shaderChannels, batch.sourceChannels, batch.declaration, nullptr, 0);
+    }
+    batch.chunk = DynamicGeometryChunk{};
+    const int32_t topology = batch.topology == kPrimitiveQuads ? int32_t(kPrimitiveTriangles) : batch.topology;
+    const int64_t elapsed = int64_t(GetGfxStatsTime() * 1e9) - batch.startNanoseconds;
+    m_FrameStats.AddDynamicBatch(batch.meshCount, GetPrimitiveCount(topology, batch.indicesWritten),
+                                 batch.verticesWritten, elapsed > 0 ? elapsed : 0);
+    return batch.meshCount;
+}
+
+void GfxDevice::ReleaseMeshDataBlock(SharedMeshData* data)
+{
+    ReleaseIfNotNull(data);
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    ReleaseIfNotNull(data);
+}
+
+void GfxDevice::ReleaseSharedPropertyTable(ShaderPropertyTable* table)
+{
+    ReleaseIfNotNull(table);
+}
 
 namespace
 {
@@ -435,9 +596,26 @@ bool GfxDevice::OpenImmediateChunk()
     return m_Immediate.write != nullptr;
 }
 
+namespace
+{
+// The immediate vertex as channels: position, normal, colour, texcoords 0..3 (all float), no tangent.
+VertexChannelLayout ImmediateChannelLayout(uint32_t shaderChannels)
+{
+    static constexpr VertexChannelDesc kChannels[8] = {{0, 0, 0, 3},  {0, 12, 0, 3}, {0, 24, 0, 4}, {0, 40, 0, 3},
+                                                       {0, 52, 0, 3}, {0, 64, 0, 3}, {0, 76, 0, 3}, {0, 0, 0, 0}};
+    static_assert(offsetof(GfxDevice::ImmediateVertexData, texCoords) == 40, "texcoord 0 follows the colour");
+    VertexChannelLayout layout{};
+    for (uint32_t channel = 0; channel < 8; ++channel)
+        if (shaderChannels & (1u << channel))
+            layout.channels[channel] = kChannels[channel];
+    return layout;
+}
+} // namespace
+
 void GfxDevice::FlushImmediate()
 {
-    constexpr int32_t kVertexStage = 0;
+    // Shader stage 1 is the vertex stage.
+    constexpr int32_t kVertexStage = 1;
     const int32_t primitives = GetPrimitiveCount(m_Immediate.topology, m_Immediate.vertexCount);
     bool programBound = true;
     if (!(m_Immediate.flags & 1u))
@@ -449,10 +627,12 @@ void GfxDevice::FlushImmediate()
     if (DynamicGeometryBuffer* buffer = m_DynamicGeometry)
     {
         buffer->ReleaseChunk(m_Immediate.chunk, m_Immediate.vertexCount, 0);
-        // The immediate vertex format's declaration arrives with the vertex format cache.
         if (primitives > 0 && programBound)
-            buffer->DrawChunk(m_Immediate.chunk, m_Immediate.shaderChannels, kImmediateLayoutChannels, nullptr, nullptr,
-                              0);
+        {
+            const VertexChannelLayout layout = ImmediateChannelLayout(m_Immediate.shaderChannels);
+            buffer->DrawChunk(m_Immediate.chunk, m_Immediate.shaderChannels, kImmediateLayoutChannels,
+                              GetVertexDeclaration(layout), nullptr, 0);
+        }
     }
     m_Immediate.chunk = DynamicGeometryChunk{};
     m_Immediate.write = nullptr;
@@ -613,14 +793,29 @@ ComputeBufferID GfxDevice::CreateComputeBufferID()
     return s_ComputeBufferIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void* GfxDevice::SendVRDeviceEvent(int32_t, void*)
+void* GfxDevice::SendVRDeviceEvent(int32_t eventCode, void* data)
 {
-    return nullptr;
+    IGfxVRDevice* vr = InterfaceSlot<IGfxVRDevice>::Get();
+    return vr ? vr->SendDeviceEvent(eventCode, data) : nullptr;
 }
 
-void GfxDevice::AsyncUploadProcess(int32_t, uint32_t, uint32_t) {}
+void GfxDevice::AsyncUploadProcess(int32_t mode, uint32_t wordA, uint32_t wordB)
+{
+    if (IGfxAsyncUploadManager* uploads = InterfaceSlot<IGfxAsyncUploadManager>::Get())
+        uploads->TimeSlice(*this, mode, wordA, wordB);
+}
 
-void GfxDevice::AsyncUploadWait(uint32_t, void*, uint32_t, uint32_t) {}
+void GfxDevice::AsyncUploadWait(uint32_t wordA, void* asset, uint32_t stamp, uint32_t wordB)
+{
+    IGfxAsyncUploadManager* uploads = InterfaceSlot<IGfxAsyncUploadManager>::Get();
+    if (!uploads)
+        return;
+    while (!uploads->IsDone(stamp, asset))
+    {
+        uploads->TimeSlice(*this, 2, wordB, wordA);
+        uploads->Wait();
+    }
+}
 
 void GfxDevice::CopyContextDataFrom(GfxDevice& other)
 {
@@ -631,7 +826,23 @@ void GfxDevice::CopyContextDataFrom(GfxDevice& other)
     RestoreContextData(temporary);
 }
 
-void GfxDevice::ExecuteAsync(int32_t, AsyncContextCallback, GfxAsyncContext**, void*, GfxJobFence*) {}
+void GfxDevice::ExecuteAsync(int32_t count, AsyncContextCallback callback, GfxAsyncContext** contexts, void* userData,
+                             const JobTicket& dependency)
+{
+    WaitForJobTicketKeep(dependency);
+    if (!contexts)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GfxAsyncContext* context = contexts[i];
+        if (!context)
+            continue;
+        context->device = this;
+        if (callback)
+            callback(context, userData);
+        context->JobDone();
+    }
+}
 
 void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 {
@@ -728,6 +939,7 @@ DynamicGeometryBuffer* GfxDevice::GetDynamicGeometryBuffer()
 
 void GfxDevice::DestroyDynamicGeometryBuffer()
 {
+    FinishPendingGeometryChunk();
     delete m_DynamicGeometry;
     m_DynamicGeometry = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GeometryJobTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -37,10 +38,8 @@ struct GfxTextureBinding;
 struct GfxSamplerDesc;
 struct GfxVertexStream;
 struct GfxDrawRange;
-struct GfxGeometryJobRequest;
-struct GfxGeometryJobEntry;
-struct SharedMeshData;
-struct SharedTextureData;
+class SharedMeshData;
+class SharedTextureData;
 struct GfxTimerQuery;
 struct GpuSkin;
 struct GpuSkinData;
@@ -50,15 +49,25 @@ struct ComputeResources;
 struct GfxRecordedList;
 struct GfxPassParameters;
 struct GfxImage;
-struct GfxAsyncContext;
-struct GfxJobFence;
+struct JobTicket;
+class JobSubmitBatch;
+class GeometryJobState;
+class GfxDevice;
 struct GfxBufferHandle;
 
-using GeometryJobFunction = void (*)(void* output);
-using GeometryJobCompletion = void (*)(void* output);
-using GeometryJobTicketCallback = void (*)(void* ticket);
 using PluginEventAndDataCallback = void (*)(int32_t eventId, void* data);
 using PluginEventCallback = void (*)(int32_t eventId);
+
+// One job of ExecuteAsync: the device it must draw through (set by the device that runs it) and what it
+// does once its callback has run. Rendering code derives its per-job records from it.
+class GfxAsyncContext
+{
+public:
+    virtual ~GfxAsyncContext() = default;
+    virtual void JobDone() {}
+
+    GfxDevice* device = nullptr;
+};
 using AsyncContextCallback = void (*)(GfxAsyncContext* context, void* userData);
 
 constexpr int kMaxRenderTargets = 8;
@@ -190,8 +199,11 @@ public:
                                      ComputeBufferID, uint32_t)
     {
     } // 64
+    // Each request's handle comes from AllocateGeometryJobHandle of this device.
     virtual void ScheduleGeometryJob(GeometryJobFunction function, GfxGeometryJobRequest* requests,
                                      int32_t count); // 65
+    // The completion runs once after all jobs, with the job array; the ticket callback receives the group's
+    // JobTicket; outputChunk (a DynamicGeometryChunk, may be null) receives the chunk the jobs write.
     virtual void ScheduleGeometryJobs(GeometryJobFunction function, GeometryJobCompletion completion,
                                       GeometryJobTicketCallback ticketCallback, GfxGeometryJobEntry* jobs,
                                       int32_t count, int32_t topology, void* outputChunk); // 66
@@ -392,7 +404,7 @@ public:
     virtual void RestoreContextData(const GfxDeviceContextState& source) { m_State = source; }        // 226
     virtual void CopyContextDataFrom(GfxDevice& other);                                               // 227
     virtual void ExecuteAsync(int32_t count, AsyncContextCallback callback, GfxAsyncContext** contexts, void* userData,
-                              GfxJobFence* fence);                                                        // 228
+                              const JobTicket& dependency);                                               // 228
     virtual GfxBufferHandle* CreateBufferHandle() { return nullptr; }                                     // 229
     virtual void UpdateBufferHandle(GfxBuffer*& handle, GfxBuffer* buffer, uint32_t) { handle = buffer; } // 230
     virtual void ReleaseBufferHandle(GfxBuffer*& handle) { handle = nullptr; }                            // 231
@@ -412,7 +424,17 @@ public:
     DefaultVertexBuffer GetDefaultVertexBuffer(int32_t kind, int32_t vertexCount);
 
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();
+    // Finishes the pending geometry-job chunk first.
     void DestroyDynamicGeometryBuffer();
+
+    // Geometry jobs (slots 65-69): a handle for a ScheduleGeometryJob request (0, with an error, when none
+    // is left); the release of the chunk a job group filled, which the dynamic geometry buffer calls before
+    // it hands out or draws a chunk; and the back ends' asynchronous work, waited for by
+    // WaitAllGeometryJobFences.
+    uint32_t AllocateGeometryJobHandle();
+    void FinishPendingGeometryChunk();
+    void SubmitTrackedJob(void (*function)(void*), void* data, const JobTicket& dependency, JobSubmitBatch& batch);
+    int32_t GetPendingJobFenceCount() const;
     RenderSurfaceHandle CreateRenderSurfaceAlias(const RenderSurface& source);
     RenderSurfaceHandle CreateRenderSurfaceAliasWithTexture(TextureID id, const RenderSurface& source);
     void SetStereoActiveEye(int32_t eye);
@@ -434,7 +456,8 @@ public:
     int32_t GetExtraStencilRefBits() const { return m_ExtraStencilRefBits; }
 
 protected:
-    // Called first by every concrete destructor: frees the default vertex buffers through DeleteBuffer.
+    // Called first by every concrete destructor, while its buffer operations still work: releases the
+    // geometry jobs (unmapping their buffers) and frees the default vertex buffers through DeleteBuffer.
     void ReleaseBaseResources();
 
     MemoryLabel m_MemLabel;
@@ -453,6 +476,27 @@ protected:
     DynamicGeometryBuffer* m_DynamicGeometry;
     bool m_IsRecording;
     bool m_AcceptsPreparedStageParams;
+    GeometryJobState* m_GeometryJobs;
+
+    // Dynamic batching (slots 70-72): the chunk being filled and where the next mesh goes.
+    struct DynamicBatchState
+    {
+        bool active = false;
+        int64_t startNanoseconds = 0;
+        uint32_t shaderChannels = 0;
+        uint32_t sourceChannels = 0;
+        int32_t stride = 0;
+        int32_t vertexCapacity = 0;
+        int32_t indexCapacity = 0;
+        int32_t verticesWritten = 0;
+        int32_t indicesWritten = 0;
+        int32_t meshCount = 0;
+        int32_t topology = 0;
+        DynamicGeometryChunk chunk;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        VertexDeclaration* declaration = nullptr;
+    } m_Batch;
 
 public:
     // The vertex that immediate drawing writes: position, normal, colour and four 3-float texcoords.

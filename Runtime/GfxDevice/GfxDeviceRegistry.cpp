@@ -14,34 +14,35 @@ std::atomic<GfxDevice*> s_BackendDevice{nullptr};
 std::atomic<std::thread::id> s_BackendOwner{};
 std::atomic<int32_t> s_ThreadingMode{kGfxThreadingDirect};
 std::atomic<uint32_t> s_DynamicGeometryFrame{0};
-thread_local GfxDevice* t_CurrentDevice = nullptr;
+
+uint32_t NextDynamicGeometryFrame()
+{
+    return s_DynamicGeometryFrame.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace
+
+constinit thread_local GfxDevice* t_CurrentGfxDevice = nullptr;
 
 bool HasGfxDevice()
 {
     return s_MainDevice.load(std::memory_order_acquire) != nullptr;
 }
 
-GfxDevice* CurrentGfxDevice()
-{
-    return t_CurrentDevice;
-}
-
 GfxDevice* CurrentGfxDeviceOrMain()
 {
-    GfxDevice* device = t_CurrentDevice;
+    GfxDevice* device = t_CurrentGfxDevice;
     return device ? device : s_MainDevice.load(std::memory_order_acquire);
 }
 
 void SetMainGfxDevice(GfxDevice* device)
 {
     s_MainDevice.store(device, std::memory_order_release);
-    t_CurrentDevice = device;
+    t_CurrentGfxDevice = device;
 }
 
 void BindGfxDeviceToCurrentThread(GfxDevice* device)
 {
-    t_CurrentDevice = device;
+    t_CurrentGfxDevice = device;
 }
 
 GfxDevice* GetBackendGfxDevice()
@@ -71,8 +72,8 @@ void TakeBackendGfxDeviceOwnership()
 void DestroyBackendGfxDevice()
 {
     GfxDevice* backend = s_BackendDevice.exchange(nullptr, std::memory_order_acq_rel);
-    if (t_CurrentDevice == backend)
-        t_CurrentDevice = nullptr;
+    if (t_CurrentGfxDevice == backend)
+        t_CurrentGfxDevice = nullptr;
     delete backend;
 }
 
@@ -89,8 +90,8 @@ int32_t GetGfxThreadingMode()
 void DestroyMainGfxDevice()
 {
     GfxDevice* main = s_MainDevice.exchange(nullptr, std::memory_order_acq_rel);
-    if (t_CurrentDevice == main)
-        t_CurrentDevice = nullptr;
+    if (t_CurrentGfxDevice == main)
+        t_CurrentGfxDevice = nullptr;
     delete main;
     GetGraphicsCaps().ReleaseStrings();
     DestroyTextureIdMap();
@@ -108,7 +109,20 @@ void EndOfFrameDynamicGeometryStep()
     if (!device || device->StepsDynamicGeometryAtEndOfFrame())
         return;
     device->WaitAllGeometryJobFences();
-    device->DynamicGeometryFrameStep(int32_t(s_DynamicGeometryFrame.fetch_add(1, std::memory_order_relaxed)));
+    device->DynamicGeometryFrameStep(int32_t(NextDynamicGeometryFrame()));
+}
+
+void FinishFrameGeometry()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (!device)
+        return;
+    device->ReleaseAllGeometryJobs();
+    if (!device->StepsDynamicGeometryAtEndOfFrame())
+        return;
+    if (device->IsNativeGraphicsJobs())
+        device->WaitAllGeometryJobFences();
+    device->DynamicGeometryFrameStep(int32_t(NextDynamicGeometryFrame()));
 }
 
 uint32_t GetDynamicGeometryFrameNumber()

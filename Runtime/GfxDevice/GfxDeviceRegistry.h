@@ -16,8 +16,14 @@ enum GfxThreadingMode : int32_t
 };
 
 bool HasGfxDevice();
+
+// The device bound to the calling thread. Read inline: every rendering call starts with it.
+extern constinit thread_local GfxDevice* t_CurrentGfxDevice;
 // The device bound to the calling thread, null when none.
-GfxDevice* CurrentGfxDevice();
+inline GfxDevice* CurrentGfxDevice()
+{
+    return t_CurrentGfxDevice;
+}
 GfxDevice* CurrentGfxDeviceOrMain();
 // Stores the main device and binds it to the calling thread.
 void SetMainGfxDevice(GfxDevice* device);
@@ -40,5 +46,9 @@ void DestroyMainGfxDevice();
 void SyncCurrentDeviceGeometryJobs();
 // The per-frame dynamic-geometry step for devices that do not step it in their own end of frame.
 void EndOfFrameDynamicGeometryStep();
+// The geometry half of the player loop's end of frame on the calling thread's device: its geometry jobs are
+// released; a device that steps its dynamic geometry itself (StepsDynamicGeometryAtEndOfFrame) then waits
+// for its job fences when it runs native graphics jobs and steps to the next frame number.
+void FinishFrameGeometry();
 // The frame number the next dynamic-geometry step hands out; each step takes one.
 uint32_t GetDynamicGeometryFrameNumber();

@@ -272,6 +272,12 @@ void SetGfxSelectionSettingsAccess(GfxSelectionSettingsGetter getter, GfxGraphic
     s_GraphicsJobsSetter.store(setter);
 }
 
+bool IsGraphicsJobsEnabled()
+{
+    GfxSelectionSettingsGetter getter = s_SettingsGetter.load();
+    return getter && getter().graphicsJobs;
+}
+
 GfxDevice* CreateMainGfxDevice(int32_t renderer, uint32_t flags)
 {
     if (flags & kGfxCreateDirect)

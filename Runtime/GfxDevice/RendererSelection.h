@@ -94,6 +94,8 @@ struct GfxSelectionSettings
 using GfxSelectionSettingsGetter = GfxSelectionSettings (*)();
 using GfxGraphicsJobsSetter = void (*)(bool enabled, int32_t mode);
 void SetGfxSelectionSettingsAccess(GfxSelectionSettingsGetter getter, GfxGraphicsJobsSetter setter);
+// The graphics-jobs player setting as the installed access reads it now; false without one.
+bool IsGraphicsJobsEnabled();
 
 // Creates the main device: with the direct bit the back-end device itself. The threaded client modes
 // arrive with the client; until then they create nothing.

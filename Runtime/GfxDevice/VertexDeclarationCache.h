@@ -5,8 +5,10 @@
 // without locking. Publishing happens only where no other thread can be looking up (the device's own
 // thread between frames, or shutdown), so the published map never changes under a reader.
 
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceDescs.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,14 +36,26 @@ protected:
     virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
 
 private:
+    // The byte order of memcmp, a word at a time: the first differing word decides, its bytes taken in
+    // address order (the player runs little-endian).
     struct LayoutLess
     {
         bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const
         {
-            return std::memcmp(&a, &b, sizeof(VertexChannelLayout)) < 0;
+            uint32_t left[8];
+            uint32_t right[8];
+            std::memcpy(left, &a, sizeof(left));
+            std::memcpy(right, &b, sizeof(right));
+            for (int i = 0; i < 8; ++i)
+                if (left[i] != right[i])
+                    return __builtin_bswap32(left[i]) < __builtin_bswap32(right[i]);
+            return false;
         }
     };
-    using Map = std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess>;
+    static_assert(sizeof(VertexChannelLayout) == 32, "eight words");
+    using Map =
+        std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess,
+                 LabelledStlAllocator<std::pair<const VertexChannelLayout, VertexDeclaration*>, kLabelVertexData>>;
 
     Map m_Published;
     Map m_Pending;

@@ -94,13 +94,45 @@ TEST(BatchingRoutines, CopyIndicesRebasedMatchesPlainArithmetic)
 
 TEST(BatchingRoutines, CopyIndicesRebasedRefusesResultsBeyondSixteenBits)
 {
-    const uint16_t indices[3] = {0, 1, 65000};
-    std::vector<uint16_t> out(8, 0xEEEE);
+    // Each case is copied as is and compared with 32-bit arithmetic: all results in 0..65535 are copied
+    // exactly, any other refuses the mesh. The cases sit where the quick bound of the copy cannot decide.
+    struct Case
+    {
+        std::vector<uint16_t> indices;
+        int32_t firstVertex;
+        int32_t outputBase;
+    };
+    const Case cases[] = {
+        {{0, 1, 65000}, 0, 1000},              // the high half of a pair overflows
+        {{65000, 1, 2}, 0, 1000},              // the low half overflows into the high one
+        {{3, 4, 65535}, 0, 1},                 // the odd last index alone overflows
+        {{30000, 32767, 32768}, 0, 32767},     // fits to the last value, the bound is too coarse
+        {{40000, 40001, 50000, 65535}, 10, 0}, // subtracting: fits, large results
+        {{499, 500, 700, 800}, 500, 0},        // one index below the first vertex
+        {{500, 501, 502, 499}, 500, 0},        // the same in the high half
+        {{0, 1}, 70000, 0},                    // a delta beyond 16 bits
+        {{65535, 65535}, 0, 0},                // delta 0
+    };
     CoreLogCapture log;
-    EXPECT_EQ(CopyIndicesRebased(out.data(), indices, 0, 3, 0, 1000, false), 0);
-    EXPECT_EQ(out[0], 0xEEEE);
-    EXPECT_EQ(CopyIndicesRebased(out.data(), indices, 0, 3, 1, 0, false), 0);
-    EXPECT_EQ(log.Count("rebased mesh indices exceed 65535"), 1u);
+    int refused = 0;
+    for (const Case& c : cases)
+    {
+        const int32_t count = int32_t(c.indices.size());
+        bool fits = true;
+        for (uint16_t index : c.indices)
+            fits = fits && int32_t(index) - c.firstVertex + c.outputBase >= 0 &&
+                   int32_t(index) - c.firstVertex + c.outputBase <= 65535;
+        refused += fits ? 0 : 1;
+        std::vector<uint16_t> out(size_t(count) + 3, 0xEEEE);
+        const int32_t written =
+            CopyIndicesRebased(out.data(), c.indices.data(), 0, count, c.firstVertex, c.outputBase, false);
+        ASSERT_EQ(written, fits ? count : 0) << c.indices[0] << " " << c.firstVertex << " " << c.outputBase;
+        for (int32_t i = 0; i < written; ++i)
+            EXPECT_EQ(out[size_t(i)], uint16_t(c.indices[size_t(i)] - c.firstVertex + c.outputBase)) << i;
+    }
+    EXPECT_EQ(refused, 6);
+    // Logged once for the process, however many meshes are refused.
+    EXPECT_LE(log.Count("rebased mesh indices exceed 65535"), 1u);
 }
 
 namespace

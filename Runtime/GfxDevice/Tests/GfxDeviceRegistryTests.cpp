@@ -33,9 +33,24 @@ private:
 class SteppedAtFrameCallbackDevice : public RecordingDevice
 {
 public:
-    bool StepsDynamicGeometryAtEndOfFrame() const override { return false; }
+    bool StepsDynamicGeometryAtEndOfFrame() const override { return stepsItself; }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new SteppingBuffer(frames); }
+    void ReleaseAllGeometryJobs() override { frames.push_back(-1); }
+    void WaitAllGeometryJobFences() override { frames.push_back(-2); }
+    bool IsNativeGraphicsJobs() const override { return nativeGraphicsJobs; }
     std::vector<int32_t> frames;
+    bool stepsItself = false;
+    bool nativeGraphicsJobs = false;
+};
+
+class DestructionFlagDevice : public RecordingDevice
+{
+public:
+    explicit DestructionFlagDevice(bool& destroyed) : m_Destroyed(destroyed) {}
+    ~DestructionFlagDevice() override { m_Destroyed = true; }
+
+private:
+    bool& m_Destroyed;
 };
 } // namespace
 
@@ -47,10 +62,13 @@ TEST(GfxDeviceRegistry, DirectModeLifecycle)
     EXPECT_TRUE(IsBackendGfxDeviceOwnerThread());
 
     CreateTextureIdMap();
-    auto* device = new RecordingDevice;
+    bool destroyed = false;
+    auto* device = new DestructionFlagDevice(destroyed);
     SetMainGfxDevice(device);
-    GetGraphicsCaps().deviceName = "Null Device";
-    GetGraphicsCaps().deviceVendor = "Velto Technologies";
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (std::string* text :
+         {&caps.deviceName, &caps.deviceVendor, &caps.deviceVersionShort, &caps.deviceVersion, &caps.driverVersion})
+        *text = "set";
     EXPECT_TRUE(HasGfxDevice());
     EXPECT_EQ(CurrentGfxDevice(), device);
     EXPECT_EQ(GetBackendGfxDevice(), device);
@@ -59,10 +77,12 @@ TEST(GfxDeviceRegistry, DirectModeLifecycle)
     EXPECT_EQ(OnOtherThread([] { return CurrentGfxDeviceOrMain(); }), device);
 
     DestroyMainGfxDevice();
+    EXPECT_TRUE(destroyed);
     EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(CurrentGfxDevice(), nullptr);
-    EXPECT_TRUE(GetGraphicsCaps().deviceName.empty());
-    EXPECT_TRUE(GetGraphicsCaps().deviceVendor.empty());
+    for (const std::string* text :
+         {&caps.deviceName, &caps.deviceVendor, &caps.deviceVersionShort, &caps.deviceVersion, &caps.driverVersion})
+        EXPECT_TRUE(text->empty());
     EXPECT_FALSE(HasTextureIdMap());
 }
 
@@ -103,9 +123,7 @@ TEST(GfxDeviceRegistry, EndOfFrameStepOnlyForDevicesThatDoNotStepThemselves)
     const uint32_t first = GetDynamicGeometryFrameNumber();
     EndOfFrameDynamicGeometryStep();
     EndOfFrameDynamicGeometryStep();
-    ASSERT_EQ(device->frames.size(), 2u);
-    EXPECT_EQ(device->frames[0], int32_t(first));
-    EXPECT_EQ(device->frames[1], int32_t(first + 1));
+    EXPECT_EQ(device->frames, (std::vector<int32_t>{-2, int32_t(first), -2, int32_t(first + 1)}));
     DestroyMainGfxDevice();
 
     auto* stepsItself = new RecordingDevice;
@@ -113,4 +131,31 @@ TEST(GfxDeviceRegistry, EndOfFrameStepOnlyForDevicesThatDoNotStepThemselves)
     EndOfFrameDynamicGeometryStep();
     EXPECT_EQ(GetDynamicGeometryFrameNumber(), first + 2);
     DestroyMainGfxDevice();
+}
+
+TEST(GfxDeviceRegistry, TheFrameEndReleasesJobsAndStepsDevicesThatStepThemselves)
+{
+    struct Case
+    {
+        bool stepsItself;
+        bool nativeGraphicsJobs;
+        std::vector<int32_t> calls; // -1 jobs released, -2 fences waited, else the frame stepped to
+    };
+    const uint32_t first = GetDynamicGeometryFrameNumber();
+    const Case cases[] = {
+        {false, false, {-1}},
+        {true, false, {-1, int32_t(first)}},
+        {true, true, {-1, -2, int32_t(first + 1)}},
+    };
+    FinishFrameGeometry(); // without a device: nothing
+    for (const Case& c : cases)
+    {
+        auto* device = new SteppedAtFrameCallbackDevice;
+        device->stepsItself = c.stepsItself;
+        device->nativeGraphicsJobs = c.nativeGraphicsJobs;
+        SetMainGfxDevice(device);
+        FinishFrameGeometry();
+        EXPECT_EQ(device->frames, c.calls) << c.stepsItself << c.nativeGraphicsJobs;
+        DestroyMainGfxDevice();
+    }
 }

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/Tests/GeometryTestSupport.h"
 
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -9,58 +9,8 @@
 namespace
 {
 using Vertex = GfxDevice::ImmediateVertexData;
-
-// Hands out chunks from its own storage and records every release and draw.
-class RecordingGeometryBuffer : public DynamicGeometryBuffer
-{
-public:
-    struct Chunk
-    {
-        std::vector<Vertex> vertices;
-        int32_t released = -1; // vertices written at release
-        bool drawn = false;
-        uint32_t shaderChannels = 0;
-    };
-
-    void NewFrame(int32_t) override {}
-    bool GetChunk(uint32_t stride, int32_t vertexCount, int32_t indexCount, int32_t,
-                  DynamicGeometryChunk& chunk) override
-    {
-        if (refuse || stride != sizeof(Vertex) || indexCount != 0)
-            return false;
-        chunks.push_back(Chunk{std::vector<Vertex>(size_t(vertexCount))});
-        chunk.vertices = chunks.back().vertices.data();
-        chunk.id = int32_t(chunks.size()) - 1;
-        chunk.vertexCount = vertexCount;
-        return true;
-    }
-    void ReleaseChunk(DynamicGeometryChunk& chunk, int32_t written, int32_t) override
-    {
-        chunks[size_t(chunk.id)].released = written;
-    }
-    void DrawChunk(const DynamicGeometryChunk& chunk, uint32_t shaderChannels, uint32_t, VertexDeclaration*,
-                   const GfxDrawRange*, int32_t) override
-    {
-        chunks[size_t(chunk.id)].drawn = true;
-        chunks[size_t(chunk.id)].shaderChannels = shaderChannels;
-    }
-
-    std::vector<Chunk> chunks;
-    bool refuse = false;
-};
-
-class ImmediateDevice : public gfxtest::RecordingDevice
-{
-public:
-    bool IsShaderActive(int32_t stage) const override { return stage == 0 && vertexProgram; }
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override
-    {
-        buffer = new RecordingGeometryBuffer;
-        return buffer;
-    }
-    bool vertexProgram = true;
-    RecordingGeometryBuffer* buffer = nullptr;
-};
+using gfxtest::RecordingGeometryBuffer;
+using ImmediateDevice = gfxtest::GeometryDevice;
 
 void DrawVertices(GfxDevice& device, int32_t count)
 {
@@ -83,21 +33,24 @@ TEST(ImmediateMode, AFullChunkIsDrawnAndDrawingGoesOnInTheNext)
         DrawVertices(device, 768);
         RecordingGeometryBuffer& buffer = *device.buffer;
         ASSERT_EQ(buffer.chunks.size(), 2u) << c.topology;
-        EXPECT_EQ(buffer.chunks[0].released, 768);
-        EXPECT_TRUE(buffer.chunks[0].drawn);
+        EXPECT_EQ(buffer.chunks[0].stride, sizeof(Vertex));
+        EXPECT_EQ(buffer.chunks[0].vertexCount, 768);
+        EXPECT_EQ(buffer.chunks[0].indexCount, 0);
+        EXPECT_EQ(buffer.chunks[0].releasedVertices, 768);
+        EXPECT_EQ(buffer.chunks[0].draws, 1);
         EXPECT_EQ(buffer.chunks[0].shaderChannels, 0x7fu);
-        EXPECT_EQ(buffer.chunks[1].released, -1);
+        EXPECT_EQ(buffer.chunks[1].releasedVertices, -1);
         if (c.secondChunkStart == 2)
         {
-            EXPECT_EQ(buffer.chunks[1].vertices[0].position[0], 766.0f);
-            EXPECT_EQ(buffer.chunks[1].vertices[1].position[0], 767.0f);
+            EXPECT_EQ(buffer.VertexAt<Vertex>(1, 0).position[0], 766.0f);
+            EXPECT_EQ(buffer.VertexAt<Vertex>(1, 1).position[0], 767.0f);
         }
         device.ImmediateVertex(1000.0f, 0.0f, 0.0f);
-        EXPECT_EQ(buffer.chunks[1].vertices[size_t(c.secondChunkStart)].position[0], 1000.0f);
+        EXPECT_EQ(buffer.VertexAt<Vertex>(1, size_t(c.secondChunkStart)).position[0], 1000.0f);
         device.ImmediateEnd();
-        EXPECT_EQ(buffer.chunks[1].released, c.secondChunkStart + 1) << c.topology;
+        EXPECT_EQ(buffer.chunks[1].releasedVertices, c.secondChunkStart + 1) << c.topology;
         // One list vertex is no triangle (released, not drawn); the strip's three make one.
-        EXPECT_EQ(buffer.chunks[1].drawn, c.topology == kPrimitiveTriangleStrip);
+        EXPECT_EQ(buffer.chunks[1].draws, c.topology == kPrimitiveTriangleStrip ? 1 : 0);
     }
 }
 
@@ -116,9 +69,19 @@ TEST(ImmediateMode, AttributesReachTheWrittenVertex)
     device.ImmediateEnd();
 
     const RecordingGeometryBuffer::Chunk& chunk = device.buffer->chunks.at(0);
-    EXPECT_TRUE(chunk.drawn);
+    EXPECT_EQ(chunk.draws, 1);
     EXPECT_EQ(chunk.shaderChannels, 0x0du);
-    const Vertex& last = chunk.vertices[2];
+    // The declaration is the device's, made from the requested channels of the immediate layout.
+    EXPECT_EQ(chunk.layoutChannels, 0x7fu);
+    EXPECT_EQ(chunk.declaration, &device.declaration);
+    const VertexChannelDesc* channels = device.lastLayout.channels;
+    EXPECT_EQ(channels[0].dimension, 3);
+    EXPECT_EQ(channels[1].dimension, 0);
+    EXPECT_EQ(channels[2].offset, 24);
+    EXPECT_EQ(channels[2].dimension, 4);
+    EXPECT_EQ(channels[3].offset, 40);
+    EXPECT_EQ(channels[4].dimension, 0);
+    const Vertex& last = device.buffer->VertexAt<Vertex>(0, 2);
     EXPECT_EQ(last.position[0], 2.0f);
     EXPECT_EQ(last.normal[1], 1.0f);
     EXPECT_EQ(last.color[2], 0.125f);
@@ -130,7 +93,7 @@ TEST(ImmediateMode, AttributesReachTheWrittenVertex)
     device.ImmediateBegin(kPrimitiveTriangles, ~0u);
     DrawVertices(device, 3);
     device.ImmediateEnd();
-    const Vertex& fresh = device.buffer->chunks.at(1).vertices[0];
+    const Vertex& fresh = device.buffer->VertexAt<Vertex>(1, 0);
     EXPECT_EQ(fresh.color[0], 1.0f);
     EXPECT_EQ(fresh.color[3], 1.0f);
     EXPECT_EQ(fresh.normal[1], 0.0f);
@@ -147,8 +110,8 @@ TEST(ImmediateMode, WithoutAVertexProgramTheChunkIsReleasedUndrawn)
     device.ImmediateEnd();
     EXPECT_EQ(log.Count("GL.End requires material.SetPass before!"), 1u);
     ASSERT_EQ(device.buffer->chunks.size(), 1u);
-    EXPECT_EQ(device.buffer->chunks[0].released, 6);
-    EXPECT_FALSE(device.buffer->chunks[0].drawn);
+    EXPECT_EQ(device.buffer->chunks[0].releasedVertices, 6);
+    EXPECT_EQ(device.buffer->chunks[0].draws, 0);
 }
 
 TEST(ImmediateMode, WithoutAChunkVerticesAreDroppedUntilTheNextBegin)
@@ -168,7 +131,7 @@ TEST(ImmediateMode, WithoutAChunkVerticesAreDroppedUntilTheNextBegin)
     DrawVertices(device, 3);
     device.ImmediateEnd();
     ASSERT_EQ(device.buffer->chunks.size(), 1u);
-    EXPECT_EQ(device.buffer->chunks[0].released, 3);
+    EXPECT_EQ(device.buffer->chunks[0].releasedVertices, 3);
 
     // A device without any buffer draws nothing either.
     gfxtest::RecordingDevice bufferless;

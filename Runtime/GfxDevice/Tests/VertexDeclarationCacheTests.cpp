@@ -92,3 +92,27 @@ TEST(VertexDeclarationCache, ThreadsAskingForOneNewLayoutShareOneDeclaration)
     for (VertexDeclaration* declaration : seen)
         EXPECT_EQ(declaration, seen[0]);
 }
+
+TEST(VertexDeclarationCache, EveryByteOfTheLayoutTellsLayoutsApart)
+{
+    CountingCache cache;
+    std::vector<VertexDeclaration*> made;
+    // One layout per byte position and value: any byte the key comparison overlooked would merge two.
+    for (size_t byte = 0; byte < sizeof(VertexChannelLayout); ++byte)
+        for (uint8_t value : {uint8_t(1), uint8_t(0x80), uint8_t(0xFF)})
+        {
+            VertexChannelLayout layout{};
+            reinterpret_cast<uint8_t*>(&layout)[byte] = value;
+            made.push_back(cache.GetVertexDeclaration(layout));
+        }
+    cache.PublishPending();
+    EXPECT_EQ(cache.GetPublishedCount(), made.size());
+    size_t index = 0;
+    for (size_t byte = 0; byte < sizeof(VertexChannelLayout); ++byte)
+        for (uint8_t value : {uint8_t(1), uint8_t(0x80), uint8_t(0xFF)})
+        {
+            VertexChannelLayout layout{};
+            reinterpret_cast<uint8_t*>(&layout)[byte] = value;
+            EXPECT_EQ(cache.GetVertexDeclaration(layout), made[index++]) << byte;
+        }
+}
