@@ -73,19 +73,6 @@ public:
                              PropertyLookupResult* result) const = 0;
     // The texture bound in place of TextureID 0 for a dimension.
     virtual TextureID DefaultTexture(int32_t dimension) const = 0;
-
-    // Tables as the threaded device passes them to its render thread. The defaults suit tables that
-    // cannot be passed: each counts as empty, so nothing is sent for it.
-    virtual uint32_t GetPropertyCount(const ShaderPropertyTable*) const { return 0; }
-    // The serialized form: its byte count, and the bytes written to memory of that size.
-    virtual uint32_t GetSerializedSize(const ShaderPropertyTable*) const { return 0; }
-    virtual void Serialize(const ShaderPropertyTable*, void*) const {}
-    // A temporary table rebuilt from serialized bytes (null when they are not a table) and its end.
-    virtual ShaderPropertyTable* CreateFromSerialized(const void*, uint32_t) const { return nullptr; }
-    virtual void DestroyTable(ShaderPropertyTable*) const {}
-    // One more holder of a shared table; the holder that drops the last reference destroys it.
-    virtual void AddTableReference(const ShaderPropertyTable*) const {}
-    virtual void ReleaseTableReference(const ShaderPropertyTable*) const {}
 };
 // Installed by the property tables' module; without it every value resolves to its default.
 void SetShaderPropertyLookup(const IShaderPropertyLookup* lookup);

@@ -1,9 +1,14 @@
 #pragma once
 
-// A small stand-in for the property tables and their lookup: per kind, name -> elements (floats; a texture
-// is {id, dimension}, a buffer {handle}), a serialized form, and a reference count for shared tables.
+// A small stand-in for the property tables, their lookup and their transfer: per kind, name -> elements
+// (floats; a texture is {id, dimension}, a buffer {handle}) and a flat form. A table shared with a worker is made with
+// VELTO_NEW and freed by its last Release.
 
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
+
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 
 #include <atomic>
 #include <cstring>
@@ -12,19 +17,20 @@
 
 namespace gfxtest
 {
-struct FakeTable
+class FakeTable : public ShaderPropertyTable
 {
+public:
+    FakeTable() : ShaderPropertyTable(kLabelGfxDevice) {}
+
     std::map<std::pair<int32_t, int32_t>, std::vector<float>> values;
     std::map<int32_t, ShaderTextureValue> textures;
-    // Shared tables are made with new; the lookup deletes one when its last reference goes.
-    std::atomic<int32_t> references{1};
 
     void Set(ShaderPropertyKind kind, int32_t name, std::vector<float> elements)
     {
         values[{kind, name}] = std::move(elements);
     }
-    const ShaderPropertyTable* AsTable() const { return reinterpret_cast<const ShaderPropertyTable*>(this); }
-    static const FakeTable* Of(const ShaderPropertyTable* table) { return reinterpret_cast<const FakeTable*>(table); }
+    const ShaderPropertyTable* AsTable() const { return this; }
+    static const FakeTable* Of(const ShaderPropertyTable* table) { return static_cast<const FakeTable*>(table); }
 };
 
 class FakeLookup : public IShaderPropertyLookup
@@ -71,23 +77,28 @@ public:
         return result;
     }
     TextureID DefaultTexture(int32_t) const override { return kDefaultTexture; }
+};
 
-    // Serialized: per value (kind, name, n, n floats) as words; textures are not passed.
-    uint32_t GetPropertyCount(const ShaderPropertyTable* table) const override
+// The tables' transfer to a render thread. Flat form: per value (kind, name, n, n floats) as words;
+// textures are not passed.
+class FakeTransfer : public IShaderPropertyTableTransfer
+{
+public:
+    int32_t GetPropertyCount(const ShaderPropertyTable& table) const override
     {
-        return uint32_t(FakeTable::Of(table)->values.size() + FakeTable::Of(table)->textures.size());
+        return int32_t(FakeTable::Of(&table)->values.size() + FakeTable::Of(&table)->textures.size());
     }
-    uint32_t GetSerializedSize(const ShaderPropertyTable* table) const override
+    uint32_t GetFlatSize(const ShaderPropertyTable& table) const override
     {
         uint32_t words = 0;
-        for (const auto& entry : FakeTable::Of(table)->values)
+        for (const auto& entry : FakeTable::Of(&table)->values)
             words += 3 + uint32_t(entry.second.size());
         return words * 4;
     }
-    void Serialize(const ShaderPropertyTable* table, void* out) const override
+    void WriteFlat(const ShaderPropertyTable& table, void* out) const override
     {
         auto* words = static_cast<uint32_t*>(out);
-        for (const auto& entry : FakeTable::Of(table)->values)
+        for (const auto& entry : FakeTable::Of(&table)->values)
         {
             *words++ = uint32_t(entry.first.first);
             *words++ = uint32_t(entry.first.second);
@@ -96,7 +107,7 @@ public:
             words += entry.second.size();
         }
     }
-    ShaderPropertyTable* CreateFromSerialized(const void* bytes, uint32_t size) const override
+    ShaderPropertyTable* AttachFlat(const void* bytes, uint32_t size) const override
     {
         auto* table = new FakeTable();
         const auto* words = static_cast<const uint32_t*>(bytes);
@@ -109,18 +120,14 @@ public:
             at += 3 + n;
         }
         ++rebuilt;
-        return reinterpret_cast<ShaderPropertyTable*>(table);
+        return table;
     }
-    void DestroyTable(ShaderPropertyTable* table) const override { delete reinterpret_cast<FakeTable*>(table); }
-    void AddTableReference(const ShaderPropertyTable* table) const override
+    void DestroyAttached(ShaderPropertyTable* table) const override { delete static_cast<FakeTable*>(table); }
+
+    void Retain(const ShaderPropertyTable& table) const override { const_cast<ShaderPropertyTable&>(table).Retain(); }
+    void Release(const ShaderPropertyTable* table) const override
     {
-        const_cast<FakeTable*>(FakeTable::Of(table))->references.fetch_add(1);
-    }
-    void ReleaseTableReference(const ShaderPropertyTable* table) const override
-    {
-        auto* fake = const_cast<FakeTable*>(FakeTable::Of(table));
-        if (fake->references.fetch_sub(1) == 1)
-            delete fake;
+        ReleaseIfNotNull(const_cast<ShaderPropertyTable*>(table));
     }
 
     mutable std::atomic<int32_t> rebuilt{0};

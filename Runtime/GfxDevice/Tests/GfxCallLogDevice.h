@@ -379,8 +379,23 @@ public:
         Log("UpdateConstantBuffer " + std::to_string(name) + " " + std::to_string(size) + " " +
             (data != nullptr ? std::to_string(Checksum(data, size_t(size))) : std::string("nodata")));
     }
-    void ReleaseGeometryJob(uint32_t handle) override { Log("ReleaseGeometryJob " + std::to_string(handle)); }
-    void ReleaseAllGeometryJobs() override { Log("ReleaseAllGeometryJobs"); }
+    // Geometry jobs run in the base's state. Handles are each side's own and not logged; a release shows
+    // in the EndBufferWrite calls it makes (a stale handle's makes none).
+    void ScheduleGeometryJob(GeometryJobFunction function, GfxGeometryJobRequest* requests, int32_t count) override
+    {
+        std::string call = "ScheduleGeometryJob";
+        for (int32_t i = 0; i < count; ++i)
+            call += " " + Name(requests[i].vertexBuffer) + ":" + std::to_string(requests[i].vertexBytes) + " " +
+                    Name(requests[i].indexBuffer) + ":" + std::to_string(requests[i].indexBytes);
+        Log(call);
+        GfxDevice::ScheduleGeometryJob(function, requests, count);
+    }
+    void ReleaseGeometryJob(uint32_t handle) override { GfxDevice::ReleaseGeometryJob(handle); }
+    void ReleaseAllGeometryJobs() override
+    {
+        Log("ReleaseAllGeometryJobs");
+        GfxDevice::ReleaseAllGeometryJobs();
+    }
     void SkinOnGPU(GpuSkin* skin, const GpuSkinData* data) override
     {
         Log("SkinOnGPU " + Name(skin) + " " + Name(data));

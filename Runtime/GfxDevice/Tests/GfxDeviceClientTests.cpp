@@ -8,8 +8,10 @@
 #include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Threads/LockFreeQueue.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -300,6 +302,29 @@ TEST_F(CapturedClient, ComputeResourcesTravelAsFourCountedLists)
     EXPECT_EQ(log.Count("a resource list without its entries"), 1u);
 }
 
+TEST_F(CapturedClient, GeometryJobRequestsTravelAsEightWordsEach)
+{
+    // The worker runs the request at tear-down: its output record outlives the test body.
+    static GfxGeometryJobOutput output;
+    GfxBuffer* vertexBuffer = client->CreateBuffer(GfxBufferDesc{96, {}}, nullptr);
+    GfxBuffer* indexBuffer = client->CreateBuffer(GfxBufferDesc{12, {}}, nullptr);
+    GfxGeometryJobRequest request{0x01000002u, &output, vertexBuffer, indexBuffer, 96, 12};
+    const GeometryJobFunction function = [](void*) {};
+    const uint32_t start = Written();
+    client->ScheduleGeometryJob(function, &request, 1);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_ScheduleGeometryJob, uint32_t(reinterpret_cast<uintptr_t>(function)), 1,
+                                     0x01000002u, Word(&output), Word(vertexBuffer), 96, Word(indexBuffer), 12, 0, 0}));
+    EXPECT_EQ(Published(), Written());
+    const uint32_t nothing = Written();
+    client->ScheduleGeometryJob(function, &request, 0);
+    client->ScheduleGeometryJob(nullptr, &request, 1);
+    EXPECT_EQ(Written(), nothing);
+    client->ReleaseAllGeometryJobs(); // unmapped before the buffers go
+    client->DeleteBuffer(vertexBuffer);
+    client->DeleteBuffer(indexBuffer);
+}
+
 namespace
 {
 // A captured client whose shader properties come from small fake tables.
@@ -312,6 +337,7 @@ protected:
         if (!IsPropertyNameRegistryCreated())
             InitializePropertyNameRegistry();
         SetShaderPropertyLookup(&lookup);
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(&transfer);
         layout.AddVectorParam("_CapturedColor", 0, 0, 0, 4, -1, nullptr);
         layout.MakeReady();
         table.Set(kShaderPropertyVector, FastPropertyName("_CapturedColor").index, {1, 2, 3, 4});
@@ -319,9 +345,11 @@ protected:
     void TearDown() override
     {
         CapturedClient::TearDown(); // the worker still drops the references it was given
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(nullptr);
         SetShaderPropertyLookup(nullptr);
     }
     gfxtest::FakeLookup lookup;
+    gfxtest::FakeTransfer transfer;
     gfxtest::FakeTable table;
     GpuProgramParameters layout;
     GpuProgram vertex;
@@ -362,7 +390,7 @@ TEST_F(CapturedClientWithTables, PassProgramsTravelWithTheirPreparedValues)
     EXPECT_FALSE(client->IsShaderActive(3));
 }
 
-TEST_F(CapturedClientWithTables, PropertyTablesTravelSerializedOrShared)
+TEST_F(CapturedClientWithTables, PropertyTablesTravelFlatOrShared)
 {
     const uint32_t start = Written();
     gfxtest::FakeTable empty;
@@ -379,7 +407,7 @@ TEST_F(CapturedClientWithTables, PropertyTablesTravelSerializedOrShared)
     client->SetShaderPropertiesCopied(table.AsTable());
     EXPECT_EQ(WordsBetween(Stream(), copied, Written()),
               (std::vector<uint32_t>{kGfxCmd_SetShaderPropertiesCopied, Word(&table)}));
-    EXPECT_EQ(table.references.load(), 2); // one for the worker, which drops it when it has run
+    EXPECT_EQ(table.RefCount(), 2); // one for the worker, which drops it when it has run
 }
 
 TEST_F(CapturedClient, CommandsWhoseDataCannotTravelSendNoBytes)
@@ -580,6 +608,47 @@ TEST_F(ThreadedClient, GpuProgramsAreMadeOnTheThreadThatHoldsTheDevice)
               2);
 }
 
+TEST_F(ThreadedClient, GeometryJobsRunUnderTheBackEndsOwnHandles)
+{
+    GfxBufferDesc desc{64, {}};
+    GfxBuffer* buffer = client->CreateBuffer(desc, nullptr);
+    struct JobOutput
+    {
+        GfxGeometryJobOutput output;
+        uint32_t bytesSeen;
+    };
+    const GeometryJobFunction job = [](void* output)
+    {
+        auto* record = static_cast<JobOutput*>(output);
+        record->bytesSeen = record->output.vertices != nullptr ? record->output.vertexBytes : 0;
+    };
+    // Through the worker, then direct while this thread holds the device; the second handle reuses the
+    // first one's slot with a new tag.
+    JobOutput outputs[2] = {};
+    GfxGeometryJobRequest first{client->AllocateGeometryJobHandle(), &outputs[0].output, buffer, nullptr, 48, 0};
+    client->ScheduleGeometryJob(job, &first, 1);
+    client->ReleaseGeometryJob(first.handle);
+    client->FinishRendering();
+    client->AcquireThreadOwnership();
+    GfxGeometryJobRequest second{client->AllocateGeometryJobHandle(), &outputs[1].output, buffer, nullptr, 32, 0};
+    EXPECT_NE(second.handle, first.handle);
+    client->ScheduleGeometryJob(job, &second, 1);
+    client->ReleaseGeometryJob(first.handle); // stale: the second job stays mapped
+    const auto unmapped = [&]
+    {
+        const std::vector<std::string> calls = device->Calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.rfind("EndBufferWrite", 0) == 0; });
+    };
+    EXPECT_EQ(unmapped(), 1);
+    client->ReleaseGeometryJob(second.handle);
+    EXPECT_EQ(unmapped(), 2);
+    client->ReleaseThreadOwnership();
+    EXPECT_EQ(outputs[0].bytesSeen, 48u);
+    EXPECT_EQ(outputs[1].bytesSeen, 32u);
+    client->DeleteBuffer(buffer);
+}
+
 // ---- the same calls in every mode ----------------------------------------------------------------
 
 namespace
@@ -633,10 +702,16 @@ struct ScriptPrograms
         local.Set(kShaderPropertyFloat, FastPropertyName("_ScriptScale").index, {7});
         global.Set(kShaderPropertyVector, FastPropertyName("_ScriptGlobal").index, {9, 8, 7, 6});
         SetShaderPropertyLookup(&lookup);
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(&transfer);
     }
-    ~ScriptPrograms() { SetShaderPropertyLookup(nullptr); }
+    ~ScriptPrograms()
+    {
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(nullptr);
+        SetShaderPropertyLookup(nullptr);
+    }
 
     gfxtest::FakeLookup lookup;
+    gfxtest::FakeTransfer transfer;
     gfxtest::FakeTable local;
     gfxtest::FakeTable global;
     GpuProgramParameters vertex;
@@ -664,10 +739,19 @@ void RunProgramAndComputeScript(GfxDevice& d, const std::vector<GfxBuffer*>& buf
     d.SetShadersMainThread(pass);
 
     d.SetShaderPropertiesShared(programs.local.AsTable());
-    auto* shared = new gfxtest::FakeTable();
+    {
+        // A table whose flat form is larger than the ring, gone once the call returns.
+        gfxtest::FakeTable large;
+        std::vector<float> many(3000);
+        for (size_t i = 0; i < many.size(); ++i)
+            many[i] = float(i);
+        large.Set(kShaderPropertyFloat, 6, std::move(many));
+        d.SetShaderPropertiesShared(large.AsTable());
+    }
+    auto* shared = VELTO_NEW(gfxtest::FakeTable, kLabelGfxDevice)();
     shared->Set(kShaderPropertyFloat, 5, {3});
     d.SetShaderPropertiesCopied(shared->AsTable());
-    programs.lookup.ReleaseTableReference(shared->AsTable()); // the caller's own reference
+    shared->Release(); // the caller's own reference
     d.DestroyGpuProgram(vertex);
     d.DestroyGpuProgram(fragment);
 
@@ -681,7 +765,31 @@ void RunProgramAndComputeScript(GfxDevice& d, const std::vector<GfxBuffer*>& buf
     d.UpdateConstantBuffer(12, 40, constants.data());
     d.UpdateConstantBuffer(13, 16, nullptr);
     d.DestroySubProgram(reinterpret_cast<SubProgram*>(&named[0]));
-    d.ReleaseGeometryJob(0x01000005u);
+    // Geometry jobs fill mapped buffers (inline here: no job system); the handles are the caller's device's.
+    struct JobOutput
+    {
+        GfxGeometryJobOutput output;
+        uint32_t ran;
+    };
+    static JobOutput jobOutputs[2];
+    jobOutputs[0] = jobOutputs[1] = {};
+    GfxGeometryJobRequest jobs[2] = {
+        {d.AllocateGeometryJobHandle(), &jobOutputs[0].output, buffers[2], nullptr, 64, 0},
+        {d.AllocateGeometryJobHandle(), &jobOutputs[1].output, buffers[3], buffers[4], 32, 16}};
+    d.ScheduleGeometryJob(
+        [](void* output)
+        {
+            auto* job = static_cast<JobOutput*>(output);
+            if (job->output.vertices != nullptr)
+                std::memset(job->output.vertices, 0x5A, job->output.vertexBytes);
+            if (job->output.indices != nullptr)
+                std::memset(job->output.indices, 0x3C, job->output.indexBytes);
+            job->ran = 1 + (job->output.vertexBytes << 8) + (job->output.indexBytes << 20);
+        },
+        jobs, 2);
+    d.ReleaseGeometryJob(jobs[0].handle);
+    d.ReleaseGeometryJob(jobs[0].handle); // stale now: ignored
+    d.ReleaseGeometryJob(0x01000005u);    // never handed out: ignored
     d.ReleaseAllGeometryJobs();
     d.SkinOnGPU(reinterpret_cast<GpuSkin*>(&named[1]), reinterpret_cast<const GpuSkinData*>(&named[2]));
     d.ApplyGPUSkinning(&named[3], 24, &named[6], &named[7], 96, 3);
@@ -704,6 +812,8 @@ void RunProgramAndComputeScript(GfxDevice& d, const std::vector<GfxBuffer*>& buf
     uint8_t readBack[32] = {};
     d.GetComputeBufferData(5, readBack, sizeof(readBack), 8);
     results.push_back(std::to_string(gfxtest::Checksum(readBack, sizeof(readBack))));
+    // The worker has answered: the jobs above have run.
+    results.push_back("jobs " + std::to_string(jobOutputs[0].ran) + " " + std::to_string(jobOutputs[1].ran));
     std::vector<uint8_t> code = Pattern(4500, 6);
     ComputeProgramHandle* kernel = d.CreateComputeProgram(code.data(), code.size());
     d.ResolveComputeProgramResources(kernel, reinterpret_cast<ComputeResourceReflection*>(&named[4]));
@@ -959,15 +1069,25 @@ TEST(GfxDeviceClientDifferential, EveryModeGivesTheSameCalls)
     ModeRun withoutWorker = RunInMode(2);
     ModeRun threaded = RunInMode(1);
     ASSERT_GT(direct.calls.size(), 150u);
-    ASSERT_EQ(direct.results.size(), 7u);
+    ASSERT_EQ(direct.results.size(), 8u);
     EXPECT_EQ(direct.results[0], "blend cached");
     EXPECT_EQ(direct.results[1], "screenshot");
     EXPECT_EQ(direct.results[3], "programs");
-    EXPECT_EQ(direct.results[4], "64x16"); // the back end's tile size came back
-    EXPECT_EQ(direct.results[6], "kernel cleared");
+    EXPECT_EQ(direct.results[4], "64x16");               // the back end's tile size came back
+    EXPECT_EQ(direct.results[6], "jobs 16385 16785409"); // each job saw its mapped bytes
+    EXPECT_EQ(direct.results[7], "kernel cleared");
     // The program and compute part of the script reached the back end.
     EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "DestroyComputeConstantBuffers 101,102,103"),
               direct.calls.end());
+    // Each job's buffers are unmapped at its release, once; the stale and unknown handles release nothing.
+    const auto jobs = std::find_if(direct.calls.begin(), direct.calls.end(),
+                                   [](const std::string& call) { return call.rfind("ScheduleGeometryJob", 0) == 0; });
+    ASSERT_LT(std::distance(jobs, direct.calls.end()), std::ptrdiff_t(direct.calls.size()));
+    const std::vector<std::string> released(jobs + 1, jobs + 5);
+    auto starts = [&](int i, const char* text) { return released[size_t(i)].rfind(text, 0) == 0; };
+    EXPECT_TRUE(starts(0, "EndBufferWrite buffer3 64 ") && starts(1, "ReleaseAllGeometryJobs") &&
+                starts(2, "EndBufferWrite buffer4 32 ") && starts(3, "EndBufferWrite buffer5 16 "))
+        << released[0] << " / " << released[1] << " / " << released[2] << " / " << released[3];
     EXPECT_EQ(FirstDifference(withoutWorker.calls, direct.calls), "");
     EXPECT_EQ(FirstDifference(threaded.calls, direct.calls), "");
     EXPECT_EQ(withoutWorker.results, direct.results);

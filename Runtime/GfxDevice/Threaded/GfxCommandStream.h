@@ -199,6 +199,12 @@ inline void* WriteGfxBlock(CrossThreadCommandStream& stream, uint32_t size)
     return stream.GetWritePointer(GfxCommandPadded(size));
 }
 bool WriteGfxCommand(CrossThreadCommandStream& stream, uint32_t id);
+// Whether a variable-size block of n bytes exceeds what a ring takes in one piece (half the ring: a
+// block never waits for more); other streams take any block. Both sides decide alike.
+inline bool IsGfxBlockBeyondRing(const CrossThreadCommandStream& stream, uint32_t size)
+{
+    return stream.GetMode() == CrossThreadCommandStream::kModeRing && size > stream.GetWriterView().size / 2;
+}
 bool WriteGfxWords(CrossThreadCommandStream& stream, const uint32_t* words, uint32_t count);
 // Whether n bytes of bulk data travel streamed: beyond the inline limit and not into a display list.
 bool IsGfxBulkDataStreamed(const CrossThreadCommandStream& stream, uint32_t size, bool displayList);

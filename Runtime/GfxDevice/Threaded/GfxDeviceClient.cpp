@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Threads/LockFreeQueue.h"
 
 #include <algorithm>
@@ -216,6 +218,8 @@ GfxDeviceClient* CreateGfxDeviceClient(int32_t renderer, uint32_t flags, uint32_
 void GfxDeviceClient::SetWorker(GfxDeviceWorker* worker)
 {
     m_Worker = worker;
+    if (worker != nullptr)
+        worker->SetGeometryJobHandles(&m_GeometryJobHandles);
     m_DeviceLost = worker != nullptr ? &worker->GetDeviceLostFlag() : &s_NeverLost;
 }
 
@@ -1665,7 +1669,35 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVerte
 
 void GfxDeviceClient::ScheduleGeometryJob(GeometryJobFunction function, GfxGeometryJobRequest* requests, int32_t count)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ScheduleGeometryJob(function, requests, count); });
+    if (function == nullptr || requests == nullptr || count <= 0)
+        return;
+    if (!m_Serializing)
+    {
+        // The handles are this client's and the buffers its records: the back end gets its own.
+        if (m_RealDevice != nullptr)
+            if (GfxGeometryJobRequest* translated = m_GeometryJobHandles.Translate(*m_RealDevice, requests, count))
+                m_RealDevice->ScheduleGeometryJob(function, translated, count);
+        return;
+    }
+    if (!Command(kGfxCmd_ScheduleGeometryJob))
+        return;
+    Word(uint32_t(reinterpret_cast<uintptr_t>(function)));
+    Word(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GfxGeometryJobRequest& r = requests[i];
+        // Eight words: the six fields, then two the format reserves.
+        const uint32_t words[8] = {r.handle,
+                                   Address(r.output),
+                                   Address(r.vertexBuffer),
+                                   r.vertexBytes,
+                                   Address(r.indexBuffer),
+                                   r.indexBytes,
+                                   0u,
+                                   0u};
+        std::memcpy(Block(sizeof(words)), words, sizeof(words));
+    }
+    Publish();
 }
 
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJobCompletion completion,
@@ -1678,14 +1710,22 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, Geometr
 
 void GfxDeviceClient::ReleaseGeometryJob(uint32_t jobHandle)
 {
-    if (!SendWords(kGfxCmd_ReleaseGeometryJob, {jobHandle}) && m_RealDevice != nullptr)
-        m_RealDevice->ReleaseGeometryJob(jobHandle);
+    // The client's own allocator frees the handle (a stale one is ignored there); the whole handle
+    // travels so that the back end's side can tell a stale one from the slot's current one.
+    GfxDevice::ReleaseGeometryJob(jobHandle);
+    if (SendWords(kGfxCmd_ReleaseGeometryJob, {jobHandle}) || m_RealDevice == nullptr)
+        return;
+    if (const uint32_t backend = m_GeometryJobHandles.Take(jobHandle))
+        m_RealDevice->ReleaseGeometryJob(backend);
 }
 
 void GfxDeviceClient::ReleaseAllGeometryJobs()
 {
-    if (!SendWords(kGfxCmd_ReleaseAllGeometryJobs, {}, true) && m_RealDevice != nullptr)
-        m_RealDevice->ReleaseAllGeometryJobs();
+    GfxDevice::ReleaseAllGeometryJobs();
+    if (SendWords(kGfxCmd_ReleaseAllGeometryJobs, {}, true) || m_RealDevice == nullptr)
+        return;
+    m_GeometryJobHandles.Clear();
+    m_RealDevice->ReleaseAllGeometryJobs();
 }
 
 void GfxDeviceClient::WaitAllGeometryJobFences()
@@ -1788,38 +1828,53 @@ void GfxDeviceClient::DynamicGeometryFrameStep(int32_t frameNumber)
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertyTable* properties)
 {
-    const IShaderPropertyLookup* lookup = GetShaderPropertyLookup();
-    if (properties == nullptr || lookup == nullptr || lookup->GetPropertyCount(properties) == 0)
+    if (properties == nullptr)
         return;
-    if (!m_Serializing)
+    const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+    if (!m_Serializing || transfer == nullptr)
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetShaderPropertiesShared(properties);
+        OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesShared(properties); });
         return;
     }
-    const uint32_t size = lookup->GetSerializedSize(properties);
-    if (!BlockFits(size) || !Command(kGfxCmd_SetShaderPropertiesShared))
+    // The caller may destroy the table once this returns (it is often on its stack): its flat form
+    // travels as one block, written straight into the stream; one larger than the ring takes is staged
+    // here and streamed.
+    if (transfer->GetPropertyCount(*properties) == 0)
+        return;
+    const uint32_t size = transfer->GetFlatSize(*properties);
+    const bool streamed = IsGfxBlockBeyondRing(*m_Stream, size);
+    if (streamed && !m_FlatTable.resize_uninitialized(size))
+    {
+        LogError("SetShaderPropertiesShared: no memory for the table's flat form");
+        return;
+    }
+    if (!Command(kGfxCmd_SetShaderPropertiesShared))
         return;
     Word(size);
-    if (size > 0)
-        lookup->Serialize(properties, Block(size));
+    if (!streamed)
+    {
+        if (size > 0)
+            transfer->WriteFlat(*properties, Block(size));
+        return;
+    }
+    transfer->WriteFlat(*properties, m_FlatTable.data());
+    WriteGfxStreamedData(*m_Stream, m_FlatTable.data(), size);
 }
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyTable* properties)
 {
-    const IShaderPropertyLookup* lookup = GetShaderPropertyLookup();
-    if (properties == nullptr || lookup == nullptr || lookup->GetPropertyCount(properties) == 0)
+    if (properties == nullptr)
         return;
-    if (!m_Serializing)
+    const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+    if (!m_Serializing || transfer == nullptr)
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetShaderPropertiesCopied(properties);
+        OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesCopied(properties); });
         return;
     }
-    if (!Command(kGfxCmd_SetShaderPropertiesCopied))
+    if (transfer->GetPropertyCount(*properties) == 0 || !Command(kGfxCmd_SetShaderPropertiesCopied))
         return;
-    // The worker drops this reference once it has used the table.
-    lookup->AddTableReference(properties);
+    // The table is shared: the worker drops this reference once it has applied it.
+    transfer->Retain(*properties);
     Word(Address(properties));
 }
 
@@ -2570,7 +2625,7 @@ bool GfxDeviceClient::BlockFits(uint32_t size)
 {
     // A ring block never waits for more than half the ring; larger blocks of this kind are refused whole,
     // before the command starts, so the stream stays readable.
-    if (m_Stream->GetMode() != CrossThreadCommandStream::kModeRing || size <= m_Stream->GetWriterView().size / 2)
+    if (!IsGfxBlockBeyondRing(*m_Stream, size))
         return true;
     LogError("Gfx command too large for the command stream; dropped");
     return false;

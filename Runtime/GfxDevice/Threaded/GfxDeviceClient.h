@@ -15,6 +15,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
+#include "Runtime/GfxDevice/Threaded/GeometryJobHandleMap.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
@@ -425,6 +426,10 @@ private:
     int32_t m_BatchMeshes = 0;
     // Each stage's values prepared for the last SetShadersMainThread; keeps its memory.
     dynamic_array<uint8_t> m_StageValues[GfxPassPrograms::kStageCount];
+    // Shared with the worker, used by whichever thread holds the back end.
+    GeometryJobHandleMap m_GeometryJobHandles;
+    // A property table's flat form too large for one block, staged before it is streamed.
+    dynamic_array<uint8_t> m_FlatTable;
     int32_t m_OwnershipCount = 0;
     uint32_t m_LastCPUFence = 0;
     int32_t m_CacheGeneration = 0;

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Programs/ComputeResources.h"
+#include "Runtime/GfxDevice/Threaded/GeometryJobHandleMap.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
@@ -91,6 +92,8 @@ public:
     bool IsQuitRequested() const { return m_Quit.load(); }
     // Where the client queues its program creations (any thread may queue; the worker runs them).
     LockFreeQueue& GetGpuProgramRequests() { return *m_ProgramRequests; }
+    // The client's geometry-job handles (a worker made without a client keeps its own).
+    void SetGeometryJobHandles(GeometryJobHandleMap* handles) { m_GeometryJobHandles = handles; }
 
 private:
     static void* ThreadMain(void* worker);
@@ -149,6 +152,9 @@ private:
     bool ReadComputeResources(CrossThreadCommandStream& stream, ComputeResources& resources);
     ComputeResourceLists m_ComputeResources;
     LockFreeQueue* m_ProgramRequests = nullptr;
+    GeometryJobHandleMap m_OwnGeometryJobHandles;
+    GeometryJobHandleMap* m_GeometryJobHandles = &m_OwnGeometryJobHandles;
+    dynamic_array<GfxGeometryJobRequest> m_GeometryJobRequests;
     std::mutex m_StatsMutex;
     GfxDeviceStats m_StatsCopy;
     // The client reads it for every command it writes: last, on a cache line of its own, apart from

@@ -8,9 +8,11 @@
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Threads/LockFreeQueue.h"
 
 #include <cstring>
@@ -204,18 +206,23 @@ bool GfxDeviceWorker::RunProgramCommand(uint32_t id, CrossThreadCommandStream& s
         uint32_t size;
         if (!ReadGfxValue(stream, size))
             return false;
-        const void* bytes = size > 0 ? stream.GetReadPointer(GfxCommandPadded(size)) : nullptr;
-        if (size > 0 && bytes == nullptr)
+        const void* flat = nullptr;
+        if (IsGfxBlockBeyondRing(stream, size))
+            flat = readStreamed(size);
+        else if (size > 0)
+            flat = stream.GetReadPointer(GfxCommandPadded(size));
+        if (size > 0 && flat == nullptr)
             return false;
-        const IShaderPropertyLookup* lookup = GetShaderPropertyLookup();
-        ShaderPropertyTable* table = lookup != nullptr ? lookup->CreateFromSerialized(bytes, size) : nullptr;
+        // A temporary table over the bytes, gone before they are.
+        const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+        ShaderPropertyTable* table = transfer != nullptr ? transfer->AttachFlat(flat, size) : nullptr;
         if (table == nullptr)
         {
             LogMessage("Gfx command stream: shader properties that are no property table", 0, "", 0, kLogModeError);
             return true;
         }
         device.SetShaderPropertiesShared(table);
-        lookup->DestroyTable(table);
+        transfer->DestroyAttached(table);
         return true;
     }
     case kGfxCmd_SetShaderPropertiesCopied:
@@ -226,8 +233,8 @@ bool GfxDeviceWorker::RunProgramCommand(uint32_t id, CrossThreadCommandStream& s
         auto* table = GfxCommandPointer<const ShaderPropertyTable>(word);
         device.SetShaderPropertiesCopied(table);
         // The client took this reference for the worker.
-        if (const IShaderPropertyLookup* lookup = GetShaderPropertyLookup())
-            lookup->ReleaseTableReference(table);
+        if (const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get())
+            transfer->Release(table);
         return true;
     }
     case kGfxCmd_SetShadersMainThread:
@@ -286,6 +293,7 @@ bool GfxDeviceWorker::RunProgramCommand(uint32_t id, CrossThreadCommandStream& s
     }
     case kGfxCmd_ReleaseAllGeometryJobs:
         stream.PublishReads();
+        m_GeometryJobHandles->Clear();
         device.ReleaseAllGeometryJobs();
         return true;
     case kGfxCmd_ReleaseGeometryJob:
@@ -293,7 +301,38 @@ bool GfxDeviceWorker::RunProgramCommand(uint32_t id, CrossThreadCommandStream& s
         uint32_t handle;
         if (!ReadGfxValue(stream, handle))
             return false;
-        device.ReleaseGeometryJob(handle);
+        if (const uint32_t backend = m_GeometryJobHandles->Take(handle))
+            device.ReleaseGeometryJob(backend);
+        return true;
+    }
+    case kGfxCmd_ScheduleGeometryJob:
+    {
+        uint32_t head[2];
+        if (!ReadGfxWords(stream, head, 2) || int32_t(head[1]) <= 0)
+            return false;
+        const int32_t count = int32_t(head[1]);
+        if (!m_GeometryJobRequests.resize_uninitialized(uint32_t(count)))
+        {
+            LogMessage("Gfx command stream: no memory for geometry-job requests", 0, "", 0, kLogModeError);
+            return false;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            uint32_t w[8];
+            if (!ReadGfxValue(stream, w))
+                return false;
+            m_GeometryJobRequests[uint32_t(i)] = {w[0],
+                                                  GfxCommandPointer<GfxGeometryJobOutput>(w[1]),
+                                                  GfxCommandPointer<GfxBuffer>(w[2]),
+                                                  GfxCommandPointer<GfxBuffer>(w[4]),
+                                                  w[3],
+                                                  w[5]};
+        }
+        stream.PublishReads();
+        const auto function = reinterpret_cast<GeometryJobFunction>(uintptr_t(head[0]));
+        if (GfxGeometryJobRequest* requests =
+                m_GeometryJobHandles->Translate(device, m_GeometryJobRequests.data(), count))
+            device.ScheduleGeometryJob(function, requests, count);
         return true;
     }
     case kGfxCmd_SkinOnGPU:
