@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
 #include "Runtime/GfxDevice/Tests/GfxCallLogDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,48 @@ TEST_F(WorkerTest, StartupCreatesTheBackEndOrLeavesNothingBehind)
     }
     EXPECT_EQ(ThreadsNamedAfterSettling("VeltoGfxDeviceW", before), before);
     EXPECT_EQ(GetBackendGfxDevice(), nullptr);
+}
+
+namespace
+{
+int s_SharedDestroyed = 0;
+
+template <typename Base>
+class CountedShared : public Base
+{
+public:
+    CountedShared() : Base(kLabelGfxThread) {}
+    ~CountedShared() override { ++s_SharedDestroyed; }
+};
+
+template <typename Base>
+void CheckLastReleaseFreesWithoutTheBackEnd(uint32_t command)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    auto* device = new CallLogDevice();
+    worker.StartupWithDevice(device, false);
+    s_SharedDestroyed = 0;
+    auto* shared = VELTO_NEW(CountedShared<Base>, kLabelGfxThread)();
+    shared->Retain(); // the main thread's holder and the worker's
+    const auto word = uint32_t(reinterpret_cast<uintptr_t>(shared));
+    Words(stream, {command, word});
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_EQ(s_SharedDestroyed, 0) << command;
+    Words(stream, {command, word, command, 0}); // the last reference, then a null one
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_EQ(s_SharedDestroyed, 1) << command;
+    EXPECT_TRUE(device->Calls().empty()) << command;
+}
+} // namespace
+
+TEST_F(WorkerTest, TheLastReleaseOfSharedDataFreesItWithoutABackEndCall)
+{
+    CheckLastReleaseFreesWithoutTheBackEnd<SharedMeshData>(kGfxCmd_ReleaseMeshDataBlock);
+    CheckLastReleaseFreesWithoutTheBackEnd<SharedTextureData>(kGfxCmd_ReleaseSharedTextureData);
+    CheckLastReleaseFreesWithoutTheBackEnd<ShaderPropertyTable>(kGfxCmd_ReleaseSharedPropertyTable);
 }
 
 TEST_F(WorkerTest, NothingAfterTheQuitCommandRuns)
