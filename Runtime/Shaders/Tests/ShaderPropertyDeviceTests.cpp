@@ -382,10 +382,10 @@ void ExpectReceivedAsSent(const ReceivedTable& received, const ShaderPropertyTab
 }
 } // namespace
 
-TEST_F(ThreadedPropertiesTest, ACopiedTableArrivesEqualWhateverTheOwnerDoesAfter)
+TEST_F(ThreadedPropertiesTest, ATableSentByValueArrivesEqualWhateverTheOwnerDoesAfter)
 {
     client->BeginFrame();
-    client->SetShaderPropertiesCopied(table);
+    client->SetShaderPropertiesShared(table);
     // The owner may change its table at once: the worker has its own bytes.
     table->SetFloat(Id("_Scale"), 9.0f);
     client->EndFrame();
@@ -398,10 +398,10 @@ TEST_F(ThreadedPropertiesTest, ACopiedTableArrivesEqualWhateverTheOwnerDoesAfter
     EXPECT_EQ(table->RefCount(), 1);
 }
 
-TEST_F(ThreadedPropertiesTest, ASharedTableIsReleasedByTheWorker)
+TEST_F(ThreadedPropertiesTest, ATableSentByReferenceIsReleasedByTheWorker)
 {
     client->BeginFrame();
-    client->SetShaderPropertiesShared(table);
+    client->SetShaderPropertiesCopied(table);
     EXPECT_GE(table->RefCount(), 1);
     client->EndFrame();
     client->FinishRendering();
@@ -414,7 +414,7 @@ TEST_F(ThreadedPropertiesTest, ASharedTableIsReleasedByTheWorker)
 
     // A table whose owner let go first is freed by the worker's release.
     ShaderPropertyTable* handed = ShaderPropertyTable::CreateCopy(kLabelShader, *table);
-    client->SetShaderPropertiesShared(handed);
+    client->SetShaderPropertiesCopied(handed);
     handed->Release();
     client->FinishRendering();
     EXPECT_EQ(device->Received().size(), 2u);
@@ -444,7 +444,7 @@ TEST_F(ThreadedPropertiesTest, ATableLargerThanOneStreamBlockTravelsInChunks)
             table->SetArrayProperty(Id(("_Big" + std::to_string(i)).c_str()), kShaderPropertyMatrix, nullptr, 1023), 0);
     table->ComputeHashes();
     ASSERT_GT(table->GetFlatSize(), limit);
-    client->SetShaderPropertiesCopied(table);
+    client->SetShaderPropertiesShared(table);
     client->FinishRendering();
     std::vector<ReceivedTable> received = device->Received();
     ASSERT_EQ(received.size(), 1u);
