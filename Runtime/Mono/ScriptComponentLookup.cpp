@@ -290,11 +290,13 @@ MonoObject* FindComponentByClassName(GameObject& gameObject, const EngineString&
         klass = script->GetManagedClass();
     else if (!name.empty())
     {
-        // A class without script asset (made at run time) is known by the behaviours that use it.
+        // A class without script asset (made at run time) is known by the behaviours that use it, by its
+        // own name or its full one ("Namespace.Class").
         for (const ComponentPair& pair : components)
         {
             MonoBehaviour* behaviour = behaviourAt(pair);
-            if (behaviour != nullptr && behaviour->GetScriptClassName() == name)
+            if (behaviour != nullptr &&
+                (behaviour->GetScriptClassName() == name || behaviour->GetScriptFullClassName() == name))
             {
                 klass = behaviour->GetManagedClass();
                 break;

@@ -225,17 +225,15 @@ namespace VeltoBindingTests
         }
 
         delegate void FastPath(IntPtr slotEnd);
-        delegate void OpenFastPath(GameObject self, Type type, IntPtr slotEnd);
 
-        // The fast path on a destroyed object, on a null wrapper and on a detached component: the slot
-        // before the address is nulled before the raise. "<raised> <slot cleared>" each.
+        // The fast path on a destroyed object and on a detached component: the slot before the address is
+        // nulled before the raise. "<raised> <slot cleared>" each. (The runtime itself refuses a null this
+        // before any instance internal call.)
         public static unsafe string FastPathRaises(GameObject destroyed, Component detached)
         {
             MethodInfo onGameObject = typeof(GameObject).GetMethod("GetComponentFastPath", BindingFlags.NonPublic | BindingFlags.Instance);
             MethodInfo onComponent = typeof(Component).GetMethod("GetComponentFastPath", BindingFlags.NonPublic | BindingFlags.Instance);
-            var open = (OpenFastPath)Delegate.CreateDelegate(typeof(OpenFastPath), onGameObject);
             return WithSlot(slotEnd => onGameObject.Invoke(destroyed, new object[] {typeof(Marker), slotEnd})) + " | " +
-                   WithSlot(slotEnd => open(null, typeof(Marker), slotEnd)) + " | " +
                    WithSlot(slotEnd => onComponent.Invoke(detached, new object[] {typeof(Marker), slotEnd}));
         }
 
@@ -243,7 +241,15 @@ namespace VeltoBindingTests
         {
             IntPtr* slots = stackalloc IntPtr[2];
             slots[0] = new IntPtr(0x1234);
-            string raised = Report.Run(() => { call(new IntPtr(&slots[1])); return "returned"; });
+            string raised = "returned";
+            try
+            {
+                call(new IntPtr(&slots[1]));
+            }
+            catch (Exception e)
+            {
+                raised = Report.Thrown(e);
+            }
             return raised + " " + (slots[0] == IntPtr.Zero ? "cleared" : "kept");
         }
 
@@ -289,7 +295,7 @@ namespace VeltoBindingTests
             string own = Receiver.Take();
             target.SendMessageUpwards("Ping", "up");
             string up = Receiver.Take();
-            target.BroadcastMessage("Ping");
+            target.BroadcastMessage("Ping", "down");
             string down = Receiver.Take();
             fromComponent.SendMessage("Ping", 2.5f);
             string component = Receiver.Take();

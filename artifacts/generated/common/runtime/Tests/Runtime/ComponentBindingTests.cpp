@@ -120,7 +120,10 @@ TEST_F(FindBindings, SceneSearchesTakeActiveSceneObjectsAndTheAssetSearchAllNewe
     MakeGameObject("Old");
     MakeGameObject("Inactive")->SetActive(false);
     MakeGameObject("Hidden")->SetHideFlags(4);
-    MakeGameObject("Asset")->SetIsPersistent(true);
+    // An asset's components belong to its file too.
+    GameObject* asset = MakeGameObject("Asset");
+    asset->SetIsPersistent(true);
+    asset->GetTransform()->SetIsPersistent(true);
     MakeGameObject("New");
     const std::string scene = "GameObject[New,Old]";
     EXPECT_EQ(RunScript("FindCases", "Modes", {TypeObject(GameObject::s_Type)}),
@@ -260,8 +263,33 @@ TEST_F(ComponentSearch, TheFastPathClearsItsResultBeforeRaisingForAMissingObject
     MonoObject* destroyed = DestroyedWrapper(MakeGameObject("Gone"));
     MonoObject* detached = WrapperOf(Produce<CountingBehaviour>());
     const std::string cleared = std::string(kNullReference) + " cleared";
-    EXPECT_EQ(RunScript("SearchCases", "FastPathRaises", {destroyed, detached}),
-              cleared + " | " + cleared + " | " + cleared);
+    EXPECT_EQ(RunScript("SearchCases", "FastPathRaises", {destroyed, detached}), cleared + " | " + cleared);
+}
+
+TEST_F(ComponentSearch, ANullWrapperFromNativeCodeIsAMissingObjectToTheFastPath)
+{
+    static MonoException* pending = nullptr;
+    using FastPath = void (*)(MonoObject*, MonoObject*, void*);
+    for (const char* name : {"VeltoEngine.GameObject::GetComponentFastPath", "VeltoEngine.Component::GetComponentFastPath"})
+    {
+        auto fastPath = reinterpret_cast<FastPath>(RegisteredFunction(name));
+        ASSERT_NE(fastPath, nullptr) << name;
+        MonoObject* slots[2] = {WrapperOf(leaf), nullptr};
+        pending = nullptr;
+        const auto setPending = g_MonoFunctions.mono_runtime_set_pending_exception;
+        g_MonoFunctions.mono_runtime_set_pending_exception = [](MonoException* exception, mono_bool) -> mono_bool
+        {
+            pending = exception;
+            return 1;
+        };
+        fastPath(nullptr, GetManagedTypeObject(ScriptClass("Marker")), &slots[1]);
+        g_MonoFunctions.mono_runtime_set_pending_exception = setPending;
+        EXPECT_EQ(slots[0], nullptr) << name;
+        ASSERT_NE(pending, nullptr) << name;
+        EXPECT_STREQ(g_MonoFunctions.mono_class_get_name(
+                         g_MonoFunctions.mono_object_get_class(reinterpret_cast<MonoObject*>(pending))),
+                     "NullReferenceException");
+    }
 }
 
 TEST_F(ComponentSearch, TheFastPathAllocatesNothingManaged)
@@ -286,7 +314,7 @@ TEST_F(MessageBindings, MessagesReachActiveReceiversOnTheObjectUpwardsAndDownwar
     sleeper->SetActive(false);
     CoreLogCapture log;
     EXPECT_EQ(RunScript("MessageCases", "Send", {WrapperOf(mid), WrapperOf(lowReceiver)}),
-              "Mid:Ping(1) | Mid:Ping(up) Root:Ping(up) | Mid:Ping(null) Low:Ping(null) | Low:Ping(2.5) | "
+              "Mid:Ping(1) | Mid:Ping(up) Root:Ping(up) | Mid:Ping(down) Low:Ping(down) | Low:Ping(2.5) | "
               "Low:Ping(b) | Low:Ping(u) Mid:Ping(u) Root:Ping(u) ");
     // The inactive object hears nothing; its active ancestors still get the upward messages.
     EXPECT_EQ(RunScript("MessageCases", "Send", {WrapperOf(sleeper), WrapperOf(sleeperReceiver)}),
