@@ -66,8 +66,8 @@ bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* cons
     MonoArray*& items = ListField<MonoArray*>(list, layout->items);
     // A List<T> holds a T[]: what goes in is checked against T, whatever class the caller searched for.
     if (items != nullptr)
-        elementClass = g_MonoFunctions.mono_class_get_element_class(g_MonoFunctions.mono_object_get_class(
-            reinterpret_cast<MonoObject*>(items)));
+        elementClass = g_MonoFunctions.mono_class_get_element_class(
+            g_MonoFunctions.mono_object_get_class(reinterpret_cast<MonoObject*>(items)));
     // Object references only: a list of values has slots of another width.
     if (elementClass == nullptr || g_MonoFunctions.mono_class_is_valuetype(elementClass))
         return false;

@@ -21,6 +21,6 @@ MonoArray* ManagedListItems(MonoObject* list);
 // count elements of the list's own element class (elementClass only when it has no array), the objects
 // are written from index 0 and the spare slots past count cleared, so the list holds nothing beyond its
 // size; the size becomes count and the version goes up by one. False, with the list unchanged, for a
-// non-list, a list of value types, while the layout is unknown, when an object is not of the list's element class or the array
-// could not be made.
+// non-list, a list of value types, while the layout is unknown, when an object is not of the list's
+// element class or when the array could not be made.
 bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* const* objects, uint32_t count);

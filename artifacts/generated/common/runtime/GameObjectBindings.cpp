@@ -74,9 +74,9 @@ MonoObject* GameObject_GetComponentInParent(MonoObject* self, MonoObject* type)
 }
 
 // A new array, or null once a given list holds the matches.
-MonoArray* GameObject_GetComponentsInternal(MonoObject* self, MonoObject* type, ManagedBool useSearchTypeAsArrayReturnType,
-                                            ManagedBool recursive, ManagedBool includeInactive, ManagedBool reverse,
-                                            MonoObject* resultList)
+MonoArray* GameObject_GetComponentsInternal(MonoObject* self, MonoObject* type,
+                                            ManagedBool useSearchTypeAsArrayReturnType, ManagedBool recursive,
+                                            ManagedBool includeInactive, ManagedBool reverse, MonoObject* resultList)
 {
     ComponentQuery query;
     query.gameObject = &Self(self);

@@ -140,7 +140,8 @@ TEST_F(FindBindings, ATypeThatIsNoEngineObjectGivesNullAndAnError)
     ASSERT_NE(stringType, nullptr);
     CoreLogCapture log;
     EXPECT_EQ(RunScript("FindCases", "Modes", {stringType}), "null | null | null");
-    EXPECT_EQ(log.Count("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is String."), 3u);
+    EXPECT_EQ(log.Count("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is String."),
+              3u);
 }
 
 TEST_F(CreationBindings, AnUnknownPrimitiveCreatesNothing)
@@ -164,9 +165,10 @@ TEST_F(CreationBindings, ComponentsAreAddedByTypeAndByNameAndRefusalsAreLoggedAs
     GameObject* target = MakeGameObject("Target");
     CoreLogCapture log;
     EXPECT_EQ(RunScript("CreationCases", "Add", {WrapperOf(target)}), "Marker | null | null | Marker");
-    EXPECT_EQ(log.Count("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour "
-                        "and add it instead."),
-              1u);
+    EXPECT_EQ(
+        log.Count("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour "
+                  "and add it instead."),
+        1u);
     EXPECT_EQ(log.Count("Can't add component because class 'Nope' doesn't exist!"), 1u);
     // The transform and the two markers.
     EXPECT_EQ(target->GetComponentCount(), 3u);
@@ -270,7 +272,8 @@ TEST_F(ComponentSearch, ANullWrapperFromNativeCodeIsAMissingObjectToTheFastPath)
 {
     static MonoException* pending = nullptr;
     using FastPath = void (*)(MonoObject*, MonoObject*, void*);
-    for (const char* name : {"VeltoEngine.GameObject::GetComponentFastPath", "VeltoEngine.Component::GetComponentFastPath"})
+    for (const char* name :
+         {"VeltoEngine.GameObject::GetComponentFastPath", "VeltoEngine.Component::GetComponentFastPath"})
     {
         auto fastPath = reinterpret_cast<FastPath>(RegisteredFunction(name));
         ASSERT_NE(fastPath, nullptr) << name;
@@ -325,6 +328,5 @@ TEST_F(MessageBindings, MessagesReachActiveReceiversOnTheObjectUpwardsAndDownwar
 TEST_F(MessageBindings, ADetachedComponentRaisesForMessagesAndSearches)
 {
     MonoObject* detached = WrapperOf(Produce<CountingBehaviour>());
-    EXPECT_EQ(RunScript("MessageCases", "Detached", {detached}),
-              std::string(kNullReference) + " | " + kNullReference);
+    EXPECT_EQ(RunScript("MessageCases", "Detached", {detached}), std::string(kNullReference) + " | " + kNullReference);
 }

@@ -7,10 +7,9 @@
 // registers. The script manager then loads the engine assembly and the binding test scripts
 // (Tests/Managed). StartBindingWorld makes a fresh world of real game objects for one test: the core
 // classes with Transform, MonoBehaviour and MonoScript, the tag, time, scene and delayed-call managers,
-// an object store, and two classes of the
-// tests' own: CountingBehaviour (a behaviour without a managed class of its own, which counts how often
-// it joins and leaves its update lists) and PlainAsset (an asset none of whose classes has a managed
-// class).
+// an object store, and two classes of the tests' own: CountingBehaviour (a behaviour without a managed
+// class of its own, which counts how often it joins and leaves its update lists) and PlainAsset (an asset
+// none of whose classes has a managed class).
 
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
