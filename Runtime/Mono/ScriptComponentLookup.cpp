@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptComponentLookup.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
@@ -252,7 +253,10 @@ MonoObject* FindComponents(const ComponentQuery& query)
             return nullptr;
         for (uint32_t i = 0; i < matches.size(); ++i)
             wrappers[i] = GetOrCreateManagedWrapper(matches[i]);
-        FillManagedList(query.resultList, elementClass, wrappers.data(), wrappers.size());
+        // A script can hand any object through reflection: what cannot take the matches is left as it is.
+        if (!FillManagedList(query.resultList, elementClass, wrappers.data(), wrappers.size()))
+            LogMessage("GetComponents: the result list cannot hold the components found; it is left unchanged.", 0, "",
+                       0, kLogModeError, query.gameObject != nullptr ? query.gameObject->GetInstanceID() : 0);
         return nullptr;
     }
     MonoArray* array = CreateManagedArray(elementClass, sizeof(MonoObject*), matches.size());

@@ -249,7 +249,9 @@ TEST_F(ComponentSearch, AListKeepsALongerArrayGetsExactlyTheCountOtherwiseWhatev
 
 TEST_F(ComponentSearch, ListsOfAnotherElementClassValuesOrNoListAtAllAreNotWritten)
 {
+    CoreLogCapture log;
     EXPECT_EQ(RunScript("SearchCases", "WrongLists", {WrapperOf(hub)}), "null | 0 | null | 1 7 | null | not a list");
+    EXPECT_EQ(log.Count("GetComponents: the result list cannot hold the components found; it is left unchanged."), 3u);
 }
 
 TEST_F(ComponentSearch, AComponentSearchesItsOwnGameObjectOnlyActiveOrNot)
