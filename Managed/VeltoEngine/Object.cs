@@ -46,6 +46,39 @@ namespace VeltoEngine
             return ToString(this);
         }
 
+        // Queued: the object stays usable for the rest of the frame.
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        public static void DestroyImmediate(Object obj)
+        {
+            DestroyImmediate(obj, false);
+        }
+
+        public static void DestroyObject(Object obj)
+        {
+            DestroyObject(obj, 0.0f);
+        }
+
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] found = FindObjectsOfType(type);
+            return found != null && found.Length > 0 ? found[0] : null;
+        }
+
+        // The engine's array has the class as its element class.
+        public static T[] FindObjectsOfType<T>() where T : Object
+        {
+            return (T[])FindObjectsOfType(typeof(T));
+        }
+
+        public static T FindObjectOfType<T>() where T : Object
+        {
+            return (T)FindObjectOfType(typeof(T));
+        }
+
         public static Object Instantiate(Object original)
         {
             return Internal_CloneSingle(original);

@@ -1,10 +1,12 @@
 #include "Runtime/Mono/ScriptComponentLookup.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedLists.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -221,31 +223,6 @@ MonoReflectionType* RequireSearchType(MonoReflectionType* type)
     return type;
 }
 
-// Writes the matches into the list's backing array at the list's field offsets found by name.
-void FillManagedList(MonoObject* list, const dynamic_array<Component*>& matches, MonoClass* elementClass)
-{
-    const CorlibListLayout& layout = GetCorlibListLayout();
-    if (layout.items < 0 || layout.size < 0 || layout.version < 0)
-        return;
-    auto* base = reinterpret_cast<char*>(list);
-    auto& items = *reinterpret_cast<MonoArray**>(base + layout.items);
-    auto& size = *reinterpret_cast<int32_t*>(base + layout.size);
-    auto& version = *reinterpret_cast<int32_t*>(base + layout.version);
-    const uint32_t count = matches.size();
-    if (ManagedArrayLength(items) < count)
-    {
-        MonoArray* replacement = CreateManagedArray(elementClass, sizeof(MonoObject*), count);
-        if (replacement == nullptr)
-            return;
-        items = replacement;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        ManagedArraySetElement(items, int32_t(i), GetOrCreateManagedWrapper(matches[i]));
-    for (uint32_t i = count, length = ManagedArrayLength(items); i < length; ++i)
-        ManagedArraySetElement(items, int32_t(i), static_cast<MonoObject*>(nullptr));
-    size = int32_t(count);
-    ++version;
-}
 } // namespace
 
 MonoObject* FindComponents(const ComponentQuery& query)
@@ -271,7 +248,15 @@ MonoObject* FindComponents(const ComponentQuery& query)
         return nullptr;
     if (query.resultList != nullptr)
     {
-        FillManagedList(query.resultList, matches, elementClass);
+        dynamic_array<MonoObject*> wrappers(kLabelTempAlloc);
+        if (!wrappers.resize_uninitialized(matches.size()))
+            return nullptr;
+        for (uint32_t i = 0; i < matches.size(); ++i)
+            wrappers[i] = GetOrCreateManagedWrapper(matches[i]);
+        // A script can hand any object through reflection: what cannot take the matches is left as it is.
+        if (!FillManagedList(query.resultList, elementClass, wrappers.data(), wrappers.size()))
+            LogMessage("GetComponents: the result list cannot hold the components found; it is left unchanged.", 0, "",
+                       0, kLogModeError, query.gameObject != nullptr ? query.gameObject->GetInstanceID() : 0);
         return nullptr;
     }
     MonoArray* array = CreateManagedArray(elementClass, sizeof(MonoObject*), matches.size());
@@ -309,11 +294,13 @@ MonoObject* FindComponentByClassName(GameObject& gameObject, const EngineString&
         klass = script->GetManagedClass();
     else if (!name.empty())
     {
-        // A class without script asset (made at run time) is known by the behaviours that use it.
+        // A class without script asset (made at run time) is known by the behaviours that use it, by its
+        // own name or its full one ("Namespace.Class").
         for (const ComponentPair& pair : components)
         {
             MonoBehaviour* behaviour = behaviourAt(pair);
-            if (behaviour != nullptr && behaviour->GetScriptClassName() == name)
+            if (behaviour != nullptr &&
+                (behaviour->GetScriptClassName() == name || behaviour->GetScriptFullClassName() == name))
             {
                 klass = behaviour->GetManagedClass();
                 break;

@@ -41,7 +41,9 @@ struct ComponentQuery
 // A null search type raises ArgumentException "Type cannot be null.". First only: the match's wrapper
 // or null. All matches: a new array of exactly the matches, or with a result list null after the list
 // holds exactly the matches (a backing array that is too short is replaced by one of the count, spare
-// slots are cleared, the version goes up by one). A script behaviour without instance is a null element.
+// slots are cleared, the version goes up by one); a list that cannot take them (not a List`1, of values,
+// of another element class) is logged as an error and left unchanged. A script behaviour without instance
+// is a null element.
 MonoObject* FindComponents(const ComponentQuery& query);
 // The wrapper of the first component of the game object itself matching the type, or null; a null type
 // raises ArgumentException "Type cannot be null.". No activity test.

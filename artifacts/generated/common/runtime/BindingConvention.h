@@ -1,13 +1,15 @@
 #pragma once
 
 // What every binding body shares: reaching the engine object behind a wrapper, the two null-reference
-// forms, booleans, strings, object and array results and lists filled in place. The raisers are the
-// scripting layer's (ManagedExceptions.h): they throw to the internal-call thunk, never return, and let
-// the body's destructors run; a body calls nothing of the runtime's raise itself.
+// forms, booleans, strings, object and array results. Lists given by scripts are read and filled through
+// the scripting layer's ManagedLists.h. The raisers are the scripting layer's (ManagedExceptions.h): they
+// throw to the internal-call thunk, never return, and let the body's destructors run; a body calls
+// nothing of the runtime's raise itself.
 
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Core/Text/ManagedStringAccess.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedLists.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoTypes.h"
@@ -83,15 +85,3 @@ inline MonoObject* InstanceIDToManagedObject(InstanceID id)
 {
     return GetManagedWrapperForInstanceID(id);
 }
-
-// The element count of a managed list given by a script, bounded by its items array: a size beyond the
-// array reads as the array's length, a negative one as 0. Null reads as 0.
-uint32_t ManagedListCount(MonoObject* list);
-// The list's items array (null for a null list).
-MonoArray* ManagedListItems(MonoObject* list);
-
-// Fills a script's list with the objects: a new items array of exactly count elements of the element
-// class replaces one that is too short (a longer one is kept, its elements past count stay), the
-// objects are written from index 0, the size becomes count and the version goes up by one. False, with
-// the list unchanged, when the list's layout is unknown or the array could not be made.
-bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* const* objects, uint32_t count);

@@ -26,15 +26,29 @@
     BINDING("VeltoEngine.Object", "INTERNAL_CALL_Internal_InstantiateSingleWithParent", Private, Static, Object(Object, Transform, Ref<Vector3>, Ref<Quaternion>), "data, parent, pos, rot", Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent) \
     BINDING("VeltoEngine.Object", "GetOffsetOfInstanceIDInCPlusPlusObject", Private, Static, Int(), "", Object_GetOffsetOfInstanceIDInCPlusPlusObject) \
     BINDING("VeltoEngine.Object", "EnsureRunningOnMainThread", Internal, Static, Void(), "", Object_EnsureRunningOnMainThread) \
+    BINDING("VeltoEngine.Object", "Destroy", Public, Static, Void(Object, Float), "obj, t", Object_Destroy) \
+    BINDING("VeltoEngine.Object", "DestroyImmediate", Public, Static, Void(Object, Bool), "obj, allowDestroyingAssets", Object_DestroyImmediate) \
+    BINDING("VeltoEngine.Object", "FindObjectsOfType", Public, Static, ObjectArray(Type), "type", Object_FindObjectsOfType) \
     BINDING("VeltoEngine.Object", "get_name", Public, Instance, String(), "", Object_get_name) \
     BINDING("VeltoEngine.Object", "set_name", Public, Instance, Void(String), "value", Object_set_name) \
     BINDING("VeltoEngine.Object", "DontDestroyOnLoad", Public, Static, Void(Object), "target", Object_DontDestroyOnLoad) \
     BINDING("VeltoEngine.Object", "get_hideFlags", Public, Instance, HideFlags(), "", Object_get_hideFlags) \
     BINDING("VeltoEngine.Object", "set_hideFlags", Public, Instance, Void(HideFlags), "value", Object_set_hideFlags) \
+    BINDING("VeltoEngine.Object", "DestroyObject", Public, Static, Void(Object, Float), "obj, t", Object_Destroy) \
+    BINDING("VeltoEngine.Object", "FindSceneObjectsOfType", Public, Static, ObjectArray(Type), "type", Object_FindObjectsOfType) \
+    BINDING("VeltoEngine.Object", "FindObjectsOfTypeIncludingAssets", Public, Static, ObjectArray(Type), "type", Object_FindObjectsOfTypeIncludingAssets) \
     BINDING("VeltoEngine.Object", "ToString", Private, Static, String(Object), "obj", Object_ToString) \
     BINDING("VeltoEngine.Object", "DoesObjectWithInstanceIDExist", Internal, Static, Bool(Int), "instanceID", Object_DoesObjectWithInstanceIDExist)
 
 #define VELTO_GAME_OBJECT_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.GameObject", "CreatePrimitive", Public, Static, GameObject(PrimitiveType), "type", GameObject_CreatePrimitive) \
+    BINDING("VeltoEngine.GameObject", "GetComponent", Public, Instance, Component(Type), "type", GameObject_GetComponent) \
+    BINDING("VeltoEngine.GameObject", "GetComponentFastPath", Internal, Instance, Void(Type, IntPtr), "type, oneFurtherThanResultValue", GameObject_GetComponentFastPath) \
+    BINDING("VeltoEngine.GameObject", "GetComponentByName", Internal, Instance, Component(String), "type", GameObject_GetComponentByName) \
+    BINDING("VeltoEngine.GameObject", "GetComponentInChildren", Public, Instance, Component(Type, Bool), "type, includeInactive", GameObject_GetComponentInChildren) \
+    BINDING("VeltoEngine.GameObject", "GetComponentInParent", Public, Instance, Component(Type), "type", GameObject_GetComponentInParent) \
+    BINDING("VeltoEngine.GameObject", "GetComponentsInternal", Private, Instance, Array(Type, Bool, Bool, Bool, Bool, SystemObject), "type, useSearchTypeAsArrayReturnType, recursive, includeInactive, reverse, resultList", GameObject_GetComponentsInternal) \
+    BINDING("VeltoEngine.GameObject", "AddComponentInternal", Internal, Instance, Component(String), "className", GameObject_AddComponentInternal) \
     BINDING("VeltoEngine.GameObject", "get_transform", Public, Instance, Transform(), "", GameObject_get_transform) \
     BINDING("VeltoEngine.GameObject", "get_layer", Public, Instance, Int(), "", GameObject_get_layer) \
     BINDING("VeltoEngine.GameObject", "set_layer", Public, Instance, Void(Int), "value", GameObject_set_layer) \
@@ -52,12 +66,23 @@
     BINDING("VeltoEngine.GameObject", "CompareTag", Public, Instance, Bool(String), "tag", GameObject_CompareTag) \
     BINDING("VeltoEngine.GameObject", "FindGameObjectWithTag", Public, Static, GameObject(String), "tag", GameObject_FindGameObjectWithTag) \
     BINDING("VeltoEngine.GameObject", "FindGameObjectsWithTag", Public, Static, GameObjectArray(String), "tag", GameObject_FindGameObjectsWithTag) \
+    BINDING("VeltoEngine.GameObject", "SendMessageUpwards", Public, Instance, Void(String, SystemObject, SendMessageOptions), "methodName, value, options", GameObject_SendMessageUpwards) \
+    BINDING("VeltoEngine.GameObject", "SendMessage", Public, Instance, Void(String, SystemObject, SendMessageOptions), "methodName, value, options", GameObject_SendMessage) \
+    BINDING("VeltoEngine.GameObject", "BroadcastMessage", Public, Instance, Void(String, SystemObject, SendMessageOptions), "methodName, value, options", GameObject_BroadcastMessage) \
+    BINDING("VeltoEngine.GameObject", "Internal_AddComponentWithType", Private, Instance, Component(Type), "componentType", GameObject_Internal_AddComponentWithType) \
+    BINDING("VeltoEngine.GameObject", "Internal_CreateGameObject", Private, Static, Void(GameObject, String), "self, name", GameObject_Internal_CreateGameObject) \
     BINDING("VeltoEngine.GameObject", "Find", Public, Static, GameObject(String), "name", GameObject_Find) \
     BINDING("VeltoEngine.GameObject", "INTERNAL_get_scene", Private, Instance, Scene(), "", GameObject_INTERNAL_get_scene)
 
 #define VELTO_COMPONENT_BINDINGS(BINDING) \
     BINDING("VeltoEngine.Component", "get_transform", Public, Instance, Transform(), "", Component_get_transform) \
-    BINDING("VeltoEngine.Component", "get_gameObject", Public, Instance, GameObject(), "", Component_get_gameObject)
+    BINDING("VeltoEngine.Component", "get_gameObject", Public, Instance, GameObject(), "", Component_get_gameObject) \
+    BINDING("VeltoEngine.Component", "GetComponentFastPath", Internal, Instance, Void(Type, IntPtr), "type, oneFurtherThanResultValue", Component_GetComponentFastPath) \
+    BINDING("VeltoEngine.Component", "GetComponent", Public, Instance, Component(String), "type", Component_GetComponent) \
+    BINDING("VeltoEngine.Component", "GetComponentsForListInternal", Private, Instance, Void(Type, SystemObject), "searchType, resultList", Component_GetComponentsForListInternal) \
+    BINDING("VeltoEngine.Component", "SendMessageUpwards", Public, Instance, Void(String, SystemObject, SendMessageOptions), "methodName, value, options", Component_SendMessageUpwards) \
+    BINDING("VeltoEngine.Component", "SendMessage", Public, Instance, Void(String, SystemObject, SendMessageOptions), "methodName, value, options", Component_SendMessage) \
+    BINDING("VeltoEngine.Component", "BroadcastMessage", Public, Instance, Void(String, SystemObject, SendMessageOptions), "methodName, value, options", Component_BroadcastMessage)
 
 #define VELTO_BEHAVIOUR_BINDINGS(BINDING) \
     BINDING("VeltoEngine.Behaviour", "get_enabled", Public, Instance, Bool(), "", Behaviour_get_enabled) \

@@ -1,11 +1,14 @@
-// VeltoEngine.GameObject: the transform, layer, activity, tag, the searches by tag and by path, and the
-// scene.
+// VeltoEngine.GameObject: creation (empty and primitives), adding and finding components, the transform,
+// layer, activity, tag, script messages, the searches by tag and by path, and the scene.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Loading/Scene.h"
+#include "Runtime/Mono/ScriptComponentLookup.h"
+#include "Runtime/Mono/ScriptSendMessage.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
+#include "Runtime/Objects/ScriptCreation/ScriptCreation.h"
 #include "Runtime/Transform/Transform.h"
 #include "artifacts/generated/common/runtime/BindingConvention.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
@@ -15,6 +18,82 @@ namespace
 GameObject& Self(MonoObject* self)
 {
     return RequireNativeObject<GameObject>(self);
+}
+
+MonoObject* GameObject_CreatePrimitive(int32_t type)
+{
+    return ToManagedObject(CreatePrimitive(type));
+}
+
+// A search for the first match on the game object alone, inactive or not, or below or above it.
+MonoObject* FindFirstComponent(GameObject& gameObject, MonoObject* type, bool recursive, bool includeInactive,
+                               ComponentSearchDirection direction)
+{
+    ComponentQuery query;
+    query.gameObject = &gameObject;
+    query.searchType = type;
+    query.recursive = recursive;
+    query.firstOnly = true;
+    query.includeInactive = includeInactive;
+    query.direction = direction;
+    query.typedResult = true;
+    return FindComponents(query);
+}
+
+MonoObject* GameObject_GetComponent(MonoObject* self, MonoObject* type)
+{
+    return FindFirstComponent(Self(self), type, false, true, kComponentSearchDescendants);
+}
+
+// The result goes into the pointer-sized slot before oneFurtherThanResultValue, null before any raise: a
+// null wrapper counts as a destroyed object.
+void GameObject_GetComponentFastPath(MonoObject* self, MonoObject* type, void* oneFurtherThanResultValue)
+{
+    MonoObject*& result = static_cast<MonoObject**>(oneFurtherThanResultValue)[-1];
+    result = nullptr;
+    GameObject* gameObject = NativeObjectOf<GameObject>(self);
+    if (gameObject == nullptr)
+        RaiseNullReferenceForWrapper(self);
+    result = GetComponentFastPath(*gameObject, type);
+}
+
+MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
+{
+    EngineString name = ToEngineString(type);
+    return FindComponentByClassName(Self(self), name);
+}
+
+MonoObject* GameObject_GetComponentInChildren(MonoObject* self, MonoObject* type, ManagedBool includeInactive)
+{
+    return FindFirstComponent(Self(self), type, true, FromManagedBool(includeInactive), kComponentSearchDescendants);
+}
+
+MonoObject* GameObject_GetComponentInParent(MonoObject* self, MonoObject* type)
+{
+    return FindFirstComponent(Self(self), type, true, false, kComponentSearchAncestors);
+}
+
+// A new array, or null once a given list holds the matches.
+MonoArray* GameObject_GetComponentsInternal(MonoObject* self, MonoObject* type,
+                                            ManagedBool useSearchTypeAsArrayReturnType, ManagedBool recursive,
+                                            ManagedBool includeInactive, ManagedBool reverse, MonoObject* resultList)
+{
+    ComponentQuery query;
+    query.gameObject = &Self(self);
+    query.searchType = type;
+    query.resultList = resultList;
+    query.recursive = FromManagedBool(recursive);
+    query.includeInactive = FromManagedBool(includeInactive);
+    query.direction = FromManagedBool(reverse) ? kComponentSearchAncestors : kComponentSearchDescendants;
+    query.typedResult = FromManagedBool(useSearchTypeAsArrayReturnType);
+    return reinterpret_cast<MonoArray*>(FindComponents(query));
+}
+
+// Refusals are logged and answer null.
+MonoObject* GameObject_AddComponentInternal(MonoObject* self, MonoString* className)
+{
+    EngineString name = ToEngineString(className);
+    return ScriptAddComponentByName(Self(self), name.c_str());
 }
 
 // The first Transform-derived component, which a complete game object holds first: a list without
@@ -116,6 +195,40 @@ MonoArray* GameObject_FindGameObjectsWithTag(MonoString* tag)
     }
     MonoClass* elementClass = GetManagedClassForEngineType(GameObject::s_Type);
     return CreateManagedArrayOfObjects(found.data(), found.size(), elementClass);
+}
+
+// The name is converted before the game object is tested; the options change nothing in the player.
+void GameObject_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int32_t)
+{
+    EngineString name = ToEngineString(methodName);
+    SendScriptMessageUpwards(Self(self), name.c_str(), value);
+}
+
+void GameObject_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int32_t)
+{
+    EngineString name = ToEngineString(methodName);
+    SendScriptMessage(Self(self), name.c_str(), value);
+}
+
+void GameObject_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int32_t)
+{
+    EngineString name = ToEngineString(methodName);
+    BroadcastScriptMessage(Self(self), name.c_str(), value);
+}
+
+MonoObject* GameObject_Internal_AddComponentWithType(MonoObject* self, MonoObject* componentType)
+{
+    return ScriptAddComponentByType(&Self(self), componentType);
+}
+
+// self is the managed object under construction, which becomes the new game object's wrapper; a null
+// name gives the default name, an empty one an empty name.
+void GameObject_Internal_CreateGameObject(MonoObject* self, MonoString* name)
+{
+    EngineString text = ToEngineString(name);
+    GameObject* gameObject = ScriptCreateGameObject(name != nullptr ? text.c_str() : nullptr);
+    if (self != nullptr && gameObject != nullptr)
+        BindManagedWrapper(self, gameObject);
 }
 
 MonoObject* GameObject_Find(MonoString* name)

@@ -1,8 +1,10 @@
-// VeltoEngine.Object: names, hide flags, the text form, existence by id, copies, keeping across scene
-// loads and the main-thread check.
+// VeltoEngine.Object: names, hide flags, the text form, existence by id, copies, destruction, finding
+// the live objects of a type, keeping across scene loads and the main-thread check.
 
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Loading/SceneManager.h"
+#include "Runtime/Mono/FindAllObjectsOfType.h"
+#include "Runtime/Mono/ScriptObjectDestruction.h"
 #include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/IObjectStore.h"
 #include "Runtime/Objects/InstanceIdMap.h"
@@ -49,6 +51,29 @@ void Object_EnsureRunningOnMainThread()
 {
     if (!IsMainThread())
         RaiseEngineException("EnsureRunningOnMainThread can only be called from the main thread");
+}
+
+// A null or destroyed object is id 0, which queues nothing; Destroy and DestroyObject share this.
+void Object_Destroy(MonoObject* obj, float t)
+{
+    DestroyObjectAfterDelay(ManagedObjectToInstanceID(obj), t);
+}
+
+// Assets are destroyed like any other object: the flag changes nothing.
+void Object_DestroyImmediate(MonoObject* obj, ManagedBool)
+{
+    DestroyObjectImmediateFromScript(NativeObjectOf(obj));
+}
+
+// Scene objects only; FindSceneObjectsOfType shares this.
+MonoArray* Object_FindObjectsOfType(MonoObject* type)
+{
+    return FindAllObjectsOfType(type, kFindObjectsInScene);
+}
+
+MonoArray* Object_FindObjectsOfTypeIncludingAssets(MonoObject* type)
+{
+    return FindAllObjectsOfType(type, kFindObjectsAll);
 }
 
 MonoString* Object_get_name(MonoObject* self)

@@ -1,10 +1,13 @@
 // The bindings' costs beside their references in the same run: Time.deltaTime from a script through the
-// thunk beside the same body registered without it, and registering every built family from its static
-// tables beside as many bare registrations of the same pairs.
+// thunk beside the same body registered without it, registering every built family from its static
+// tables beside as many bare registrations of the same pairs, and the fast component lookup beside the
+// search into a reused list on a game object of ten components.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "artifacts/generated/common/runtime/BindingDescriptors.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingTestWorld.h"
 
@@ -120,4 +123,52 @@ void BM_RegisterTheSamePairsBare(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(families.names.size()));
 }
 BENCHMARK(BM_RegisterTheSamePairsBare);
+
+// A game object of ten components: the Transform, eight plain behaviours and, last, the script component
+// both lookups look for, so each walks the whole list.
+MonoObject* TenComponents()
+{
+    static MonoObject* wrapper = []
+    {
+        GameObject* gameObject = MakeGameObject("Ten");
+        for (int i = 0; i < 8; ++i)
+            gameObject->AddComponentInternal(static_cast<Component*>(
+                Object::Produce(&CountingBehaviour::s_Type, 0, kLabelBaseObject, kCreateDefault)));
+        auto* marker =
+            static_cast<MonoBehaviour*>(Object::Produce(&MonoBehaviour::s_Type, 0, kLabelBaseObject, kCreateDefault));
+        marker->SetScriptFromClass(ScriptClass("Marker"));
+        gameObject->AddComponentInternal(marker);
+        return WrapperOf(gameObject);
+    }();
+    return wrapper;
+}
+
+void RunLookupLoop(benchmark::State& state, const char* loop)
+{
+    if (!Ready())
+        return state.SkipWithError("the runtime did not start");
+    MonoObject* target = TenComponents();
+    int32_t count = int32_t(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunScriptObject("SearchCases", loop, {target, &count}));
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// GetComponent<T>() through GetComponentFastPath; managed_bytes is the managed heap's growth over as many
+// calls outside the timing.
+void BM_GetComponentFastPath(benchmark::State& state)
+{
+    RunLookupLoop(state, "FastPathLoop");
+    int32_t count = int32_t(state.range(0));
+    if (MonoObject* grown = RunScriptObject("SearchCases", "FastPathAllocation", {TenComponents(), &count}))
+        state.counters["managed_bytes"] = double(*static_cast<int64_t*>(g_MonoFunctions.mono_object_unbox(grown)));
+}
+BENCHMARK(BM_GetComponentFastPath)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The reference: GetComponents<T>(list) into one list kept across the calls (GetComponentsInternal).
+void BM_GetComponentsIntoAReusedList(benchmark::State& state)
+{
+    RunLookupLoop(state, "ListLoop");
+}
+BENCHMARK(BM_GetComponentsIntoAReusedList)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace

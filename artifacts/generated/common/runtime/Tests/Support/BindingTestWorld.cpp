@@ -13,13 +13,16 @@
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/MonoAccess.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObjects/ComponentAdding.h"
+#include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
@@ -136,8 +139,9 @@ void RegisterBindingTestClasses()
                                                      sizeof(PlainAsset)));
 }
 
-const char* const kInstalledRows[] = {"GameObject",  "Component",       "Behaviour",  "Transform",   "RectTransform",
-                                      "NamedObject", "EditorExtension", "TagManager", "TimeManager", "InputManager"};
+const char* const kInstalledRows[] = {"GameObject",    "Component",    "Behaviour",       "Transform",
+                                      "RectTransform", "NamedObject",  "EditorExtension", "TagManager",
+                                      "TimeManager",   "InputManager", "MonoBehaviour",   "MonoScript"};
 
 template <class T>
 T* Produce()
@@ -249,6 +253,8 @@ BindingWorld StartBindingWorld()
     SetupTransformLibrary();
     SetupLoadingLibrary();
     SetupPlatformLinuxLibrary();
+    SetupMonoBehaviourClass();
+    SetupMonoScriptClass();
     SetModuleClassRegistration(&RegisterBindingTestClasses);
     InitializeRegisteredClasses();
     TransformChangeDispatch::InitializeClass();
@@ -278,6 +284,9 @@ BindingWorld StartBindingWorld()
         SetManagerInTable(kMonoManagerSlot, manager);
         manager->RebuildEngineTypeClassTables();
     }
+    // Destroy queues through it; the time manager is its clock.
+    world.calls = Produce<DelayedCallManager>();
+    SetManagerInTable(kDelayedCallManagerSlot, world.calls);
     return world;
 }
 
@@ -289,8 +298,16 @@ void StopBindingWorld(BindingWorld& world)
     DestroyAssetBundleManager();
     dynamic_array<Object*> live(kLabelTempAlloc);
     Object::FindObjectsOfType(Object::s_Type, live, false);
+    // The delayed calls go last: destroying the others may cancel theirs.
     for (Object* object : live)
-        DeleteObjectIgnoringStore(object);
+    {
+        if (object != world.calls)
+            DeleteObjectIgnoringStore(object);
+    }
+    DeleteObjectIgnoringStore(world.calls);
+    // Script assets made at run time were among them.
+    if (MonoManager* manager = BindingScriptManager())
+        manager->GetScripts().clear();
     Transform::TransformClassCleanup();
     TransformHierarchyChangeDispatch::CleanupClass();
     TransformChangeDispatch::CleanupClass();

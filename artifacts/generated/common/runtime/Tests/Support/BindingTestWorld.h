@@ -6,10 +6,10 @@
 // with the core bindings' registrar in the runtime's internal-call slot, and records every pair it
 // registers. The script manager then loads the engine assembly and the binding test scripts
 // (Tests/Managed). StartBindingWorld makes a fresh world of real game objects for one test: the core
-// classes with Transform, the tag, time and scene managers, an object store, and two classes of the
-// tests' own: CountingBehaviour (a behaviour without a managed class of its own, which counts how often
-// it joins and leaves its update lists) and PlainAsset (an asset none of whose classes has a managed
-// class).
+// classes with Transform, MonoBehaviour and MonoScript, the tag, time, scene and delayed-call managers,
+// an object store, and two classes of the tests' own: CountingBehaviour (a behaviour without a managed
+// class of its own, which counts how often it joins and leaves its update lists) and PlainAsset (an asset
+// none of whose classes has a managed class).
 
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class DelayedCallManager;
 class GameObject;
 class MonoManager;
 class ObjectStore;
@@ -100,6 +101,7 @@ struct BindingWorld
     ObjectStore* store = nullptr;
     TagManager* tags = nullptr;
     TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
 };
 BindingWorld StartBindingWorld();
 void StopBindingWorld(BindingWorld& world);
