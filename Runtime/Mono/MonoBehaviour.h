@@ -15,9 +15,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTypes.h"
-#include "Runtime/Mono/ScriptCallSurvival.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/GameObjects/BehaviourUpdateList.h"
+#include "Runtime/Objects/ScriptCallSurvival.h"
 #include "Runtime/Serialization/ObjectStore/IScriptCacheBinding.h"
 
 #include <cstdint>
@@ -83,7 +83,8 @@ public:
     // ---- Instantiation, the GUI and render-object lists, the class hooks.
     // A freshly produced copy takes over the source's script before its data is copied: the source's
     // script when it resolves, else the source's class (its registered script, or the class alone).
-    void CopyScriptFrom(const MonoBehaviour& source);
+    // Whether the copy survived its script's constructor.
+    bool CopyScriptFrom(const MonoBehaviour& source);
     // The nodes by which the GUI module and the render manager list behaviours with OnGUI and
     // OnRenderObject; both are unlinked when the behaviour is cleaned up.
     BehaviourListNode& GetGUINode() { return m_GUINode; }

@@ -140,8 +140,10 @@ const Case kCases[] = {
     // calls no OnDisableINTERNAL.
     {"OnDisable", true, Trigger::kDisable, "OnDisable OnDestroy"},
     {"OnDisable", false, Trigger::kDisable, "OnDisable OnDestroy"},
-    {"OnDisable", true, Trigger::kChangeScript, "OnDisable OnDestroy"},
-    {"OnDisable", false, Trigger::kChangeScript, "OnDisable OnDestroy"},
+    // A change of script leaves the lists with the behaviour still counted in them, so the
+    // destruction disables it once more before the interrupted rebuild stops.
+    {"OnDisable", true, Trigger::kChangeScript, "OnDisable OnDisable OnDisableINTERNAL OnDestroy"},
+    {"OnDisable", false, Trigger::kChangeScript, "OnDisable OnDisable OnDisableINTERNAL OnDestroy"},
     {"Animated", true, Trigger::kAnimated, "Animated OnDisable OnDisableINTERNAL OnDestroy"},
     {"Animated", false, Trigger::kAnimated, "Animated OnDisable OnDisableINTERNAL OnDestroy"},
     // The routines the two methods return are never started.
@@ -161,7 +163,8 @@ TEST_F(SelfDestruction, AScriptThatDestroysItselfInsideAnEngineCallIsLeftAlone)
 {
     for (const Case& c : kCases)
     {
-        SCOPED_TRACE(testing::Message() << c.call << (c.wholeGameObject ? " destroys its game object" : " destroys itself")
+        SCOPED_TRACE(testing::Message() << c.call
+                                        << (c.wholeGameObject ? " destroys its game object" : " destroys itself")
                                         << ", trigger " << int(c.trigger));
         GameObject* hero = MakeNode("hero");
         const InstanceID heroID = hero->GetInstanceID();
@@ -199,10 +202,11 @@ TEST_F(SelfDestruction, AScriptThatDestroysItselfInsideAnEngineCallIsLeftAlone)
 
 TEST_F(SelfDestruction, AScriptObjectThatDestroysItselfWhileItIsMadeComesBackNull)
 {
+    // A script object's destruction disables it once it has awoken.
     const Case cases[] = {
         {"ctor", false, Trigger::kAdd, "ctor"},
-        {"Awake", false, Trigger::kAdd, "ctor Awake"},
-        {"OnEnable", false, Trigger::kAdd, "ctor Awake OnEnable"},
+        {"Awake", false, Trigger::kAdd, "ctor Awake OnDisable OnDisableINTERNAL"},
+        {"OnEnable", false, Trigger::kAdd, "ctor Awake OnEnable OnDisable OnDisableINTERNAL"},
     };
     for (const Case& c : cases)
     {
@@ -224,7 +228,9 @@ TEST_F(SelfDestruction, AScriptObjectThatDestroysItselfBeforeItIsUnloadedIsRepor
     Take();
     Arm("OnDisable", nullptr);
     EXPECT_FALSE(asset->WillUnloadScriptableObject());
-    EXPECT_EQ(Take(), "OnDisable");
+    // The destruction inside OnDisable disables the object itself; the unload's OnDisableINTERNAL is
+    // not called on the gone object.
+    EXPECT_EQ(Take(), "OnDisable OnDisable OnDisableINTERNAL");
     EXPECT_FALSE(Alive(id));
 }
 
