@@ -237,17 +237,25 @@ TEST_F(SelfDestruction, AScriptObjectThatDestroysItselfBeforeItIsUnloadedIsRepor
 TEST_F(SelfDestruction, ABehaviourDeletedWhileInItsListsFinishesItsDisablingWhateverOnDisableDestroys)
 {
     // Deleted outright, the behaviour is out of the object map before its OnDisable runs: that OnDisable
-    // destroying something else must not make the behaviour look destroyed.
-    GameObject* hero = MakeNode("hero");
-    GameObject* victim = MakeNode("victim");
-    const InstanceID victimID = victim->GetInstanceID();
-    MonoBehaviour* behaviour = Add(*hero);
-    ASSERT_NE(behaviour, nullptr);
-    hero->RemoveComponentAtIndex(uint32_t(hero->GetComponentIndex(behaviour)));
-    Take();
-    Arm("OnDisable", victim);
-    DeleteObjectIgnoringStore(behaviour);
-    EXPECT_EQ(Take(), "OnDisable OnDisableINTERNAL");
-    EXPECT_FALSE(Alive(victimID));
-    EXPECT_EQ(RunFrame(), "");
+    // destroying something else must not make the behaviour look destroyed, and destroying the
+    // behaviour itself again does nothing.
+    for (const bool destroysItself : {false, true})
+    {
+        SCOPED_TRACE(destroysItself ? "destroys itself" : "destroys another object");
+        GameObject* hero = MakeNode("hero");
+        GameObject* victim = MakeNode("victim");
+        const InstanceID victimID = victim->GetInstanceID();
+        MonoBehaviour* behaviour = Add(*hero);
+        ASSERT_NE(behaviour, nullptr);
+        const InstanceID behaviourID = behaviour->GetInstanceID();
+        hero->RemoveComponentAtIndex(uint32_t(hero->GetComponentIndex(behaviour)));
+        Take();
+        Arm("OnDisable", destroysItself ? nullptr : victim);
+        DeleteObjectIgnoringStore(behaviour);
+        EXPECT_EQ(Take(), "OnDisable OnDisableINTERNAL");
+        EXPECT_FALSE(Alive(behaviourID));
+        EXPECT_EQ(Alive(victimID), destroysItself);
+        EXPECT_EQ(RunFrame(), "");
+        Arm("", nullptr);
+    }
 }
