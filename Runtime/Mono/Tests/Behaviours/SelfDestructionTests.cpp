@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/ScriptSendMessage.h"
 #include "Runtime/Mono/Tests/Behaviours/ScriptServicesWorld.h"
+#include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ protected:
     {
         ScriptServices::SetUp();
         // A registered script: adding binds through the script asset, as for any script of the build.
-        MakeScript("SelfDestructor");
+        for (const char* className : {"SelfDestructor", "RoutineStartDestructor", "ThrowingAwakeDestructor"})
+            MakeScript(className);
         Arm("", nullptr);
     }
 
@@ -66,11 +68,11 @@ protected:
         ASSERT_EQ(exception, nullptr);
     }
 
-    MonoBehaviour* Add(GameObject& gameObject)
+    MonoBehaviour* Add(GameObject& gameObject, const char* className = "SelfDestructor")
     {
         EngineString error;
         return static_cast<MonoBehaviour*>(
-            AddComponent(gameObject, &MonoBehaviour::s_Type, ServiceClass("SelfDestructor"), &error));
+            AddComponent(gameObject, &MonoBehaviour::s_Type, ServiceClass(className), &error));
     }
 
     // Made and bound like a loaded behaviour that is disabled, then joined to the game object.
@@ -197,6 +199,47 @@ TEST_F(SelfDestruction, AScriptThatDestroysItselfInsideAnEngineCallIsLeftAlone)
             DestroyObjectImmediate(hero);
         }
         Arm("", nullptr);
+    }
+}
+
+TEST_F(SelfDestruction, ARoutineStartAndTheDisablingAfterAFailedAwakeStopWhenTheyDestroy)
+{
+    struct ScriptCase
+    {
+        const char* className;
+        const char* call;
+        // Whether the destruction comes while the script is added, or in the next frame.
+        bool whileAdding;
+        const char* trace;
+    };
+    const ScriptCase cases[] = {
+        // The routine's first step runs in the delayed start; it never resumes.
+        {"RoutineStartDestructor", "Start", false, "early:Start OnDisable OnDisableINTERNAL OnDestroy"},
+        // The failed Awake turns the behaviour off before OnEnable: out of the lists already, the
+        // destruction adds only OnDestroy.
+        {"ThrowingAwakeDestructor", "OnDisable", true, "Awake OnDisable OnDestroy"},
+    };
+    for (const ScriptCase& c : cases)
+    {
+        for (const bool wholeGameObject : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << c.className << (wholeGameObject ? " destroys its game object" : ""));
+            GameObject* hero = MakeNode("hero");
+            const InstanceID heroID = hero->GetInstanceID();
+            const uint32_t before = CountObjectsOfType(MonoBehaviour::s_Type);
+            Take();
+            Arm(c.call, wholeGameObject ? hero : nullptr);
+            LogEntryRecorder log;
+            MonoBehaviour* behaviour = Add(*hero, c.className);
+            EXPECT_EQ(behaviour == nullptr, c.whileAdding);
+            EXPECT_EQ(c.whileAdding ? Take() : Take() + RunFrame(), c.trace);
+            EXPECT_EQ(CountObjectsOfType(MonoBehaviour::s_Type), before);
+            ASSERT_EQ(Alive(heroID), !wholeGameObject);
+            EXPECT_EQ(RunFrame(), "");
+            if (!wholeGameObject)
+                DestroyObjectImmediate(hero);
+            Arm("", nullptr);
+        }
     }
 }
 

@@ -98,6 +98,33 @@ namespace ServiceCases
         }
     }
 
+    // Start as a routine that destroys in its first step, inside the delayed start.
+    public class RoutineStartDestructor : MonoBehaviour
+    {
+        IEnumerator Start()
+        {
+            Detonator.Step("Start", this);
+            yield return null;
+            Trace.Add("resumed");
+        }
+        void OnDisable() { Trace.Add("OnDisable"); }
+        void OnDisableINTERNAL() { Trace.Add("OnDisableINTERNAL"); }
+        void OnDestroy() { Trace.Add("OnDestroy"); }
+    }
+
+    // An Awake that throws turns the behaviour off, and its OnDisable destroys.
+    public class ThrowingAwakeDestructor : MonoBehaviour
+    {
+        void Awake()
+        {
+            Trace.Add("Awake");
+            throw new System.InvalidOperationException("awake failed");
+        }
+        void OnEnable() { Trace.Add("OnEnable"); }
+        void OnDisable() { Detonator.Step("OnDisable", this); }
+        void OnDestroy() { Trace.Add("OnDestroy"); }
+    }
+
     public class SelfDestructingAsset : ScriptableObject
     {
         public SelfDestructingAsset() { Detonator.Step("ctor", this); }
