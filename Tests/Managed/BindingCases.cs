@@ -367,6 +367,25 @@ namespace VeltoBindingTests
         }
     }
 
+    public static class TransformCases
+    {
+        // The count and the children's names through the enumerator, then GetChild out of range on each
+        // side.
+        public static string Children(Transform transform)
+        {
+            return Report.All(() => ChildNames(transform), () => transform.GetChild(-1),
+                              () => transform.GetChild(transform.childCount));
+        }
+
+        static string ChildNames(Transform transform)
+        {
+            var names = new List<string>();
+            foreach (Transform child in transform)
+                names.Add(child.gameObject.name);
+            return transform.childCount + " [" + string.Join(",", names.ToArray()) + "]";
+        }
+    }
+
     public static class BehaviourCases
     {
         public static string Detached(Component component)

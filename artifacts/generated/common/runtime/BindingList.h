@@ -89,6 +89,11 @@
     BINDING("VeltoEngine.Time", "set_captureFramerate", Public, Static, Void(Int), "value", Time_set_captureFramerate) \
     BINDING("VeltoEngine.Time", "get_inFixedTimeStep", Public, Static, Bool(), "", Time_get_inFixedTimeStep)
 
+// The hierarchy walk of Transform's enumerator; the rest of the family joins it in its own rows.
+#define VELTO_TRANSFORM_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Transform", "get_childCount", Public, Instance, Int(), "", Transform_get_childCount) \
+    BINDING("VeltoEngine.Transform", "GetChild", Public, Instance, Transform(Int), "index", Transform_GetChild)
+
 #define VELTO_CRASH_REPORT_BINDINGS(BINDING) \
     BINDING("VeltoEngine.CrashReport", "GetReports", Private, Static, StringArray(), "", CrashReport_GetReports) \
     BINDING("VeltoEngine.CrashReport", "GetReportData", Private, Static, String(String, Out<Double>), "id, secondsSinceUnixEpoch", CrashReport_GetReportData) \

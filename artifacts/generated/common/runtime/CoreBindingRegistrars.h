@@ -45,7 +45,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(27, RegisterComputeShaderBindings) \
     BUILT(28, RegisterGameObjectBindings, VELTO_GAME_OBJECT_BINDINGS) \
     EMPTY(29, RegisterMonoBehaviourBindings) \
-    EMPTY(30, RegisterTransformBindings) \
+    BUILT(30, RegisterTransformBindings, VELTO_TRANSFORM_BINDINGS) \
     EMPTY(31, RegisterLODGroupBindings) \
     EMPTY(32, RegisterShaderBindings) \
     BUILT(33, RegisterTimeBindings, VELTO_TIME_BINDINGS) \
