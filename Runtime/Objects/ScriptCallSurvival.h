@@ -2,8 +2,9 @@
 
 // Script code may destroy the object the engine called it on, and anything else it reaches. Taken
 // before such a call, a survival check tells afterwards whether the object still lives without reading
-// it: ids are never reused, so the object map still giving this object for its id means it is the same
-// live object. The map is asked only when some object was deleted meanwhile. Main thread only.
+// it: run-time ids are never reused (a file object's id comes back only when the object is loaded
+// again), so the object map still giving this object for its id means it is the same live object. The
+// map is asked only when some object was deleted meanwhile. Main thread only.
 
 #include "Runtime/Objects/Object.h"
 
