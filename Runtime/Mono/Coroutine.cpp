@@ -168,7 +168,10 @@ void Coroutine::HandleCurrent(Coroutine* coroutine)
     call.m_ProfilerClass = coroutine->m_Owner->GetManagedClass();
     MonoObject* exception = nullptr;
     MonoObject* yielded = call.Invoke(&exception);
-    if (exception != nullptr)
+    // Current is script code: it may have stopped the routine or destroyed its owner, and every
+    // destruction stops the owner's routines, which clears their owner. The record itself lives on
+    // by the reference its caller holds.
+    if (exception != nullptr || coroutine->m_Owner == nullptr)
         return;
     if (yielded != nullptr)
         ProcessYield(coroutine, yielded);

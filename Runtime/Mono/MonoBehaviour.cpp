@@ -60,6 +60,7 @@ void MonoBehaviour::CleanupBeforeDelete()
 {
     // A behaviour deleted without being deactivated first (an object without game object, a forced
     // delete) must not leave records linked into its list or continuations that name it.
+    m_LeftObjectMap = true;
     StopAllCoroutines();
     Behaviour::CleanupBeforeDelete();
     for (BehaviourListNode* node :
@@ -101,12 +102,12 @@ void MonoBehaviour::ReportMissingScript()
                         this);
 }
 
-void MonoBehaviour::SetScript(InstanceID script, MonoObject* instance)
+bool MonoBehaviour::SetScript(InstanceID script, MonoObject* instance)
 {
     if (script == m_Script)
     {
         ReportMissingScript();
-        return;
+        return true;
     }
     MonoScript* asset = ResolveMonoScript(script);
     bool refused = false;
@@ -125,17 +126,25 @@ void MonoBehaviour::SetScript(InstanceID script, MonoObject* instance)
     m_Script = refused ? 0 : script;
     if (refused)
         asset = nullptr;
-    RebuildKeepingListMembership(asset != nullptr ? asset->GetManagedClass() : nullptr, instance, asset);
+    return RebuildKeepingListMembership(asset != nullptr ? asset->GetManagedClass() : nullptr, instance, asset);
 }
 
-void MonoBehaviour::RebuildKeepingListMembership(MonoClass* klass, MonoObject* instance, MonoScript* script)
+bool MonoBehaviour::RebuildKeepingListMembership(MonoClass* klass, MonoObject* instance, MonoScript* script)
 {
     const bool added = IsAddedToUpdateLists();
+    // OnDisable of the old script, and Awake and OnEnable of the new one.
+    const ScriptCallSurvival survival = WatchScripts();
     if (added)
+    {
         RemoveFromUpdateLists();
-    RebuildMonoInstance(klass, instance, script);
+        if (!survival.Survived())
+            return false;
+    }
+    if (!RebuildMonoInstance(klass, instance, script))
+        return false;
     if (added)
         AddToUpdateLists();
+    return survival.Survived();
 }
 
 void MonoBehaviour::TakeScriptCache(MonoClass* klass, MonoScript* script)
@@ -148,7 +157,7 @@ void MonoBehaviour::TakeScriptCache(MonoClass* klass, MonoScript* script)
     RetainMonoScriptCache(m_ScriptCache);
 }
 
-void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script)
+bool MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script)
 {
     if (!GetManagedHandle().IsEmpty())
         AttachManagedObject(nullptr);
@@ -160,62 +169,63 @@ void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     if (!IsValidScriptType(m_ScriptCache->scriptType))
     {
         LogBehaviourWarning(GetScriptTypeErrorMessage(m_ScriptCache->scriptType, GetScriptFullClassName()), this);
-        return;
+        return true;
     }
     m_Methods = m_ScriptCache->methods.data();
     if (instance != nullptr)
     {
         BindManagedWrapper(instance, this);
-        return;
+        return true;
     }
+    // The constructor is script code.
+    const ScriptCallSurvival survival = WatchScripts();
     MonoObject* exception = nullptr;
     MonoObject* created =
         CreateManagedWrapperAndConstruct(m_ScriptCache->klass, m_ScriptCache->defaultConstructor, this, &exception);
     if (exception != nullptr)
-        LogManagedException(exception, GetInstanceID(), nullptr);
+        LogManagedException(exception, survival.GetInstanceID(), nullptr);
+    if (!survival.Survived())
+        return false;
     if (created == nullptr)
         LogBehaviourWarning(
             FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
             this);
+    return true;
 }
 
-void MonoBehaviour::SetScriptFromClass(MonoClass* klass, MonoObject* instance)
+bool MonoBehaviour::SetScriptFromClass(MonoClass* klass, MonoObject* instance)
 {
     if (klass == nullptr)
     {
         ReportMissingScript();
-        return;
+        return true;
     }
     if (MonoScript* script = GetScriptForClass(klass))
-    {
-        SetScript(script->GetInstanceID(), instance);
-        return;
-    }
-    RebuildKeepingListMembership(klass, instance, ResolveMonoScript(m_Script));
+        return SetScript(script->GetInstanceID(), instance);
+    return RebuildKeepingListMembership(klass, instance, ResolveMonoScript(m_Script));
 }
 
-void MonoBehaviour::ResolveScriptAfterInstantiate()
+bool MonoBehaviour::ResolveScriptAfterInstantiate()
 {
     if (m_Script != 0 && ResolveMonoScript(m_Script) != nullptr)
-    {
-        SetScript(m_Script, nullptr);
-        return;
-    }
+        return SetScript(m_Script, nullptr);
     if (MonoClass* klass = GetManagedClass())
     {
         if (MonoScript* script = GetScriptForClass(klass))
-            SetScript(script->GetInstanceID(), nullptr);
-        else
-            RebuildKeepingListMembership(klass, nullptr, ResolveMonoScript(m_Script));
-        return;
+            return SetScript(script->GetInstanceID(), nullptr);
+        return RebuildKeepingListMembership(klass, nullptr, ResolveMonoScript(m_Script));
     }
     ReportMissingScript();
+    return true;
 }
 
-void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
+bool MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
 {
     if (source.m_Script != 0 && ResolveMonoScript(source.m_Script) != nullptr)
-        SetScript(source.m_Script, nullptr);
+    {
+        if (!SetScript(source.m_Script, nullptr))
+            return false;
+    }
     else if (source.m_ScriptCache != nullptr && source.m_ScriptCache->klass != nullptr && m_ScriptCache == nullptr)
     {
         // The source's record names the class; resolving it finds the class's registered script or
@@ -223,7 +233,7 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
         m_ScriptCache = source.m_ScriptCache;
         RetainMonoScriptCache(m_ScriptCache);
     }
-    ResolveScriptAfterInstantiate();
+    return ResolveScriptAfterInstantiate();
 }
 
 MonoBehaviourGUIState& MonoBehaviour::GetOrCreateGUIState()
@@ -327,12 +337,17 @@ void MonoBehaviour::Serialize(TransferFunction& transfer)
     transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name", kTypeTreeMetaBasic);
     transfer.Align();
+    // The binding runs the script's constructor, which may destroy the behaviour: then its fields are
+    // not read.
     if constexpr (TransferFunction::kIsReading)
-        SetScript(script.GetInstanceID(), nullptr);
+    {
+        if (!SetScript(script.GetInstanceID(), nullptr))
+            return;
+    }
     if constexpr (TransferFunction::kIsRemapping)
     {
-        if (transfer.GetWriteBack())
-            SetScript(script.GetInstanceID(), nullptr);
+        if (transfer.GetWriteBack() && !SetScript(script.GetInstanceID(), nullptr))
+            return;
     }
     // Then the script's own fields, once the behaviour is bound to the class just read.
     IScriptFieldTransfer* scriptFields = GetScriptFieldTransfer();

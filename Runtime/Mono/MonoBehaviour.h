@@ -4,6 +4,11 @@
 // script asset (m_Script), holds one reference to the class's shared record, and owns one managed
 // instance of the class bound through its handle. The same class carries the objects of scripts derived
 // from ScriptableObject, which have no game object. Main thread only.
+//
+// Script code that the behaviour runs (its constructor, Awake, OnEnable, Start, OnDisable, a message, a
+// coroutine step) may destroy the behaviour, directly or with its game object. The operations that run
+// script code and whose callers go on with the behaviour answer whether it survived (bool); after a
+// false, nothing of the behaviour may be touched, not even to ask whether it is alive.
 
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -12,6 +17,7 @@
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/GameObjects/BehaviourUpdateList.h"
+#include "Runtime/Objects/ScriptCallSurvival.h"
 #include "Runtime/Serialization/ObjectStore/IScriptCacheBinding.h"
 
 #include <cstdint>
@@ -39,12 +45,14 @@ public:
     void SetName(const char* name) override;
 
     // Binding. A refused script (a ScriptableObject one on a component, or a change of kind on an object
-    // without game object) leaves m_Script 0 and the behaviour unbound.
-    void SetScript(InstanceID script, MonoObject* instance = nullptr);
-    void SetScriptFromClass(MonoClass* klass, MonoObject* instance = nullptr);
-    void ResolveScriptAfterInstantiate();
-    // Detaches the instance and takes a new record; then binds the given instance or makes one.
-    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    // without game object) leaves m_Script 0 and the behaviour unbound. Each answers whether the
+    // behaviour survived the script code that binding runs.
+    bool SetScript(InstanceID script, MonoObject* instance = nullptr);
+    bool SetScriptFromClass(MonoClass* klass, MonoObject* instance = nullptr);
+    bool ResolveScriptAfterInstantiate();
+    // Detaches the instance and takes a new record; then binds the given instance or makes one (whose
+    // constructor runs). Whether the behaviour survived.
+    bool RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
     // Before the assemblies are unloaded: no instance and no record; m_Script stays.
     void ReleaseManagedInstance();
     void ReportMissingScript();
@@ -75,7 +83,8 @@ public:
     // ---- Instantiation, the GUI and render-object lists, the class hooks.
     // A freshly produced copy takes over the source's script before its data is copied: the source's
     // script when it resolves, else the source's class (its registered script, or the class alone).
-    void CopyScriptFrom(const MonoBehaviour& source);
+    // Whether the copy survived its script's constructor.
+    bool CopyScriptFrom(const MonoBehaviour& source);
     // The nodes by which the GUI module and the render manager list behaviours with OnGUI and
     // OnRenderObject; both are unlinked when the behaviour is cleaned up.
     BehaviourListNode& GetGUINode() { return m_GUINode; }
@@ -109,8 +118,9 @@ public:
     void AddToUpdateLists() override;
     // Leaves the lists; OnDisable after Awake ran, and the delayed start is cancelled.
     void RemoveFromUpdateLists() override;
-    void CallAwake();
-    void CallStart();
+    // Whether the behaviour survived with its instance.
+    bool CallAwake();
+    bool CallStart();
     // The delayed start's callback; always 1.
     static int32_t DelayedStartCall(Object* object, void* userData);
     void RenderObject();
@@ -119,7 +129,8 @@ public:
     // Before a possible script object is unloaded; whether the instance is still alive.
     bool WillUnloadScriptableObject();
     // A script object made from code: Reset, the user's Reset, then (with the flag) the awake of mode 4.
-    void ResetAndAwake(bool awake);
+    // Whether the object survived.
+    bool ResetAndAwake(bool awake);
     bool IsDestroying() const { return m_IsDestroying; }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
@@ -167,7 +178,8 @@ public:
     uint32_t GetHandledMessageMask() override;
     // Calls the method with no or one argument, converting numbers; the caller logs *exception.
     MonoObject* CallMethodWithArgument(ManagedMethodRef method, MonoObject* argument, MonoObject** exception);
-    Coroutine* InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument);
+    // *survived, when asked, tells whether the behaviour outlived the method.
+    Coroutine* InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument, bool* survived = nullptr);
     // Invoke's call: a parameterless method of the script class or its bases; false when there is none.
     bool CallMethodByName(const char* name);
     ManagedMethodRef FindScriptMethodByName(const char* name) const;
@@ -178,7 +190,9 @@ public:
 
 private:
     void TakeScriptCache(MonoClass* klass, MonoScript* script);
-    void RebuildKeepingListMembership(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    bool RebuildKeepingListMembership(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    // Taken before running script code.
+    ScriptCallSurvival WatchScripts() const { return ScriptCallSurvival(*this, m_LeftObjectMap); }
 
     InstanceID m_Script = 0;
     EngineString m_Name{kLabelString};
@@ -190,10 +204,11 @@ private:
     bool m_UseGUILayout = true;
 
     // Lifecycle and coroutines.
-    // Calls a parameterless method of the table on the instance; false when it threw.
-    bool CallSlot(int32_t slot);
-    // Starts the returned enumerator of Main or Start.
-    void CallStartMethod(int32_t slot);
+    // Calls a parameterless method of the table on the instance; whether the behaviour survived it, and
+    // in *threw whether it threw.
+    bool CallSlot(int32_t slot, bool* threw = nullptr);
+    // Starts the returned enumerator of Main or Start; whether the behaviour survived.
+    bool CallStartMethod(int32_t slot);
     void CallPerFrame(int32_t slot);
     bool IsGameObjectActive() const;
     void StopCoroutineNow(Coroutine* coroutine);
@@ -201,6 +216,8 @@ private:
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;
+    // Set when its deletion has taken it out of the object map; the clean-up may still run OnDisable.
+    bool m_LeftObjectMap = false;
 
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;

@@ -1,7 +1,8 @@
 // What a script feels of its behaviour's life: Awake, OnEnable, the delayed Start, the per-frame calls,
 // OnDisable and OnDestroy, and the render and GUI hooks. Every call goes through a ManagedMethodCall on
-// the instance with the behaviour as log context; after each call that can run script code the caller
-// checks that the script has not destroyed its own object.
+// the instance with the behaviour as log context. Script code may destroy the behaviour (alone or with
+// its game object): every call that runs it answers whether the behaviour survived, from a survival
+// check taken before, and after a false nothing of the behaviour is touched.
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
@@ -39,42 +40,54 @@ bool MonoBehaviour::IsGameObjectActive() const
     return owner != nullptr && owner->IsActive();
 }
 
-bool MonoBehaviour::CallSlot(int32_t slot)
+bool MonoBehaviour::CallSlot(int32_t slot, bool* threw)
 {
+    if (threw != nullptr)
+        *threw = false;
     if (!HasMethod(slot))
         return true;
+    const ScriptCallSurvival survival = WatchScripts();
     ManagedMethodCall call(GetInstance(), m_Methods[slot]);
     call.m_LogContext = GetInstanceID();
     call.m_ProfilerClass = GetManagedClass();
     MonoObject* exception = nullptr;
     call.Invoke(&exception);
-    return exception == nullptr;
+    if (threw != nullptr)
+        *threw = exception != nullptr;
+    return survival.Survived();
 }
 
-void MonoBehaviour::CallAwake()
+bool MonoBehaviour::CallAwake()
 {
     m_DidAwake = true;
-    CallSlot(kSlotInternalAwake);
-    if (!IsInstanceAlive())
-        return;
-    if (!CallSlot(kSlotAwake) && IsInstanceAlive())
-        SetEnabled(false);
+    if (!CallSlot(kSlotInternalAwake) || !IsInstanceAlive())
+        return false;
+    bool threw = false;
+    if (!CallSlot(kSlotAwake, &threw) || !IsInstanceAlive())
+        return false;
+    if (!threw)
+        return true;
+    // Disabling runs OnDisable.
+    const ScriptCallSurvival survival = WatchScripts();
+    SetEnabled(false);
+    return survival.Survived() && IsInstanceAlive();
 }
 
-void MonoBehaviour::CallStartMethod(int32_t slot)
+bool MonoBehaviour::CallStartMethod(int32_t slot)
 {
+    bool survived = true;
     if (HasMethod(slot))
-        InvokeMethodOrCoroutine(m_Methods[slot], nullptr);
+        InvokeMethodOrCoroutine(m_Methods[slot], nullptr, &survived);
+    return survived;
 }
 
-void MonoBehaviour::CallStart()
+bool MonoBehaviour::CallStart()
 {
     // Set first, so that a per-frame call made from inside Start does not start again.
     m_DidStart = true;
-    CallStartMethod(kSlotCoroutineMain);
-    if (!IsInstanceAlive())
-        return;
-    CallStartMethod(kSlotCoroutineStart);
+    if (!CallStartMethod(kSlotCoroutineMain) || !IsInstanceAlive())
+        return false;
+    return CallStartMethod(kSlotCoroutineStart) && IsInstanceAlive();
 }
 
 int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
@@ -98,8 +111,7 @@ void MonoBehaviour::AwakeAfterLoad(int32_t mode)
     if ((mode & kAwakeAnimationApplied) != 0 && !stateMachine && IsGameObjectActive() &&
         HasMethod(kSlotDidApplyAnimationProperties))
     {
-        CallSlot(kSlotDidApplyAnimationProperties);
-        if (!IsInstanceAlive())
+        if (!CallSlot(kSlotDidApplyAnimationProperties) || !IsInstanceAlive())
             return;
     }
     bool awakeOnly = false;
@@ -121,15 +133,10 @@ void MonoBehaviour::AwakeAfterLoad(int32_t mode)
     }
     if (awakeOnly || awakeAndEnable)
     {
-        CallAwake();
-        if (!IsInstanceAlive())
+        if (!CallAwake())
             return;
-        if (awakeAndEnable)
-        {
-            CallSlot(kSlotEnable);
-            if (!IsInstanceAlive())
-                return;
-        }
+        if (awakeAndEnable && (!CallSlot(kSlotEnable) || !IsInstanceAlive()))
+            return;
     }
     Behaviour::AwakeAfterLoad(mode);
 }
@@ -158,19 +165,11 @@ void MonoBehaviour::AddToUpdateLists()
     if (HasMethod(kSlotGUI) && GetIMGUIModuleInterface() == nullptr)
         PrintToConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
 
-    if (!m_DidAwake)
-    {
-        CallAwake();
-        if (!IsInstanceAlive() || !GetEnabled())
-            return;
-    }
-    if (HasMethod(kSlotEnable))
-    {
-        if (IsGameObjectActive())
-            CallSlot(kSlotEnable);
-        if (!IsInstanceAlive() || !GetEnabled())
-            return;
-    }
+    if (!m_DidAwake && (!CallAwake() || !GetEnabled()))
+        return;
+    // Last: nothing of the behaviour is touched after OnEnable.
+    if (HasMethod(kSlotEnable) && IsGameObjectActive())
+        CallSlot(kSlotEnable);
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()
@@ -181,11 +180,9 @@ void MonoBehaviour::RemoveFromUpdateLists()
         return;
     if (m_DidAwake)
     {
-        CallSlot(kSlotDisable);
-        if (!IsInstanceAlive())
+        if (!CallSlot(kSlotDisable) || !IsInstanceAlive())
             return;
-        CallSlot(kSlotDisableInternal);
-        if (!IsInstanceAlive())
+        if (!CallSlot(kSlotDisableInternal) || !IsInstanceAlive())
             return;
     }
     if (HasMethod(kSlotCoroutineStart) || HasMethod(kSlotCoroutineMain))
@@ -214,10 +211,10 @@ void MonoBehaviour::OnBeforeDestroy()
         return;
     if (HasScriptableObjectScript())
     {
-        CallSlot(kSlotDisable);
-        if (!IsInstanceAlive())
+        if (!CallSlot(kSlotDisable) || !IsInstanceAlive())
             return;
-        CallSlot(kSlotDisableInternal);
+        if (!CallSlot(kSlotDisableInternal))
+            return;
     }
     if (IsInstanceAlive())
         CallSlot(kSlotDestroy);
@@ -227,12 +224,8 @@ void MonoBehaviour::CallPerFrame(int32_t slot)
 {
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
-    if (!m_DidStart)
-    {
-        CallStart();
-        if (!IsInstanceAlive())
-            return;
-    }
+    if (!m_DidStart && !CallStart())
+        return;
     if (!HasMethod(slot) || !IsGameObjectActive())
         return;
     CallSlot(slot);
@@ -257,12 +250,8 @@ void MonoBehaviour::RenderObject()
 {
     if (GetInstance() == nullptr)
         return;
-    if (!m_DidStart)
-    {
-        CallStart();
-        if (!IsInstanceAlive())
-            return;
-    }
+    if (!m_DidStart && !CallStart())
+        return;
     if (HasMethod(kSlotRenderObject) && IsGameObjectActive())
         CallSlot(kSlotRenderObject);
 }
@@ -299,17 +288,23 @@ bool MonoBehaviour::WillUnloadScriptableObject()
                                       : HasScriptableObjectScript();
     if (unloads)
     {
-        CallSlot(kSlotDisable);
-        if (IsInstanceAlive())
-            CallSlot(kSlotDisableInternal);
+        if (!CallSlot(kSlotDisable) || !IsInstanceAlive())
+            return false;
+        if (!CallSlot(kSlotDisableInternal))
+            return false;
     }
     return IsInstanceAlive();
 }
 
-void MonoBehaviour::ResetAndAwake(bool awake)
+bool MonoBehaviour::ResetAndAwake(bool awake)
 {
     Reset();
+    // The user's Reset, then Awake and OnEnable.
+    const ScriptCallSurvival survival = WatchScripts();
     ResetWithUserCallback();
+    if (!survival.Survived())
+        return false;
     if (awake)
         AwakeAfterLoad(kAwakeFromCode);
+    return survival.Survived();
 }

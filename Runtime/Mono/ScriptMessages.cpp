@@ -267,11 +267,13 @@ void MonoBehaviour::HandleMessage(Object* receiver, int32_t messageID, MessageDa
             call.AddObject(argument);
         }
     }
+    const ScriptCallSurvival survival = behaviour->WatchScripts();
     MonoObject* exception = nullptr;
     MonoObject* returned = call.Invoke(&exception);
     if (exception != nullptr)
         return;
-    if (returned != nullptr && behaviour->IsInstanceAlive())
+    // A method that destroyed its own behaviour leaves no owner for the routine it returned.
+    if (returned != nullptr && survival.Survived() && behaviour->IsInstanceAlive())
         behaviour->StartCoroutineIfEnumeratorMethod(method, returned);
 }
 
@@ -358,21 +360,21 @@ MonoObject* MonoBehaviour::CallMethodWithArgument(ManagedMethodRef method, MonoO
     return call.Invoke(exception);
 }
 
-Coroutine* MonoBehaviour::InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument)
+Coroutine* MonoBehaviour::InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument, bool* survived)
 {
-    const InstanceID id = GetInstanceID();
-    const uint32_t deletions = GetObjectDeletionCount();
+    const ScriptCallSurvival survival = WatchScripts();
     MonoObject* exception = nullptr;
     MonoObject* returned = CallMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
-    {
-        LogManagedException(exception, id, nullptr);
-        return nullptr;
-    }
+        LogManagedException(exception, survival.GetInstanceID(), nullptr);
     // The method may have destroyed its own behaviour: then no coroutine has an owner to run on.
-    if (GetObjectDeletionCount() != deletions && IdToObject(id, false) != this)
-        return nullptr;
-    return StartCoroutineIfEnumeratorMethod(method, returned);
+    Coroutine* started = nullptr;
+    if (exception == nullptr && survival.Survived())
+        started = StartCoroutineIfEnumeratorMethod(method, returned);
+    // The routine's first step is script code too.
+    if (survived != nullptr)
+        *survived = survival.Survived();
+    return started;
 }
 
 bool MonoBehaviour::CallMethodByName(const char* name)

@@ -79,6 +79,10 @@ void DestroyObjectAfterDelay(InstanceID id, float delay)
 
 void DestroyObjectImmediateFromScript(Object* object)
 {
+    // An object whose deletion is running its clean-up (a behaviour's OnDisable) has already left the
+    // live objects: destroying it again would free it twice.
+    if (object != nullptr && IdToObject(object->GetInstanceID(), false) != object)
+        return;
     if (CheckObjectMayBeDestroyed(object))
         DestroyObjectImmediate(object, false);
 }

@@ -12,7 +12,7 @@ class Object;
 // of 0 or less the behaviours go off at once: the object itself when it is a behaviour, else a game
 // object's own and its direct children's. Then the destruction is queued after the delay.
 void DestroyObjectAfterDelay(InstanceID id, float delay);
-// Null does nothing; otherwise the checked immediate destruction.
+// Null, or an object already being deleted, does nothing; otherwise the checked immediate destruction.
 void DestroyObjectImmediateFromScript(Object* object);
 // Frees a persistent asset from memory without telling the object store, so its id loads it again. A
 // scene object, a game object, a component and an asset bundle are refused (a script object of a

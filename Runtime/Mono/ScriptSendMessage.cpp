@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/TransformBase.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/ScriptCallSurvival.h"
 
 namespace
 {
@@ -25,7 +26,8 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* val
     if ((GetDisallowedOperationFlags() & kDisallowSendMessage) != 0)
         LogMessage("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", 0, "", 0,
                    kLogModeWarning, 0);
-    const InstanceID id = gameObject.GetInstanceID();
+    // A method may destroy the game object, and the list with it.
+    const ScriptCallSurvival owner(gameObject);
     const uint32_t behaviourIndex = MonoBehaviour::s_Type.runtimeTypeIndex;
     const dynamic_array<ComponentPair>& components = gameObject.GetComponentList();
     bool called = false;
@@ -41,10 +43,9 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* val
         const ManagedMethodRef method = GetCachedMethodByName(behaviour->GetManagedClass(), name);
         if (method.IsNull())
             continue;
-        const uint32_t deletions = GetObjectDeletionCount();
         behaviour->InvokeMethodOrCoroutine(method, value);
         called = true;
-        if (GetObjectDeletionCount() != deletions && IdToObject(id, false) == nullptr)
+        if (!owner.Survived())
             return true;
     }
     return called;

@@ -54,9 +54,9 @@ MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type, bool awake)
     MonoBehaviour* object = CreateNativeScriptObject();
     if (object == nullptr)
         return nullptr;
-    object->SetScriptFromClass(klass);
-    if (awake)
-        object->ResetAndAwake(true);
+    // The script's constructor, Reset, Awake or OnEnable may destroy the object: then there is none.
+    if (!object->SetScriptFromClass(klass) || (awake && !object->ResetAndAwake(true)))
+        return nullptr;
     return object->GetInstance();
 }
 
@@ -83,8 +83,8 @@ MonoObject* CreateScriptableObjectByName(const EngineString& name)
     MonoBehaviour* object = CreateNativeScriptObject();
     if (object == nullptr)
         return nullptr;
-    object->SetScript(script->GetInstanceID());
-    object->ResetAndAwake(true);
+    if (!object->SetScript(script->GetInstanceID()) || !object->ResetAndAwake(true))
+        return nullptr;
     return object->GetInstance();
 }
 
@@ -103,6 +103,6 @@ void CreateScriptableObjectForManagedInstance(MonoObject* instance)
     MonoBehaviour* object = CreateNativeScriptObject();
     if (object == nullptr)
         return;
-    object->SetScriptFromClass(klass, instance);
-    object->ResetAndAwake(true);
+    if (object->SetScriptFromClass(klass, instance))
+        object->ResetAndAwake(true);
 }

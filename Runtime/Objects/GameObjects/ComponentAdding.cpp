@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Messages/GameObjectMessages.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/ScriptCallSurvival.h"
 
 #include <cstring>
 
@@ -423,11 +424,11 @@ bool AssignScriptToNewBehaviour(Component* behaviour, void* scriptClass, Object*
 {
     if (behaviour == nullptr)
         return false;
-    // Script code may destroy the behaviour inside: only its id is trusted afterwards.
-    const InstanceID id = behaviour->GetInstanceID();
+    // Script code may destroy the behaviour inside.
+    const ScriptCallSurvival survival(*behaviour);
     if (IScriptBridge* bridge = GetScriptBridge())
         bridge->SetScriptFromClass(behaviour, script != nullptr ? nullptr : scriptClass, script);
-    return id != 0 && InstanceIdToObjectWithLoad(id) == behaviour;
+    return survival.GetInstanceID() != 0 && survival.Survived();
 }
 
 Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord* type, void* scriptClass,
@@ -449,47 +450,48 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
     }
     component->Reset();
     // Script code run by the first awake, the script assignment or the message may destroy the component
-    // (or its whole game object); only its id is trusted after each.
-    const InstanceID id = component->GetInstanceID();
-    const uint32_t deletions = GetObjectDeletionCount();
-    auto survived = [id, component, deletions]
-    { return GetObjectDeletionCount() == deletions || InstanceIDToObject(id) == component; };
+    // (or its whole game object); nothing of it is touched after each that it did not survive.
+    const ScriptCallSurvival survival(*component);
     if (type->IsDerivedFrom(transformType))
     {
         TransformBase* transform = static_cast<TransformBase*>(component);
         if (gameObject.FindComponentByType(transformType) != nullptr)
         {
             gameObject.ReplaceTransform(*transform);
-            if (!survived())
+            if (!survival.Survived())
                 return nullptr;
             transform->ResetAfterReplace();
         }
         else
         {
             gameObject.AddComponentAtFront(component);
-            if (!survived())
+            if (!survival.Survived())
                 return nullptr;
             component->Reset();
             component->ResetWithUserCallback();
+            if (!survival.Survived())
+                return nullptr;
         }
     }
     else
     {
         gameObject.AddComponentInternal(component);
-        if (!survived())
+        if (!survival.Survived())
             return nullptr;
         if (type->IsDerivedFrom(GetMonoBehaviourTypeRecord()) &&
             !AssignScriptToNewBehaviour(component, scriptClass, script))
             return nullptr;
         component->Reset();
         component->ResetWithUserCallback();
+        if (!survival.Survived())
+            return nullptr;
     }
     MessageData data = MessageData::Pointer(Component::s_Type, component);
     gameObject.SendMessage(g_DidAddComponentMessage, data);
-    if (!survived())
+    if (!survival.Survived())
         return nullptr;
     component->AwakeAfterLoad(4);
-    return survived() ? component : nullptr;
+    return survival.Survived() ? component : nullptr;
 }
 
 Component* CreateDetachedComponent(const TypeRecord& type, Object* script, EngineString* error)
@@ -503,10 +505,13 @@ Component* CreateDetachedComponent(const TypeRecord& type, Object* script, Engin
     component->Reset();
     if (type.IsDerivedFrom(GetMonoBehaviourTypeRecord()) && !AssignScriptToNewBehaviour(component, nullptr, script))
         return nullptr;
+    const ScriptCallSurvival survival(*component);
     component->Reset();
     component->ResetWithUserCallback();
+    if (!survival.Survived())
+        return nullptr;
     component->AwakeAfterLoad(4);
-    return component;
+    return survival.Survived() ? component : nullptr;
 }
 
 // ---- Objects built by code ----

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/IScriptBridge.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/ScriptCallSurvival.h"
 
 #include <algorithm>
 
@@ -122,15 +123,15 @@ void DestroyComponentImmediate(Component& component, bool skipDependencyCheck)
     }
 
     // Script code run by the deactivation or the destroy notice may destroy the component itself.
-    const InstanceID id = component.GetInstanceID();
+    const ScriptCallSurvival survival(component);
     if (gameObject->IsActive())
     {
         component.Deactivate(1);
-        if (InstanceIdToObjectWithLoad(id) != &component)
+        if (!survival.Survived())
             return;
     }
     component.OnBeforeDestroy();
-    if (InstanceIdToObjectWithLoad(id) != &component)
+    if (!survival.Survived())
         return;
     int32_t index = gameObject->GetComponentIndex(&component);
     if (index < 0)
