@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/GameObjects/ObjectLinkList.h"
 #include "Tests/Support/CLibraryAllocator.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,3 +104,7 @@ void BM_StdVectorFindEraseAndAppend(benchmark::State& state)
 }
 BENCHMARK(BM_StdVectorFindEraseAndAppend);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ObjectLinkRemoveAndAddLink", "BM_StdVectorFindEraseAndAppend");
+VELTO_BENCHMARK_PAIR("BM_ObjectLinkRemoveEntriesAndAddLink", "BM_StdVectorFindEraseAndAppend");
+VELTO_BENCHMARK_PAIR("BM_ObjectLinkNodeRemoveAndAdd", "BM_StdVectorFindEraseAndAppend");
