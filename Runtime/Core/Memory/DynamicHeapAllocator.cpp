@@ -136,9 +136,28 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
         }
     }
 
+    if (void* p = AllocateFromEmptyPool(list, rounded, align))
+        return p;
     if (void* p = AllocateFromNewPool(list, size, rounded, align))
         return p;
     return AllocateLarge(size, align);
+}
+
+void* DynamicHeapAllocator::AllocateFromEmptyPool(PoolLink* list, size_t rounded, size_t alignment)
+{
+    // A kept pool on this list has already been tried above; one on the other list moves over.
+    PoolRecord* pool = m_EmptyPool;
+    if (!pool)
+        return nullptr;
+    void* p = tlsf_memalign(pool->heap, alignment, rounded);
+    if (!p)
+        return nullptr;
+    {
+        MutexLock listLock(m_Mutex);
+        Unlink(pool);
+        LinkFront(list, pool);
+    }
+    return PooledSuccess(pool, p);
 }
 
 void* DynamicHeapAllocator::AllocateFromNewPool(PoolLink* list, size_t size, size_t rounded, size_t alignment)
@@ -178,7 +197,7 @@ void* DynamicHeapAllocator::AllocateFromNewPool(PoolLink* list, size_t size, siz
     }
     if (void* p = tlsf_memalign(heap, alignment, rounded))
         return PooledSuccess(pool, p);
-    // Pools live only while they hold blocks.
+    // A new pool that cannot serve the request is not kept.
     ReleasePool(pool);
     return nullptr;
 }
@@ -236,6 +255,12 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
 
 void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
 {
+    if (pool == m_EmptyPool)
+    {
+        // Under the list lock: Contains reads it from other threads.
+        MutexLock listLock(m_Mutex);
+        m_EmptyPool = nullptr;
+    }
     ++pool->liveBlocks;
     m_TotalAllocatedBytes += tlsf_block_size(p);
     m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
@@ -255,12 +280,14 @@ bool DynamicHeapAllocator::TryDeallocate(void* p)
     MutexLock lock(m_UseLocking ? &m_Mutex : nullptr);
     if (PoolRecord* pool = FindPool(p))
     {
+        // The kept empty pool holds no block to free.
+        if (pool == m_EmptyPool)
+            return false;
         m_TotalAllocatedBytes -= tlsf_block_size(p);
         --m_NumAllocations;
-        --pool->liveBlocks;
         tlsf_free(pool->heap, p);
-        if (pool->liveBlocks == 0)
-            ReleasePool(pool);
+        if (--pool->liveBlocks == 0)
+            PoolEmptied(pool);
         return true;
     }
 
@@ -309,7 +336,8 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     }
 
     size_t oldSize;
-    if (PoolRecord* pool = FindPool(p))
+    PoolRecord* pool = FindPool(p);
+    if (pool && pool != m_EmptyPool)
     {
         oldSize = tlsf_block_size(p);
         if (void* q = tlsf_aligned_realloc(pool->heap, p, align, size_t(rounded)))
@@ -337,7 +365,8 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
 bool DynamicHeapAllocator::Contains(const void* p) const
 {
     MutexLock lock(LocksFromThisThread() ? &m_Mutex : nullptr);
-    return FindPool(p) || FindLarge(p);
+    const PoolRecord* pool = FindPool(p);
+    return (pool && pool != m_EmptyPool) || FindLarge(p);
 }
 
 size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
@@ -397,6 +426,15 @@ void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
     SystemMemoryRelease(pool->buffer);
     m_TotalReservedBytes -= pool->bufferSize;
     SystemMemoryRelease(pool);
+}
+
+void DynamicHeapAllocator::PoolEmptied(PoolRecord* pool)
+{
+    // The newest empty pool is kept: it is the one most likely still in the caches.
+    MutexLock listLock(m_Mutex);
+    if (m_EmptyPool)
+        ReleasePool(m_EmptyPool);
+    m_EmptyPool = pool;
 }
 
 bool DynamicHeapAllocator::LocksFromThisThread() const

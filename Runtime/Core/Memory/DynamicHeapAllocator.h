@@ -3,7 +3,11 @@
 // The general-purpose heap: requests are served from pools (fixed-size system buffers, each managed
 // by a TLSF heap) on a small and a large list, the pool that last succeeded standing first; requests
 // too large for a pool come straight from system memory with the padded block header. A pool is
-// made on demand and released as soon as its last block is freed.
+// made on demand. When its last block is freed it is kept, empty, until another pool empties or the
+// heap is destroyed: a heap that serves one block at a time would otherwise give a pool back to the
+// system and ask for a new one on every use (slow, and it exhausts the address space where the
+// system never reuses a released range). The kept pool counts as reserved memory, serves either
+// list, and holds no blocks for Contains or TryDeallocate.
 //
 // With locking on, every operation holds the recursive mutex, so any thread may use the heap. With it
 // off the heap belongs to the main thread: allocation and free take no lock, list changes do, and
@@ -55,6 +59,8 @@ private:
     void LinkFront(PoolLink* list, PoolRecord* pool);
     void Unlink(PoolRecord* pool);
     void ReleasePool(PoolRecord* pool);
+    void PoolEmptied(PoolRecord* pool);
+    void* AllocateFromEmptyPool(PoolLink* list, size_t rounded, size_t alignment);
     bool LocksFromThisThread() const;
 
     size_t m_BlockSize;
@@ -64,4 +70,6 @@ private:
     PoolLink m_SmallPools;
     PoolLink m_LargePools;
     LargeAllocationRecord* m_LargeAllocations = nullptr;
+    // The one pool kept without blocks, on either list; null when none.
+    PoolRecord* m_EmptyPool = nullptr;
 };

@@ -34,11 +34,20 @@ struct Seam
 {
     static size_t refuseFrom;
     static std::vector<double> sleeps;
-    static void* Allocate(size_t size) { return size >= refuseFrom ? nullptr : memalign(16, size); }
+    // Buffers of pool size and more taken from the system.
+    static int poolBuffers;
+    static void* Allocate(size_t size)
+    {
+        if (size >= refuseFrom)
+            return nullptr;
+        poolBuffers += size >= kMB ? 1 : 0;
+        return memalign(16, size);
+    }
     static void Sleep(double seconds) { sleeps.push_back(seconds); }
 };
 size_t Seam::refuseFrom;
 std::vector<double> Seam::sleeps;
+int Seam::poolBuffers;
 
 class DynamicHeapAllocatorTest : public testing::Test
 {
@@ -47,6 +56,7 @@ protected:
     {
         Seam::refuseFrom = SIZE_MAX;
         Seam::sleeps.clear();
+        Seam::poolBuffers = 0;
         SystemMemoryHooks hooks;
         hooks.allocate = &Seam::Allocate;
         m_PreviousHooks = SetSystemMemoryHooks(hooks);
@@ -76,13 +86,13 @@ TEST_F(DynamicHeapAllocatorTest, SmallRequestIsRoundedToItsListPrecisionAndServe
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 1u);
     EXPECT_TRUE(m_Heap.Contains(p));
 
-    // The second request shares the pool; the last free releases it.
+    // The second request shares the pool; after the last free the pool is kept, empty.
     void* q = m_Heap.Allocate(40, 16);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
     EXPECT_TRUE(m_Heap.TryDeallocate(p));
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
     m_Heap.Deallocate(q);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
     EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
     EXPECT_EQ(m_Heap.GetPeakAllocatedMemorySize(), 112u + 48u);
@@ -99,8 +109,38 @@ TEST_F(DynamicHeapAllocatorTest, RequestsAboveTheThresholdUseTheOtherPoolList)
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kBlockSize);
     m_Heap.Deallocate(small);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kBlockSize);
+    // Only one empty pool is kept.
     m_Heap.Deallocate(large);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
+}
+
+TEST_F(DynamicHeapAllocatorTest, TheKeptEmptyPoolServesTheNextRequestOfEitherList)
+{
+    // One block at a time: the pool is made once, not once per use.
+    for (int i = 0; i < 100; ++i)
+    {
+        void* p = m_Heap.Allocate(i % 2 == 0 ? 100 : 2000, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(m_Heap.Contains(p));
+        m_Heap.Deallocate(p);
+        EXPECT_FALSE(m_Heap.Contains(p));
+        EXPECT_FALSE(m_Heap.TryDeallocate(p));
+    }
+    EXPECT_EQ(Seam::poolBuffers, 1);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
+
+    // A stale pointer into the kept pool is not one of its blocks.
+    void* live = m_Heap.Allocate(64, 16);
+    void* stale = m_Heap.Allocate(64, 16);
+    m_Heap.Deallocate(live);
+    m_Heap.Deallocate(stale);
+    CoreLogCapture capture;
+    EXPECT_EQ(m_Heap.Reallocate(stale, 128, 16), nullptr);
+    EXPECT_EQ(capture.Count("which is not one of its blocks"), 1u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
 }
 
 TEST_F(DynamicHeapAllocatorTest, ARefusedPoolBufferIsHalved)
@@ -110,7 +150,7 @@ TEST_F(DynamicHeapAllocatorTest, ARefusedPoolBufferIsHalved)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kMB);
     m_Heap.Deallocate(p);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kMB);
 }
 
 TEST_F(DynamicHeapAllocatorTest, LargeRequestsBypassThePools)
@@ -142,7 +182,7 @@ TEST_F(DynamicHeapAllocatorTest, LargeRequestsBypassThePools)
     m_Heap.Deallocate(quarter);
     for (void* p : fill)
         m_Heap.Deallocate(p);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
 }
 
 TEST_F(DynamicHeapAllocatorTest, ReallocationMovesLargeBlocksAndGrowsPooledOnesInPlace)
@@ -179,7 +219,7 @@ TEST_F(DynamicHeapAllocatorTest, ReallocationMovesLargeBlocksAndGrowsPooledOnesI
     EXPECT_EQ(m_Heap.Reallocate(shrunk, 0, 16), nullptr);
     m_Heap.Deallocate(pooled);
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
 }
 
 TEST_F(DynamicHeapAllocatorTest, FreedPooledBlocksArePoisonedForTheSanitizer)
@@ -350,6 +390,6 @@ TEST(DynamicHeapAllocatorThreads, ALockingHeapServesManyThreads)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
     EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
-    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 256 * 1024u);
     EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 #include "Tests/Support/CLibraryAllocator.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,3 +187,5 @@ void BM_PrepareValuesWritingOnly(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareValuesWritingOnly);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PrepareValues", "BM_UnorderedMapReference");
