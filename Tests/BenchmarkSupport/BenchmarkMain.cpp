@@ -36,8 +36,8 @@ std::string SharedPart(const Run& run)
 {
     const benchmark::BenchmarkName& name = run.run_name;
     std::string shared;
-    for (const std::string* part : {&name.args, &name.min_time, &name.min_warmup_time, &name.iterations,
-                                    &name.repetitions, &name.threads})
+    for (const std::string* part :
+         {&name.args, &name.min_time, &name.min_warmup_time, &name.iterations, &name.repetitions, &name.threads})
     {
         if (!part->empty())
             shared += "/" + *part;
@@ -209,8 +209,8 @@ bool RegisterBenchmarkPair(const char* ours, const char* reference, const char* 
 int main(int argc, char** argv)
 {
     // Another display format (json, csv) is printed by the library itself, without ratios.
-    const bool console = !HasArgument(argc, argv, "--benchmark_format=") ||
-                         HasArgument(argc, argv, "--benchmark_format=console");
+    const bool console =
+        !HasArgument(argc, argv, "--benchmark_format=") || HasArgument(argc, argv, "--benchmark_format=console");
     const bool tabular = HasArgument(argc, argv, "--benchmark_counters_tabular=true");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -16,6 +16,6 @@ bool RegisterBenchmarkPair(const char* ours, const char* reference, const char* 
 #define VELTO_BENCHMARK_PAIR_JOIN2(a, b) a##b
 #define VELTO_BENCHMARK_PAIR_JOIN(a, b) VELTO_BENCHMARK_PAIR_JOIN2(a, b)
 // At namespace scope: VELTO_BENCHMARK_PAIR("BM_Slerp", "BM_GlmSlerp");
-#define VELTO_BENCHMARK_PAIR(...)                                                                                     \
-    [[maybe_unused]] static const bool VELTO_BENCHMARK_PAIR_JOIN(g_BenchmarkPair, __LINE__) =                         \
+#define VELTO_BENCHMARK_PAIR(...)                                                                                      \
+    [[maybe_unused]] static const bool VELTO_BENCHMARK_PAIR_JOIN(g_BenchmarkPair, __LINE__) =                          \
         RegisterBenchmarkPair(__VA_ARGS__)

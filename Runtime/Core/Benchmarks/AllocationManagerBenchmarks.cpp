@@ -12,8 +12,8 @@
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
-#include "Tests/Support/CLibraryThread.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryThread.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-
 namespace
 {
 constexpr uint32_t kBytes = 1 << 20;

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace
 {
 void BM_DynamicArrayPushBack(benchmark::State& state)

@@ -4,11 +4,10 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Text/EngineString.h"
-#include "Tests/Support/CountingAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace
 {

@@ -1,10 +1,11 @@
 // A typical log line through FormatString, beside snprintf into a stack buffer and a std::string (over
-// the C library's heap) made from it. The counted run reports allocations per result and their size beside the text length.
+// the C library's heap) made from it. The counted run reports allocations per result and their size beside the text
+// length.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Text/FormatString.h"
-#include "Tests/Support/CountingAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <tbb/concurrent_queue.h>
 
-
 namespace
 {
 constexpr int kNodes = 256;

@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Jobs/MessageRing.h"
-#include "Tests/Support/CLibraryThread.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryThread.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/concurrent_queue.h>

@@ -3,8 +3,8 @@
 
 #include "Runtime/Core/Registries/CallbackList.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,6 +20,9 @@ constexpr uint32_t kIndexMask = kIndexedCall - 1;
 constexpr uint32_t kLastGenerationTag = 0xFFFFFFFEu;
 // Checks an idle worker or a waiting main thread makes before it blocks on its semaphore.
 constexpr int32_t kIdleChecksBeforeBlocking = 2000;
+// Idle workers that make those checks at one time; the others block at once. More spinners would only
+// take processors from the threads with work and fight over the ready stack when a job arrives.
+constexpr int32_t kMaxSpinningWorkers = 2;
 
 // Tags of a set taken from the free list with tag t: t pending (head = its own job chain), t + 1 started
 // (head = waiting list of other sets' chains and wake-up nodes), t + 2 completed (head null).
@@ -793,6 +796,14 @@ void* JobWorkerPool::WorkerLoop(void* argument)
     JobWorkerPool* pool = static_cast<JobWorkerPool*>(argument);
     pool->m_ActiveWorkers.fetch_add(1);
     int32_t idleChecks = 0;
+    bool spinning = false;
+    auto stopSpinning = [&]
+    {
+        idleChecks = 0;
+        if (spinning)
+            pool->m_SpinningWorkers.fetch_sub(1);
+        spinning = false;
+    };
     for (;;)
     {
         const int32_t quit = pool->m_QuitMode.load();
@@ -800,13 +811,13 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             break;
         if (JobNode* node = pool->PopReady())
         {
+            stopSpinning();
             pool->ExecuteJob(node, 1);
-            idleChecks = 0;
             continue;
         }
         if (pool->ExecuteQueuedSet())
         {
-            idleChecks = 0;
+            stopSpinning();
             continue;
         }
         if (quit == kJobQuitWhenNoWorkLeft)
@@ -817,17 +828,24 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             continue;
         }
         // Work often follows work closely: look again for a moment before paying for a sleep and a
-        // wake-up.
-        if (++idleChecks < kIdleChecksBeforeBlocking)
+        // wake-up, when not too many others already do.
+        if (idleChecks == 0 && !spinning)
+        {
+            spinning = pool->m_SpinningWorkers.fetch_add(1) < kMaxSpinningWorkers;
+            if (!spinning)
+                pool->m_SpinningWorkers.fetch_sub(1);
+        }
+        if (spinning && ++idleChecks < kIdleChecksBeforeBlocking)
         {
             Pause();
             continue;
         }
-        idleChecks = 0;
+        stopSpinning();
         pool->m_ActiveWorkers.fetch_sub(1);
         pool->TakeWakeUp();
         pool->m_ActiveWorkers.fetch_add(1);
     }
+    stopSpinning();
     pool->m_ActiveWorkers.fetch_sub(1);
     return nullptr;
 }

@@ -163,6 +163,8 @@ private:
     Semaphore m_WakeUpSemaphore;
     std::atomic<int32_t> m_PendingJobs{0};
     std::atomic<int32_t> m_ActiveWorkers{0};
+    // Idle workers looking for work before they block.
+    std::atomic<int32_t> m_SpinningWorkers{0};
     std::atomic<int32_t> m_QuitMode{0};
     std::atomic<bool> m_QuitRequested{false};
     std::atomic<uint32_t> m_BlockingWaits{0};

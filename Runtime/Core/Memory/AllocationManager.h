@@ -39,7 +39,8 @@ public:
     AllocationManager& operator=(const AllocationManager&) = delete;
 
     // The entry points of LabelledAllocation.h end here. Allocate and Deallocate are inline below: for a
-    // built-in label they are one table lookup and one virtual call.
+    // built-in label they are one table lookup and one virtual call (the temporary stack's common case
+    // never comes here).
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                      int32_t line);
@@ -145,8 +146,6 @@ private:
 namespace detail
 {
 extern AllocationManager* g_AllocationManager;
-// Room a request must leave below 2^32 on top of its size and alignment.
-constexpr uint64_t kAllocationHeadroom = 65537;
 } // namespace detail
 
 // The manager, built in its arena by the first call (made during static initialisation).
@@ -161,19 +160,12 @@ inline void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLa
                                          const char* file, int32_t line)
 {
     size_t a = ((alignment - 1) | 15) + 1;
-    // Everything but a plain request under a built-in label takes the slow path.
+    // Everything but a plain request under a built-in label takes the slow path; so does "TempAlloc",
+    // whose common case MallocWithLabel has served inline before it gets here.
     if (size == 0 || uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX ||
-        (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
+        (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) ||
+        label == kLabelTempAlloc) [[unlikely]]
         return AllocateSlow(size, alignment, label, options, file, line);
-    if (label == kLabelTempAlloc)
-    {
-        if (TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack())
-        {
-            if (void* p = stack->AllocateInBlock(size, a))
-                return p;
-        }
-        return AllocateSlow(size, alignment, label, options, file, line);
-    }
     void* p = m_Routes[label].allocator->Allocate(size, int(a));
     if (p == nullptr && (options & kAllocateOptionCallerHandlesFailure) == 0) [[unlikely]]
         ReportOutOfMemory(size, a, label, line, file);
@@ -184,12 +176,6 @@ inline void AllocationManager::Deallocate(void* p, MemoryLabel label)
 {
     if (p == nullptr)
         return;
-    if (label == kLabelTempAlloc && m_Ready)
-    {
-        TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
-        if (stack != nullptr && stack->DeallocateInBlock(p))
-            return;
-    }
     if (!m_Ready || uint32_t(label) <= uint32_t(kLabelTempOverflow) ||
         uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
     {

@@ -92,6 +92,22 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     }
 }
 
+// On every pooled allocation: inline, as a call would cost what it does.
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
+{
+    if (pool == m_EmptyPool) [[unlikely]]
+    {
+        // Under the list lock: Contains reads it from other threads.
+        MutexLock listLock(m_Mutex);
+        m_EmptyPool = nullptr;
+    }
+    ++pool->liveBlocks;
+    m_TotalAllocatedBytes += tlsf_block_size(p);
+    m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
+    ++m_NumAllocations;
+    return p;
+}
+
 void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
 {
     MutexLock lock(m_UseLocking ? &m_Mutex : nullptr);
@@ -248,21 +264,6 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
     }
     m_TotalAllocatedBytes += size;
     m_BookKeepingMemoryUsage += totalSize - size;
-    m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
-    ++m_NumAllocations;
-    return p;
-}
-
-void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
-{
-    if (pool == m_EmptyPool)
-    {
-        // Under the list lock: Contains reads it from other threads.
-        MutexLock listLock(m_Mutex);
-        m_EmptyPool = nullptr;
-    }
-    ++pool->liveBlocks;
-    m_TotalAllocatedBytes += tlsf_block_size(p);
     m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
     ++m_NumAllocations;
     return p;

@@ -13,8 +13,8 @@
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/PlayerDataArchive.h"
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

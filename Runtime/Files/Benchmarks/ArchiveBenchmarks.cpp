@@ -10,8 +10,8 @@
 #include "Runtime/Files/Benchmarks/ArchiveBenchmarkData.h"
 #include "Runtime/Files/Compression/CompressionCodecs.h"
 #include "Runtime/Files/DataStreamFileOperations.h"
-#include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

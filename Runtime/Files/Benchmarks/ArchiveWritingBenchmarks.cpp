@@ -12,8 +12,8 @@
 #include "Runtime/Files/Benchmarks/BenchmarkFileSystem.h"
 #include "Runtime/Files/BlockQueueStore.h"
 #include "Runtime/Files/VirtualFileSystem.h"
-#include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

@@ -5,8 +5,8 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

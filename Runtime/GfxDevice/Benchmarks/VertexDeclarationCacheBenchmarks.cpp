@@ -3,8 +3,8 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -369,3 +369,5 @@ VELTO_BENCHMARK_PAIR("BuildLookupIndexes", "ReferenceFillMultimapsAndMaps");
 VELTO_BENCHMARK_PAIR("FindAssetsByName", "ReferenceLoweredEqualRange");
 VELTO_BENCHMARK_PAIR("UncontendedReadWriteLock", "ReferenceUncontendedSharedMutex");
 VELTO_BENCHMARK_PAIR("CollectAndSortPreloadObjects", "ReferenceSetClosureAndSort");
+VELTO_BENCHMARK_PAIR("ReadersAndOneWriter<ReadWriteLock, RwRead, RwReadDone, RwWrite, RwWriteDone>",
+                     "ReadersAndOneWriter<std::shared_mutex, SmRead, SmReadDone, SmWrite, SmWriteDone>");

@@ -108,7 +108,11 @@ void MakeRoomEvicting1k(benchmark::State& state)
 }
 
 BENCHMARK(CacheIndexWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReferenceRecursiveDirectoryIterator_OnOurOperatorNew)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReferenceRecursiveDirectoryIterator_OnOurOperatorNew)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MakeRoomEvicting1k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 } // namespace
 

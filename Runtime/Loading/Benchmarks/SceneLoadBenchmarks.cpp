@@ -30,8 +30,8 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformSetup.h"
-#include "Tools/AssetFileWriter/AssetFileWriter.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

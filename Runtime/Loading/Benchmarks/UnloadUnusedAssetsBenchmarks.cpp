@@ -19,8 +19,8 @@
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

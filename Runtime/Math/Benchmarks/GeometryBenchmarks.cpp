@@ -5,8 +5,8 @@
 #include "Runtime/Math/Geometry/PackedPlanes.h"
 #include "Runtime/Math/Geometry/PlaneCulling.h"
 #include "Runtime/Math/Geometry/RayIntersection.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // subnormals among them), and each direction writes into outputs of its own.
 
 #include "Runtime/Math/HalfFloat.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

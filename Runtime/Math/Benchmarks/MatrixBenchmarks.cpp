@@ -3,8 +3,8 @@
 // matrix-vector product and inverse).
 
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "Runtime/Math/Outline/SpriteOutlineGenerator.h"
 #include "Runtime/Math/Outline/Tessellator.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

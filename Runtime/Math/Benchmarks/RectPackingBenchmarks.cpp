@@ -2,11 +2,10 @@
 // counters give each one's density (rectangle area over the area of the pages used).
 
 #include "Runtime/Math/Geometry/RectPacking.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace
 {

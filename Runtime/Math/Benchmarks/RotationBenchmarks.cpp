@@ -4,8 +4,8 @@
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

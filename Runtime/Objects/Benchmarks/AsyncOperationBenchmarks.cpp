@@ -117,4 +117,5 @@ BENCHMARK_TEMPLATE(BM_UnorderedMapIncrementDecrement, JenkinsIntegerHash);
 
 VELTO_BENCHMARK_PAIR("BM_AsyncOperationRetainRelease", "BM_SharedPtrCopyReset");
 VELTO_BENCHMARK_PAIR("BM_AssetReferenceCopyDestroy", "BM_UnorderedMapIncrementDecrement<JenkinsIntegerHash>");
-VELTO_BENCHMARK_PAIR("BM_AssetReferenceCopyDestroy", "BM_UnorderedMapIncrementDecrement<std::hash<int>>", "ratio_std_hash");
+VELTO_BENCHMARK_PAIR("BM_AssetReferenceCopyDestroy", "BM_UnorderedMapIncrementDecrement<std::hash<int>>",
+                     "ratio_std_hash");

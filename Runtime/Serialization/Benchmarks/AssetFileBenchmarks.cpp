@@ -6,8 +6,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
-#include "Tools/AssetFileWriter/AssetFileWriter.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,8 +16,8 @@
 #include "Runtime/Serialization/ObjectStore/LoadProgress.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
-#include "Tools/AssetFileWriter/AssetFileWriter.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

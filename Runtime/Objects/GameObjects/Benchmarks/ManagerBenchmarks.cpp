@@ -16,8 +16,8 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // heap) that finds the user, erases it and appends it again.
 
 #include "Runtime/Objects/GameObjects/ObjectLinkList.h"
-#include "Tests/Support/CLibraryAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 

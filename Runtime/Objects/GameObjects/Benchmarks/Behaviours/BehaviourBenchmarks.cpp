@@ -14,8 +14,8 @@
 #include "Runtime/Objects/GameObjects/ModuleClassRecords.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
-#include "Tests/Support/CountingAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 

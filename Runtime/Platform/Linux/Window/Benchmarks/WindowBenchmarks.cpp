@@ -8,8 +8,8 @@
 #include "Runtime/Platform/Linux/Input/InputManager.h"
 #include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
-#include "Tests/Support/CountingAllocator.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 
