@@ -73,10 +73,13 @@ inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
 {
     uintptr_t a = alignment;
     uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(EndOfTop()) + a - 1) & ~(a - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(EndOfTop());
+    uintptr_t start = (end + a - 1) & ~(a - 1);
     uintptr_t headerSpace = (sizeof(Header) + a - 1) & ~(a - 1);
-    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit.
-    if (start > blockEnd || size > m_BlockSize || ((size + headerSpace + a - 1) & ~(a - 1)) > blockEnd - start)
+    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit. An alignment beyond
+    // the block is left to the fallback: rounding up to it can wrap past the top of the address space.
+    if (a > m_BlockSize || start < end || start > blockEnd || size > m_BlockSize ||
+        ((size + headerSpace + a - 1) & ~(a - 1)) > blockEnd - start)
         return nullptr;
 
     char* p = reinterpret_cast<char*>(start + headerSpace);
