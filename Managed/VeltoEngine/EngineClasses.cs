@@ -1,9 +1,6 @@
 namespace VeltoEngine
 {
     // Managed counterparts of engine classes that the class tables pair by name.
-    public class Transform : Component {}
-
-    public class GameObject : Object {}
 
     public class Mesh : Object {}
 
