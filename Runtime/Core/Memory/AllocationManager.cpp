@@ -181,6 +181,15 @@ void AllocationManager::CreateNamedAllocators()
             entry.threadLabel = kLabelThread;
     }
     m_Routes[kLabelBootstrap].allocator = m_FallbackHeap;
+    // The pairs are called without the allocator table (see Allocate in the header).
+    for (LabelRoute& entry : m_Routes)
+    {
+        for (ThreadRoutedAllocator* pair : pairs)
+        {
+            if (entry.allocator == pair)
+                entry.pair = pair;
+        }
+    }
 }
 
 void AllocationManager::InitializeMainThread()

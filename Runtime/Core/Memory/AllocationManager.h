@@ -13,6 +13,7 @@
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Memory/TempStackAllocator.h"
 #include "Runtime/Core/Memory/ThreadLocalAllocator.h"
+#include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstddef>
@@ -39,8 +40,9 @@ public:
     AllocationManager& operator=(const AllocationManager&) = delete;
 
     // The entry points of LabelledAllocation.h end here. Allocate and Deallocate are inline below: for a
-    // built-in label they are one table lookup and one virtual call (the temporary stack's common case
-    // never comes here).
+    // built-in label they are one table lookup and one call: the routed pairs' choice of member is
+    // inline, so the call goes straight to the member heap (the temporary stack's common case never
+    // comes here).
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                      int32_t line);
@@ -111,6 +113,8 @@ private:
     {
         MemoryAllocator* allocator;
         MemoryLabel threadLabel; // 0: the label itself
+        // The allocator again when it is a routed pair, else null.
+        ThreadRoutedAllocator* pair = nullptr;
     };
 
     void* AllocateSlow(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
@@ -166,7 +170,9 @@ inline void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLa
         (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) ||
         label == kLabelTempAlloc) [[unlikely]]
         return AllocateSlow(size, alignment, label, options, file, line);
-    void* p = m_Routes[label].allocator->Allocate(size, int(a));
+    const LabelRoute& route = m_Routes[label];
+    void* p = route.pair != nullptr ? route.pair->ThreadRoutedAllocator::Allocate(size, int(a))
+                                    : route.allocator->Allocate(size, int(a));
     if (p == nullptr && (options & kAllocateOptionCallerHandlesFailure) == 0) [[unlikely]]
         ReportOutOfMemory(size, a, label, line, file);
     return p;
@@ -182,7 +188,10 @@ inline void AllocationManager::Deallocate(void* p, MemoryLabel label)
         DeallocateSlow(p, label);
         return;
     }
-    if (!m_Routes[label].allocator->TryDeallocate(p)) [[unlikely]]
+    const LabelRoute& route = m_Routes[label];
+    bool freed =
+        route.pair != nullptr ? route.pair->ThreadRoutedAllocator::TryDeallocate(p) : route.allocator->TryDeallocate(p);
+    if (!freed) [[unlikely]]
         DeallocateFromOwner(p);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 #include "Runtime/Core/Memory/PaddedBlockHeader.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
 #include "Runtime/Core/Memory/TLSFHeap.h"
@@ -42,6 +43,33 @@ void ReportSizeOverflow()
 {
     CoreLogReport("Size overflow in allocator.", kLogModeSevereError, __FILE__, __LINE__);
 }
+
+// Freed blocks of up to 1,024 bytes at 16-byte alignment wait in their pool, one stack per 16 bytes of
+// size, for the next request of their size: a free and an allocation of the same size then cost a push
+// and a pop instead of a TLSF free (with its merges) and memalign (with its alignment gap). To the heap
+// they are free (the byte counts, the live-block count and the sanitizer's poisoning say so); to TLSF
+// they stay used until handed back. They go back before the pool could be released, before a request
+// the pool's TLSF heap refused is given up on, and (one neighbour) before a block grows in place.
+constexpr uint32_t kCacheClassCount = 64;
+constexpr uint32_t kCacheClassBytes = 16;
+constexpr uint32_t kCacheDepth = 8;
+constexpr uint32_t kCacheAlignment = 16;
+// The share of a pool its waiting blocks may take.
+constexpr uint32_t kCacheBudgetShift = 4;
+
+// The stack a request of rounded size m and the alignment may take a block from; kCacheClassCount when none.
+inline uint32_t RequestCacheClass(size_t m, size_t alignment)
+{
+    uint32_t c = uint32_t(m - 1) / kCacheClassBytes;
+    return alignment <= kCacheAlignment && m != 0 && c < kCacheClassCount ? c : kCacheClassCount;
+}
+
+// The stack a freed block of usable size s may wait on: every request of that class fits it.
+inline uint32_t BlockCacheClass(const void* p, size_t s)
+{
+    uint32_t c = uint32_t(s / kCacheClassBytes) - 1;
+    return (reinterpret_cast<uintptr_t>(p) & (kCacheAlignment - 1)) == 0 && c < kCacheClassCount ? c : kCacheClassCount;
+}
 } // namespace
 
 struct DynamicHeapAllocator::PoolRecord : PoolLink
@@ -50,6 +78,10 @@ struct DynamicHeapAllocator::PoolRecord : PoolLink
     uint8_t* buffer;
     size_t bufferSize;
     uint32_t liveBlocks;
+    uint32_t cachedBlocks;
+    size_t cachedBytes;
+    uint8_t cacheCount[kCacheClassCount];
+    void* cache[kCacheClassCount][kCacheDepth];
 
     bool Holds(const void* p) const
     {
@@ -128,7 +160,17 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     if (list->next != list)
     {
         PoolRecord* first = static_cast<PoolRecord*>(list->next);
-        if (void* p = tlsf_memalign(first->heap, align, rounded))
+        uint32_t c = RequestCacheClass(rounded, align);
+        if (c < kCacheClassCount && first->cacheCount[c] != 0) [[likely]]
+        {
+            void* p = first->cache[c][--first->cacheCount[c]];
+            size_t blockSize = tlsf_block_size(p);
+            --first->cachedBlocks;
+            first->cachedBytes -= blockSize;
+            VELTO_UNPOISON_MEMORY(p, blockSize);
+            return PooledSuccess(first, p);
+        }
+        if (void* p = TryPool(first, align, rounded))
             return PooledSuccess(first, p);
     }
     if (size >= m_BlockSize / 4)
@@ -139,7 +181,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
         for (PoolLink* link = list->next->next; link != list; link = link->next)
         {
             PoolRecord* pool = static_cast<PoolRecord*>(link);
-            if (void* p = tlsf_memalign(pool->heap, align, rounded))
+            if (void* p = TryPool(pool, align, rounded))
             {
                 // The pool that served stands first for the next request.
                 {
@@ -157,6 +199,68 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     if (void* p = AllocateFromNewPool(list, size, rounded, align))
         return p;
     return AllocateLarge(size, align);
+}
+
+void* DynamicHeapAllocator::TryPool(PoolRecord* pool, size_t alignment, size_t rounded)
+{
+    if (void* p = tlsf_memalign(pool->heap, alignment, rounded))
+        return p;
+    // Blocks waiting for their size may be what the request lacks: no pool or large block is made for
+    // it while they are kept from TLSF.
+    if (pool->cachedBlocks == 0)
+        return nullptr;
+    FlushCache(pool);
+    return tlsf_memalign(pool->heap, alignment, rounded);
+}
+
+bool DynamicHeapAllocator::CacheBlock(PoolRecord* pool, void* p, size_t blockSize)
+{
+    uint32_t c = BlockCacheClass(p, blockSize);
+    if (c >= kCacheClassCount || pool->cacheCount[c] == kCacheDepth ||
+        pool->cachedBytes + blockSize > (pool->bufferSize >> kCacheBudgetShift))
+        return false;
+    pool->cache[c][pool->cacheCount[c]++] = p;
+    ++pool->cachedBlocks;
+    pool->cachedBytes += blockSize;
+    VELTO_POISON_MEMORY(p, blockSize);
+    return true;
+}
+
+void DynamicHeapAllocator::FlushCache(PoolRecord* pool)
+{
+    for (uint32_t c = 0; c < kCacheClassCount && pool->cachedBlocks != 0; ++c)
+    {
+        while (pool->cacheCount[c] != 0)
+        {
+            tlsf_free(pool->heap, pool->cache[c][--pool->cacheCount[c]]);
+            --pool->cachedBlocks;
+        }
+    }
+    pool->cachedBytes = 0;
+}
+
+void DynamicHeapAllocator::ReleaseCachedSuccessor(PoolRecord* pool, void* p)
+{
+    // The successor's size word lies just past p's usable bytes, inside the pool (the last block is
+    // followed by the sentinel, whose size is 0).
+    uint8_t* next = static_cast<uint8_t*>(p) + tlsf_block_size(p) + sizeof(uint32_t);
+    if (!pool->Holds(next - sizeof(uint32_t)))
+        return;
+    size_t nextSize = tlsf_block_size(next);
+    uint32_t c = BlockCacheClass(next, nextSize);
+    if (c >= kCacheClassCount)
+        return;
+    for (uint32_t i = 0; i < pool->cacheCount[c]; ++i)
+    {
+        if (pool->cache[c][i] == next)
+        {
+            pool->cache[c][i] = pool->cache[c][--pool->cacheCount[c]];
+            --pool->cachedBlocks;
+            pool->cachedBytes -= nextSize;
+            tlsf_free(pool->heap, next);
+            return;
+        }
+    }
 }
 
 void* DynamicHeapAllocator::AllocateFromEmptyPool(PoolLink* list, size_t rounded, size_t alignment)
@@ -284,11 +388,19 @@ bool DynamicHeapAllocator::TryDeallocate(void* p)
         // The kept empty pool holds no block to free.
         if (pool == m_EmptyPool)
             return false;
-        m_TotalAllocatedBytes -= tlsf_block_size(p);
+        size_t blockSize = tlsf_block_size(p);
+        m_TotalAllocatedBytes -= blockSize;
         --m_NumAllocations;
-        tlsf_free(pool->heap, p);
         if (--pool->liveBlocks == 0)
+        {
+            FlushCache(pool);
+            tlsf_free(pool->heap, p);
             PoolEmptied(pool);
+        }
+        else if (!CacheBlock(pool, p, blockSize))
+        {
+            tlsf_free(pool->heap, p);
+        }
         return true;
     }
 
@@ -340,6 +452,9 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     PoolRecord* pool = FindPool(p);
     if (pool && pool != m_EmptyPool)
     {
+        // A waiting successor would keep the block from growing in place.
+        if (pool->cachedBlocks != 0)
+            ReleaseCachedSuccessor(pool, p);
         oldSize = tlsf_block_size(p);
         if (void* q = tlsf_aligned_realloc(pool->heap, p, align, size_t(rounded)))
         {

@@ -7,7 +7,8 @@
 // heap is destroyed: a heap that serves one block at a time would otherwise give a pool back to the
 // system and ask for a new one on every use (slow, and it exhausts the address space where the
 // system never reuses a released range). The kept pool counts as reserved memory, serves either
-// list, and holds no blocks for Contains or TryDeallocate.
+// list, and holds no blocks for Contains or TryDeallocate. Small freed blocks wait in their pool for
+// the next request of their size (see the .cpp); the counts treat them as free.
 //
 // With locking on, every operation holds the recursive mutex, so any thread may use the heap. With it
 // off the heap belongs to the main thread: allocation and free take no lock, list changes do, and
@@ -61,6 +62,10 @@ private:
     void ReleasePool(PoolRecord* pool);
     void PoolEmptied(PoolRecord* pool);
     void* AllocateFromEmptyPool(PoolLink* list, size_t rounded, size_t alignment);
+    void* TryPool(PoolRecord* pool, size_t alignment, size_t rounded);
+    bool CacheBlock(PoolRecord* pool, void* p, size_t blockSize);
+    void FlushCache(PoolRecord* pool);
+    void ReleaseCachedSuccessor(PoolRecord* pool, void* p);
     bool LocksFromThisThread() const;
 
     size_t m_BlockSize;
