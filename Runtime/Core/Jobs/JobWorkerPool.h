@@ -150,6 +150,9 @@ private:
     JobNode* PopReady();
     void TakeWakeUp();
     void ReleaseWakeUps(int32_t count);
+    // Wake-ups for jobs that just became runnable, and the chained wake-up of a worker that took work.
+    void WakeForWork(int32_t jobs);
+    void WakeAnotherForLeftWork();
 
     LockFreeStack* m_ReadyStack = nullptr;
     LockFreeQueue* m_SetQueue = nullptr;

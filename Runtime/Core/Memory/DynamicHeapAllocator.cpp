@@ -124,6 +124,31 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     }
 }
 
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheBlock(PoolRecord* pool, void* p, size_t blockSize)
+{
+    uint32_t c = BlockCacheClass(p, blockSize);
+    if (c >= kCacheClassCount || pool->cacheCount[c] == kCacheDepth ||
+        pool->cachedBytes + blockSize > (pool->bufferSize >> kCacheBudgetShift))
+        return false;
+    pool->cache[c][pool->cacheCount[c]++] = p;
+    ++pool->cachedBlocks;
+    pool->cachedBytes += blockSize;
+    VELTO_POISON_MEMORY(p, blockSize);
+    return true;
+}
+
+// On every free: inline, as a call would cost what the search does.
+inline __attribute__((always_inline)) DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
+{
+    for (PoolLink* link = m_SmallPools.next; link != &m_SmallPools; link = link->next)
+        if (static_cast<PoolRecord*>(link)->Holds(p))
+            return static_cast<PoolRecord*>(link);
+    for (PoolLink* link = m_LargePools.next; link != &m_LargePools; link = link->next)
+        if (static_cast<PoolRecord*>(link)->Holds(p))
+            return static_cast<PoolRecord*>(link);
+    return nullptr;
+}
+
 // On every pooled allocation: inline, as a call would cost what it does.
 inline __attribute__((always_inline)) void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
 {
@@ -211,19 +236,6 @@ void* DynamicHeapAllocator::TryPool(PoolRecord* pool, size_t alignment, size_t r
         return nullptr;
     FlushCache(pool);
     return tlsf_memalign(pool->heap, alignment, rounded);
-}
-
-bool DynamicHeapAllocator::CacheBlock(PoolRecord* pool, void* p, size_t blockSize)
-{
-    uint32_t c = BlockCacheClass(p, blockSize);
-    if (c >= kCacheClassCount || pool->cacheCount[c] == kCacheDepth ||
-        pool->cachedBytes + blockSize > (pool->bufferSize >> kCacheBudgetShift))
-        return false;
-    pool->cache[c][pool->cacheCount[c]++] = p;
-    ++pool->cachedBlocks;
-    pool->cachedBytes += blockSize;
-    VELTO_POISON_MEMORY(p, blockSize);
-    return true;
 }
 
 void DynamicHeapAllocator::FlushCache(PoolRecord* pool)
@@ -496,17 +508,6 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
 bool DynamicHeapAllocator::CheckIntegrity()
 {
     return true;
-}
-
-DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
-{
-    for (PoolLink* link = m_SmallPools.next; link != &m_SmallPools; link = link->next)
-        if (static_cast<PoolRecord*>(link)->Holds(p))
-            return static_cast<PoolRecord*>(link);
-    for (PoolLink* link = m_LargePools.next; link != &m_LargePools; link = link->next)
-        if (static_cast<PoolRecord*>(link)->Holds(p))
-            return static_cast<PoolRecord*>(link);
-    return nullptr;
 }
 
 DynamicHeapAllocator::LargeAllocationRecord* DynamicHeapAllocator::FindLarge(const void* p) const
