@@ -44,51 +44,7 @@ void ReportSizeOverflow()
     CoreLogReport("Size overflow in allocator.", kLogModeSevereError, __FILE__, __LINE__);
 }
 
-// Freed blocks of up to 1,024 bytes at 16-byte alignment wait in their pool, one stack per 16 bytes of
-// size, for the next request of their size: a free and an allocation of the same size then cost a push
-// and a pop instead of a TLSF free (with its merges) and memalign (with its alignment gap). To the heap
-// they are free (the byte counts, the live-block count and the sanitizer's poisoning say so); to TLSF
-// they stay used until handed back. They go back before the pool could be released, before a request
-// the pool's TLSF heap refused is given up on, and (one neighbour) before a block grows in place.
-constexpr uint32_t kCacheClassCount = 64;
-constexpr uint32_t kCacheClassBytes = 16;
-constexpr uint32_t kCacheDepth = 8;
-constexpr uint32_t kCacheAlignment = 16;
-// The share of a pool its waiting blocks may take.
-constexpr uint32_t kCacheBudgetShift = 4;
-
-// The stack a request of rounded size m and the alignment may take a block from; kCacheClassCount when none.
-inline uint32_t RequestCacheClass(size_t m, size_t alignment)
-{
-    uint32_t c = uint32_t(m - 1) / kCacheClassBytes;
-    return alignment <= kCacheAlignment && m != 0 && c < kCacheClassCount ? c : kCacheClassCount;
-}
-
-// The stack a freed block of usable size s may wait on: every request of that class fits it.
-inline uint32_t BlockCacheClass(const void* p, size_t s)
-{
-    uint32_t c = uint32_t(s / kCacheClassBytes) - 1;
-    return (reinterpret_cast<uintptr_t>(p) & (kCacheAlignment - 1)) == 0 && c < kCacheClassCount ? c : kCacheClassCount;
-}
 } // namespace
-
-struct DynamicHeapAllocator::PoolRecord : PoolLink
-{
-    tlsf_t heap;
-    uint8_t* buffer;
-    size_t bufferSize;
-    uint32_t liveBlocks;
-    uint32_t cachedBlocks;
-    size_t cachedBytes;
-    uint8_t cacheCount[kCacheClassCount];
-    void* cache[kCacheClassCount][kCacheDepth];
-
-    bool Holds(const void* p) const
-    {
-        const uint8_t* address = static_cast<const uint8_t*>(p);
-        return address >= buffer && address < buffer + bufferSize;
-    }
-};
 
 struct DynamicHeapAllocator::LargeAllocationRecord
 {
@@ -124,47 +80,6 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     }
 }
 
-inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheBlock(PoolRecord* pool, void* p, size_t blockSize)
-{
-    uint32_t c = BlockCacheClass(p, blockSize);
-    if (c >= kCacheClassCount || pool->cacheCount[c] == kCacheDepth ||
-        pool->cachedBytes + blockSize > (pool->bufferSize >> kCacheBudgetShift))
-        return false;
-    pool->cache[c][pool->cacheCount[c]++] = p;
-    ++pool->cachedBlocks;
-    pool->cachedBytes += blockSize;
-    VELTO_POISON_MEMORY(p, blockSize);
-    return true;
-}
-
-// On every free: inline, as a call would cost what the search does.
-inline __attribute__((always_inline)) DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
-{
-    for (PoolLink* link = m_SmallPools.next; link != &m_SmallPools; link = link->next)
-        if (static_cast<PoolRecord*>(link)->Holds(p))
-            return static_cast<PoolRecord*>(link);
-    for (PoolLink* link = m_LargePools.next; link != &m_LargePools; link = link->next)
-        if (static_cast<PoolRecord*>(link)->Holds(p))
-            return static_cast<PoolRecord*>(link);
-    return nullptr;
-}
-
-// On every pooled allocation: inline, as a call would cost what it does.
-inline __attribute__((always_inline)) void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
-{
-    if (pool == m_EmptyPool) [[unlikely]]
-    {
-        // Under the list lock: Contains reads it from other threads.
-        MutexLock listLock(m_Mutex);
-        m_EmptyPool = nullptr;
-    }
-    ++pool->liveBlocks;
-    m_TotalAllocatedBytes += tlsf_block_size(p);
-    m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
-    ++m_NumAllocations;
-    return p;
-}
-
 void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
 {
     MutexLock lock(m_UseLocking ? &m_Mutex : nullptr);
@@ -185,16 +100,9 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     if (list->next != list)
     {
         PoolRecord* first = static_cast<PoolRecord*>(list->next);
-        uint32_t c = RequestCacheClass(rounded, align);
-        if (c < kCacheClassCount && first->cacheCount[c] != 0) [[likely]]
-        {
-            void* p = first->cache[c][--first->cacheCount[c]];
-            size_t blockSize = tlsf_block_size(p);
-            --first->cachedBlocks;
-            first->cachedBytes -= blockSize;
-            VELTO_UNPOISON_MEMORY(p, blockSize);
-            return PooledSuccess(first, p);
-        }
+        uint32_t c = uint32_t(rounded - 1) / kCacheClassBytes;
+        if (align <= kCacheAlignment && c < kCacheClassCount && first->cacheCount[c] != 0)
+            return TakeWaiting(first, c);
         if (void* p = TryPool(first, align, rounded))
             return PooledSuccess(first, p);
     }
