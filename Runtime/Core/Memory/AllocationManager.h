@@ -166,9 +166,8 @@ inline void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLa
     size_t a = ((alignment - 1) | 15) + 1;
     // Everything but a plain request under a built-in label takes the slow path; so does "TempAlloc",
     // whose common case MallocWithLabel has served inline before it gets here.
-    if (size == 0 || uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX ||
-        (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) ||
-        label == kLabelTempAlloc) [[unlikely]]
+    if (size == 0 || !detail::LeavesHeadroom(size, a) || (a & (a - 1)) != 0 || !m_Ready ||
+        uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) || label == kLabelTempAlloc) [[unlikely]]
         return AllocateSlow(size, alignment, label, options, file, line);
     const LabelRoute& route = m_Routes[label];
     void* p = route.pair != nullptr ? route.pair->ThreadRoutedAllocator::Allocate(size, int(a))

@@ -36,6 +36,13 @@ namespace detail
 {
 // Room a request must leave below 2^32 on top of its size and alignment.
 constexpr uint64_t kAllocationHeadroom = 65537;
+// size + (a - 1) + the headroom fits in 32 bits; tested without 64-bit sums (an alignment that wrapped
+// to 0 fails the first test).
+inline bool LeavesHeadroom(size_t size, size_t a)
+{
+    constexpr size_t kBound = size_t(UINT32_MAX - kAllocationHeadroom);
+    return a - 1 <= kBound && size <= kBound - (a - 1);
+}
 
 // The whole request through the allocation manager: what the inline entry points do not serve.
 void* AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
@@ -53,9 +60,7 @@ inline void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, u
     {
         size_t a = ((alignment - 1) | (kMinimumMemoryAlignment - 1)) + 1;
         TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
-        if (stack != nullptr && size != 0 &&
-            uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom <= UINT32_MAX && (a & (a - 1)) == 0)
-            [[likely]]
+        if (stack != nullptr && size != 0 && detail::LeavesHeadroom(size, a) && (a & (a - 1)) == 0) [[likely]]
         {
             if (void* p = stack->AllocateInBlock(size, a)) [[likely]]
                 return p;
