@@ -222,6 +222,72 @@ TEST_F(DynamicHeapAllocatorTest, ReallocationMovesLargeBlocksAndGrowsPooledOnesI
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
 }
 
+TEST_F(DynamicHeapAllocatorTest, AFreedSmallBlockServesTheNextRequestOfItsSizeAndCountsAsFree)
+{
+    void* kept = m_Heap.Allocate(64, 16);
+    void* p = m_Heap.Allocate(100, 16);
+    ASSERT_TRUE(kept && p);
+    m_Heap.Deallocate(p);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 64u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 1u);
+    // Any request rounding to the same 16 bytes takes it back, with its size as TLSF cut it.
+    void* q = m_Heap.Allocate(97, 16);
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(m_Heap.GetPtrSize(q), 112u);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 64u + 112u);
+    // A larger alignment does not take a block kept for alignment 16.
+    m_Heap.Deallocate(q);
+    void* aligned = m_Heap.Allocate(100, 64);
+    EXPECT_EQ(Address(aligned) % 64, 0u);
+    m_Heap.Deallocate(aligned);
+    m_Heap.Deallocate(kept);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, WaitingBlocksGoBackBeforeTheHeapLooksElsewhereAndBeforeGrowingInPlace)
+{
+    // One 64 KB pool (one list for every size), filled with 1,000-byte blocks while the system refuses
+    // everything else. Its waiting blocks may take 4 KB: the first four freed, neighbours whose merged
+    // room alone holds 3,000 bytes.
+    DynamicHeapAllocator heap(64 * 1024, 0, false, "SmallPools");
+    std::vector<void*> blocks{heap.Allocate(1000, 16)};
+    ASSERT_NE(blocks[0], nullptr);
+    Seam::refuseFrom = 1;
+    CoreLogCapture capture;
+    for (void* p; (p = heap.Allocate(1000, 16)) != nullptr;)
+        blocks.push_back(p);
+    ASSERT_GT(blocks.size(), 8u);
+    for (int i = 0; i < 4; ++i)
+        heap.Deallocate(blocks[size_t(i)]);
+    const size_t probes = capture.Count("allocation probe");
+    void* merged = heap.Allocate(3000, 16);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_TRUE(heap.Contains(merged));
+    EXPECT_EQ(heap.GetReservedMemorySize(), 64 * 1024u);
+    EXPECT_EQ(capture.Count("allocation probe"), probes);
+    heap.Deallocate(merged);
+    for (size_t i = 4; i < blocks.size(); ++i)
+        heap.Deallocate(blocks[i]);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+
+    // Alignment 4 packs blocks without gaps: the first pointer of a pool lies 8 bytes past a multiple of
+    // 16, so after 100 bytes (and a 4-byte header) the next block starts at one and may wait. Growing
+    // the first block then takes the waiting one back instead of moving.
+    Seam::refuseFrom = SIZE_MAX;
+    auto* first = static_cast<uint8_t*>(m_Heap.Allocate(100, 4));
+    auto* second = static_cast<uint8_t*>(m_Heap.Allocate(50, 4));
+    ASSERT_EQ(second, first + 104);
+    ASSERT_EQ(Address(second) % 16, 0u);
+    m_Heap.Deallocate(second);
+    EXPECT_EQ(m_Heap.Allocate(40, 16), second);
+    m_Heap.Deallocate(second);
+    EXPECT_EQ(m_Heap.Reallocate(first, 150, 4), first);
+    m_Heap.Deallocate(first);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
+}
+
 TEST_F(DynamicHeapAllocatorTest, FreedPooledBlocksArePoisonedForTheSanitizer)
 {
 #if defined(__SANITIZE_ADDRESS__)
