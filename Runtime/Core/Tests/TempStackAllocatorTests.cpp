@@ -207,6 +207,10 @@ void* HighBlock::block = nullptr;
 
 TEST(TempStackAllocatorAlignment, AnAlignmentBeyondTheBlockIsNeverServedFromIt)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The stack poisons its block, and the sanitizer keeps no shadow for the top of the address space.
+    GTEST_SKIP() << "the sanitizer cannot watch a block placed at the top of the address space";
+#endif
     SystemMemoryHooks hooks;
     hooks.allocate = &HighBlock::Allocate;
     hooks.release = &HighBlock::Release;
