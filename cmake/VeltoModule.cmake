@@ -62,7 +62,7 @@ function(velto_add_module name)
     file(GLOB bench_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Benchmarks/*.cpp")
     if(bench_sources AND VELTO_BUILD_BENCHMARKS)
         add_executable(${lib}Benchmarks ${bench_sources})
-        target_link_libraries(${lib}Benchmarks PRIVATE ${lib} ${ARG_BENCHMARK_DEPS} benchmark::benchmark_main
+        target_link_libraries(${lib}Benchmarks PRIVATE ${lib} ${ARG_BENCHMARK_DEPS} VeltoBenchmarkSupport
             velto_warnings)
         set_property(GLOBAL APPEND PROPERTY VELTO_BENCHMARK_TARGETS ${lib}Benchmarks)
     endif()

@@ -3,6 +3,7 @@
 // beyond about 46 340; the coordinates here stay below that, where both agree.
 
 #include "Runtime/AI/NavMeshGeometryXZ.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,3 +61,5 @@ void BM_AreaXZ32Reference(benchmark::State& state)
 }
 BENCHMARK(BM_AreaXZ32Reference);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_AreaXZ64", "BM_AreaXZ32Reference");

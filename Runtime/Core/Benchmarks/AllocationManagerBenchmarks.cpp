@@ -1,6 +1,6 @@
 // The labelled entry points beside the C library and mimalloc, in the patterns the engine uses them:
 //   - free/allocate pairs of 16 to 1,024 bytes under "Default" on the main thread (target: at most
-//     1.5 times glibc; one table lookup and one virtual call, no lock);
+//     1.3 times glibc and 1.5 times mimalloc);
 //   - "TempAlloc" blocks allocated and freed last in, first out (target: five times glibc or better);
 //   - "TempJobAlloc" blocks allocated on four threads and freed on four others (target: as fast as
 //     mimalloc or better);
@@ -12,6 +12,8 @@
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,6 @@
 #include <cstdint>
 #include <random>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -61,10 +62,10 @@ struct TempJobAlloc
     void Free(void* p) { FreeWithLabel(p, kLabelTempJobAlloc); }
 };
 
-std::vector<uint32_t> MakeSizes(uint32_t count)
+CLibraryVector<uint32_t> MakeSizes(uint32_t count)
 {
     std::mt19937 random(20261216);
-    std::vector<uint32_t> sizes(count);
+    CLibraryVector<uint32_t> sizes(count);
     for (uint32_t& size : sizes)
         size = 16 + random() % (1024 - 16 + 1);
     return sizes;
@@ -89,7 +90,7 @@ void BM_MixedPairs(benchmark::State& state)
     Allocator allocator;
     if (!Prepare(state, allocator))
         return;
-    std::vector<uint32_t> sizes = MakeSizes(kPairsPerIteration);
+    CLibraryVector<uint32_t> sizes = MakeSizes(kPairsPerIteration);
     void* live[kWindow] = {};
     for (auto _ : state)
     {
@@ -119,7 +120,7 @@ void BM_LifoScopes(benchmark::State& state)
     Allocator allocator;
     if (!Prepare(state, allocator))
         return;
-    std::vector<uint32_t> sizes = MakeSizes(kPairsPerIteration);
+    CLibraryVector<uint32_t> sizes = MakeSizes(kPairsPerIteration);
     for (auto _ : state)
     {
         for (int i = 0; i < kPairsPerIteration; i += 4)
@@ -172,7 +173,7 @@ constexpr int kHandOffsPerThread = 8192;
 
 // One side of a hand-off: allocates a block of each size (divided by the divisor) into the ring.
 template <typename Allocator>
-void AllocateInto(PointerRing& ring, Allocator& allocator, const std::vector<uint32_t>& sizes, uint32_t divisor)
+void AllocateInto(PointerRing& ring, Allocator& allocator, const CLibraryVector<uint32_t>& sizes, uint32_t divisor)
 {
     for (uint32_t size : sizes)
     {
@@ -198,17 +199,18 @@ void BM_AllocateHereFreeThere(benchmark::State& state)
     if (!Prepare(state, allocator))
         return;
     constexpr int kPairs = 4;
-    std::vector<uint32_t> sizes = MakeSizes(kHandOffsPerThread);
+    CLibraryVector<uint32_t> sizes = MakeSizes(kHandOffsPerThread);
     for (auto _ : state)
     {
         PointerRing rings[kPairs];
-        std::vector<std::thread> threads;
+        CLibraryVector<CLibraryThread> threads;
+        threads.reserve(2 * kPairs);
         for (int t = 0; t < kPairs; ++t)
         {
             threads.emplace_back([&, t] { AllocateInto(rings[t], allocator, sizes, 4); });
             threads.emplace_back([&, t] { FreeFrom(rings[t], allocator, sizes.size()); });
         }
-        for (std::thread& thread : threads)
+        for (CLibraryThread& thread : threads)
             thread.join();
     }
     state.SetItemsProcessed(state.iterations() * kPairs * kHandOffsPerThread);
@@ -223,11 +225,11 @@ void BM_WorkerAllocatesMainFrees(benchmark::State& state)
     Allocator allocator;
     if (!Prepare(state, allocator))
         return;
-    std::vector<uint32_t> sizes = MakeSizes(kHandOffsPerThread);
+    CLibraryVector<uint32_t> sizes = MakeSizes(kHandOffsPerThread);
     for (auto _ : state)
     {
         PointerRing ring;
-        std::thread worker([&] { AllocateInto(ring, allocator, sizes, 1); });
+        CLibraryThread worker([&] { AllocateInto(ring, allocator, sizes, 1); });
         FreeFrom(ring, allocator, sizes.size());
         worker.join();
     }
@@ -236,3 +238,10 @@ void BM_WorkerAllocatesMainFrees(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_WorkerAllocatesMainFrees, Labelled)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_WorkerAllocatesMainFrees, Glibc)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_MixedPairs<Labelled>", "BM_MixedPairs<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_MixedPairs<Labelled>", "BM_MixedPairs<Mimalloc>", "ratio_mimalloc");
+VELTO_BENCHMARK_PAIR("BM_MixedPairs<DefaultHeapAlone>", "BM_MixedPairs<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_LifoScopes<TempAlloc>", "BM_LifoScopes<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_AllocateHereFreeThere<TempJobAlloc>", "BM_AllocateHereFreeThere<Mimalloc>");
+VELTO_BENCHMARK_PAIR("BM_WorkerAllocatesMainFrees<Labelled>", "BM_WorkerAllocatesMainFrees<Glibc>");

@@ -1,12 +1,15 @@
 // Free/allocate pairs over a window of live blocks (mostly 16 to 1,024 bytes, some of 4 to 64 KiB),
-// replayed identically on the TLSF heap over one 4 MB pool, the dynamic heap without locking, glibc
-// and mimalloc. The window size sets how full (and so how fragmented) the heap is while it runs.
-// Each pair is timed with the time-stamp counter: p50 and p99 are per pair, and p99 must stay flat as
-// the window grows.
+// replayed identically on the TLSF heap over one 16 MB pool, the dynamic heap (4 MB pools) without
+// locking, glibc and mimalloc. The window size sets how full (and so how fragmented) the heap is while it
+// runs. Each pair is timed with the time-stamp counter: p50 and p99 are per pair, and p99 must stay flat
+// as the window grows. The TLSF pool holds the largest window with room to spare: a failed request
+// returns at once and would flatter the figures, so any failure stops the benchmark with an error.
 
 #include "Runtime/Core/Benchmarks/ReferenceAllocators.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/TLSFHeap.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
@@ -16,11 +19,11 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <random>
-#include <vector>
 
 namespace
 {
 constexpr size_t kPoolBytes = 4 * 1024 * 1024;
+constexpr size_t kTLSFPoolBytes = 16 * 1024 * 1024;
 constexpr int kPairsPerIteration = 4096;
 
 struct Pair
@@ -29,10 +32,10 @@ struct Pair
     uint32_t size;
 };
 
-std::vector<Pair> MakeSequence(uint32_t slots)
+CLibraryVector<Pair> MakeSequence(uint32_t slots)
 {
     std::mt19937 random(20240611);
-    std::vector<Pair> pairs(kPairsPerIteration);
+    CLibraryVector<Pair> pairs(kPairsPerIteration);
     for (Pair& pair : pairs)
     {
         pair.slot = random() % slots;
@@ -43,7 +46,7 @@ std::vector<Pair> MakeSequence(uint32_t slots)
 
 struct TLSFAllocator
 {
-    TLSFAllocator() : buffer(memalign(16, kPoolBytes)), heap(tlsf_create(buffer, kPoolBytes)) {}
+    TLSFAllocator() : buffer(memalign(16, kTLSFPoolBytes)), heap(tlsf_create(buffer, kTLSFPoolBytes)) {}
     bool Available() const { return heap != nullptr; }
     ~TLSFAllocator() { std::free(buffer); }
     void* Allocate(size_t size) { return tlsf_malloc(heap, size); }
@@ -75,8 +78,8 @@ void BM_Pairs(benchmark::State& state)
         return;
     }
     uint32_t slots = uint32_t(state.range(0));
-    std::vector<Pair> pairs = MakeSequence(slots);
-    std::vector<void*> live(slots, nullptr);
+    CLibraryVector<Pair> pairs = MakeSequence(slots);
+    CLibraryVector<void*> live(slots, nullptr);
     // Fill the window, then free every other block so the heap starts fragmented.
     std::mt19937 random(7);
     for (uint32_t i = 0; i < slots; ++i)
@@ -87,7 +90,7 @@ void BM_Pairs(benchmark::State& state)
         live[i] = nullptr;
     }
 
-    std::vector<uint64_t> ticks;
+    CLibraryVector<uint64_t> ticks;
     ticks.reserve(size_t(kPairsPerIteration) * 64);
     int64_t failures = 0;
     for (auto _ : state)
@@ -118,11 +121,12 @@ void BM_Pairs(benchmark::State& state)
         state.counters["p50_ticks"] = double(ticks[ticks.size() / 2]);
         state.counters["p99_ticks"] = double(ticks[ticks.size() * 99 / 100]);
     }
-    state.counters["failures"] = double(failures);
+    if (failures != 0)
+        state.SkipWithError("an allocation failed: the heap is too small for the window");
     state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
 }
 
-// Live blocks in the window: about 1 %, 20 %, 45 % and 75 % of the pool in use.
+// Live blocks in the window: about 0.05, 0.8, 1.9 and 3.2 MB in use.
 #define PAIR_WINDOWS Arg(32)->Arg(512)->Arg(1200)->Arg(2000)
 BENCHMARK_TEMPLATE(BM_Pairs, TLSFAllocator)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, TLSFAlignedAllocator)->PAIR_WINDOWS;
@@ -130,3 +134,8 @@ BENCHMARK_TEMPLATE(BM_Pairs, Glibc)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, DynamicHeap)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, Mimalloc)->PAIR_WINDOWS;
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_Pairs<TLSFAllocator>", "BM_Pairs<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_Pairs<TLSFAlignedAllocator>", "BM_Pairs<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_Pairs<DynamicHeap>", "BM_Pairs<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_Pairs<DynamicHeap>", "BM_Pairs<Mimalloc>", "ratio_mimalloc");

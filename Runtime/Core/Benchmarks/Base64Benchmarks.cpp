@@ -2,19 +2,18 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Text/Base64.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-
-#include <vector>
 
 namespace
 {
 constexpr uint32_t kBytes = 1 << 20;
 
-std::vector<uint8_t> MakeInput()
+CLibraryVector<uint8_t> MakeInput()
 {
-    std::vector<uint8_t> input(kBytes);
+    CLibraryVector<uint8_t> input(kBytes);
     uint32_t state = 12345;
     for (uint8_t& byte : input)
     {
@@ -27,7 +26,7 @@ std::vector<uint8_t> MakeInput()
 void BM_EncodeBase64(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
-    std::vector<uint8_t> input = MakeInput();
+    CLibraryVector<uint8_t> input = MakeInput();
     EngineString output;
     for (auto _ : state)
     {
@@ -40,8 +39,8 @@ BENCHMARK(BM_EncodeBase64);
 
 void BM_OpenSSLEncodeBlock(benchmark::State& state)
 {
-    std::vector<uint8_t> input = MakeInput();
-    std::vector<uint8_t> output(4 * ((kBytes + 2) / 3) + 1);
+    CLibraryVector<uint8_t> input = MakeInput();
+    CLibraryVector<uint8_t> output(4 * ((kBytes + 2) / 3) + 1);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(EVP_EncodeBlock(output.data(), input.data(), int(kBytes)));
@@ -54,10 +53,10 @@ BENCHMARK(BM_OpenSSLEncodeBlock);
 void BM_DecodeBase64(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
-    std::vector<uint8_t> input = MakeInput();
+    CLibraryVector<uint8_t> input = MakeInput();
     EngineString text;
     EncodeBase64(input.data(), kBytes, text);
-    std::vector<uint8_t> output(kBytes);
+    CLibraryVector<uint8_t> output(kBytes);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(DecodeBase64(text, output.data(), kBytes));
@@ -70,10 +69,10 @@ BENCHMARK(BM_DecodeBase64);
 void BM_OpenSSLDecodeBlock(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
-    std::vector<uint8_t> input = MakeInput();
+    CLibraryVector<uint8_t> input = MakeInput();
     EngineString text;
     EncodeBase64(input.data(), kBytes, text);
-    std::vector<uint8_t> output(kBytes + 3);
+    CLibraryVector<uint8_t> output(kBytes + 3);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(
@@ -84,3 +83,6 @@ void BM_OpenSSLDecodeBlock(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSSLDecodeBlock);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_EncodeBase64", "BM_OpenSSLEncodeBlock");
+VELTO_BENCHMARK_PAIR("BM_DecodeBase64", "BM_OpenSSLDecodeBlock");

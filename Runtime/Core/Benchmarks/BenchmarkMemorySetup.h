@@ -6,9 +6,7 @@
 
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
-
-#include <cstdlib>
-#include <new>
+#include "Tests/Support/CLibraryAllocator.h"
 
 inline void SetUpPlayerMemoryForBenchmarks()
 {
@@ -20,27 +18,6 @@ inline void SetUpPlayerMemoryForBenchmarks()
     }();
 }
 
-// A standard-library allocator over the C library's malloc, so that a reference container never runs
-// through the program's replaced operator new.
+// The reference containers' allocator (see CLibraryAllocator.h), under the name these benchmarks use.
 template <typename T>
-struct MallocAllocator
-{
-    using value_type = T;
-    MallocAllocator() = default;
-    template <typename U>
-    MallocAllocator(const MallocAllocator<U>&)
-    {
-    }
-    T* allocate(size_t n)
-    {
-        if (void* p = std::malloc(n * sizeof(T)))
-            return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    bool operator==(const MallocAllocator<U>&) const
-    {
-        return true;
-    }
-};
+using MallocAllocator = CLibraryAllocator<T>;

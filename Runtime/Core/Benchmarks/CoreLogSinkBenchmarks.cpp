@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,3 +38,5 @@ void BM_Snprintf(benchmark::State& state)
 }
 BENCHMARK(BM_Snprintf);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_CoreLogReportFormat", "BM_Snprintf");

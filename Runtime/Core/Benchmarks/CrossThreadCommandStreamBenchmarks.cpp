@@ -3,12 +3,12 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -20,17 +20,18 @@ void Velto_StreamBlocks(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
     CrossThreadCommandStream stream(CrossThreadCommandStream::kModeRing, kRing, kLabelDefault);
-    std::vector<uint8_t> source(kBlock, 0x5A);
-    std::vector<uint8_t> target(kBlock);
-    const int64_t total = int64_t(state.max_iterations) * kBlocksPerIteration;
+    CLibraryVector<uint8_t> source(kBlock, 0x5A);
+    CLibraryVector<uint8_t> target(kBlock);
+    // The reader runs until a block that starts with 0, written after the timed loop, so that the
+    // library can choose the iteration count.
     std::thread reader(
         [&]
         {
-            for (int64_t i = 0; i < total; ++i)
+            do
             {
                 std::memcpy(target.data(), stream.GetReadPointer(kBlock), kBlock);
                 stream.PublishReads();
-            }
+            } while (target[0] != 0);
         });
     for (auto _ : state)
     {
@@ -40,16 +41,18 @@ void Velto_StreamBlocks(benchmark::State& state)
             stream.PublishWrites();
         }
     }
+    std::memset(stream.GetWritePointer(kBlock), 0, kBlock);
+    stream.PublishWrites();
     reader.join();
     benchmark::DoNotOptimize(target.data());
     state.SetBytesProcessed(state.iterations() * kBlocksPerIteration * int64_t(kBlock));
 }
-BENCHMARK(Velto_StreamBlocks)->Iterations(40)->UseRealTime();
+BENCHMARK(Velto_StreamBlocks)->UseRealTime();
 
 void Memcpy_Blocks(benchmark::State& state)
 {
-    std::vector<uint8_t> source(kBlock, 0x5A);
-    std::vector<uint8_t> ring(kRing);
+    CLibraryVector<uint8_t> source(kBlock, 0x5A);
+    CLibraryVector<uint8_t> ring(kRing);
     for (auto _ : state)
     {
         for (int i = 0; i < kBlocksPerIteration; ++i)
@@ -62,3 +65,5 @@ void Memcpy_Blocks(benchmark::State& state)
 }
 BENCHMARK(Memcpy_Blocks)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("Velto_StreamBlocks", "Memcpy_Blocks");

@@ -1,13 +1,12 @@
-// push_back of ints beside std::vector<int>, both growing from empty through the same heaps. Growth
-// costs differ by the heaps' resize (in place for the array, move for the vector); the reserved runs
-// compare the appending code alone.
+// push_back of ints beside std::vector<int> over the C library's heap, both growing from empty: the array
+// grows through the engine's heaps (in place where they can), the vector through malloc (always a move).
+// The reserved runs compare the appending code alone.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 namespace
 {
@@ -32,7 +31,7 @@ void BM_StdVectorPushBack(benchmark::State& state)
     const int count = int(state.range(0));
     for (auto _ : state)
     {
-        std::vector<int> array;
+        CLibraryVector<int> array;
         for (int i = 0; i < count; ++i)
             array.push_back(i);
         benchmark::DoNotOptimize(array.data());
@@ -66,7 +65,10 @@ BENCHMARK(BM_DynamicArrayPushBackReserved)->Arg(1024);
 
 void BM_StdVectorPushBackReserved(benchmark::State& state)
 {
-    PushBackIntoReserved<std::vector<int>>(state, [](std::vector<int>& array) { array.clear(); });
+    PushBackIntoReserved<CLibraryVector<int>>(state, [](CLibraryVector<int>& array) { array.clear(); });
 }
 BENCHMARK(BM_StdVectorPushBackReserved)->Arg(1024);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_DynamicArrayPushBack", "BM_StdVectorPushBack");
+VELTO_BENCHMARK_PAIR("BM_DynamicArrayPushBackReserved", "BM_StdVectorPushBackReserved");

@@ -1,14 +1,13 @@
-// Building a text one character at a time and copying short and medium texts, beside std::string.
-// Both allocate through the same heaps (the program's operator new is labelled too), so the ratio is
-// the cost of the string code itself. The counted copy reports allocations per copy.
+// Building a text one character at a time and copying short and medium texts, beside std::string over
+// the C library's heap (the program's operator new is labelled, so the reference string has an allocator
+// of its own). The counted copy reports allocations per copy.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Text/EngineString.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
-
-#include <string>
 
 namespace
 {
@@ -37,7 +36,7 @@ BENCHMARK(BM_EngineStringAppendCharacters);
 
 void BM_StdStringAppendCharacters(benchmark::State& state)
 {
-    AppendCharacters<std::string>(state);
+    AppendCharacters<CLibraryString>(state);
 }
 BENCHMARK(BM_StdStringAppendCharacters);
 
@@ -56,10 +55,10 @@ BENCHMARK(BM_EngineStringCopy)->Arg(15)->Arg(64);
 void BM_StdStringCopy(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
-    std::string source(kSource, size_t(state.range(0)));
+    CLibraryString source(kSource, size_t(state.range(0)));
     for (auto _ : state)
     {
-        std::string copy(source);
+        CLibraryString copy(source);
         benchmark::DoNotOptimize(copy.data());
     }
 }
@@ -90,7 +89,7 @@ BENCHMARK(BM_EngineStringAppendCharactersReserved);
 
 void BM_StdStringAppendCharactersReserved(benchmark::State& state)
 {
-    AppendCharactersReserved<std::string>(state);
+    AppendCharactersReserved<CLibraryString>(state);
 }
 BENCHMARK(BM_StdStringAppendCharactersReserved);
 
@@ -110,3 +109,7 @@ void BM_EngineStringCopyCounted(benchmark::State& state)
 }
 BENCHMARK(BM_EngineStringCopyCounted)->Arg(1)->Arg(15)->Arg(16);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_EngineStringAppendCharacters", "BM_StdStringAppendCharacters");
+VELTO_BENCHMARK_PAIR("BM_EngineStringCopy", "BM_StdStringCopy");
+VELTO_BENCHMARK_PAIR("BM_EngineStringAppendCharactersReserved", "BM_StdStringAppendCharactersReserved");

@@ -1,14 +1,15 @@
-// A typical log line through FormatString, beside snprintf into a stack buffer and a std::string made
-// from it. The counted run reports allocations per result and their size beside the text length.
+// A typical log line through FormatString, beside snprintf into a stack buffer and a std::string (over
+// the C library's heap) made from it. The counted run reports allocations per result and their size beside the text
+// length.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <string>
 
 namespace
 {
@@ -33,7 +34,7 @@ void BM_SnprintfStdStringLogLine(benchmark::State& state)
     {
         char buffer[kFormatStringBufferSize];
         int length = std::snprintf(buffer, sizeof(buffer), LOG_LINE_FORMAT, LOG_LINE_ARGUMENTS);
-        std::string line(buffer, size_t(length));
+        CLibraryString line(buffer, size_t(length));
         benchmark::DoNotOptimize(line.data());
     }
 }
@@ -55,3 +56,5 @@ void BM_FormatStringLogLineCounted(benchmark::State& state)
 }
 BENCHMARK(BM_FormatStringLogLineCounted);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_FormatStringLogLine", "BM_SnprintfStdStringLogLine");

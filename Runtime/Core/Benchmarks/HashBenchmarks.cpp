@@ -4,6 +4,8 @@
 #include "Runtime/Core/Utility/CityHash.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Core/Utility/SpookyHash.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -11,16 +13,13 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace
 {
-std::vector<uint8_t> Bytes(size_t n)
+CLibraryVector<uint8_t> Bytes(size_t n)
 {
-    std::vector<uint8_t> data(n + 1);
+    CLibraryVector<uint8_t> data(n + 1);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i * 131 + 7);
     return data;
@@ -30,7 +29,7 @@ std::vector<uint8_t> Bytes(size_t n)
 template <typename F>
 void RunHash(benchmark::State& state, F hash)
 {
-    std::vector<uint8_t> data = Bytes(size_t(state.range(0)));
+    CLibraryVector<uint8_t> data = Bytes(size_t(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(hash(data.data() + 1, uint32_t(state.range(0))));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -67,13 +66,13 @@ void BM_XXH3_128(benchmark::State& s)
     RunHash(s, [](const uint8_t* p, uint32_t n) { return XXH3_128bits(p, n).low64; });
 }
 
-std::vector<std::string> LookupNames()
+CLibraryVector<CLibraryString> LookupNames()
 {
-    std::vector<std::string> names;
+    CLibraryVector<CLibraryString> names;
     for (const char* p = CommonStringTableBegin(); p < CommonStringTableEnd(); p += std::strlen(p) + 1)
     {
         names.emplace_back(p);
-        names.emplace_back(std::string(p) + "X");
+        names.emplace_back(CLibraryString(p) + "X");
     }
     return names;
 }
@@ -81,9 +80,9 @@ std::vector<std::string> LookupNames()
 void BM_StringPoolFind(benchmark::State& state)
 {
     CreateStringPool();
-    std::vector<std::string> names = LookupNames();
+    CLibraryVector<CLibraryString> names = LookupNames();
     for (auto _ : state)
-        for (const std::string& name : names)
+        for (const CLibraryString& name : names)
             benchmark::DoNotOptimize(StringPool::Find(GetStringPool(), name.c_str()));
     state.SetItemsProcessed(int64_t(state.iterations() * names.size()));
     DestroyStringPool();
@@ -91,22 +90,22 @@ void BM_StringPoolFind(benchmark::State& state)
 
 void BM_UnorderedMapFind(benchmark::State& state)
 {
-    std::unordered_map<std::string_view, const char*> map;
+    CLibraryUnorderedMap<std::string_view, const char*> map;
     for (const char* p = CommonStringTableBegin(); p < CommonStringTableEnd(); p += std::strlen(p) + 1)
         map.emplace(p, p);
-    std::vector<std::string> names = LookupNames();
+    CLibraryVector<CLibraryString> names = LookupNames();
     for (auto _ : state)
-        for (const std::string& name : names)
+        for (const CLibraryString& name : names)
         {
-            auto it = map.find(name);
+            auto it = map.find(std::string_view(name.data(), name.size()));
             benchmark::DoNotOptimize(it == map.end() ? nullptr : it->second);
         }
     state.SetItemsProcessed(int64_t(state.iterations() * names.size()));
 }
 
-std::string MixedText()
+CLibraryString MixedText()
 {
-    std::string text;
+    CLibraryString text;
     while (text.size() < (1u << 20))
         text += "Velto caf\xC3\xA9 \xE2\x82\xAC 12345 ";
     return text;
@@ -114,8 +113,8 @@ std::string MixedText()
 
 void BM_ConvertUTF8ToUTF16(benchmark::State& state)
 {
-    std::string text = MixedText();
-    std::vector<uint16_t> units(text.size());
+    CLibraryString text = MixedText();
+    CLibraryVector<uint16_t> units(text.size());
     for (auto _ : state)
     {
         uint32_t count = 0;
@@ -127,8 +126,8 @@ void BM_ConvertUTF8ToUTF16(benchmark::State& state)
 
 void BM_IconvUTF8ToUTF16(benchmark::State& state)
 {
-    std::string text = MixedText();
-    std::vector<uint16_t> units(text.size());
+    CLibraryString text = MixedText();
+    CLibraryVector<uint16_t> units(text.size());
     iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
     for (auto _ : state)
     {
@@ -154,3 +153,9 @@ BENCHMARK(BM_StringPoolFind);
 BENCHMARK(BM_UnorderedMapFind);
 BENCHMARK(BM_ConvertUTF8ToUTF16);
 BENCHMARK(BM_IconvUTF8ToUTF16);
+
+VELTO_BENCHMARK_PAIR("BM_Crc32", "BM_ZlibCrc32");
+VELTO_BENCHMARK_PAIR("BM_CityHash64", "BM_XXH64");
+VELTO_BENCHMARK_PAIR("BM_SpookyHash128", "BM_XXH3_128");
+VELTO_BENCHMARK_PAIR("BM_StringPoolFind", "BM_UnorderedMapFind");
+VELTO_BENCHMARK_PAIR("BM_ConvertUTF8ToUTF16", "BM_IconvUTF8ToUTF16");

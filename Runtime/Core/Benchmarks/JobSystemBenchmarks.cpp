@@ -6,6 +6,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Jobs/JobRanges.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
@@ -14,7 +15,6 @@
 #include <tbb/task_group.h>
 
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -62,7 +62,7 @@ void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 void Velto_IndexedJobs(benchmark::State& state)
 {
     UseWorkers(int32_t(state.range(1)));
-    std::vector<float> data(size_t(state.range(0)), 1.0f);
+    CLibraryVector<float> data(size_t(state.range(0)), 1.0f);
     RangeWork work{data.data(), {}};
     for (auto _ : state)
     {
@@ -79,7 +79,7 @@ BENCHMARK(Velto_IndexedJobs)->Apply(WorkerCounts)->UseRealTime();
 void Tbb_ParallelFor(benchmark::State& state)
 {
     tbb::task_arena arena(int(state.range(1)) + 1);
-    std::vector<float> data(size_t(state.range(0)), 1.0f);
+    CLibraryVector<float> data(size_t(state.range(0)), 1.0f);
     for (auto _ : state)
     {
         arena.execute(
@@ -100,6 +100,8 @@ void SubmitCounts(benchmark::internal::Benchmark* benchmark)
     const int maximum = int(std::thread::hardware_concurrency()) > 1 ? int(std::thread::hardware_concurrency()) - 1 : 1;
     for (int workers = 1; workers <= maximum; workers *= 2)
         benchmark->Arg(workers);
+    if ((maximum & (maximum - 1)) != 0)
+        benchmark->Arg(maximum);
 }
 
 void Velto_EmptyJobSubmitAndWait(benchmark::State& state)
@@ -132,3 +134,6 @@ void Tbb_EmptyTaskGroupRunAndWait(benchmark::State& state)
 }
 BENCHMARK(Tbb_EmptyTaskGroupRunAndWait)->Apply(SubmitCounts)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("Velto_IndexedJobs", "Tbb_ParallelFor");
+VELTO_BENCHMARK_PAIR("Velto_EmptyJobSubmitAndWait", "Tbb_EmptyTaskGroupRunAndWait");

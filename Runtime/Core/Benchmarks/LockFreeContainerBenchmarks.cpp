@@ -1,14 +1,15 @@
 // The lock-free stack and queue under 4-thread contention beside tbb::concurrent_queue: every thread
-// takes a node and gives it back (pop then push, dequeue then enqueue) over a shared pool of nodes.
+// takes a node and gives it back (pop then push, dequeue then enqueue) over a shared pool of nodes. Only
+// nodes moved count as items: a take can come back empty while another thread holds a node (a queue's
+// producer between its two steps), and such a take moves nothing.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Threads/LockFreeQueue.h"
 #include "Runtime/Core/Threads/LockFreeStack.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/concurrent_queue.h>
-
-#include <vector>
 
 namespace
 {
@@ -22,9 +23,9 @@ struct StackNode
 };
 
 LockFreeStack s_Stack;
-std::vector<StackNode> s_StackNodes(kNodes);
+StackNode s_StackNodes[kNodes];
 LockFreeQueue* s_Queue = nullptr;
-std::vector<LockFreeQueueNode> s_QueueNodes(kNodes);
+LockFreeQueueNode s_QueueNodes[kNodes];
 tbb::concurrent_queue<void*> s_TbbQueue;
 
 void Velto_StackPopPush(benchmark::State& state)
@@ -35,15 +36,19 @@ void Velto_StackPopPush(benchmark::State& state)
         for (StackNode& node : s_StackNodes)
             s_Stack.Push(&node.link);
     }
+    int64_t moved = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kOperationsPerIteration; ++i)
         {
             if (LockFreeLink* node = s_Stack.Pop())
+            {
                 s_Stack.Push(node);
+                ++moved;
+            }
         }
     }
-    state.SetItemsProcessed(state.iterations() * kOperationsPerIteration);
+    state.SetItemsProcessed(moved);
 }
 BENCHMARK(Velto_StackPopPush)->Threads(4)->UseRealTime();
 
@@ -59,15 +64,19 @@ void Velto_QueueDequeueEnqueue(benchmark::State& state)
                 s_Queue->Enqueue(&node);
         }
     }
+    int64_t moved = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kOperationsPerIteration; ++i)
         {
             if (LockFreeQueueNode* node = s_Queue->Dequeue())
+            {
                 s_Queue->Enqueue(node);
+                ++moved;
+            }
         }
     }
-    state.SetItemsProcessed(state.iterations() * kOperationsPerIteration);
+    state.SetItemsProcessed(moved);
 }
 BENCHMARK(Velto_QueueDequeueEnqueue)->Threads(4)->UseRealTime();
 
@@ -78,16 +87,23 @@ void Tbb_ConcurrentQueuePopPush(benchmark::State& state)
         for (StackNode& node : s_StackNodes)
             s_TbbQueue.push(&node);
     }
+    int64_t moved = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kOperationsPerIteration; ++i)
         {
             void* node = nullptr;
             if (s_TbbQueue.try_pop(node))
+            {
                 s_TbbQueue.push(node);
+                ++moved;
+            }
         }
     }
-    state.SetItemsProcessed(state.iterations() * kOperationsPerIteration);
+    state.SetItemsProcessed(moved);
 }
 BENCHMARK(Tbb_ConcurrentQueuePopPush)->Threads(4)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("Velto_StackPopPush", "Tbb_ConcurrentQueuePopPush");
+VELTO_BENCHMARK_PAIR("Velto_QueueDequeueEnqueue", "Tbb_ConcurrentQueuePopPush");

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,3 +46,5 @@ void BM_FprintfAndFflush(benchmark::State& state)
 }
 BENCHMARK(BM_FprintfAndFflush);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_LogMessageToLogFile", "BM_FprintfAndFflush");

@@ -5,6 +5,8 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Jobs/MessageRing.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryThread.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/concurrent_queue.h>
@@ -13,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -29,9 +30,9 @@ using Message = std::array<uint8_t, kMessageBytes>;
 template <typename Produce, typename Consume>
 void RunProducersAndConsumer(Produce produce, Consume consume)
 {
-    std::vector<std::thread> producers;
-    for (int p = 0; p < kProducers; ++p)
-        producers.emplace_back(
+    auto producer = [&produce](int p)
+    {
+        return CLibraryThread(
             [&produce, p]
             {
                 Message message;
@@ -39,11 +40,14 @@ void RunProducersAndConsumer(Produce produce, Consume consume)
                 for (int i = 0; i < kMessagesPerProducer; ++i)
                     produce(message);
             });
+    };
+    CLibraryThread producers[kProducers] = {producer(0), producer(1), producer(2), producer(3)};
+    static_assert(kProducers == 4);
     Message received;
     for (int i = 0; i < kProducers * kMessagesPerProducer; ++i)
         consume(received);
-    for (std::thread& producer : producers)
-        producer.join();
+    for (CLibraryThread& thread : producers)
+        thread.join();
     benchmark::DoNotOptimize(received);
 }
 
@@ -52,22 +56,21 @@ void BM_MessageRing(benchmark::State& state)
     SetUpPlayerMemoryForBenchmarks();
     MessageRing ring;
     ring.Init(kRingBytes);
-    for (auto _ : state)
+    auto produce = [&ring](const Message& message)
     {
-        RunProducersAndConsumer(
-            [&ring](const Message& message)
-            {
-                uint32_t* header;
-                while ((header = ring.Reserve(kMessageBytes)) == nullptr)
-                    std::this_thread::yield();
-                ring.Commit(header, message.data(), 0, kMessageBytes);
-            },
-            [&ring](Message& message)
-            {
-                while (!ring.Read(message.data()))
-                    std::this_thread::yield();
-            });
-    }
+        uint32_t* header;
+        while ((header = ring.Reserve(kMessageBytes)) == nullptr)
+            std::this_thread::yield();
+        ring.Commit(header, message.data(), 0, kMessageBytes);
+    };
+    auto consume = [&ring](Message& message)
+    {
+        while (!ring.Read(message.data()))
+            std::this_thread::yield();
+    };
+    RunProducersAndConsumer(produce, consume);
+    for (auto _ : state)
+        RunProducersAndConsumer(produce, consume);
     state.SetItemsProcessed(state.iterations() * kProducers * kMessagesPerProducer);
 }
 
@@ -75,18 +78,20 @@ void BM_TbbBoundedQueue(benchmark::State& state)
 {
     tbb::concurrent_bounded_queue<Message> queue;
     queue.set_capacity(kQueueCapacity);
-    for (auto _ : state)
+    auto produce = [&queue](const Message& message) { queue.push(message); };
+    auto consume = [&queue](Message& message)
     {
-        RunProducersAndConsumer([&queue](const Message& message) { queue.push(message); },
-                                [&queue](Message& message)
-                                {
-                                    while (!queue.try_pop(message))
-                                        std::this_thread::yield();
-                                });
-    }
+        while (!queue.try_pop(message))
+            std::this_thread::yield();
+    };
+    RunProducersAndConsumer(produce, consume);
+    for (auto _ : state)
+        RunProducersAndConsumer(produce, consume);
     state.SetItemsProcessed(state.iterations() * kProducers * kMessagesPerProducer);
 }
 } // namespace
 
 BENCHMARK(BM_MessageRing)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TbbBoundedQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+VELTO_BENCHMARK_PAIR("BM_MessageRing", "BM_TbbBoundedQueue");

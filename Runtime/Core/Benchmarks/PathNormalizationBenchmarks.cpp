@@ -1,8 +1,10 @@
 // NormalizePath beside std::filesystem::path::lexically_normal on a path with separator runs, "." and
-// "..".
+// "..". A path's text cannot be given another allocator: the reference allocates through the program's
+// operator new, which is the engine's, as its name says.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Paths/PathNormalization.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +26,7 @@ void BM_NormalizePath(benchmark::State& state)
 }
 BENCHMARK(BM_NormalizePath);
 
-void BM_FilesystemLexicallyNormal(benchmark::State& state)
+void BM_FilesystemLexicallyNormal_OnOurOperatorNew(benchmark::State& state)
 {
     std::filesystem::path path(kPath);
     for (auto _ : state)
@@ -33,5 +35,7 @@ void BM_FilesystemLexicallyNormal(benchmark::State& state)
         benchmark::DoNotOptimize(normalized.c_str());
     }
 }
-BENCHMARK(BM_FilesystemLexicallyNormal);
+BENCHMARK(BM_FilesystemLexicallyNormal_OnOurOperatorNew);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_NormalizePath", "BM_FilesystemLexicallyNormal_OnOurOperatorNew");

@@ -1,7 +1,10 @@
-// PathJoin and PathParent beside std::filesystem::path's operator/ and parent_path.
+// PathJoin and PathParent beside std::filesystem::path's operator/ and parent_path. A path's text cannot
+// be given another allocator: the references allocate through the program's operator new, which is the
+// engine's, as their names say.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Paths/PathUtilities.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +29,7 @@ void BM_PathJoin(benchmark::State& state)
 }
 BENCHMARK(BM_PathJoin);
 
-void BM_FilesystemPathAppend(benchmark::State& state)
+void BM_FilesystemPathAppend_OnOurOperatorNew(benchmark::State& state)
 {
     std::filesystem::path folder(kFolder);
     std::filesystem::path name(kName);
@@ -36,7 +39,7 @@ void BM_FilesystemPathAppend(benchmark::State& state)
         benchmark::DoNotOptimize(joined.c_str());
     }
 }
-BENCHMARK(BM_FilesystemPathAppend);
+BENCHMARK(BM_FilesystemPathAppend_OnOurOperatorNew);
 
 void BM_PathParent(benchmark::State& state)
 {
@@ -50,7 +53,7 @@ void BM_PathParent(benchmark::State& state)
 }
 BENCHMARK(BM_PathParent);
 
-void BM_FilesystemParentPath(benchmark::State& state)
+void BM_FilesystemParentPath_OnOurOperatorNew(benchmark::State& state)
 {
     std::filesystem::path path(kPath);
     for (auto _ : state)
@@ -59,5 +62,8 @@ void BM_FilesystemParentPath(benchmark::State& state)
         benchmark::DoNotOptimize(parent.c_str());
     }
 }
-BENCHMARK(BM_FilesystemParentPath);
+BENCHMARK(BM_FilesystemParentPath_OnOurOperatorNew);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PathJoin", "BM_FilesystemPathAppend_OnOurOperatorNew");
+VELTO_BENCHMARK_PAIR("BM_PathParent", "BM_FilesystemParentPath_OnOurOperatorNew");

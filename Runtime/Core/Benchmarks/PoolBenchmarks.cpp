@@ -7,6 +7,7 @@
 #include "Runtime/Core/Benchmarks/ReferenceAllocators.h"
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Core/Memory/PagePool.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <vector>
 
 namespace
 {
@@ -22,8 +22,8 @@ constexpr int kBlocks = 1024;
 
 struct Requests
 {
-    std::vector<uint32_t> sizes;
-    std::vector<uint32_t> freeOrder;
+    CLibraryVector<uint32_t> sizes;
+    CLibraryVector<uint32_t> freeOrder;
 };
 
 Requests MakeRequests(uint32_t smallest, uint32_t largest)
@@ -58,7 +58,7 @@ void BM_SmallBlocks(benchmark::State& state)
         return;
     }
     Requests requests = MakeRequests(20, 64);
-    std::vector<void*> blocks(kBlocks);
+    CLibraryVector<void*> blocks(kBlocks);
     for (auto _ : state)
     {
         for (int i = 0; i < kBlocks; ++i)
@@ -90,7 +90,7 @@ void BM_PageAllocatorBump(benchmark::State& state)
 void BM_PageAllocatorMalloc(benchmark::State& state)
 {
     Requests requests = MakeRequests(16, 256);
-    std::vector<void*> blocks(kBlocks);
+    CLibraryVector<void*> blocks(kBlocks);
     for (auto _ : state)
     {
         for (int i = 0; i < kBlocks; ++i)
@@ -108,3 +108,7 @@ BENCHMARK_TEMPLATE(BM_SmallBlocks, Glibc);
 BENCHMARK_TEMPLATE(BM_SmallBlocks, Mimalloc);
 BENCHMARK(BM_PageAllocatorBump);
 BENCHMARK(BM_PageAllocatorMalloc);
+
+VELTO_BENCHMARK_PAIR("BM_SmallBlocks<Pool>", "BM_SmallBlocks<Glibc>");
+VELTO_BENCHMARK_PAIR("BM_SmallBlocks<Pool>", "BM_SmallBlocks<Mimalloc>", "ratio_mimalloc");
+VELTO_BENCHMARK_PAIR("BM_PageAllocatorBump", "BM_PageAllocatorMalloc");

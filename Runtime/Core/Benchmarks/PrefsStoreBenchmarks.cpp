@@ -1,10 +1,13 @@
 // The preferences store beside its references: saving 1,000 keys beside TinyXML building and saving
 // the same document, loading them beside TinyXML's parse alone, and the store's set and get beside a
-// std::map of std::string keys on the C library's heap.
+// std::map of std::string keys on the C library's heap. TinyXML allocates its nodes and texts with new
+// inside its own library, which the program's operator new (the engine's) serves: its references say
+// so in their names.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Prefs/PrefsStore.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -63,7 +66,7 @@ void BM_PrefsStoreSave(benchmark::State& state)
 BENCHMARK(BM_PrefsStoreSave);
 
 // The reference builds the same document (keys and Base64 values already text) and saves it.
-void BM_TinyXmlBuildAndSave(benchmark::State& state)
+void BM_TinyXmlBuildAndSave_OnOurOperatorNew(benchmark::State& state)
 {
     std::vector<std::string> keys = MakeKeys();
     std::string path = ScratchPath("tinyxml");
@@ -80,10 +83,14 @@ void BM_TinyXmlBuildAndSave(benchmark::State& state)
             pref->SetAttribute("name", keys[i].c_str());
             const char* type = i % 3 == 0 ? "int" : i % 3 == 1 ? "float" : "string";
             pref->SetAttribute("type", type);
-            std::string value = i % 3 == 0   ? std::to_string(i)
-                                : i % 3 == 1 ? std::to_string(static_cast<float>(i) * 0.25f)
-                                             : std::string("c29tZSBzYXZlZCB0ZXh0");
-            pref->LinkEndChild(new TiXmlText(value.c_str()));
+            char value[32];
+            if (i % 3 == 0)
+                std::snprintf(value, sizeof(value), "%d", i);
+            else if (i % 3 == 1)
+                std::snprintf(value, sizeof(value), "%f", double(static_cast<float>(i) * 0.25f));
+            else
+                std::snprintf(value, sizeof(value), "c29tZSBzYXZlZCB0ZXh0");
+            pref->LinkEndChild(new TiXmlText(value));
             root->LinkEndChild(pref);
         }
         benchmark::DoNotOptimize(document.SaveFile(path.c_str()));
@@ -91,7 +98,7 @@ void BM_TinyXmlBuildAndSave(benchmark::State& state)
     std::remove(path.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kKeys);
 }
-BENCHMARK(BM_TinyXmlBuildAndSave);
+BENCHMARK(BM_TinyXmlBuildAndSave_OnOurOperatorNew);
 
 void BM_PrefsStoreLoad(benchmark::State& state)
 {
@@ -109,7 +116,7 @@ void BM_PrefsStoreLoad(benchmark::State& state)
 }
 BENCHMARK(BM_PrefsStoreLoad);
 
-void BM_TinyXmlParse(benchmark::State& state)
+void BM_TinyXmlParse_OnOurOperatorNew(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
     std::vector<std::string> keys = MakeKeys();
@@ -123,7 +130,7 @@ void BM_TinyXmlParse(benchmark::State& state)
     std::remove(path.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kKeys);
 }
-BENCHMARK(BM_TinyXmlParse);
+BENCHMARK(BM_TinyXmlParse_OnOurOperatorNew);
 
 void BM_PrefsStoreSetGet(benchmark::State& state)
 {
@@ -243,3 +250,8 @@ void BM_StdMapUpdateGet(benchmark::State& state)
 }
 BENCHMARK(BM_StdMapUpdateGet);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PrefsStoreSave", "BM_TinyXmlBuildAndSave_OnOurOperatorNew");
+VELTO_BENCHMARK_PAIR("BM_PrefsStoreLoad", "BM_TinyXmlParse_OnOurOperatorNew");
+VELTO_BENCHMARK_PAIR("BM_PrefsStoreSetGet", "BM_StdMapSetGet");
+VELTO_BENCHMARK_PAIR("BM_PrefsStoreUpdateGet", "BM_StdMapUpdateGet");

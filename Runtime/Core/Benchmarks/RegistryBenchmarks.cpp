@@ -1,14 +1,15 @@
-// Invoking a full engine callback list beside a loop over std::function objects, and an uncontended
-// engine Mutex beside std::recursive_mutex.
+// Invoking a full engine callback list beside a plain loop of calls through function pointers and a loop
+// over std::function objects, and an uncontended engine Mutex beside std::recursive_mutex.
 
 #include "Runtime/Core/Registries/CallbackList.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <mutex>
-#include <vector>
 
 namespace
 {
@@ -31,9 +32,24 @@ void BM_CallbackListInvoke(benchmark::State& state)
 }
 BENCHMARK(BM_CallbackListInvoke);
 
+void BM_FunctionPointerLoop(benchmark::State& state)
+{
+    void (*functions[kMaxCallback])();
+    for (auto& function : functions)
+        function = &Increment;
+    benchmark::DoNotOptimize(functions);
+    for (auto _ : state)
+    {
+        for (auto function : functions)
+            function();
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxCallback);
+}
+BENCHMARK(BM_FunctionPointerLoop);
+
 void BM_StdFunctionVector(benchmark::State& state)
 {
-    std::vector<std::function<void()>> functions(kMaxCallback, &Increment);
+    CLibraryVector<std::function<void()>> functions(kMaxCallback, &Increment);
     for (auto _ : state)
     {
         for (const std::function<void()>& function : functions)
@@ -67,3 +83,7 @@ void BM_StdRecursiveMutexUncontended(benchmark::State& state)
 }
 BENCHMARK(BM_StdRecursiveMutexUncontended);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_CallbackListInvoke", "BM_FunctionPointerLoop");
+VELTO_BENCHMARK_PAIR("BM_CallbackListInvoke", "BM_StdFunctionVector", "ratio_std_function");
+VELTO_BENCHMARK_PAIR("BM_MutexUncontended", "BM_StdRecursiveMutexUncontended");

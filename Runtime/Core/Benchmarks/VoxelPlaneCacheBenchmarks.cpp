@@ -4,13 +4,12 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Utility/FourWideBoxes.h"
 #include "Runtime/Core/Utility/VoxelPlaneCache.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 
 namespace
 {
@@ -21,9 +20,9 @@ struct Point
     float v[3];
 };
 
-std::vector<Point> MakePositions()
+CLibraryVector<Point> MakePositions()
 {
-    std::vector<Point> positions;
+    CLibraryVector<Point> positions;
     for (int i = 0; i < kCells; ++i)
         positions.push_back(Point{{float(i % 10) + 0.5f, float((i / 10) % 10) * 4 + 0.5f, float(i / 100) + 0.5f}});
     return positions;
@@ -36,7 +35,7 @@ const float kPlaneB[3] = {0, 0.5f, 0};
 void BM_VoxelPlaneCacheFind(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
-    std::vector<Point> positions = MakePositions();
+    CLibraryVector<Point> positions = MakePositions();
     VoxelPlaneCache cache;
     for (const Point& p : positions)
         cache.Store(p.v, kDirection, kPlaneA, kPlaneB, 1, 2, 1.0f);
@@ -62,8 +61,8 @@ struct PlaneRecord
 // The same key computation, then a node-based map.
 void BM_VoxelKeysInUnorderedMapFind(benchmark::State& state)
 {
-    std::vector<Point> positions = MakePositions();
-    std::unordered_map<uint64_t, PlaneRecord> map;
+    CLibraryVector<Point> positions = MakePositions();
+    CLibraryUnorderedMap<uint64_t, PlaneRecord> map;
     auto keyOf = [](const Point& p)
     { return VoxelPlaneCache::KeyOf(VoxelPlaneCache::CellOf(p.v, 1.0f), VoxelPlaneCache::DirectionIndex(kDirection)); };
     for (const Point& p : positions)
@@ -97,9 +96,9 @@ BENCHMARK(BM_VoxelKeysInUnorderedMapFind);
 constexpr uint32_t kBoxes = 1024;
 
 // Small boxes scattered around the four, none overlapping them but the last, so every box is tested.
-std::vector<BoxListEntry> MakeBoxes()
+CLibraryVector<BoxListEntry> MakeBoxes()
 {
-    std::vector<BoxListEntry> boxes;
+    CLibraryVector<BoxListEntry> boxes;
     uint32_t state = 977;
     auto next = [&state](float low, float high)
     {
@@ -125,7 +124,7 @@ const FourWideVector3 kExtents = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0
 
 void BM_FindFirstOverlappingBox(benchmark::State& state)
 {
-    std::vector<BoxListEntry> boxes = MakeBoxes();
+    CLibraryVector<BoxListEntry> boxes = MakeBoxes();
     for (auto _ : state)
         benchmark::DoNotOptimize(FindFirstOverlappingBox(kCenters, kExtents, boxes.data(), kBoxes));
     state.SetItemsProcessed(int64_t(state.iterations()) * kBoxes);
@@ -151,10 +150,13 @@ std::pair<bool, uint32_t> ScalarFindFirstOverlappingBox(const FourWideVector3& c
 
 void BM_ScalarFindFirstOverlappingBox(benchmark::State& state)
 {
-    std::vector<BoxListEntry> boxes = MakeBoxes();
+    CLibraryVector<BoxListEntry> boxes = MakeBoxes();
     for (auto _ : state)
         benchmark::DoNotOptimize(ScalarFindFirstOverlappingBox(kCenters, kExtents, boxes.data(), kBoxes));
     state.SetItemsProcessed(int64_t(state.iterations()) * kBoxes);
 }
 BENCHMARK(BM_ScalarFindFirstOverlappingBox);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_VoxelPlaneCacheFind", "BM_VoxelKeysInUnorderedMapFind");
+VELTO_BENCHMARK_PAIR("BM_FindFirstOverlappingBox", "BM_ScalarFindFirstOverlappingBox");

@@ -20,6 +20,10 @@ constexpr uint32_t kIndexMask = kIndexedCall - 1;
 constexpr uint32_t kLastGenerationTag = 0xFFFFFFFEu;
 // Checks an idle worker or a waiting main thread makes before it blocks on its semaphore.
 constexpr int32_t kIdleChecksBeforeBlocking = 2000;
+// Idle workers that make those checks at one time; the others block at once. One is enough to take new
+// work without a wake-up (it wakes the next, see WakeForWork); more would take processors from the
+// threads with work and snatch small jobs from a thread about to wait for them and run them itself.
+constexpr int32_t kMaxSpinningWorkers = 1;
 
 // Tags of a set taken from the free list with tag t: t pending (head = its own job chain), t + 1 started
 // (head = waiting list of other sets' chains and wake-up nodes), t + 2 completed (head null).
@@ -423,8 +427,7 @@ JobTicket JobWorkerPool::ScheduleSet(JobSet* set, uint32_t mode)
         set->count.fetch_or(kQueuedFlag);
         m_SetQueue->Enqueue(set->setNode);
     }
-    const int32_t workers = m_WorkerCount.load();
-    ReleaseWakeUps(jobs < workers ? jobs : workers);
+    WakeForWork(jobs);
     return ticket;
 }
 
@@ -556,8 +559,7 @@ void JobWorkerPool::EnqueueSetChain(JobSet* first, JobSet* last)
         node = reinterpret_cast<LockFreeQueueNode*>(LoadLink(&node->link));
     }
     EnqueueSetChain(*m_SetQueue, first, last);
-    const int32_t workers = m_WorkerCount.load();
-    ReleaseWakeUps(jobs < workers ? jobs : workers);
+    WakeForWork(jobs);
 }
 
 void JobWorkerPool::EnqueueSetChain(LockFreeQueue& queue, JobSet* first, JobSet* last)
@@ -662,8 +664,7 @@ bool JobWorkerPool::ExecuteJob(JobNode* node, uint32_t decrement)
     if (chainFirst != nullptr)
     {
         PushReady(chainFirst, chainLast);
-        const int32_t workers = m_WorkerCount.load();
-        ReleaseWakeUps(chainLength < workers ? chainLength : workers);
+        WakeForWork(chainLength);
     }
     if (wakeFirst != nullptr)
         s_JobNodeFreeList->PushList(&wakeFirst->link, &wakeLast->link);
@@ -703,7 +704,10 @@ int32_t JobWorkerPool::TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t d
     }
     JobNode* second = NextNode(chain);
     if (second != nullptr)
+    {
         PushReady(second, set->lastJob);
+        WakeAnotherForLeftWork();
+    }
     ExecuteJob(chain, decrement);
     return second == nullptr ? 1 : -1;
 }
@@ -793,6 +797,14 @@ void* JobWorkerPool::WorkerLoop(void* argument)
     JobWorkerPool* pool = static_cast<JobWorkerPool*>(argument);
     pool->m_ActiveWorkers.fetch_add(1);
     int32_t idleChecks = 0;
+    bool spinning = false;
+    auto stopSpinning = [&]
+    {
+        idleChecks = 0;
+        if (spinning)
+            pool->m_SpinningWorkers.fetch_sub(1);
+        spinning = false;
+    };
     for (;;)
     {
         const int32_t quit = pool->m_QuitMode.load();
@@ -800,13 +812,14 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             break;
         if (JobNode* node = pool->PopReady())
         {
+            stopSpinning();
+            pool->WakeAnotherForLeftWork();
             pool->ExecuteJob(node, 1);
-            idleChecks = 0;
             continue;
         }
         if (pool->ExecuteQueuedSet())
         {
-            idleChecks = 0;
+            stopSpinning();
             continue;
         }
         if (quit == kJobQuitWhenNoWorkLeft)
@@ -817,19 +830,53 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             continue;
         }
         // Work often follows work closely: look again for a moment before paying for a sleep and a
-        // wake-up.
-        if (++idleChecks < kIdleChecksBeforeBlocking)
+        // wake-up, when not too many others already do.
+        if (idleChecks == 0 && !spinning)
+        {
+            // Counted only when it will spin: a submitter leaves the new work to the counted ones.
+            int32_t spinners = pool->m_SpinningWorkers.load();
+            while (spinners < kMaxSpinningWorkers &&
+                   !pool->m_SpinningWorkers.compare_exchange_weak(spinners, spinners + 1))
+            {
+            }
+            spinning = spinners < kMaxSpinningWorkers;
+        }
+        if (spinning && ++idleChecks < kIdleChecksBeforeBlocking)
         {
             Pause();
             continue;
         }
-        idleChecks = 0;
+        const bool wasSpinning = spinning;
+        stopSpinning();
+        // A submitter that saw this worker spinning woke nobody for its work: look once more after
+        // leaving the count (both sides order their store before the other's load).
+        if (wasSpinning && (!pool->m_ReadyStack->IsEmpty() || !pool->m_SetQueue->IsEmpty()))
+            continue;
         pool->m_ActiveWorkers.fetch_sub(1);
         pool->TakeWakeUp();
         pool->m_ActiveWorkers.fetch_add(1);
     }
+    stopSpinning();
     pool->m_ActiveWorkers.fetch_sub(1);
     return nullptr;
+}
+
+void JobWorkerPool::WakeForWork(int32_t jobs)
+{
+    // Idle workers still looking for work take it without a wake-up; beyond them one worker is woken,
+    // and it wakes the next while work is left (WakeAnotherForLeftWork), so the submitter pays for at
+    // most one wake-up and none are spent on work that is already gone.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int32_t workers = m_WorkerCount.load();
+    if ((jobs < workers ? jobs : workers) > m_SpinningWorkers.load())
+        ReleaseWakeUps(1);
+}
+
+void JobWorkerPool::WakeAnotherForLeftWork()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_SpinningWorkers.load() == 0 && !m_ReadyStack->IsEmpty())
+        ReleaseWakeUps(1);
 }
 
 void JobWorkerPool::TakeWakeUp()

@@ -150,6 +150,9 @@ private:
     JobNode* PopReady();
     void TakeWakeUp();
     void ReleaseWakeUps(int32_t count);
+    // Wake-ups for jobs that just became runnable, and the chained wake-up of a worker that took work.
+    void WakeForWork(int32_t jobs);
+    void WakeAnotherForLeftWork();
 
     LockFreeStack* m_ReadyStack = nullptr;
     LockFreeQueue* m_SetQueue = nullptr;
@@ -163,6 +166,8 @@ private:
     Semaphore m_WakeUpSemaphore;
     std::atomic<int32_t> m_PendingJobs{0};
     std::atomic<int32_t> m_ActiveWorkers{0};
+    // Idle workers looking for work before they block.
+    std::atomic<int32_t> m_SpinningWorkers{0};
     std::atomic<int32_t> m_QuitMode{0};
     std::atomic<bool> m_QuitRequested{false};
     std::atomic<uint32_t> m_BlockingWaits{0};

@@ -67,7 +67,7 @@ inline bool IsBuiltinLabel(MemoryLabel label)
 inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t* rounded)
 {
     size_t a = ((alignment - 1) | 15) + 1;
-    if (uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX) [[unlikely]]
+    if (!detail::LeavesHeadroom(size, a)) [[unlikely]]
     {
         ReportAllocationOverflow(options, __FILE__, __LINE__);
         return false;
@@ -181,6 +181,15 @@ void AllocationManager::CreateNamedAllocators()
             entry.threadLabel = kLabelThread;
     }
     m_Routes[kLabelBootstrap].allocator = m_FallbackHeap;
+    // The pairs are called without the allocator table (see Allocate in the header).
+    for (LabelRoute& entry : m_Routes)
+    {
+        for (ThreadRoutedAllocator* pair : pairs)
+        {
+            if (entry.allocator == pair)
+                entry.pair = pair;
+        }
+    }
 }
 
 void AllocationManager::InitializeMainThread()

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Memory/TempStackAllocator.h"
 #include "Runtime/Core/Memory/ThreadLocalAllocator.h"
+#include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstddef>
@@ -39,7 +40,9 @@ public:
     AllocationManager& operator=(const AllocationManager&) = delete;
 
     // The entry points of LabelledAllocation.h end here. Allocate and Deallocate are inline below: for a
-    // built-in label they are one table lookup and one virtual call.
+    // built-in label they are one table lookup and one call: the routed pairs' choice of member is
+    // inline, so the call goes straight to the member heap (the temporary stack's common case never
+    // comes here).
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int32_t line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                      int32_t line);
@@ -110,6 +113,8 @@ private:
     {
         MemoryAllocator* allocator;
         MemoryLabel threadLabel; // 0: the label itself
+        // The allocator again when it is a routed pair, else null.
+        ThreadRoutedAllocator* pair = nullptr;
     };
 
     void* AllocateSlow(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
@@ -145,8 +150,6 @@ private:
 namespace detail
 {
 extern AllocationManager* g_AllocationManager;
-// Room a request must leave below 2^32 on top of its size and alignment.
-constexpr uint64_t kAllocationHeadroom = 65537;
 } // namespace detail
 
 // The manager, built in its arena by the first call (made during static initialisation).
@@ -161,20 +164,14 @@ inline void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLa
                                          const char* file, int32_t line)
 {
     size_t a = ((alignment - 1) | 15) + 1;
-    // Everything but a plain request under a built-in label takes the slow path.
-    if (size == 0 || uint64_t(size) + uint64_t(a - 1) + detail::kAllocationHeadroom > UINT32_MAX ||
-        (a & (a - 1)) != 0 || !m_Ready || uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
+    // Everything but a plain request under a built-in label takes the slow path; so does "TempAlloc",
+    // whose common case MallocWithLabel has served inline before it gets here.
+    if (size == 0 || !detail::LeavesHeadroom(size, a) || (a & (a - 1)) != 0 || !m_Ready ||
+        uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) || label == kLabelTempAlloc) [[unlikely]]
         return AllocateSlow(size, alignment, label, options, file, line);
-    if (label == kLabelTempAlloc)
-    {
-        if (TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack())
-        {
-            if (void* p = stack->AllocateInBlock(size, a))
-                return p;
-        }
-        return AllocateSlow(size, alignment, label, options, file, line);
-    }
-    void* p = m_Routes[label].allocator->Allocate(size, int(a));
+    const LabelRoute& route = m_Routes[label];
+    void* p = route.pair != nullptr ? route.pair->ThreadRoutedAllocator::Allocate(size, int(a))
+                                    : route.allocator->Allocate(size, int(a));
     if (p == nullptr && (options & kAllocateOptionCallerHandlesFailure) == 0) [[unlikely]]
         ReportOutOfMemory(size, a, label, line, file);
     return p;
@@ -184,19 +181,16 @@ inline void AllocationManager::Deallocate(void* p, MemoryLabel label)
 {
     if (p == nullptr)
         return;
-    if (label == kLabelTempAlloc && m_Ready)
-    {
-        TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
-        if (stack != nullptr && stack->DeallocateInBlock(p))
-            return;
-    }
     if (!m_Ready || uint32_t(label) <= uint32_t(kLabelTempOverflow) ||
         uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount)) [[unlikely]]
     {
         DeallocateSlow(p, label);
         return;
     }
-    if (!m_Routes[label].allocator->TryDeallocate(p)) [[unlikely]]
+    const LabelRoute& route = m_Routes[label];
+    bool freed =
+        route.pair != nullptr ? route.pair->ThreadRoutedAllocator::TryDeallocate(p) : route.allocator->TryDeallocate(p);
+    if (!freed) [[unlikely]]
         DeallocateFromOwner(p);
 }
 

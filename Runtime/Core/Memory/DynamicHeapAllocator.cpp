@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 #include "Runtime/Core/Memory/PaddedBlockHeader.h"
 #include "Runtime/Core/Memory/SystemMemory.h"
 #include "Runtime/Core/Memory/TLSFHeap.h"
@@ -42,21 +43,8 @@ void ReportSizeOverflow()
 {
     CoreLogReport("Size overflow in allocator.", kLogModeSevereError, __FILE__, __LINE__);
 }
+
 } // namespace
-
-struct DynamicHeapAllocator::PoolRecord : PoolLink
-{
-    tlsf_t heap;
-    uint8_t* buffer;
-    size_t bufferSize;
-    uint32_t liveBlocks;
-
-    bool Holds(const void* p) const
-    {
-        const uint8_t* address = static_cast<const uint8_t*>(p);
-        return address >= buffer && address < buffer + bufferSize;
-    }
-};
 
 struct DynamicHeapAllocator::LargeAllocationRecord
 {
@@ -112,7 +100,10 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     if (list->next != list)
     {
         PoolRecord* first = static_cast<PoolRecord*>(list->next);
-        if (void* p = tlsf_memalign(first->heap, align, rounded))
+        uint32_t c = uint32_t(rounded - 1) / kCacheClassBytes;
+        if (align <= kCacheAlignment && c < kCacheClassCount && first->cacheCount[c] != 0)
+            return TakeWaiting(first, c);
+        if (void* p = TryPool(first, align, rounded))
             return PooledSuccess(first, p);
     }
     if (size >= m_BlockSize / 4)
@@ -123,7 +114,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
         for (PoolLink* link = list->next->next; link != list; link = link->next)
         {
             PoolRecord* pool = static_cast<PoolRecord*>(link);
-            if (void* p = tlsf_memalign(pool->heap, align, rounded))
+            if (void* p = TryPool(pool, align, rounded))
             {
                 // The pool that served stands first for the next request.
                 {
@@ -136,9 +127,77 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
         }
     }
 
+    if (void* p = AllocateFromEmptyPool(list, rounded, align))
+        return p;
     if (void* p = AllocateFromNewPool(list, size, rounded, align))
         return p;
     return AllocateLarge(size, align);
+}
+
+void* DynamicHeapAllocator::TryPool(PoolRecord* pool, size_t alignment, size_t rounded)
+{
+    if (void* p = tlsf_memalign(pool->heap, alignment, rounded))
+        return p;
+    // Blocks waiting for their size may be what the request lacks: no pool or large block is made for
+    // it while they are kept from TLSF.
+    if (pool->cachedBlocks == 0)
+        return nullptr;
+    FlushCache(pool);
+    return tlsf_memalign(pool->heap, alignment, rounded);
+}
+
+void DynamicHeapAllocator::FlushCache(PoolRecord* pool)
+{
+    for (uint32_t c = 0; c < kCacheClassCount && pool->cachedBlocks != 0; ++c)
+    {
+        while (pool->cacheCount[c] != 0)
+        {
+            tlsf_free(pool->heap, pool->cache[c][--pool->cacheCount[c]]);
+            --pool->cachedBlocks;
+        }
+    }
+    pool->cachedBytes = 0;
+}
+
+void DynamicHeapAllocator::ReleaseCachedSuccessor(PoolRecord* pool, void* p)
+{
+    // The successor's size word lies just past p's usable bytes, inside the pool (the last block is
+    // followed by the sentinel, whose size is 0).
+    uint8_t* next = static_cast<uint8_t*>(p) + tlsf_block_size(p) + sizeof(uint32_t);
+    if (!pool->Holds(next - sizeof(uint32_t)))
+        return;
+    size_t nextSize = tlsf_block_size(next);
+    uint32_t c = BlockCacheClass(next, nextSize);
+    if (c >= kCacheClassCount)
+        return;
+    for (uint32_t i = 0; i < pool->cacheCount[c]; ++i)
+    {
+        if (pool->cache[c][i] == next)
+        {
+            pool->cache[c][i] = pool->cache[c][--pool->cacheCount[c]];
+            --pool->cachedBlocks;
+            pool->cachedBytes -= nextSize;
+            tlsf_free(pool->heap, next);
+            return;
+        }
+    }
+}
+
+void* DynamicHeapAllocator::AllocateFromEmptyPool(PoolLink* list, size_t rounded, size_t alignment)
+{
+    // A kept pool on this list has already been tried above; one on the other list moves over.
+    PoolRecord* pool = m_EmptyPool;
+    if (!pool)
+        return nullptr;
+    void* p = tlsf_memalign(pool->heap, alignment, rounded);
+    if (!p)
+        return nullptr;
+    {
+        MutexLock listLock(m_Mutex);
+        Unlink(pool);
+        LinkFront(list, pool);
+    }
+    return PooledSuccess(pool, p);
 }
 
 void* DynamicHeapAllocator::AllocateFromNewPool(PoolLink* list, size_t size, size_t rounded, size_t alignment)
@@ -178,7 +237,7 @@ void* DynamicHeapAllocator::AllocateFromNewPool(PoolLink* list, size_t size, siz
     }
     if (void* p = tlsf_memalign(heap, alignment, rounded))
         return PooledSuccess(pool, p);
-    // Pools live only while they hold blocks.
+    // A new pool that cannot serve the request is not kept.
     ReleasePool(pool);
     return nullptr;
 }
@@ -234,15 +293,6 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
     return p;
 }
 
-void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
-{
-    ++pool->liveBlocks;
-    m_TotalAllocatedBytes += tlsf_block_size(p);
-    m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
-    ++m_NumAllocations;
-    return p;
-}
-
 void DynamicHeapAllocator::Deallocate(void* p)
 {
     DynamicHeapAllocator::TryDeallocate(p);
@@ -255,12 +305,22 @@ bool DynamicHeapAllocator::TryDeallocate(void* p)
     MutexLock lock(m_UseLocking ? &m_Mutex : nullptr);
     if (PoolRecord* pool = FindPool(p))
     {
-        m_TotalAllocatedBytes -= tlsf_block_size(p);
+        // The kept empty pool holds no block to free.
+        if (pool == m_EmptyPool)
+            return false;
+        size_t blockSize = tlsf_block_size(p);
+        m_TotalAllocatedBytes -= blockSize;
         --m_NumAllocations;
-        --pool->liveBlocks;
-        tlsf_free(pool->heap, p);
-        if (pool->liveBlocks == 0)
-            ReleasePool(pool);
+        if (--pool->liveBlocks == 0)
+        {
+            FlushCache(pool);
+            tlsf_free(pool->heap, p);
+            PoolEmptied(pool);
+        }
+        else if (!CacheBlock(pool, p, blockSize))
+        {
+            tlsf_free(pool->heap, p);
+        }
         return true;
     }
 
@@ -309,8 +369,12 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
     }
 
     size_t oldSize;
-    if (PoolRecord* pool = FindPool(p))
+    PoolRecord* pool = FindPool(p);
+    if (pool && pool != m_EmptyPool)
     {
+        // A waiting successor would keep the block from growing in place.
+        if (pool->cachedBlocks != 0)
+            ReleaseCachedSuccessor(pool, p);
         oldSize = tlsf_block_size(p);
         if (void* q = tlsf_aligned_realloc(pool->heap, p, align, size_t(rounded)))
         {
@@ -337,7 +401,8 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignment)
 bool DynamicHeapAllocator::Contains(const void* p) const
 {
     MutexLock lock(LocksFromThisThread() ? &m_Mutex : nullptr);
-    return FindPool(p) || FindLarge(p);
+    const PoolRecord* pool = FindPool(p);
+    return (pool && pool != m_EmptyPool) || FindLarge(p);
 }
 
 size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
@@ -351,17 +416,6 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
 bool DynamicHeapAllocator::CheckIntegrity()
 {
     return true;
-}
-
-DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
-{
-    for (PoolLink* link = m_SmallPools.next; link != &m_SmallPools; link = link->next)
-        if (static_cast<PoolRecord*>(link)->Holds(p))
-            return static_cast<PoolRecord*>(link);
-    for (PoolLink* link = m_LargePools.next; link != &m_LargePools; link = link->next)
-        if (static_cast<PoolRecord*>(link)->Holds(p))
-            return static_cast<PoolRecord*>(link);
-    return nullptr;
 }
 
 DynamicHeapAllocator::LargeAllocationRecord* DynamicHeapAllocator::FindLarge(const void* p) const
@@ -397,6 +451,15 @@ void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
     SystemMemoryRelease(pool->buffer);
     m_TotalReservedBytes -= pool->bufferSize;
     SystemMemoryRelease(pool);
+}
+
+void DynamicHeapAllocator::PoolEmptied(PoolRecord* pool)
+{
+    // The newest empty pool is kept: it is the one most likely still in the caches.
+    MutexLock listLock(m_Mutex);
+    if (m_EmptyPool)
+        ReleasePool(m_EmptyPool);
+    m_EmptyPool = pool;
 }
 
 bool DynamicHeapAllocator::LocksFromThisThread() const

@@ -3,13 +3,20 @@
 // The general-purpose heap: requests are served from pools (fixed-size system buffers, each managed
 // by a TLSF heap) on a small and a large list, the pool that last succeeded standing first; requests
 // too large for a pool come straight from system memory with the padded block header. A pool is
-// made on demand and released as soon as its last block is freed.
+// made on demand. When its last block is freed it is kept, empty, until another pool empties or the
+// heap is destroyed: a heap that serves one block at a time would otherwise give a pool back to the
+// system and ask for a new one on every use (slow, and it exhausts the address space where the
+// system never reuses a released range). The kept pool counts as reserved memory, serves either
+// list, and holds no blocks for Contains or TryDeallocate. Small freed blocks wait in their pool for
+// the next request of their size (see PoolRecord); the counts treat them as free.
 //
 // With locking on, every operation holds the recursive mutex, so any thread may use the heap. With it
 // off the heap belongs to the main thread: allocation and free take no lock, list changes do, and
 // Contains and GetPtrSize lock when called from another thread.
 
 #include "Runtime/Core/Memory/MemoryAllocator.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
+#include "Runtime/Core/Memory/TLSFHeap.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstdint>
@@ -37,15 +44,62 @@ public:
     // Attempts of a large allocation before it gives up.
     static constexpr int kLargeAllocationAttempts = 5;
 
+    // The common cases inline, for the routed pairs' main members (heaps without locking only): a
+    // request of up to 1,024 bytes at alignment 16 served by a block waiting in the first pool of its
+    // list, and a free whose block may wait. Null and false leave it to Allocate and TryDeallocate.
+    void* AllocateWaiting(size_t size, int alignment);
+    bool DeallocateToWaiting(void* p);
+
 private:
+    // Freed blocks of up to 1,024 bytes at 16-byte alignment wait in their pool, one stack per 16 bytes
+    // of size, for the next request of their size: a free and an allocation of the same size then cost
+    // a push and a pop instead of a TLSF free (with its merges) and memalign (with its alignment gap). To
+    // the heap they are free (the byte counts, the live-block count and the sanitizer's poisoning say
+    // so); to TLSF they stay used until handed back. They go back before the pool could be released,
+    // before a request the pool's TLSF heap refused is given up on, and (one neighbour) before a block
+    // grows in place.
+    static constexpr uint32_t kCacheClassCount = 64;
+    static constexpr uint32_t kCacheClassBytes = 16;
+    static constexpr uint32_t kCacheDepth = 8;
+    static constexpr uint32_t kCacheAlignment = 16;
+    // The share of a pool its waiting blocks may take.
+    static constexpr uint32_t kCacheBudgetShift = 4;
+
     // Links of the circular pool lists; each list has a sentinel of this type.
     struct PoolLink
     {
         PoolLink* next;
         PoolLink* prev;
     };
-    struct PoolRecord;
+    struct PoolRecord : PoolLink
+    {
+        tlsf_t heap;
+        uint8_t* buffer;
+        size_t bufferSize;
+        uint32_t liveBlocks;
+        uint32_t cachedBlocks;
+        size_t cachedBytes;
+        uint8_t cacheCount[kCacheClassCount];
+        void* cache[kCacheClassCount][kCacheDepth];
+
+        bool Holds(const void* p) const
+        {
+            const uint8_t* address = static_cast<const uint8_t*>(p);
+            return address >= buffer && address < buffer + bufferSize;
+        }
+    };
     struct LargeAllocationRecord;
+
+    // The stack a freed block of usable size s may wait on (kCacheClassCount for none): every request of
+    // that class fits it.
+    static uint32_t BlockCacheClass(const void* p, size_t s)
+    {
+        uint32_t c = uint32_t(s / kCacheClassBytes) - 1;
+        return (reinterpret_cast<uintptr_t>(p) & (kCacheAlignment - 1)) == 0 && c < kCacheClassCount ? c
+                                                                                                     : kCacheClassCount;
+    }
+    bool CacheBlock(PoolRecord* pool, void* p, size_t blockSize);
+    void* TakeWaiting(PoolRecord* pool, uint32_t cacheClass);
 
     void* AllocateLarge(size_t size, size_t alignment);
     void* AllocateFromNewPool(PoolLink* list, size_t size, size_t rounded, size_t alignment);
@@ -55,6 +109,11 @@ private:
     void LinkFront(PoolLink* list, PoolRecord* pool);
     void Unlink(PoolRecord* pool);
     void ReleasePool(PoolRecord* pool);
+    void PoolEmptied(PoolRecord* pool);
+    void* AllocateFromEmptyPool(PoolLink* list, size_t rounded, size_t alignment);
+    void* TryPool(PoolRecord* pool, size_t alignment, size_t rounded);
+    void FlushCache(PoolRecord* pool);
+    void ReleaseCachedSuccessor(PoolRecord* pool, void* p);
     bool LocksFromThisThread() const;
 
     size_t m_BlockSize;
@@ -64,4 +123,88 @@ private:
     PoolLink m_SmallPools;
     PoolLink m_LargePools;
     LargeAllocationRecord* m_LargeAllocations = nullptr;
+    // The one pool kept without blocks, on either list; null when none.
+    PoolRecord* m_EmptyPool = nullptr;
 };
+
+inline DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
+{
+    for (PoolLink* link = m_SmallPools.next; link != &m_SmallPools; link = link->next)
+        if (static_cast<PoolRecord*>(link)->Holds(p))
+            return static_cast<PoolRecord*>(link);
+    for (PoolLink* link = m_LargePools.next; link != &m_LargePools; link = link->next)
+        if (static_cast<PoolRecord*>(link)->Holds(p))
+            return static_cast<PoolRecord*>(link);
+    return nullptr;
+}
+
+inline void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
+{
+    if (pool == m_EmptyPool) [[unlikely]]
+    {
+        // Under the list lock: Contains reads it from other threads.
+        MutexLock listLock(m_Mutex);
+        m_EmptyPool = nullptr;
+    }
+    ++pool->liveBlocks;
+    m_TotalAllocatedBytes += tlsf_block_size(p);
+    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
+    ++m_NumAllocations;
+    return p;
+}
+
+inline bool DynamicHeapAllocator::CacheBlock(PoolRecord* pool, void* p, size_t blockSize)
+{
+    uint32_t c = BlockCacheClass(p, blockSize);
+    if (c >= kCacheClassCount || pool->cacheCount[c] == kCacheDepth ||
+        pool->cachedBytes + blockSize > (pool->bufferSize >> kCacheBudgetShift))
+        return false;
+    pool->cache[c][pool->cacheCount[c]++] = p;
+    ++pool->cachedBlocks;
+    pool->cachedBytes += blockSize;
+    VELTO_POISON_MEMORY(p, blockSize);
+    return true;
+}
+
+inline void* DynamicHeapAllocator::TakeWaiting(PoolRecord* pool, uint32_t cacheClass)
+{
+    void* p = pool->cache[cacheClass][--pool->cacheCount[cacheClass]];
+    size_t blockSize = tlsf_block_size(p);
+    --pool->cachedBlocks;
+    pool->cachedBytes -= blockSize;
+    VELTO_UNPOISON_MEMORY(p, blockSize);
+    return PooledSuccess(pool, p);
+}
+
+inline void* DynamicHeapAllocator::AllocateWaiting(size_t size, int alignment)
+{
+    // At alignment 16 a request of up to 1,024 bytes rounds to the next multiple of 16 (finer than its
+    // TLSF list), the class's upper bound; size 0 wraps beyond the classes.
+    uint32_t c = uint32_t(size - 1) / kCacheClassBytes;
+    if (m_UseLocking || alignment != int(kCacheAlignment) || c >= kCacheClassCount || size >= m_BlockSize)
+        return nullptr;
+    size_t rounded = size_t(c + 1) * kCacheClassBytes;
+    PoolLink* list = rounded < m_SmallAllocationThreshold ? &m_SmallPools : &m_LargePools;
+    if (list->next == list)
+        return nullptr;
+    PoolRecord* first = static_cast<PoolRecord*>(list->next);
+    return first->cacheCount[c] != 0 ? TakeWaiting(first, c) : nullptr;
+}
+
+inline bool DynamicHeapAllocator::DeallocateToWaiting(void* p)
+{
+    if (m_UseLocking)
+        return false;
+    PoolRecord* pool = FindPool(p);
+    // The pool's last block goes the whole way: the pool is kept or released then.
+    if (pool == nullptr || pool == m_EmptyPool || pool->liveBlocks == 1)
+        return false;
+    size_t blockSize = tlsf_block_size(p);
+    if (!CacheBlock(pool, p, blockSize))
+        return false;
+    --pool->liveBlocks;
+    m_TotalAllocatedBytes -= blockSize;
+    --m_NumAllocations;
+    return true;
+}

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
-                      int32_t line)
+void* detail::AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                     const char* file, int32_t line)
 {
     return GetAllocationManager().Allocate(size, alignment, label, options, file, line);
 }
@@ -21,7 +21,7 @@ void* CallocWithLabel(size_t count, size_t size, size_t alignment, MemoryLabel l
         ReportAllocationOverflow(options, __FILE__, __LINE__);
         return nullptr;
     }
-    void* p = GetAllocationManager().Allocate(total, alignment, label, options, file, line);
+    void* p = MallocWithLabel(total, alignment, label, options, file, line);
     if (p != nullptr)
         std::memset(p, 0, total);
     return p;
@@ -33,10 +33,9 @@ void* ReallocWithLabel(void* p, size_t size, size_t alignment, MemoryLabel label
     return GetAllocationManager().Reallocate(p, size, alignment, label, options, file, line);
 }
 
-void FreeWithLabel(void* p, MemoryLabel label)
+void detail::FreeThroughManager(void* p, MemoryLabel label)
 {
-    if (p != nullptr)
-        GetAllocationManager().Deallocate(p, label);
+    GetAllocationManager().Deallocate(p, label);
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, const char* file, int32_t line)

@@ -3,8 +3,11 @@
 // The entry points through which all engine code allocates and frees. Each hands the request to the
 // process-wide AllocationManager, which routes it by label. Blocks are freed under the label they
 // were allocated with (or one whose allocator can find them). Nothing here throws: failure is null.
+// The temporary stack's bump and its in-order free are inline here; everything else is one call.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
+#include "Runtime/Core/Memory/TempStackAllocator.h"
+#include "Runtime/Core/Memory/ThreadLocalAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +22,64 @@ constexpr uint32_t kAllocateOptionCallerHandlesFailure = 1;
 // Every block is at least this aligned; smaller alignments are rounded up.
 constexpr size_t kMinimumMemoryAlignment = 16;
 
-void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0, const char* file = "",
-                      int32_t line = 0);
+inline void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0,
+                             const char* file = "", int32_t line = 0);
 // count * size zero-filled bytes; a product that does not fit in 32 bits is refused as an overflow.
 void* CallocWithLabel(size_t count, size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0,
                       const char* file = "", int32_t line = 0);
 // Null allocates, size 0 frees and returns null; on failure the old block is left valid.
 void* ReallocWithLabel(void* p, size_t size, size_t alignment, MemoryLabel label, uint32_t options = 0,
                        const char* file = "", int32_t line = 0);
-void FreeWithLabel(void* p, MemoryLabel label);
+inline void FreeWithLabel(void* p, MemoryLabel label);
+
+namespace detail
+{
+// Room a request must leave below 2^32 on top of its size and alignment.
+constexpr uint64_t kAllocationHeadroom = 65537;
+// size + (a - 1) + the headroom fits in 32 bits; tested without 64-bit sums (an alignment that wrapped
+// to 0 fails the first test).
+inline bool LeavesHeadroom(size_t size, size_t a)
+{
+    constexpr size_t kBound = size_t(UINT32_MAX - kAllocationHeadroom);
+    return a - 1 <= kBound && size <= kBound - (a - 1);
+}
+
+// The whole request through the allocation manager: what the inline entry points do not serve.
+void* AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                             int32_t line);
+void FreeThroughManager(void* p, MemoryLabel label);
+} // namespace detail
+
+// The manager binds a temporary stack to a thread only once it routes by label, so a thread with a
+// stack may use it without asking the manager. A request the block cannot hold, or one the manager
+// must check, goes the whole way.
+inline void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                             int32_t line)
+{
+    if (label == kLabelTempAlloc)
+    {
+        size_t a = ((alignment - 1) | (kMinimumMemoryAlignment - 1)) + 1;
+        TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
+        if (stack != nullptr && size != 0 && detail::LeavesHeadroom(size, a) && (a & (a - 1)) == 0) [[likely]]
+        {
+            if (void* p = stack->AllocateInBlock(size, a)) [[likely]]
+                return p;
+        }
+    }
+    return detail::AllocateThroughManager(size, alignment, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* p, MemoryLabel label)
+{
+    if (label == kLabelTempAlloc)
+    {
+        TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
+        if (stack != nullptr && stack->DeallocateInBlock(p)) [[likely]]
+            return;
+    }
+    if (p != nullptr)
+        detail::FreeThroughManager(p, label);
+}
 
 // The allocation behind labelled new-expressions (options 0). The overloads with extra arguments
 // ignore them.

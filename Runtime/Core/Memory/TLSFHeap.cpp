@@ -71,14 +71,16 @@ static_assert(kPointerOffset - offsetof(BlockHeader, size) == sizeof(uint32_t) &
 // The top class ends just below the largest pool block (see MapInsert).
 static_assert(kSmallBlockSize << (kFirstLevelCount - 2) == kTLSFMaximumBlockSize / 2);
 
-HOT_PATH int FindLastSet(uint32_t word)
+// Bit scans of words known not to be zero (sizes of at least 32, bitmaps already tested): one
+// instruction each, with no branch for the zero case.
+HOT_PATH int HighestSetBit(uint32_t word)
 {
-    return word ? 31 - __builtin_clz(word) : -1;
+    return 31 - __builtin_clz(word);
 }
 
-HOT_PATH int FindFirstSet(uint32_t word)
+HOT_PATH int LowestSetBit(uint32_t word)
 {
-    return word ? __builtin_ctz(word) : -1;
+    return __builtin_ctz(word);
 }
 
 HEAP_CODE uint8_t* Bytes(const void* p)
@@ -192,7 +194,7 @@ HOT_PATH void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
         *secondLevel = int(size / kAlignSize);
         return;
     }
-    int high = FindLastSet(size);
+    int high = HighestSetBit(size);
     int first = high - int(kSecondLevelLog2 + 1);
     int second = int((size >> (high - int(kSecondLevelLog2))) ^ kSecondLevelCount);
     // Only a block of exactly 2^30 (the largest pool) lands past the last class; it joins the top
@@ -210,7 +212,7 @@ HOT_PATH void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
 HOT_PATH bool MapSearch(uint32_t size, int* firstLevel, int* secondLevel)
 {
     if (size >= kSearchRoundingStart)
-        size += (1u << (FindLastSet(size) - int(kSecondLevelLog2))) - 1;
+        size += (1u << (HighestSetBit(size) - int(kSecondLevelLog2))) - 1;
     if (size >= kTLSFMaximumBlockSize)
         return false;
     MapInsert(size, firstLevel, secondLevel);
@@ -373,10 +375,10 @@ HOT_PATH BlockHeader* LocateFree(Control* control, uint32_t size)
         uint32_t firstMap = control->firstLevelBitmap & (~0u << (first + 1));
         if (firstMap == 0)
             return nullptr;
-        first = FindFirstSet(firstMap);
+        first = LowestSetBit(firstMap);
         secondMap = control->secondLevelBitmap[first];
     }
-    second = FindFirstSet(secondMap);
+    second = LowestSetBit(secondMap);
     BlockHeader* block = control->lists[first][second];
     RemoveFree(control, block, first, second);
     return block;

@@ -30,6 +30,7 @@ TempStackAllocator::TempStackAllocator(size_t blockSize, MemoryLabel fallbackLab
     }
     m_RequestedBlockSize = m_BlockSize;
     m_TotalReservedBytes = m_BlockSize;
+    m_End = m_Block;
 }
 
 TempStackAllocator::~TempStackAllocator()
@@ -100,6 +101,8 @@ void* TempStackAllocator::Reallocate(void* p, size_t size, int alignment)
         else
             VELTO_POISON_MEMORY(bytes + size, oldSize - size);
         HeaderOf(p)->sizeAndFreed = uint32_t(size) << 1;
+        if (bytes == m_Top)
+            m_End = bytes + size;
         m_TotalAllocatedBytes += size - oldSize;
         m_PeakAllocatedBytes = std::max(m_PeakAllocatedBytes, m_TotalAllocatedBytes);
         return p;
@@ -120,6 +123,7 @@ void TempStackAllocator::ResizeBlock(size_t size)
     }
     // A refused resize keeps the old block and size, and the request is dropped.
     m_RequestedBlockSize = m_BlockSize;
+    m_End = m_Block;
     VELTO_POISON_MEMORY(m_Block, m_BlockSize);
 }
 

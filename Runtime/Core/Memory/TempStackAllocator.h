@@ -67,16 +67,21 @@ private:
     size_t m_RequestedBlockSize = 0;
     MemoryLabel m_FallbackLabel;
     char* m_Top = nullptr;
+    // EndOfTop, kept up to date so that the bump need not read the top's header.
+    char* m_End = nullptr;
 };
 
 inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
 {
     uintptr_t a = alignment;
     uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(EndOfTop()) + a - 1) & ~(a - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(m_End);
+    uintptr_t start = (end + a - 1) & ~(a - 1);
     uintptr_t headerSpace = (sizeof(Header) + a - 1) & ~(a - 1);
-    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit.
-    if (start > blockEnd || size > m_BlockSize || ((size + headerSpace + a - 1) & ~(a - 1)) > blockEnd - start)
+    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit. An alignment beyond
+    // the block is left to the fallback: rounding up to it can wrap past the top of the address space.
+    if (a > m_BlockSize || start < end || start > blockEnd || size > m_BlockSize ||
+        ((size + headerSpace + a - 1) & ~(a - 1)) > blockEnd - start)
         return nullptr;
 
     char* p = reinterpret_cast<char*>(start + headerSpace);
@@ -85,6 +90,7 @@ inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
     header->previousTop = m_Top;
     header->sizeAndFreed = uint32_t(size) << 1;
     m_Top = p;
+    m_End = p + size;
     ++m_NumAllocations;
     m_TotalAllocatedBytes += size;
     m_BookKeepingMemoryUsage += sizeof(Header);
@@ -113,6 +119,7 @@ inline bool TempStackAllocator::DeallocateInBlock(void* p)
     while (m_Top != nullptr && (HeaderOf(m_Top)->sizeAndFreed & 1) != 0)
         m_Top = HeaderOf(m_Top)->previousTop;
     char* reclaimed = EndOfTop();
+    m_End = reclaimed;
     VELTO_POISON_MEMORY(reclaimed, size_t(oldEnd - reclaimed));
     return true;
 }

@@ -21,17 +21,6 @@ Mutex& QueueCreationMutex()
     return *mutex;
 }
 
-// Whether the caller is the main thread, asked once per thread: the main thread is recorded before
-// the memory manager makes its pairs and does not change afterwards.
-constinit thread_local int8_t t_CallerIsMainThread = -1;
-
-inline bool CallerIsMainThread()
-{
-    int8_t known = t_CallerIsMainThread;
-    if (known < 0) [[unlikely]]
-        t_CallerIsMainThread = known = IsMainThread() ? 1 : 0;
-    return known != 0;
-}
 } // namespace
 
 struct ThreadRoutedAllocator::FreeQueue
@@ -39,8 +28,6 @@ struct ThreadRoutedAllocator::FreeQueue
     void** entries = nullptr;
     size_t count = 0;
     size_t capacity = 0;
-    // Raised with every queued pointer, lowered by every flush; read without the lock as a hint.
-    std::atomic<bool> pending{false};
     MemoryAllocator* target;
     MemoryAllocator* arrayAllocator;
     Mutex mutex;
@@ -50,6 +37,14 @@ struct ThreadRoutedAllocator::FreeQueue
     {
     }
 };
+
+constinit thread_local int8_t ThreadRoutedAllocator::t_CallerIsMainThread = -1;
+
+int8_t ThreadRoutedAllocator::LearnCallerIsMainThread()
+{
+    t_CallerIsMainThread = IsMainThread() ? 1 : 0;
+    return t_CallerIsMainThread;
+}
 
 ThreadRoutedAllocator::ThreadRoutedAllocator(const char* name, DynamicHeapAllocator* mainMember,
                                              DynamicHeapAllocator* threadMember)
@@ -70,21 +65,16 @@ DynamicHeapAllocator* ThreadRoutedAllocator::OtherMember() const
 void ThreadRoutedAllocator::Flush(FreeQueue* queue)
 {
     MutexLock lock(queue->mutex);
-    queue->pending.store(false, std::memory_order_release);
+    m_Pending.store(false, std::memory_order_release);
     for (size_t i = 0; i < queue->count; ++i)
         queue->target->Deallocate(queue->entries[i]);
     queue->count = 0;
 }
 
-void* ThreadRoutedAllocator::Allocate(size_t size, int alignment)
+void ThreadRoutedAllocator::FlushPending()
 {
-    // The members are called directly, not through the allocator table.
-    if (!CallerIsMainThread())
-        return m_Thread->DynamicHeapAllocator::Allocate(size, alignment);
-    FreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-    if (queue != nullptr && queue->pending.load(std::memory_order_acquire)) [[unlikely]]
+    if (FreeQueue* queue = m_Queue.load(std::memory_order_acquire))
         Flush(queue);
-    return m_Main->DynamicHeapAllocator::Allocate(size, alignment);
 }
 
 ThreadRoutedAllocator::FreeQueue* ThreadRoutedAllocator::GetOrCreateQueue()
@@ -102,10 +92,8 @@ ThreadRoutedAllocator::FreeQueue* ThreadRoutedAllocator::GetOrCreateQueue()
     return queue;
 }
 
-bool ThreadRoutedAllocator::TryDeallocate(void* p)
+bool ThreadRoutedAllocator::TryDeallocateOffMainThread(void* p)
 {
-    if (CallerIsMainThread())
-        return m_Main->DynamicHeapAllocator::TryDeallocate(p) || m_Thread->DynamicHeapAllocator::TryDeallocate(p);
     if (m_Thread->DynamicHeapAllocator::TryDeallocate(p))
         return true;
     // Only blocks the main member really holds are queued for it; anything else is left to the
@@ -136,7 +124,7 @@ bool ThreadRoutedAllocator::TryDeallocate(void* p)
         queue->capacity = capacity;
     }
     queue->entries[queue->count++] = p;
-    queue->pending.store(true, std::memory_order_release);
+    m_Pending.store(true, std::memory_order_release);
     return true;
 }
 

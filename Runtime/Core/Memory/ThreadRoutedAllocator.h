@@ -9,6 +9,7 @@
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 
 #include <atomic>
+#include <cstdint>
 
 class Mutex;
 
@@ -18,6 +19,7 @@ public:
     // The members stay owned by the caller. The thread member's Reallocate grows the free queue.
     ThreadRoutedAllocator(const char* name, DynamicHeapAllocator* mainMember, DynamicHeapAllocator* threadMember);
 
+    // Inline: the manager calls these two without the allocator table.
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* p, size_t size, int alignment) override;
     void Deallocate(void* p) override;
@@ -46,6 +48,20 @@ public:
 private:
     struct FreeQueue;
 
+    // Whether the caller is the main thread, learnt once per thread: the main thread is recorded before
+    // the memory manager makes its pairs and does not change afterwards.
+    static bool CallerIsMainThread()
+    {
+        int8_t known = t_CallerIsMainThread;
+        if (known < 0) [[unlikely]]
+            known = LearnCallerIsMainThread();
+        return known != 0;
+    }
+    static int8_t LearnCallerIsMainThread();
+    static constinit thread_local int8_t t_CallerIsMainThread;
+
+    void FlushPending();
+    bool TryDeallocateOffMainThread(void* p);
     DynamicHeapAllocator* CallerMember() const;
     DynamicHeapAllocator* OtherMember() const;
     FreeQueue* GetOrCreateQueue();
@@ -55,4 +71,26 @@ private:
     DynamicHeapAllocator* m_Main;
     DynamicHeapAllocator* m_Thread;
     std::atomic<FreeQueue*> m_Queue{nullptr};
+    // Raised with every queued pointer, lowered by every flush; read without the lock as a hint.
+    std::atomic<bool> m_Pending{false};
 };
+
+// The members are called directly, not through the allocator table.
+inline void* ThreadRoutedAllocator::Allocate(size_t size, int alignment)
+{
+    if (!CallerIsMainThread())
+        return m_Thread->DynamicHeapAllocator::Allocate(size, alignment);
+    if (m_Pending.load(std::memory_order_acquire)) [[unlikely]]
+        FlushPending();
+    else if (void* p = m_Main->AllocateWaiting(size, alignment))
+        return p;
+    return m_Main->DynamicHeapAllocator::Allocate(size, alignment);
+}
+
+inline bool ThreadRoutedAllocator::TryDeallocate(void* p)
+{
+    if (CallerIsMainThread())
+        return m_Main->DeallocateToWaiting(p) || m_Main->DynamicHeapAllocator::TryDeallocate(p) ||
+               m_Thread->DynamicHeapAllocator::TryDeallocate(p);
+    return TryDeallocateOffMainThread(p);
+}

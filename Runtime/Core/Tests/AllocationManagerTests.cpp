@@ -355,6 +355,39 @@ TEST(AllocationManager, TempAllocComesFromTheThreadsStack)
     FreeWithLabel(large, kLabelTempAlloc);
 }
 
+TEST(AllocationManager, TempAllocRequestsTheStackCannotTakeAreCheckedAndServedElsewhere)
+{
+    TempStackAllocator* stack = ThreadStack();
+    ASSERT_NE(stack, nullptr);
+    AllocationManager& manager = GetAllocationManager();
+    CoreLogCapture capture;
+
+    // Size 0 is served as 1 byte, from the stack.
+    void* empty = MallocWithLabel(0, 16, kLabelTempAlloc);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(stack->GetTop(), empty);
+    FreeWithLabel(empty, kLabelTempAlloc);
+    EXPECT_EQ(stack->GetTop(), nullptr);
+
+    // An alignment beyond the stack's block is served by its fallback ("TempJobAlloc", which passes a
+    // request that large on to "TempOverflow"), at that alignment.
+    auto* tempJob = static_cast<ThreadsafeLinearAllocator*>(manager.GetAllocator(kLabelTempJobAlloc));
+    const int overflowBefore = tempJob->GetOverflowAllocationCount();
+    const size_t beyond = 2 * stack->GetBlockSize();
+    void* aligned = MallocWithLabel(64, beyond, kLabelTempAlloc);
+    ASSERT_NE(aligned, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % beyond, 0u);
+    EXPECT_EQ(stack->GetTop(), nullptr);
+    EXPECT_EQ(tempJob->GetOverflowAllocationCount(), overflowBefore + 1);
+    FreeWithLabel(aligned, kLabelTempAlloc);
+    EXPECT_EQ(tempJob->GetOverflowAllocationCount(), overflowBefore);
+
+    // A misaligned request is refused with its error, as under any label.
+    EXPECT_EQ(MallocWithLabel(64, 48, kLabelTempAlloc, kAllocateOptionCallerHandlesFailure), nullptr);
+    EXPECT_TRUE(capture.Contains("it must be a power of two"));
+    EXPECT_EQ(stack->GetTop(), nullptr);
+}
+
 TEST(AllocationManager, WorkerThreadsGetAndLoseTheirStacks)
 {
     AllocationManager& manager = GetAllocationManager();

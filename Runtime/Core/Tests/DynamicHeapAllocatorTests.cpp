@@ -34,11 +34,20 @@ struct Seam
 {
     static size_t refuseFrom;
     static std::vector<double> sleeps;
-    static void* Allocate(size_t size) { return size >= refuseFrom ? nullptr : memalign(16, size); }
+    // Buffers of pool size and more taken from the system.
+    static int poolBuffers;
+    static void* Allocate(size_t size)
+    {
+        if (size >= refuseFrom)
+            return nullptr;
+        poolBuffers += size >= kMB ? 1 : 0;
+        return memalign(16, size);
+    }
     static void Sleep(double seconds) { sleeps.push_back(seconds); }
 };
 size_t Seam::refuseFrom;
 std::vector<double> Seam::sleeps;
+int Seam::poolBuffers;
 
 class DynamicHeapAllocatorTest : public testing::Test
 {
@@ -47,6 +56,7 @@ protected:
     {
         Seam::refuseFrom = SIZE_MAX;
         Seam::sleeps.clear();
+        Seam::poolBuffers = 0;
         SystemMemoryHooks hooks;
         hooks.allocate = &Seam::Allocate;
         m_PreviousHooks = SetSystemMemoryHooks(hooks);
@@ -76,13 +86,13 @@ TEST_F(DynamicHeapAllocatorTest, SmallRequestIsRoundedToItsListPrecisionAndServe
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 1u);
     EXPECT_TRUE(m_Heap.Contains(p));
 
-    // The second request shares the pool; the last free releases it.
+    // The second request shares the pool; after the last free the pool is kept, empty.
     void* q = m_Heap.Allocate(40, 16);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
     EXPECT_TRUE(m_Heap.TryDeallocate(p));
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
     m_Heap.Deallocate(q);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
     EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
     EXPECT_EQ(m_Heap.GetPeakAllocatedMemorySize(), 112u + 48u);
@@ -99,8 +109,38 @@ TEST_F(DynamicHeapAllocatorTest, RequestsAboveTheThresholdUseTheOtherPoolList)
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kBlockSize);
     m_Heap.Deallocate(small);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kBlockSize);
+    // Only one empty pool is kept.
     m_Heap.Deallocate(large);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
+}
+
+TEST_F(DynamicHeapAllocatorTest, TheKeptEmptyPoolServesTheNextRequestOfEitherList)
+{
+    // One block at a time: the pool is made once, not once per use.
+    for (int i = 0; i < 100; ++i)
+    {
+        void* p = m_Heap.Allocate(i % 2 == 0 ? 100 : 2000, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(m_Heap.Contains(p));
+        m_Heap.Deallocate(p);
+        EXPECT_FALSE(m_Heap.Contains(p));
+        EXPECT_FALSE(m_Heap.TryDeallocate(p));
+    }
+    EXPECT_EQ(Seam::poolBuffers, 1);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
+
+    // A stale pointer into the kept pool is not one of its blocks.
+    void* live = m_Heap.Allocate(64, 16);
+    void* stale = m_Heap.Allocate(64, 16);
+    m_Heap.Deallocate(live);
+    m_Heap.Deallocate(stale);
+    CoreLogCapture capture;
+    EXPECT_EQ(m_Heap.Reallocate(stale, 128, 16), nullptr);
+    EXPECT_EQ(capture.Count("which is not one of its blocks"), 1u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
 }
 
 TEST_F(DynamicHeapAllocatorTest, ARefusedPoolBufferIsHalved)
@@ -110,7 +150,7 @@ TEST_F(DynamicHeapAllocatorTest, ARefusedPoolBufferIsHalved)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kMB);
     m_Heap.Deallocate(p);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 2 * kMB);
 }
 
 TEST_F(DynamicHeapAllocatorTest, LargeRequestsBypassThePools)
@@ -142,7 +182,7 @@ TEST_F(DynamicHeapAllocatorTest, LargeRequestsBypassThePools)
     m_Heap.Deallocate(quarter);
     for (void* p : fill)
         m_Heap.Deallocate(p);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
 }
 
 TEST_F(DynamicHeapAllocatorTest, ReallocationMovesLargeBlocksAndGrowsPooledOnesInPlace)
@@ -179,7 +219,73 @@ TEST_F(DynamicHeapAllocatorTest, ReallocationMovesLargeBlocksAndGrowsPooledOnesI
     EXPECT_EQ(m_Heap.Reallocate(shrunk, 0, 16), nullptr);
     m_Heap.Deallocate(pooled);
     EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
-    EXPECT_EQ(m_Heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedMemorySize(), kBlockSize);
+}
+
+TEST_F(DynamicHeapAllocatorTest, AFreedSmallBlockServesTheNextRequestOfItsSizeAndCountsAsFree)
+{
+    void* kept = m_Heap.Allocate(64, 16);
+    void* p = m_Heap.Allocate(100, 16);
+    ASSERT_TRUE(kept && p);
+    m_Heap.Deallocate(p);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 64u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 1u);
+    // Any request rounding to the same 16 bytes takes it back, with its size as TLSF cut it.
+    void* q = m_Heap.Allocate(97, 16);
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(m_Heap.GetPtrSize(q), 112u);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 64u + 112u);
+    // A larger alignment does not take a block kept for alignment 16.
+    m_Heap.Deallocate(q);
+    void* aligned = m_Heap.Allocate(100, 64);
+    EXPECT_EQ(Address(aligned) % 64, 0u);
+    m_Heap.Deallocate(aligned);
+    m_Heap.Deallocate(kept);
+    EXPECT_EQ(m_Heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, WaitingBlocksGoBackBeforeTheHeapLooksElsewhereAndBeforeGrowingInPlace)
+{
+    // One 64 KB pool (one list for every size), filled with 1,000-byte blocks while the system refuses
+    // everything else. Its waiting blocks may take 4 KB: the first four freed, neighbours whose merged
+    // room alone holds 3,000 bytes.
+    DynamicHeapAllocator heap(64 * 1024, 0, false, "SmallPools");
+    std::vector<void*> blocks{heap.Allocate(1000, 16)};
+    ASSERT_NE(blocks[0], nullptr);
+    Seam::refuseFrom = 1;
+    CoreLogCapture capture;
+    for (void* p; (p = heap.Allocate(1000, 16)) != nullptr;)
+        blocks.push_back(p);
+    ASSERT_GT(blocks.size(), 8u);
+    for (int i = 0; i < 4; ++i)
+        heap.Deallocate(blocks[size_t(i)]);
+    const size_t probes = capture.Count("allocation probe");
+    void* merged = heap.Allocate(3000, 16);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_TRUE(heap.Contains(merged));
+    EXPECT_EQ(heap.GetReservedMemorySize(), 64 * 1024u);
+    EXPECT_EQ(capture.Count("allocation probe"), probes);
+    heap.Deallocate(merged);
+    for (size_t i = 4; i < blocks.size(); ++i)
+        heap.Deallocate(blocks[i]);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+
+    // Alignment 4 packs blocks without gaps: the first pointer of a pool lies 8 bytes past a multiple of
+    // 16, so after 100 bytes (and a 4-byte header) the next block starts at one and may wait. Growing
+    // the first block then takes the waiting one back instead of moving.
+    Seam::refuseFrom = SIZE_MAX;
+    auto* first = static_cast<uint8_t*>(m_Heap.Allocate(100, 4));
+    auto* second = static_cast<uint8_t*>(m_Heap.Allocate(50, 4));
+    ASSERT_EQ(second, first + 104);
+    ASSERT_EQ(Address(second) % 16, 0u);
+    m_Heap.Deallocate(second);
+    EXPECT_EQ(m_Heap.Allocate(40, 16), second);
+    m_Heap.Deallocate(second);
+    EXPECT_EQ(m_Heap.Reallocate(first, 150, 4), first);
+    m_Heap.Deallocate(first);
+    EXPECT_EQ(m_Heap.GetNumberOfAllocations(), 0u);
 }
 
 TEST_F(DynamicHeapAllocatorTest, FreedPooledBlocksArePoisonedForTheSanitizer)
@@ -350,6 +456,6 @@ TEST(DynamicHeapAllocatorThreads, ALockingHeapServesManyThreads)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
     EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
-    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 256 * 1024u);
     EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
 }

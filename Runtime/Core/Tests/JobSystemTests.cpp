@@ -138,6 +138,30 @@ TEST_F(JobSystemTest, ASubmissionWaitsForTheWorkItsTicketStillHolds)
     EXPECT_FALSE(ticket.HoldsWork());
 }
 
+// Workers take submitted work without anyone waiting for it: a worker that stops looking for work just as
+// a submitter leaves the work to it must find it, and a worker that takes work wakes the next for the rest.
+TEST_F(JobSystemTest, WorkNobodyWaitsForIsRunByTheWorkers)
+{
+    std::atomic<int> counter{0};
+    int submitted = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        // Pauses of varying length let the spinning worker give up at different moments.
+        if (round % 4 == 0)
+            SleepSeconds(0.0001 * (round % 7));
+        const int jobs = round % 3 == 0 ? 6 : 1;
+        for (int j = 0; j < jobs; ++j)
+        {
+            JobTicket ticket;
+            SubmitJob(ticket, &Increment, &counter, j % 2 == 0 ? kJobStartAtOnce : kJobStartQueued);
+            ++submitted;
+        }
+    }
+    for (int i = 0; i < 5000 && counter.load() != submitted; ++i)
+        SleepSeconds(0.001);
+    EXPECT_EQ(counter.load(), submitted);
+}
+
 TEST_F(JobSystemTest, EmptySubmissions)
 {
     std::atomic<int> done{0};

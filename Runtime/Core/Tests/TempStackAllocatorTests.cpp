@@ -11,7 +11,10 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
 
 namespace
 {
@@ -173,6 +176,54 @@ TEST_F(TempStackAllocatorTest, RequestedBlockSizeWaitsForAnEmptyStack)
     void* p = m_Stack.Allocate(kStackSize + 100, 16);
     EXPECT_EQ(m_Stack.GetTop(), p);
     m_Stack.Deallocate(p);
+}
+
+// The stack's block in the top quarter of the address space, where rounding up to a large alignment
+// wraps; any other request of the test's time is served as the system memory would serve it.
+struct HighBlock
+{
+    static void* block;
+    static void* Allocate(size_t size)
+    {
+        if (size != kStackSize || block != nullptr)
+            return memalign(16, size);
+        void* p = mmap(reinterpret_cast<void*>(0xE0000000u), size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+        block = p == MAP_FAILED ? nullptr : p;
+        return block;
+    }
+    static void Release(void* p)
+    {
+        if (p != nullptr && p == block)
+        {
+            munmap(p, kStackSize);
+            block = nullptr;
+        }
+        else
+            std::free(p);
+    }
+};
+void* HighBlock::block = nullptr;
+
+TEST(TempStackAllocatorAlignment, AnAlignmentBeyondTheBlockIsNeverServedFromIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The stack poisons its block, and the sanitizer keeps no shadow for the top of the address space.
+    GTEST_SKIP() << "the sanitizer cannot watch a block placed at the top of the address space";
+#endif
+    SystemMemoryHooks hooks;
+    hooks.allocate = &HighBlock::Allocate;
+    hooks.release = &HighBlock::Release;
+    ScopedSystemMemoryHooks high(hooks);
+    TempStackAllocator stack(kStackSize, kLabelDefault, "HIGH_STACK");
+    ASSERT_NE(stack.GetBlockStart(), nullptr);
+    EXPECT_EQ(stack.AllocateInBlock(64, 2 * kStackSize), nullptr);
+    if (reinterpret_cast<uintptr_t>(stack.GetBlockStart()) < 0xC0000000u)
+        GTEST_SKIP() << "the system placed the block low; the wrap cannot happen there";
+    for (size_t alignment : {size_t(1) << 30, size_t(1) << 31})
+        EXPECT_EQ(stack.AllocateInBlock(64, alignment), nullptr) << alignment;
+    EXPECT_EQ(stack.GetTop(), nullptr);
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 0u);
 }
 
 TEST(ThreadLocalAllocator, SecondInstanceIsReportedAndSeesTheSameStacks)

@@ -13,6 +13,7 @@
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/PlayerDataArchive.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -359,3 +360,10 @@ BENCHMARK(BM_DataArchiveOpen);
 BENCHMARK(BM_ChainOpenLocal);
 BENCHMARK(BM_LocalOpen);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ArchiveExists", "BM_MapFindKey");
+VELTO_BENCHMARK_PAIR("BM_ArchiveOpenClose", "BM_MapFindKey");
+VELTO_BENCHMARK_PAIR("BM_ArchiveEnumerate100", "BM_MapRangeScan100");
+VELTO_BENCHMARK_PAIR("BM_RedirectOpen", "BM_InnerArchiveOpen");
+VELTO_BENCHMARK_PAIR("BM_ChainOpenArchived", "BM_DataArchiveOpen");
+VELTO_BENCHMARK_PAIR("BM_ChainOpenLocal", "BM_LocalOpen");

@@ -10,6 +10,7 @@
 #include "Runtime/Files/Benchmarks/ArchiveBenchmarkData.h"
 #include "Runtime/Files/Compression/CompressionCodecs.h"
 #include "Runtime/Files/DataStreamFileOperations.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -248,3 +249,8 @@ BENCHMARK(BM_ReferenceLzmaRawDecoder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveReadStreamedLZMA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceOneShotLZMA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveRandomReads)->Threads(1)->Threads(8)->UseRealTime();
+
+VELTO_BENCHMARK_PAIR("BM_ArchiveReadLZ4", "BM_ReferenceLZ4DecompressSafe");
+VELTO_BENCHMARK_PAIR("BM_ArchiveReadStored", "BM_ReferenceMemcpy");
+VELTO_BENCHMARK_PAIR("BM_ArchiveReadLZMA", "BM_ReferenceLzmaRawDecoder");
+VELTO_BENCHMARK_PAIR("BM_ArchiveReadStreamedLZMA", "BM_ReferenceOneShotLZMA");

@@ -9,9 +9,10 @@
 #include "Runtime/Files/Archive/ArchiveConverter.h"
 #include "Runtime/Files/Archive/ArchiveWriter.h"
 #include "Runtime/Files/Benchmarks/ArchiveBenchmarkData.h"
+#include "Runtime/Files/Benchmarks/BenchmarkFileSystem.h"
 #include "Runtime/Files/BlockQueueStore.h"
-#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -43,8 +44,7 @@ void SetUpFiles()
 {
     static bool done = []
     {
-        SetUpPlayerMemoryForBenchmarks();
-        CreateVirtualFileSystem();
+        UseBenchmarkFileSystem();
         return true;
     }();
     (void)done;
@@ -251,3 +251,8 @@ BENCHMARK(BM_ConvertLzmaToLZ4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_ReferenceLzmaDecodeLZ4Encode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueueProducerConsumer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferenceQueueMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+VELTO_BENCHMARK_PAIR("BM_WriterLZ4Chunks", "BM_ReferenceLZ4Chunks");
+VELTO_BENCHMARK_PAIR("BM_ConvertLzmaToLZ4/0", "BM_ReferenceLzmaDecodeLZ4Encode");
+VELTO_BENCHMARK_PAIR("BM_ConvertLzmaToLZ4/1", "BM_ReferenceLzmaDecodeLZ4Encode");
+VELTO_BENCHMARK_PAIR("BM_QueueProducerConsumer", "BM_ReferenceQueueMemcpy");

@@ -1,11 +1,10 @@
-// Queued and synchronous 64 KiB reads of a cached file beside pread on an open descriptor, and a whole
-// 1 MB file read into an engine string beside fread into a std::string.
+// Queued and synchronous 4 KiB and 64 KiB reads of a cached file beside pread on an open descriptor, and a whole
+// 1 MB file read into an engine string beside fread into a std::string (over the C library's heap).
 
-#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/Benchmarks/BenchmarkFileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/FilesSetup.h"
-#include "Runtime/Files/VirtualFileSystem.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +18,6 @@
 
 namespace
 {
-constexpr uint32_t kRequestBytes = 65536;
 constexpr uint32_t kRangeFileBytes = 4u << 20;
 constexpr uint32_t kWholeFileBytes = 1000000;
 
@@ -27,12 +25,7 @@ struct ReadWorld
 {
     ReadWorld()
     {
-        SetUpPlayerMemoryForBenchmarks();
-        // The path benchmarks linked into the same executable make the file system at start-up; a
-        // second one would replace theirs and leave them a null one at exit.
-        ownsFileSystem = !HasVirtualFileSystem();
-        if (ownsFileSystem)
-            CreateVirtualFileSystem();
+        UseBenchmarkFileSystem();
         CreateAsyncReadManager();
         char pattern[] = "/tmp/velto-read-bench-XXXXXX";
         folder = mkdtemp(pattern);
@@ -44,8 +37,6 @@ struct ReadWorld
     ~ReadWorld()
     {
         DestroyAsyncReadManager();
-        if (ownsFileSystem)
-            DestroyVirtualFileSystem();
         unlink(rangePath.c_str());
         unlink(wholePath.c_str());
         rmdir(folder.c_str());
@@ -59,7 +50,6 @@ struct ReadWorld
         std::fwrite(bytes.data(), 1, size, stream);
         std::fclose(stream);
     }
-    bool ownsFileSystem = false;
     std::string folder;
     std::string rangePath;
     std::string wholePath;
@@ -71,18 +61,19 @@ ReadWorld& World()
     return world;
 }
 
-uint64_t NextOffset(uint64_t& offset)
+uint64_t NextOffset(uint64_t& offset, uint32_t size)
 {
     uint64_t current = offset;
-    offset = (offset + kRequestBytes) % kRangeFileBytes;
+    offset = (offset + size) % kRangeFileBytes;
     return current;
 }
 
-// Serves 64 KiB requests at successive offsets of the range file, one per iteration.
+// Serves requests of the benchmark's size at successive offsets of the range file, one per iteration.
 void RunRangeReads(benchmark::State& state, void (*serve)(FileReadRequest& request))
 {
     ReadWorld& world = World();
-    std::vector<char> buffer(kRequestBytes);
+    const uint32_t kRequestBytes = uint32_t(state.range(0));
+    CLibraryVector<char> buffer(kRequestBytes);
     FileReadRequest request;
     request.path = world.rangePath.c_str();
     request.buffer = buffer.data();
@@ -90,7 +81,7 @@ void RunRangeReads(benchmark::State& state, void (*serve)(FileReadRequest& reque
     uint64_t offset = 0;
     for (auto _ : state)
     {
-        request.offset = NextOffset(offset);
+        request.offset = NextOffset(offset, kRequestBytes);
         serve(request);
         benchmark::DoNotOptimize(buffer.data());
     }
@@ -108,29 +99,30 @@ void BM_QueueReadAndWait(benchmark::State& state)
                       request.WaitUntilDone();
                   });
 }
-BENCHMARK(BM_QueueReadAndWait);
+BENCHMARK(BM_QueueReadAndWait)->Arg(4096)->Arg(65536);
 
 void BM_ReadSync(benchmark::State& state)
 {
     RunRangeReads(state, [](FileReadRequest& request) { ReadSync(request); });
 }
-BENCHMARK(BM_ReadSync);
+BENCHMARK(BM_ReadSync)->Arg(4096)->Arg(65536);
 
 void BM_PreadOnOpenDescriptor(benchmark::State& state)
 {
     ReadWorld& world = World();
-    std::vector<char> buffer(kRequestBytes);
+    const uint32_t kRequestBytes = uint32_t(state.range(0));
+    CLibraryVector<char> buffer(kRequestBytes);
     int descriptor = open(world.rangePath.c_str(), O_RDONLY);
     uint64_t offset = 0;
     for (auto _ : state)
     {
-        ssize_t got = pread(descriptor, buffer.data(), kRequestBytes, off_t(NextOffset(offset)));
+        ssize_t got = pread(descriptor, buffer.data(), kRequestBytes, off_t(NextOffset(offset, kRequestBytes)));
         benchmark::DoNotOptimize(got);
     }
     close(descriptor);
     state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
 }
-BENCHMARK(BM_PreadOnOpenDescriptor);
+BENCHMARK(BM_PreadOnOpenDescriptor)->Arg(4096)->Arg(65536);
 
 void BM_ReadWholeFile(benchmark::State& state)
 {
@@ -156,7 +148,7 @@ void BM_FreadIntoStdString(benchmark::State& state)
         std::fseek(stream, 0, SEEK_END);
         long size = std::ftell(stream);
         std::fseek(stream, 0, SEEK_SET);
-        std::string text;
+        CLibraryString text;
         text.resize(size_t(size));
         size_t got = std::fread(text.data(), 1, size_t(size), stream);
         std::fclose(stream);
@@ -167,3 +159,7 @@ void BM_FreadIntoStdString(benchmark::State& state)
 }
 BENCHMARK(BM_FreadIntoStdString);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_QueueReadAndWait", "BM_PreadOnOpenDescriptor");
+VELTO_BENCHMARK_PAIR("BM_ReadSync", "BM_PreadOnOpenDescriptor");
+VELTO_BENCHMARK_PAIR("BM_ReadWholeFile", "BM_FreadIntoStdString");

@@ -1,10 +1,11 @@
 // Path resolution beside a vector under std::shared_mutex, attaching an existing deep path beside one
 // stat of it, and sequential reads and copies through file handles beside plain read/write loops.
 
+#include "Runtime/Files/Benchmarks/BenchmarkFileSystem.h"
 #include "Runtime/Files/FileHandle.h"
-#include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/LocalBackend.h"
 #include "Runtime/Files/VirtualFileSystem.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,11 +41,11 @@ struct BenchmarkWorld
 {
     BenchmarkWorld()
     {
-        CreateVirtualFileSystem();
+        VirtualFileSystem* fileSystem = UseBenchmarkFileSystem();
         for (const char* prefix : {"archive:/", "mem:/", "bundle:/", "web:/"})
         {
             backends.push_back(new PrefixBackend(prefix));
-            GetVirtualFileSystem()->AddBackend(backends.back());
+            fileSystem->AddBackend(backends.back());
         }
         char pattern[] = "/tmp/velto-files-bench-XXXXXX";
         folder = mkdtemp(pattern);
@@ -67,7 +68,6 @@ struct BenchmarkWorld
             GetVirtualFileSystem()->RemoveBackend(backend);
             delete backend;
         }
-        DestroyVirtualFileSystem();
         std::string command = "rm -rf '" + folder + "'";
         (void)!std::system(command.c_str());
     }
@@ -208,3 +208,8 @@ BENCHMARK(BM_ReadLoop);
 BENCHMARK(BM_EntryCopyTo);
 BENCHMARK(BM_ReadWriteCopyLoop);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_FindBackend", "BM_SharedMutexVector");
+VELTO_BENCHMARK_PAIR("BM_AttachDeepPath", "BM_StatDeepPath");
+VELTO_BENCHMARK_PAIR("BM_HandleSequentialRead", "BM_ReadLoop");
+VELTO_BENCHMARK_PAIR("BM_EntryCopyTo", "BM_ReadWriteCopyLoop");

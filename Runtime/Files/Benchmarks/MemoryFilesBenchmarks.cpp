@@ -8,6 +8,7 @@
 #include "Runtime/Files/DataStoreStream.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/MemoryBackend.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -206,3 +207,8 @@ BENCHMARK(BM_MapFindLoweredKey);
 BENCHMARK(BM_MemoryEnumerate100);
 BENCHMARK(BM_MapRangeScan100);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_StoreStreamWriteThenRead", "BM_VectorMemcpyWriteThenRead");
+VELTO_BENCHMARK_PAIR("BM_MemoryExists", "BM_MapFindLoweredKey");
+VELTO_BENCHMARK_PAIR("BM_MemoryOpenClose", "BM_MapFindLoweredKey");
+VELTO_BENCHMARK_PAIR("BM_MemoryEnumerate100", "BM_MapRangeScan100");

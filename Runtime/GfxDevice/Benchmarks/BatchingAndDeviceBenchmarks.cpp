@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,3 +122,7 @@ void BM_DirectVirtualCall(benchmark::State& state)
 }
 BENCHMARK(BM_DirectVirtualCall);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_CopyIndicesRebased", "BM_PlainRebaseLoop");
+VELTO_BENCHMARK_PAIR("BM_CreateTextureID", "BM_AtomicFetchAddReference");
+VELTO_BENCHMARK_PAIR("BM_CallThroughCurrentDevice", "BM_DirectVirtualCall");

@@ -7,8 +7,10 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,8 +134,8 @@ BENCHMARK(BM_StreamTextureThroughRing)->RangeMultiplier(16)->Range(64 << 10, 64 
 
 void BM_MemcpyReference(benchmark::State& state)
 {
-    std::vector<uint8_t> source(size_t(state.range(0)), 0x5A);
-    std::vector<uint8_t> destination(source.size());
+    CLibraryVector<uint8_t> source(size_t(state.range(0)), 0x5A);
+    CLibraryVector<uint8_t> destination(source.size());
     for (auto _ : state)
     {
         std::memcpy(destination.data(), source.data(), source.size());
@@ -144,3 +146,7 @@ void BM_MemcpyReference(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyReference)->RangeMultiplier(16)->Range(64 << 10, 64 << 20)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ClientWritePathThreaded", "BM_DirectNullDeviceReference");
+VELTO_BENCHMARK_PAIR("BM_WorkerSmallCommands", "BM_DirectSmallCommandsReference");
+VELTO_BENCHMARK_PAIR("BM_StreamTextureThroughRing", "BM_MemcpyReference");

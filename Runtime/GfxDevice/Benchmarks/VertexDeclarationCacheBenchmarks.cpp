@@ -3,6 +3,8 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +75,7 @@ struct LayoutLess
 struct LockedMap
 {
     std::mutex mutex;
-    std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> map;
+    CLibraryMap<VertexChannelLayout, VertexDeclaration*, LayoutLess> map;
     VertexDeclaration declarations[kLayoutCount];
 
     LockedMap()
@@ -121,3 +123,5 @@ void BM_MutexMapReference(benchmark::State& state)
 }
 BENCHMARK(BM_MutexMapReference)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_VertexDeclarationCachePublished", "BM_MutexMapReference");

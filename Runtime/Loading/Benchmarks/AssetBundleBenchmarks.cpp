@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -363,3 +364,10 @@ BENCHMARK_TEMPLATE(ReadersAndOneWriter, std::shared_mutex, SmRead, SmReadDone, S
 BENCHMARK(CollectAndSortPreloadObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReferenceSetClosureAndSort)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BuildLookupIndexes", "ReferenceFillMultimapsAndMaps");
+VELTO_BENCHMARK_PAIR("FindAssetsByName", "ReferenceLoweredEqualRange");
+VELTO_BENCHMARK_PAIR("UncontendedReadWriteLock", "ReferenceUncontendedSharedMutex");
+VELTO_BENCHMARK_PAIR("CollectAndSortPreloadObjects", "ReferenceSetClosureAndSort");
+VELTO_BENCHMARK_PAIR("ReadersAndOneWriter<ReadWriteLock, RwRead, RwReadDone, RwWrite, RwWriteDone>",
+                     "ReadersAndOneWriter<std::shared_mutex, SmRead, SmReadDone, SmWrite, SmWriteDone>");

@@ -1,6 +1,8 @@
 // The download cache's index walk and eviction, beside the standard library doing the same walk:
 //   the index walk of 1 k and 10 k version folders (each with its "__info" and a data file), beside
-//   std::filesystem::recursive_directory_iterator summing the file sizes: at most 1.5 times its time;
+//   std::filesystem::recursive_directory_iterator summing the file sizes: at most 1.5 times its time (the
+//   iterator's paths cannot be given another allocator: they come from the program's operator new, the
+//   engine's, as the reference's name says);
 //   MakeRoom evicting 1 k entries: reported.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Loading/Cache/CacheFiles.h"
 #include "Runtime/Loading/Cache/CacheFolder.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +72,7 @@ void CacheIndexWalk(benchmark::State& state)
     cache->Release();
 }
 
-void ReferenceRecursiveDirectoryIterator(benchmark::State& state)
+void ReferenceRecursiveDirectoryIterator_OnOurOperatorNew(benchmark::State& state)
 {
     const std::string& tree = TreeOf(int(state.range(0)));
     for (auto _ : state)
@@ -105,6 +108,12 @@ void MakeRoomEvicting1k(benchmark::State& state)
 }
 
 BENCHMARK(CacheIndexWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReferenceRecursiveDirectoryIterator)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReferenceRecursiveDirectoryIterator_OnOurOperatorNew)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MakeRoomEvicting1k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("CacheIndexWalk", "ReferenceRecursiveDirectoryIterator_OnOurOperatorNew");

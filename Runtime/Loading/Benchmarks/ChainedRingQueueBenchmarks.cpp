@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Loading/ChainedRingQueue.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +36,7 @@ void ChainedRingQueueTwoThreads(benchmark::State& state)
     uint64_t sum = 0;
     for (auto _ : state)
     {
-        std::thread producer(
+        CLibraryThread producer(
             [&]
             {
                 Entry<kSize> entry{};
@@ -77,7 +79,7 @@ void DequeUnderMutexTwoThreads(benchmark::State& state)
     uint64_t sum = 0;
     for (auto _ : state)
     {
-        std::thread producer(
+        CLibraryThread producer(
             [&]
             {
                 Entry<kSize> entry{};
@@ -112,3 +114,6 @@ BENCHMARK_TEMPLATE(DequeUnderMutexTwoThreads, 4)->Unit(benchmark::kMillisecond)-
 BENCHMARK_TEMPLATE(ChainedRingQueueTwoThreads, 12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(DequeUnderMutexTwoThreads, 12)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("ChainedRingQueueTwoThreads<4>", "DequeUnderMutexTwoThreads<4>");
+VELTO_BENCHMARK_PAIR("ChainedRingQueueTwoThreads<12>", "DequeUnderMutexTwoThreads<12>");

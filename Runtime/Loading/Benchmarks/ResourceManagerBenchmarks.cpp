@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +40,7 @@ struct ReferenceEntry
 using ReferenceEntries = std::vector<ReferenceEntry, MallocAllocator<ReferenceEntry>>;
 using ReferenceSet =
     std::unordered_set<InstanceID, std::hash<InstanceID>, std::equal_to<InstanceID>, MallocAllocator<InstanceID>>;
-using ReferenceMap = std::multimap<std::string, InstanceID, std::less<std::string>,
-                                   MallocAllocator<std::pair<const std::string, InstanceID>>>;
+using ReferenceMap = CLibraryMultimap<CLibraryString, InstanceID>;
 
 // A new, empty manager in an object system set up once.
 ResourceManager* MakeManager()
@@ -180,22 +180,22 @@ void ReferenceMultimapEqualRange(benchmark::State& state)
     SetUpPlayerMemoryForBenchmarks();
     ReferenceMap map;
     for (int32_t i = 0; i < kKeyCount; ++i)
-        map.emplace(KeyOf(i), i + 1);
-    std::vector<std::string> queries;
+        map.emplace(CLibraryString(KeyOf(i).c_str()), i + 1);
+    CLibraryVector<CLibraryString> queries;
     for (int32_t i = 0; i < 256; ++i)
     {
         std::string key = KeyOf((i * 7919) % kKeyCount);
         key[0] = 'A';
-        queries.push_back(key);
+        queries.emplace_back(key.c_str());
     }
     uint32_t next = 0;
     for (auto _ : state)
     {
-        const std::string& query = queries[next++ & 255];
+        const CLibraryString& query = queries[next++ & 255];
         char lowered[256];
         for (size_t i = 0; i < query.size(); ++i)
             lowered[i] = query[i] >= 'A' && query[i] <= 'Z' ? char(query[i] - 'A' + 'a') : query[i];
-        auto range = map.equal_range(std::string(lowered, query.size()));
+        auto range = map.equal_range(CLibraryString(lowered, query.size()));
         benchmark::DoNotOptimize(range.first);
     }
 }
@@ -205,3 +205,6 @@ BENCHMARK(ReferenceCollectDependencies)->Arg(1000)->Arg(10000)->Unit(benchmark::
 BENCHMARK(FindResourcesByPath);
 BENCHMARK(ReferenceMultimapEqualRange);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("CollectDependencies", "ReferenceCollectDependencies");
+VELTO_BENCHMARK_PAIR("FindResourcesByPath", "ReferenceMultimapEqualRange");

@@ -30,6 +30,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -188,7 +189,7 @@ void SceneLoadAtPriorityOne(benchmark::State& state)
 void RawReadOfBothFiles(benchmark::State& state)
 {
     SceneSystem& system = System();
-    std::vector<uint8_t> buffer;
+    CLibraryVector<uint8_t> buffer;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -211,3 +212,5 @@ void RawReadOfBothFiles(benchmark::State& state)
 BENCHMARK(SceneLoadAtPriorityOne)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RawReadOfBothFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("SceneLoadAtPriorityOne", "RawReadOfBothFiles");

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Serialization/Transfer/SerializeEntryPoints.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -228,3 +229,5 @@ void ReferenceMarkAndSweep(benchmark::State& state)
 BENCHMARK(UnloadUnusedAssetsHalfReachable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReferenceMarkAndSweep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("UnloadUnusedAssetsHalfReachable", "ReferenceMarkAndSweep");

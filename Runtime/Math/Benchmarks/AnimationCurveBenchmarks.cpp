@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/MemoryAllocator.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -173,3 +174,19 @@ BENCHMARK(BM_StreamingSample<Quaternionf, Method::Cached>);
 BENCHMARK(BM_StreamingSample<Quaternionf, Method::Uncached>);
 BENCHMARK(BM_StreamingSample<Quaternionf, Method::Textbook>);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_StreamingSampleManyCurves<float, Method::Cached>",
+                     "BM_StreamingSampleManyCurves<float, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSample<float, Method::Cached>", "BM_StreamingSample<float, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSample<float, Method::Uncached>", "BM_StreamingSample<float, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSampleManyCurves<Vector3f, Method::Cached>",
+                     "BM_StreamingSampleManyCurves<Vector3f, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSample<Vector3f, Method::Cached>", "BM_StreamingSample<Vector3f, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSample<Vector3f, Method::Uncached>",
+                     "BM_StreamingSample<Vector3f, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSampleManyCurves<Quaternionf, Method::Cached>",
+                     "BM_StreamingSampleManyCurves<Quaternionf, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSample<Quaternionf, Method::Cached>",
+                     "BM_StreamingSample<Quaternionf, Method::Textbook>");
+VELTO_BENCHMARK_PAIR("BM_StreamingSample<Quaternionf, Method::Uncached>",
+                     "BM_StreamingSample<Quaternionf, Method::Textbook>");

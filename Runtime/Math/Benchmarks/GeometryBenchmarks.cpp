@@ -1,9 +1,12 @@
-// Culling and intersection routines beside the obvious scalar forms and glm built with the same flags.
+// Culling and intersection routines beside the obvious scalar forms and glm built with the same flags and
+// its SIMD path on (intrinsics and aligned types, set by the program's build).
 
 #include "Runtime/Math/Geometry/BoundsUtility.h"
 #include "Runtime/Math/Geometry/PackedPlanes.h"
 #include "Runtime/Math/Geometry/PlaneCulling.h"
 #include "Runtime/Math/Geometry/RayIntersection.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +16,6 @@
 #include <glm/gtx/intersect.hpp>
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -26,8 +28,8 @@ struct CullingSet
     Plane planes[6];
     PackedPlanes packed[2];
     int paddedCount;
-    std::vector<AABB> boxes;
-    std::vector<glm::vec4> glmPlanes;
+    CLibraryVector<AABB> boxes;
+    CLibraryVector<glm::vec4> glmPlanes;
 
     CullingSet() : boxes(kBoxCount)
     {
@@ -112,8 +114,8 @@ BENCHMARK(BM_GlmPlaneDotLoop)->Unit(benchmark::kMillisecond);
 
 struct RaySet
 {
-    std::vector<Vector3f> vertices;
-    std::vector<glm::vec3> glmVertices;
+    CLibraryVector<Vector3f> vertices;
+    CLibraryVector<glm::vec3> glmVertices;
     Ray ray;
 
     RaySet() : vertices(kTriangleCount * 3), ray(Vector3f(0.1f, 0.2f, -10.0f), NormalizeSafe(Vector3f(0.01f, 0.02f, 1)))
@@ -228,3 +230,8 @@ void BM_GlmTransformEightCorners(benchmark::State& state)
 }
 BENCHMARK(BM_GlmTransformEightCorners)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_AABBInsidePlanes", "BM_GlmPlaneDotLoop");
+VELTO_BENCHMARK_PAIR("BM_AABBInsidePackedPlanes", "BM_GlmPlaneDotLoop");
+VELTO_BENCHMARK_PAIR("BM_IntersectRayTriangle", "BM_GlmIntersectRayTriangle");
+VELTO_BENCHMARK_PAIR("BM_TransformAABBAffine", "BM_GlmTransformEightCorners");

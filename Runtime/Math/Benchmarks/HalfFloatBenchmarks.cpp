@@ -1,13 +1,16 @@
-// Half conversion over 16 M values beside the F16C instructions (skipped where the CPU lacks them).
+// Half conversion over 16 M values beside the F16C instructions (skipped where the CPU lacks them). The
+// inputs are never written: the halves keep their spread of every bit pattern (NaNs, infinities and
+// subnormals among them), and each direction writes into outputs of its own.
 
 #include "Runtime/Math/HalfFloat.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -15,10 +18,12 @@ constexpr size_t kCount = 16 << 20;
 
 struct HalfData
 {
-    std::vector<float> floats;
-    std::vector<uint16_t> halves;
+    CLibraryVector<float> floats;
+    CLibraryVector<uint16_t> halves;
+    CLibraryVector<float> floatResults;
+    CLibraryVector<uint16_t> halfResults;
 
-    HalfData() : floats(kCount), halves(kCount)
+    HalfData() : floats(kCount), halves(kCount), floatResults(kCount), halfResults(kCount)
     {
         for (size_t i = 0; i < kCount; ++i)
         {
@@ -45,7 +50,7 @@ void BM_FloatToHalf(benchmark::State& state)
     for (auto _ : state)
     {
         for (size_t i = 0; i < kCount; ++i)
-            d.halves[i] = FloatToHalf(d.floats[i]);
+            d.halfResults[i] = FloatToHalf(d.floats[i]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -68,7 +73,7 @@ void BM_F16CFloatToHalf(benchmark::State& state)
     HalfData& d = Data();
     for (auto _ : state)
     {
-        FloatToHalfF16C(d.floats.data(), d.halves.data(), kCount);
+        FloatToHalfF16C(d.floats.data(), d.halfResults.data(), kCount);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -81,7 +86,7 @@ void BM_HalfToFloat(benchmark::State& state)
     for (auto _ : state)
     {
         for (size_t i = 0; i < kCount; ++i)
-            d.floats[i] = HalfToFloat(d.halves[i]);
+            d.floatResults[i] = HalfToFloat(d.halves[i]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -104,10 +109,13 @@ void BM_F16CHalfToFloat(benchmark::State& state)
     HalfData& d = Data();
     for (auto _ : state)
     {
-        HalfToFloatF16C(d.halves.data(), d.floats.data(), kCount);
+        HalfToFloatF16C(d.halves.data(), d.floatResults.data(), kCount);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_F16CHalfToFloat)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_FloatToHalf", "BM_F16CFloatToHalf");
+VELTO_BENCHMARK_PAIR("BM_HalfToFloat", "BM_F16CHalfToFloat");

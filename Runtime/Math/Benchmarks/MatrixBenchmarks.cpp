@@ -1,6 +1,10 @@
-// Matrix products, point transforms and the general inverse beside glm built with the same SSE2 flags.
+// Matrix products, point transforms and the general inverse beside glm built with the same SSE2 flags and
+// its SIMD path on (intrinsics and aligned types, set by the program's build: glm's SSE2 matrix product,
+// matrix-vector product and inverse).
 
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -25,8 +28,8 @@ Matrix4x4f SampleMatrix(size_t i)
 
 struct MatrixSet
 {
-    std::vector<Matrix4x4f> a, b, out;
-    std::vector<glm::mat4> ga, gb, gout;
+    CLibraryVector<Matrix4x4f> a, b, out;
+    CLibraryVector<glm::mat4> ga, gb, gout;
 
     explicit MatrixSet(size_t count) : a(count), b(count), out(count), ga(count), gb(count), gout(count)
     {
@@ -73,8 +76,8 @@ BENCHMARK(BM_GlmMat4Product)->Unit(benchmark::kMillisecond);
 
 struct PointSet
 {
-    std::vector<Vector3f> in, out;
-    std::vector<glm::vec3> gin, gout;
+    CLibraryVector<Vector3f> in, out;
+    CLibraryVector<glm::vec3> gin, gout;
 
     PointSet() : in(kBatch), out(kBatch), gin(kBatch), gout(kBatch)
     {
@@ -148,3 +151,7 @@ void BM_GlmInverse(benchmark::State& state)
 }
 BENCHMARK(BM_GlmInverse);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_MultiplyMatrixArray4x4", "BM_GlmMat4Product");
+VELTO_BENCHMARK_PAIR("BM_TransformPoints3x4", "BM_GlmTransformPoints");
+VELTO_BENCHMARK_PAIR("BM_InvertMatrixGeneral", "BM_GlmInverse");

@@ -4,19 +4,20 @@
 
 #include "Runtime/Math/Outline/SpriteOutlineGenerator.h"
 #include "Runtime/Math/Outline/Tessellator.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <vector>
 
 namespace
 {
 // Four discs covering about half of a size x size image.
-std::vector<uint8_t> FourBlobs(int32_t size)
+CLibraryVector<uint8_t> FourBlobs(int32_t size)
 {
-    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 0);
+    CLibraryVector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 0);
     const float s = float(size);
     const float centres[4][2] = {{0.28f, 0.3f}, {0.72f, 0.27f}, {0.3f, 0.73f}, {0.7f, 0.7f}};
     for (int32_t y = 0; y < size; ++y)
@@ -30,7 +31,7 @@ std::vector<uint8_t> FourBlobs(int32_t size)
     return rgba;
 }
 
-void GenerateBlobs(SpriteOutlineGenerator& generator, const std::vector<uint8_t>& rgba, int32_t size)
+void GenerateBlobs(SpriteOutlineGenerator& generator, const CLibraryVector<uint8_t>& rgba, int32_t size)
 {
     generator.Generate(rgba.data(), size, size, 0.5f, 0, true, 1, 1.0f, 1);
 }
@@ -38,7 +39,7 @@ void GenerateBlobs(SpriteOutlineGenerator& generator, const std::vector<uint8_t>
 void BM_OutlineGeneration(benchmark::State& state)
 {
     const int32_t size = int32_t(state.range(0));
-    const std::vector<uint8_t> rgba = FourBlobs(size);
+    const CLibraryVector<uint8_t> rgba = FourBlobs(size);
     for (auto _ : state)
     {
         SpriteOutlineGenerator generator;
@@ -52,7 +53,7 @@ BENCHMARK(BM_OutlineGeneration)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::k
 // Time per pixel of the 1024 image over that of the 64 image, measured in one run.
 void BM_OutlineGenerationPerPixelRatio(benchmark::State& state)
 {
-    const std::vector<uint8_t> small = FourBlobs(64), large = FourBlobs(1024);
+    const CLibraryVector<uint8_t> small = FourBlobs(64), large = FourBlobs(1024);
     double smallSeconds = 0.0, largeSeconds = 0.0;
     for (auto _ : state)
     {
@@ -79,7 +80,7 @@ struct TriangulationInput
     SpriteOutlineGenerator generator;
     explicit TriangulationInput(int32_t size, float detail)
     {
-        const std::vector<uint8_t> rgba = FourBlobs(size);
+        const CLibraryVector<uint8_t> rgba = FourBlobs(size);
         generator.Generate(rgba.data(), size, size, detail, 0, true, 1, 1.0f, 1);
     }
 };
@@ -128,8 +129,8 @@ void BM_VertexMergeByScanReference(benchmark::State& state)
     const int count = tessGetElementCount(tess) * 3;
     const int* elements = tessGetElements(tess);
     const float* positions = tessGetVertices(tess);
-    std::vector<Vector2f> out;
-    std::vector<uint16_t> indices;
+    CLibraryVector<Vector2f> out;
+    CLibraryVector<uint16_t> indices;
     for (auto _ : state)
     {
         out.clear();
@@ -151,3 +152,5 @@ void BM_VertexMergeByScanReference(benchmark::State& state)
 }
 BENCHMARK(BM_VertexMergeByScanReference)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_Triangulate", "BM_TessellatorAlone");

@@ -2,19 +2,19 @@
 // counters give each one's density (rectangle area over the area of the pages used).
 
 #include "Runtime/Math/Geometry/RectPacking.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 namespace
 {
 constexpr int32_t kPageSize = 256;
 constexpr int kRectCount = 1000;
 
-std::vector<Vector2f> RandomSizes()
+CLibraryVector<Vector2f> RandomSizes()
 {
-    std::vector<Vector2f> sizes;
+    CLibraryVector<Vector2f> sizes;
     uint32_t seed = 2024;
     for (int i = 0; i < kRectCount; ++i)
     {
@@ -26,7 +26,7 @@ std::vector<Vector2f> RandomSizes()
     return sizes;
 }
 
-double TotalArea(const std::vector<Vector2f>& sizes)
+double TotalArea(const CLibraryVector<Vector2f>& sizes)
 {
     double area = 0.0;
     for (const Vector2f& s : sizes)
@@ -36,7 +36,7 @@ double TotalArea(const std::vector<Vector2f>& sizes)
 
 // Rows left to right, a new shelf when the row is full, a new page when the shelves are: the sizes in
 // their given order, as the tree packer takes them.
-int32_t ShelfPack(const std::vector<Vector2f>& sizes, float padding, std::vector<Vector2f>& positions)
+int32_t ShelfPack(const CLibraryVector<Vector2f>& sizes, float padding, CLibraryVector<Vector2f>& positions)
 {
     positions.resize(sizes.size());
     int32_t pages = 1;
@@ -64,7 +64,7 @@ int32_t ShelfPack(const std::vector<Vector2f>& sizes, float padding, std::vector
 
 void BM_PackRectsIntoPages(benchmark::State& state)
 {
-    const std::vector<Vector2f> input = RandomSizes();
+    const CLibraryVector<Vector2f> input = RandomSizes();
     dynamic_array<Vector2f> sizes(kLabelDefault), positions(kLabelDefault);
     dynamic_array<int32_t> pages(kLabelDefault);
     int32_t pageCount = 0;
@@ -81,8 +81,8 @@ BENCHMARK(BM_PackRectsIntoPages);
 
 void BM_ShelfPackReference(benchmark::State& state)
 {
-    const std::vector<Vector2f> input = RandomSizes();
-    std::vector<Vector2f> positions;
+    const CLibraryVector<Vector2f> input = RandomSizes();
+    CLibraryVector<Vector2f> positions;
     int32_t pageCount = 0;
     for (auto _ : state)
     {
@@ -94,3 +94,5 @@ void BM_ShelfPackReference(benchmark::State& state)
 }
 BENCHMARK(BM_ShelfPackReference);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PackRectsIntoPages", "BM_ShelfPackReference");

@@ -1,8 +1,11 @@
-// Quaternion interpolation and conversions beside their glm counterparts.
+// Quaternion interpolation and conversions beside their glm counterparts, glm built with its SIMD path on
+// (intrinsics and aligned types, set by the program's build).
 
 #include "Runtime/Math/Matrix/Matrix3x3f.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +13,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -18,10 +20,10 @@ constexpr size_t kCount = 1024;
 
 struct Rotations
 {
-    std::vector<Quaternionf> a, b, out;
-    std::vector<glm::quat> ga, gb, gout;
-    std::vector<Matrix4x4f> m;
-    std::vector<glm::mat4> gm;
+    CLibraryVector<Quaternionf> a, b, out;
+    CLibraryVector<glm::quat> ga, gb, gout;
+    CLibraryVector<Matrix4x4f> m;
+    CLibraryVector<glm::mat4> gm;
 
     Rotations() : a(kCount), b(kCount), out(kCount), ga(kCount), gb(kCount), gout(kCount), m(kCount), gm(kCount)
     {
@@ -122,3 +124,7 @@ void BM_GlmQuatCast(benchmark::State& state)
 }
 BENCHMARK(BM_GlmQuatCast);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_Slerp", "BM_GlmSlerp");
+VELTO_BENCHMARK_PAIR("BM_QuaternionToMatrix", "BM_GlmMat4Cast");
+VELTO_BENCHMARK_PAIR("BM_MatrixToQuaternion", "BM_GlmQuatCast");

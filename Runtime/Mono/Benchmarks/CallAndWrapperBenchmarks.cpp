@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Tests/Support/EngineTypesFixture.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,3 +119,7 @@ void BM_GetOrCreateManagedWrapper_Wrapped(benchmark::State& state)
 }
 BENCHMARK(BM_GetOrCreateManagedWrapper_Wrapped);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ManagedMethodCall_Invoke_EmptyMethod", "BM_RuntimeInvoke_EmptyMethod");
+VELTO_BENCHMARK_PAIR("BM_ManagedMethodCall_InvokeChecked_EmptyMethod", "BM_RuntimeInvoke_EmptyMethod");
+VELTO_BENCHMARK_PAIR("BM_GetOrCreateManagedWrapper_Wrapped", "BM_ReadCachedWrapperPointer");

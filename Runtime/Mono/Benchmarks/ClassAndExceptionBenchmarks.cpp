@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,3 +113,7 @@ void BM_RuntimeMethodFromName_LastOf50(benchmark::State& state)
 }
 BENCHMARK(BM_RuntimeMethodFromName_LastOf50);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_RaiseThroughThunk", "BM_RaiseThroughRuntime");
+VELTO_BENCHMARK_PAIR("BM_PlainCallThroughThunk", "BM_PlainCallBare");
+VELTO_BENCHMARK_PAIR("BM_FindManagedMethod_LastOf50", "BM_RuntimeMethodFromName_LastOf50");

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -77,3 +78,6 @@ void BM_DirectPointer_mono_domain_get(benchmark::State& state)
 }
 BENCHMARK(BM_DirectPointer_mono_domain_get);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ManagedStringToUtf8_Ascii200", "BM_RuntimeStringToUtf8CopyFree_Ascii200");
+VELTO_BENCHMARK_PAIR("BM_Forwarder_mono_domain_get", "BM_DirectPointer_mono_domain_get");

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptLists.h"
 #include "Runtime/Mono/Tests/Support/ScriptObjectTypes.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -140,3 +141,6 @@ void BM_BuildScriptCache_60Methods(benchmark::State& state)
 }
 BENCHMARK(BM_BuildScriptCache_60Methods);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_BindBehavioursOfOneClass_1000", "BM_RuntimeObjectNewAndInit_1000");
+VELTO_BENCHMARK_PAIR("BM_BuildScriptCache_60Methods", "BM_RuntimeLookupOfEverySlotName_60Methods");

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Objects/Animation/AnimatedPropertyTable.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,3 +97,5 @@ void BM_UnorderedMapPropertyFind(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapPropertyFind)->Arg(1)->Arg(0);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_AnimatedPropertyTableFind", "BM_UnorderedMapPropertyFind");

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Objects/AssetReference.h"
 #include "Runtime/Objects/AsyncOperation.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,3 +114,8 @@ BENCHMARK_TEMPLATE(BM_UnorderedMapIncrementDecrement, std::hash<int>);
 // consecutive buckets, which the mixing hash does not.
 BENCHMARK_TEMPLATE(BM_UnorderedMapIncrementDecrement, JenkinsIntegerHash);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_AsyncOperationRetainRelease", "BM_SharedPtrCopyReset");
+VELTO_BENCHMARK_PAIR("BM_AssetReferenceCopyDestroy", "BM_UnorderedMapIncrementDecrement<JenkinsIntegerHash>");
+VELTO_BENCHMARK_PAIR("BM_AssetReferenceCopyDestroy", "BM_UnorderedMapIncrementDecrement<std::hash<int>>",
+                     "ratio_std_hash");

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Objects/Input/InputEvent.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,3 +90,6 @@ void BM_MallocFree21(benchmark::State& state)
 }
 BENCHMARK(BM_MallocFree21);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_InputEventCopy", "BM_StdStringEventCopy");
+VELTO_BENCHMARK_PAIR("BM_ProgramArrayNewDelete21", "BM_MallocFree21");

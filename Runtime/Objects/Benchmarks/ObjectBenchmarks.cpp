@@ -6,15 +6,16 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace
 {
@@ -63,10 +64,10 @@ void Register(TypeRecord& type, const TypeRecord* base, const char* name, int32_
 
 struct World
 {
-    std::vector<Object*> objects;
-    std::vector<InstanceID> randomIds;
-    std::unordered_map<int32_t, Object*> byId;
-    std::vector<Object*> byIndex; // index (-id - 12) / 2: the floor of any lookup
+    CLibraryVector<Object*> objects;
+    CLibraryVector<InstanceID> randomIds;
+    CLibraryUnorderedMap<int32_t, Object*> byId;
+    CLibraryVector<Object*> byIndex; // index (-id - 12) / 2: the floor of any lookup
 };
 
 World& GetWorld()
@@ -112,7 +113,7 @@ World& GetWorld()
 void BM_PPtrDereference(benchmark::State& state)
 {
     World& world = GetWorld();
-    std::vector<PPtr<Object>> pointers;
+    CLibraryVector<PPtr<Object>> pointers;
     for (InstanceID id : world.randomIds)
         pointers.push_back(PPtr<Object>::FromInstanceID(id));
     for (auto _ : state)
@@ -152,10 +153,10 @@ void BM_PlainArrayIndex(benchmark::State& state)
 }
 BENCHMARK(BM_PlainArrayIndex);
 
-std::vector<Object*> MixedObjects()
+CLibraryVector<Object*> MixedObjects()
 {
     World& world = GetWorld();
-    std::vector<Object*> mixed;
+    CLibraryVector<Object*> mixed;
     for (int i = 0; i < kLookups; ++i)
         mixed.push_back(world.objects[(i * 7919) % kLiveObjects]);
     return mixed;
@@ -163,7 +164,7 @@ std::vector<Object*> MixedObjects()
 
 void BM_IsDerivedFrom(benchmark::State& state)
 {
-    std::vector<Object*> mixed = MixedObjects();
+    CLibraryVector<Object*> mixed = MixedObjects();
     const TypeRecord& level2 = Level2::s_Type;
     for (auto _ : state)
     {
@@ -178,7 +179,7 @@ BENCHMARK(BM_IsDerivedFrom);
 
 void BM_DynamicCast(benchmark::State& state)
 {
-    std::vector<Object*> mixed = MixedObjects();
+    CLibraryVector<Object*> mixed = MixedObjects();
     for (auto _ : state)
     {
         int matches = 0;
@@ -190,9 +191,9 @@ void BM_DynamicCast(benchmark::State& state)
 }
 BENCHMARK(BM_DynamicCast);
 
-std::vector<int32_t> TypeIds()
+CLibraryVector<int32_t> TypeIds()
 {
-    std::vector<int32_t> ids;
+    CLibraryVector<int32_t> ids;
     for (int i = 0; i < kLookups; ++i)
         ids.push_back(2000 + (i * 31 % kFillerClasses) * 7);
     return ids;
@@ -201,7 +202,7 @@ std::vector<int32_t> TypeIds()
 void BM_FindTypeByPersistentId(benchmark::State& state)
 {
     GetWorld();
-    std::vector<int32_t> ids = TypeIds();
+    CLibraryVector<int32_t> ids = TypeIds();
     for (auto _ : state)
     {
         for (int32_t id : ids)
@@ -214,10 +215,10 @@ BENCHMARK(BM_FindTypeByPersistentId);
 void BM_UnorderedMapTypeById(benchmark::State& state)
 {
     GetWorld();
-    std::unordered_map<int32_t, const TypeRecord*> table;
+    CLibraryUnorderedMap<int32_t, const TypeRecord*> table;
     for (int i = 0; i < kFillerClasses; ++i)
         table.emplace(s_Filler[i].persistentTypeID, &s_Filler[i]);
-    std::vector<int32_t> ids = TypeIds();
+    CLibraryVector<int32_t> ids = TypeIds();
     for (auto _ : state)
     {
         for (int32_t id : ids)
@@ -230,9 +231,9 @@ void BM_UnorderedMapTypeById(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapTypeById);
 
-std::vector<const char*> TypeNames()
+CLibraryVector<const char*> TypeNames()
 {
-    std::vector<const char*> names;
+    CLibraryVector<const char*> names;
     for (int i = 0; i < kLookups; ++i)
         names.push_back(s_FillerNames[i * 31 % kFillerClasses]);
     return names;
@@ -241,7 +242,7 @@ std::vector<const char*> TypeNames()
 void BM_FindTypeByName(benchmark::State& state)
 {
     GetWorld();
-    std::vector<const char*> names = TypeNames();
+    CLibraryVector<const char*> names = TypeNames();
     for (auto _ : state)
     {
         for (const char* name : names)
@@ -254,10 +255,10 @@ BENCHMARK(BM_FindTypeByName);
 void BM_UnorderedMapTypeByName(benchmark::State& state)
 {
     GetWorld();
-    std::unordered_map<std::string_view, const TypeRecord*> table;
+    CLibraryUnorderedMap<std::string_view, const TypeRecord*> table;
     for (int i = 0; i < kFillerClasses; ++i)
         table.emplace(s_Filler[i].name, &s_Filler[i]);
-    std::vector<const char*> names = TypeNames();
+    CLibraryVector<const char*> names = TypeNames();
     for (auto _ : state)
     {
         for (const char* name : names)
@@ -296,14 +297,15 @@ void BM_NewDeleteWithUnorderedMap(benchmark::State& state)
     {
         for (int i = 0; i < kBatch; ++i)
         {
-            batch[i] = new Level3(kLabelBaseObject, kCreateDefault);
+            batch[i] = new (std::malloc(sizeof(Level3))) Level3(kLabelBaseObject, kCreateDefault);
             batch[i]->SetInstanceID(nextId -= 2);
             world.byId.emplace(batch[i]->GetInstanceID(), batch[i]);
         }
         for (int i = 0; i < kBatch; ++i)
         {
             world.byId.erase(batch[i]->GetInstanceID());
-            delete batch[i];
+            batch[i]->~Level3();
+            std::free(batch[i]);
         }
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
@@ -329,3 +331,10 @@ void BM_EventAddInvokeRemove(benchmark::State& state)
 }
 BENCHMARK(BM_EventAddInvokeRemove);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PPtrDereference", "BM_UnorderedMapFind");
+VELTO_BENCHMARK_PAIR("BM_PPtrDereference", "BM_PlainArrayIndex", "ratio_array");
+VELTO_BENCHMARK_PAIR("BM_IsDerivedFrom", "BM_DynamicCast");
+VELTO_BENCHMARK_PAIR("BM_FindTypeByPersistentId", "BM_UnorderedMapTypeById");
+VELTO_BENCHMARK_PAIR("BM_FindTypeByName", "BM_UnorderedMapTypeByName");
+VELTO_BENCHMARK_PAIR("BM_ProduceAndDeleteObjectNow", "BM_NewDeleteWithUnorderedMap");

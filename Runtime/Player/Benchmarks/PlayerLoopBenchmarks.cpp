@@ -4,6 +4,8 @@
 
 #include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,7 +85,7 @@ BENCHMARK(BM_45CallsThroughPointerArray);
 
 void BM_VectorOf45StdFunctions(benchmark::State& state)
 {
-    std::vector<std::function<void()>> steps(kCorePlayerLoopSlotCount, std::function<void()>(&EmptyStep));
+    CLibraryVector<std::function<void()>> steps(kCorePlayerLoopSlotCount, std::function<void()>(&EmptyStep));
     for (auto _ : state)
     {
         for (const std::function<void()>& step : steps)
@@ -93,3 +95,7 @@ void BM_VectorOf45StdFunctions(benchmark::State& state)
 }
 BENCHMARK(BM_VectorOf45StdFunctions);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PlayerLoopAllSlotsEmpty", "BM_ArrayOf112NullPointers");
+VELTO_BENCHMARK_PAIR("BM_PlayerLoop45CoreSteps", "BM_45CallsThroughPointerArray");
+VELTO_BENCHMARK_PAIR("BM_PlayerLoop45CoreSteps", "BM_VectorOf45StdFunctions", "ratio_std_function");

@@ -8,6 +8,7 @@
 #include "Runtime/Platform/Linux/Window/SDLCursor.h"
 #include "Runtime/Player/HardwareCursors.h"
 #include "Runtime/Player/NativePlugins.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,3 +171,6 @@ void BM_ReferenceMapFind(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceMapFind);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_SendGraphicsDeviceEventToPlugins", "BM_ReferenceDirectPluginCalls");
+VELTO_BENCHMARK_PAIR("BM_CursorCacheHit", "BM_ReferenceMapFind");

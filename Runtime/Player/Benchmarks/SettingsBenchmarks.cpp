@@ -13,6 +13,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ObjectBatchDeletion.h"
 #include "Runtime/Player/PlayerSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,3 +153,6 @@ void BM_DeleteObjectNowOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteObjectNowOneByOne)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_FindSceneIndexByBareName", "BM_StrcasecmpOverPrecomputedNames");
+VELTO_BENCHMARK_PAIR("BM_DeleteObjectsInBatches", "BM_DeleteObjectNowOneByOne");

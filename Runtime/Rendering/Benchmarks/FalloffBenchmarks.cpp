@@ -3,6 +3,8 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Rendering/Lighting/LightFalloffTable.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +67,7 @@ BENCHMARK(BM_GetSharedFalloffHit);
 void BM_ReferenceUnorderedMapOfBytes(benchmark::State& state)
 {
     auto tables = MakeTables();
-    std::unordered_map<Table, int, TableBytesHash, TableBytesEqual> map;
+    CLibraryUnorderedMap<Table, int, TableBytesHash, TableBytesEqual> map;
     for (int t = 0; t < kTables; ++t)
         map.emplace(tables[size_t(t)], t);
     size_t i = 0;
@@ -78,3 +80,5 @@ void BM_ReferenceUnorderedMapOfBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceUnorderedMapOfBytes);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_GetSharedFalloffHit", "BM_ReferenceUnorderedMapOfBytes");

@@ -18,6 +18,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,3 +107,5 @@ void BM_ReferenceUpdateTheMovedAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceUpdateTheMovedAlone);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_UpdateChangedTransforms", "BM_ReferenceUpdateTheMovedAlone");

@@ -8,8 +8,11 @@
 #include "Runtime/Rendering/BuiltinPropertyNames.h"
 #include "Runtime/Shaders/PropertyNames/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/PropertyNames/ShaderModulePropertyNames.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <string_view>
@@ -68,12 +71,19 @@ using ReferenceMap =
 void BM_ReferenceUnorderedMapInsert(benchmark::State& state)
 {
     const std::vector<const char*>& texts = BuiltinTexts();
-    ReferenceMap* map = new ReferenceMap;
+    // The map object itself on the C library's heap too, made again (untimed) before each pass.
+    auto make = [] { return new (std::malloc(sizeof(ReferenceMap))) ReferenceMap; };
+    auto destroy = [](ReferenceMap* made)
+    {
+        made->~ReferenceMap();
+        std::free(made);
+    };
+    ReferenceMap* map = make();
     for (auto _ : state)
     {
         state.PauseTiming();
-        delete map;
-        map = new ReferenceMap;
+        destroy(map);
+        map = make();
         state.ResumeTiming();
         int next = 1;
         for (const char* text : texts)
@@ -83,7 +93,9 @@ void BM_ReferenceUnorderedMapInsert(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(map->size());
-    delete map;
+    destroy(map);
 }
 BENCHMARK(BM_ReferenceUnorderedMapInsert);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ResolvePendingBuiltinNames", "BM_ReferenceUnorderedMapInsert");

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/AssetFiles/AssetFile.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -189,3 +190,8 @@ void BM_LowerBoundVector(benchmark::State& state)
 }
 BENCHMARK(BM_LowerBoundVector)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_AssetFileInit", "BM_PreadWholeFile");
+VELTO_BENCHMARK_PAIR("BM_AssetFileInitFromMemory", "BM_PreadWholeFile");
+VELTO_BENCHMARK_PAIR("BM_AssetFileReadMetadata", "BM_PreadWholeFile");
+VELTO_BENCHMARK_PAIR("BM_HasObject", "BM_LowerBoundVector");

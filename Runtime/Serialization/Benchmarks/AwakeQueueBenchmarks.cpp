@@ -9,6 +9,8 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/ObjectStore/AwakeQueue.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,10 +91,10 @@ BENCHMARK(BM_AwakeQueueAddAndLoadSort)->Args({0, 1})->Args({1, 1})->Args({0, 0})
 void BM_StdSortOfInstanceIDs(benchmark::State& state)
 {
     LoadedObjects& loaded = Objects();
-    std::vector<InstanceID> ids;
+    CLibraryVector<InstanceID> ids;
     for (auto _ : state)
     {
-        ids = loaded.ids;
+        ids.assign(loaded.ids.begin(), loaded.ids.end());
         std::sort(ids.begin(), ids.end());
         benchmark::DoNotOptimize(ids.data());
     }
@@ -100,3 +102,7 @@ void BM_StdSortOfInstanceIDs(benchmark::State& state)
 }
 BENCHMARK(BM_StdSortOfInstanceIDs)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_AwakeQueueAddAndLoadSort/0/1", "BM_StdSortOfInstanceIDs");
+VELTO_BENCHMARK_PAIR("BM_AwakeQueueAddAndLoadSort/1/1", "BM_StdSortOfInstanceIDs");
+VELTO_BENCHMARK_PAIR("BM_AwakeQueueAddAndLoadSort/0/0", "BM_StdSortOfInstanceIDs");

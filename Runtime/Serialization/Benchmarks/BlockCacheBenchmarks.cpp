@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,3 +217,10 @@ void BM_LockBlocksFile64MiB(benchmark::State& state)
 }
 BENCHMARK(BM_LockBlocksFile64MiB)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ReadDirectMemory64MiB", "BM_Memcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_InlineReads4BytesMemory64MiB", "BM_Memcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_ReadDirectFile64MiB", "BM_PreadWhole64MiB");
+VELTO_BENCHMARK_PAIR("BM_BlockReadsFile64MiB/prefetch:0", "BM_PreadBlockLoop64MiB");
+VELTO_BENCHMARK_PAIR("BM_BlockReadsFile64MiB/prefetch:1", "BM_PreadBlockLoop64MiB");
+VELTO_BENCHMARK_PAIR("BM_LockBlocksFile64MiB", "BM_PreadBlockLoop64MiB");

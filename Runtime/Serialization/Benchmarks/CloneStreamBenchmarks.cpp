@@ -5,6 +5,8 @@
 #include "Runtime/Serialization/Streams/BlockCacheWriter.h"
 #include "Runtime/Serialization/Streams/MemoryBlockReader.h"
 #include "Runtime/Serialization/Streams/MemoryBlockStream.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +33,7 @@ void BM_VectorAppendAndMemcpy1MiB(benchmark::State& state)
 {
     const std::vector<uint8_t>& payload = Payload();
     std::vector<uint8_t> out(kPayloadSize);
-    std::vector<uint8_t> buffer;
+    CLibraryVector<uint8_t> buffer;
     for (auto _ : state)
     {
         buffer.clear();
@@ -67,3 +69,5 @@ void BM_MemoryBlockStreamRoundTrip1MiB(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryBlockStreamRoundTrip1MiB)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_MemoryBlockStreamRoundTrip1MiB", "BM_VectorAppendAndMemcpy1MiB");

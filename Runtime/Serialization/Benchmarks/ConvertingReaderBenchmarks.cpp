@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -210,3 +211,9 @@ BENCHMARK(BM_MillionFloatsDirectReader);
 BENCHMARK(BM_MillionFloatsConvertingReader);
 BENCHMARK(BM_MillionPointsDirectReader);
 BENCHMARK(BM_MillionPointsConvertingReader);
+
+VELTO_BENCHMARK_PAIR("BM_FiftyFieldsDirectReader", "BM_FiftyFieldsMemcpy");
+VELTO_BENCHMARK_PAIR("BM_FiftyFieldsConvertingReaderOneRename", "BM_FiftyFieldsDirectReader");
+VELTO_BENCHMARK_PAIR("BM_MillionFloatsDirectReader", "BM_MillionFloatsMemcpy");
+VELTO_BENCHMARK_PAIR("BM_MillionFloatsConvertingReader", "BM_MillionFloatsDirectReader");
+VELTO_BENCHMARK_PAIR("BM_MillionPointsConvertingReader", "BM_MillionPointsDirectReader");

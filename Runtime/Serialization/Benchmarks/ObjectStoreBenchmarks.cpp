@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/ObjectStore/LoadProgress.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -194,3 +195,6 @@ void BM_LoadFileObjectsContiguous100k(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFileObjectsContiguous100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_LoadObjectOneByOne", "BM_RawPreadOfTheFile");
+VELTO_BENCHMARK_PAIR("BM_LoadFileObjectsContiguous100k", "BM_LoadFileObjectsNormal100k");

@@ -3,6 +3,7 @@
 // faster.
 
 #include "Runtime/Serialization/ObjectStore/PersistentIDTable.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,3 +55,5 @@ void BM_IDLookupsOrderedMaps(benchmark::State& state)
 }
 BENCHMARK(BM_IDLookupsOrderedMaps)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_IDLookupsContiguousRange", "BM_IDLookupsOrderedMaps");

@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,3 +181,11 @@ void BM_Bswap32Loop16M(benchmark::State& state)
 }
 BENCHMARK(BM_Bswap32Loop16M)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_DirectReader<ByteArray, 0>", "BM_TransferMemcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_DirectReader<Typeless, 0>", "BM_TransferMemcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_DirectReader<IntFields, 4>", "BM_TransferMemcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_DirectWriter<ByteArray>", "BM_TransferMemcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_DirectWriter<Typeless>", "BM_TransferMemcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_DirectWriter<IntFields>", "BM_TransferMemcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_SwappingDirectReaderIntFields16M", "BM_Bswap32Loop16M");

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Properties/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/Properties/ShaderPropertyTable.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -138,3 +139,5 @@ void BM_PrepareValuesWritingOnly(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareValuesWritingOnly);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PrepareValues", "BM_UnorderedMapReference");

@@ -1,12 +1,15 @@
 // Reads of a leaf's world values beside glm composing the same TRS chain, a notifying write over a wide
 // subtree beside a plain OR loop over as many masks, and change collection beside a flat scan of the
-// same masks. The references run on std::vector storage made before timing starts.
+// same masks. The references run on storage from the C library made before timing starts; glm runs its
+// SIMD path (intrinsics and aligned types, set by the program's build).
 
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformWorldMath.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +70,9 @@ struct GlmNode
     glm::vec3 scale;
 };
 
-std::vector<GlmNode> GlmChain(const TransformHierarchy& h, int32_t leaf)
+CLibraryVector<GlmNode> GlmChain(const TransformHierarchy& h, int32_t leaf)
 {
-    std::vector<GlmNode> nodes;
+    CLibraryVector<GlmNode> nodes;
     for (int32_t n = leaf; n != -1; n = h.parentIndices[n])
     {
         const TransformTRS& trs = h.localTRS[n];
@@ -95,7 +98,7 @@ BENCHMARK(BM_GetLocalToWorldMatrix)->Arg(1)->Arg(8)->Arg(64)->Arg(512);
 void BM_GlmComposeTRSChain(benchmark::State& state)
 {
     HierarchyPtr h = MakeChain(int32_t(state.range(0)));
-    const std::vector<GlmNode> nodes = GlmChain(*h, int32_t(state.range(0)));
+    const CLibraryVector<GlmNode> nodes = GlmChain(*h, int32_t(state.range(0)));
     for (auto _ : state)
     {
         glm::mat4 m(1.0f);
@@ -153,7 +156,7 @@ BENCHMARK(BM_SetLocalPositionOnWideRoot)->Arg(1)->Arg(8);
 
 void BM_OrTenThousandMasks(benchmark::State& state)
 {
-    std::vector<uint32_t> masks(10001, 0);
+    CLibraryVector<uint32_t> masks(10001, 0);
     uint32_t bit = 1;
     for (auto _ : state)
     {
@@ -212,8 +215,8 @@ BENCHMARK(BM_GetChangedTransforms)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->UseRealTime(
 void BM_FlatMaskScan(benchmark::State& state)
 {
     const uint32_t bit = 1;
-    std::vector<uint32_t> masks(size_t(kHierarchies) * kNodesEach);
-    std::vector<TransformHandle> out(masks.size());
+    CLibraryVector<uint32_t> masks(size_t(kHierarchies) * kNodesEach);
+    CLibraryVector<TransformHandle> out(masks.size());
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -236,3 +239,8 @@ void BM_FlatMaskScan(benchmark::State& state)
 }
 BENCHMARK(BM_FlatMaskScan)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_GetLocalToWorldMatrix", "BM_GlmComposeTRSChain");
+VELTO_BENCHMARK_PAIR("BM_GetWorldPosition", "BM_GlmComposeTRSChain");
+VELTO_BENCHMARK_PAIR("BM_SetLocalPositionOnWideRoot", "BM_OrTenThousandMasks");
+VELTO_BENCHMARK_PAIR("BM_GetChangedTransforms", "BM_FlatMaskScan");

@@ -5,6 +5,8 @@
 
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
+#include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,7 +106,7 @@ constexpr size_t kNodeBytes = sizeof(TransformTRS) + 6 * sizeof(int32_t) + 4 * s
 
 void BM_MemcpyOfTenNodes(benchmark::State& state)
 {
-    std::vector<unsigned char> from(10 * kNodeBytes, 1), to(10 * kNodeBytes);
+    CLibraryVector<unsigned char> from(10 * kNodeBytes, 1), to(10 * kNodeBytes);
     for (auto _ : state)
     {
         std::memcpy(to.data(), from.data(), from.size());
@@ -156,9 +158,9 @@ void BM_VectorFillOf10000InPreOrder(benchmark::State& state)
     Transform* root = MakeLoadedTree(forest);
     for (auto _ : state)
     {
-        std::vector<PlainNode> nodes;
+        CLibraryVector<PlainNode> nodes;
         nodes.reserve(10000);
-        std::vector<std::pair<Transform*, int32_t>> pending;
+        CLibraryVector<std::pair<Transform*, int32_t>> pending;
         pending.push_back({root, -1});
         while (!pending.empty())
         {
@@ -178,3 +180,6 @@ void BM_VectorFillOf10000InPreOrder(benchmark::State& state)
 }
 BENCHMARK(BM_VectorFillOf10000InPreOrder);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_SetParentAcrossHierarchies", "BM_MemcpyOfTenNodes");
+VELTO_BENCHMARK_PAIR("BM_BuildHierarchyOf10000", "BM_VectorFillOf10000InPreOrder");

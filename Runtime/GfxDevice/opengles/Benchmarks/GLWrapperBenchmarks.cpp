@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/FakeGLDriver.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,3 +168,7 @@ void BM_UnorderedMapLookups(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapLookups);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_WrapperHitOnFake", "BM_BarePointerCallsIntoNoOps");
+VELTO_BENCHMARK_PAIR("BM_WrapperHitOnLlvmpipe", "BM_RawCallsIntoLlvmpipe");
+VELTO_BENCHMARK_PAIR("BM_FormatAndVertexLookups", "BM_UnorderedMapLookups");

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,3 +187,10 @@ BENCHMARK(BM_ReferenceSnprintfNames);
 BENCHMARK(BM_ComputeTextureSizeDXT1);
 BENCHMARK(BM_ComputeTextureSizeRuntimeFormat);
 BENCHMARK(BM_ReferenceInlineDXT1Size);
+
+VELTO_BENCHMARK_PAIR("BM_TextureFormatBytesPerPixel", "BM_ReferenceBytesPerPixelArray");
+VELTO_BENCHMARK_PAIR("BM_GetGraphicsFormat", "BM_ReferenceGraphicsFormatArray");
+VELTO_BENCHMARK_PAIR("BM_GetBlitterPixelFormat", "BM_ReferenceLayoutArray");
+VELTO_BENCHMARK_PAIR("BM_GetGraphicsFormatName", "BM_ReferenceSnprintfNames");
+VELTO_BENCHMARK_PAIR("BM_ComputeTextureSizeDXT1", "BM_ReferenceInlineDXT1Size");
+VELTO_BENCHMARK_PAIR("BM_ComputeTextureSizeRuntimeFormat", "BM_ReferenceInlineDXT1Size");

@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageSizes.h"
 #include "Runtime/Graphics/Image/PixelAccess.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -180,3 +181,9 @@ BENCHMARK(BM_GetImagePixels32Rectangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceWholeLevelDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertImageGammaToLinearFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertImageGammaToLinearNoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+VELTO_BENCHMARK_PAIR("BM_DecompressDXT1", "BM_ReferenceSquishDXT1");
+VELTO_BENCHMARK_PAIR("BM_DecompressDXT5", "BM_ReferenceSquishDXT5");
+VELTO_BENCHMARK_PAIR("BM_CompressImageToDXT5", "BM_ReferenceStbDxtBlocks");
+VELTO_BENCHMARK_PAIR("BM_GetImagePixels32Rectangle", "BM_ReferenceWholeLevelDecode");
+VELTO_BENCHMARK_PAIR("BM_ConvertImageGammaToLinearFourWorkers", "BM_ConvertImageGammaToLinearNoWorkers");

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageSizes.h"
 #include "Runtime/Graphics/Image/MipMapGeneration.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,3 +168,9 @@ BENCHMARK(BM_ReferenceMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeThroughBlitEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceStbirResize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeWithConversionTemporaries)->Unit(benchmark::kMillisecond);
+
+VELTO_BENCHMARK_PAIR("BM_CreateMipMapChain", "BM_ReferenceStbTriangleMipChain");
+VELTO_BENCHMARK_PAIR("BM_BlitSpansRGBA32ToARGB32", "BM_ReferenceMemcpy");
+VELTO_BENCHMARK_PAIR("BM_BlitSpansSameFormatCopy", "BM_ReferenceMemcpy");
+VELTO_BENCHMARK_PAIR("BM_ResizeThroughBlitEntry", "BM_ReferenceStbirResize");
+VELTO_BENCHMARK_PAIR("BM_ResizeWithConversionTemporaries", "BM_ReferenceStbirResize");

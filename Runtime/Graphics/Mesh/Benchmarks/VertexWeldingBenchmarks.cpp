@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Graphics/Mesh/VertexWelding.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,3 +134,5 @@ void BM_ReferenceUnorderedMapWeld(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceUnorderedMapWeld)->Arg(64 << 10);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_WeldVertexPositions/65536", "BM_ReferenceUnorderedMapWeld/65536");

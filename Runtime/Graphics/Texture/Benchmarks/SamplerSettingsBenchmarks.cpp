@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Graphics/Texture/GLTextureSettings.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,3 +43,5 @@ void BM_ReferencePrebuiltSetTextureParams(benchmark::State& state)
 
 BENCHMARK(BM_GLTextureSettingsApply);
 BENCHMARK(BM_ReferencePrebuiltSetTextureParams);
+
+VELTO_BENCHMARK_PAIR("BM_GLTextureSettingsApply", "BM_ReferencePrebuiltSetTextureParams");

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -185,3 +186,7 @@ void BM_HandleMessage_Int(benchmark::State& state)
 }
 BENCHMARK(BM_HandleMessage_Int);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_UpdateList_EmptyUpdate", "BM_RuntimeInvoke_EmptyUpdateLoop");
+VELTO_BENCHMARK_PAIR("BM_CoroutineStep_YieldNull", "BM_RuntimeInvoke_TwoCallsPerCoroutine");
+VELTO_BENCHMARK_PAIR("BM_HandleMessage_Int", "BM_RuntimeInvoke_IntMethod");

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Messages/ComponentMessageDelivery.h"
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/Object.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,3 +136,6 @@ void BM_EmptyVirtualCall(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyVirtualCall);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_DeliverToTenComponents", "BM_VirtualCallPerComponent");
+VELTO_BENCHMARK_PAIR("BM_SendMessageToNonHandler", "BM_EmptyVirtualCall");

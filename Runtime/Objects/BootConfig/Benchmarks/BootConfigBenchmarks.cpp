@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,3 +66,5 @@ void BM_IStringStreamGetlineSplit(benchmark::State& state)
 }
 BENCHMARK(BM_IStringStreamGetlineSplit);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_BootConfigParseText", "BM_IStringStreamGetlineSplit");

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -27,8 +28,7 @@
 
 namespace
 {
-using ReferenceMap =
-    std::map<std::string, int, std::less<std::string>, CLibraryAllocator<std::pair<const std::string, int>>>;
+using ReferenceMap = CLibraryMap<CLibraryString, int>;
 
 // 30 project names of the kind games use, short and long, some sharing prefixes.
 const char* const kProjectNames[] = {
@@ -137,7 +137,7 @@ BENCHMARK(BM_TagNumberFromName);
 void BM_TagNumberStdMapFind(benchmark::State& state)
 {
     World& world = GetWorld();
-    std::vector<std::string> names(kProjectNames, kProjectNames + kNameCount);
+    CLibraryVector<CLibraryString> names(kProjectNames, kProjectNames + kNameCount);
     RunLookups(state,
                [&](int i)
                {
@@ -157,7 +157,7 @@ BENCHMARK(BM_LayerNumberFromName);
 void BM_LayerNumberStdMapFind(benchmark::State& state)
 {
     World& world = GetWorld();
-    std::vector<std::string> names(kProjectNames, kProjectNames + kNameCount);
+    CLibraryVector<CLibraryString> names(kProjectNames, kProjectNames + kNameCount);
     RunLookups(state,
                [&](int i)
                {
@@ -300,3 +300,9 @@ void BM_StdMultimapEraseAndCall(benchmark::State& state)
 }
 BENCHMARK(BM_StdMultimapEraseAndCall);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_TagNumberFromName", "BM_TagNumberStdMapFind");
+VELTO_BENCHMARK_PAIR("BM_LayerNumberFromName", "BM_LayerNumberStdMapFind");
+VELTO_BENCHMARK_PAIR("BM_GetTagManager", "BM_GlobalPointerRead");
+VELTO_BENCHMARK_PAIR("BM_DelayedCallPassNoneDue", "BM_DelayedCallScanAllNoneDue");
+VELTO_BENCHMARK_PAIR("BM_DelayedCallPassRunsDueCalls", "BM_StdMultimapEraseAndCall");

@@ -3,6 +3,7 @@
 // heap) that finds the user, erases it and appends it again.
 
 #include "Runtime/Objects/GameObjects/ObjectLinkList.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -103,3 +104,7 @@ void BM_StdVectorFindEraseAndAppend(benchmark::State& state)
 }
 BENCHMARK(BM_StdVectorFindEraseAndAppend);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ObjectLinkRemoveAndAddLink", "BM_StdVectorFindEraseAndAppend");
+VELTO_BENCHMARK_PAIR("BM_ObjectLinkRemoveEntriesAndAddLink", "BM_StdVectorFindEraseAndAppend");
+VELTO_BENCHMARK_PAIR("BM_ObjectLinkNodeRemoveAndAdd", "BM_StdVectorFindEraseAndAppend");

@@ -21,6 +21,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -202,3 +203,6 @@ void BM_IsObjectAvailableOverComponentIds(benchmark::State& state)
 }
 BENCHMARK(BM_IsObjectAvailableOverComponentIds);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_InstantiateHierarchy", "BM_ProduceAndCopySerialized");
+VELTO_BENCHMARK_PAIR("BM_CheckConsistencySoundObject", "BM_IsObjectAvailableOverComponentIds");

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ScriptCreation/BuiltinResourcesForScripts.h"
 #include "Runtime/Objects/ScriptCreation/ScriptCreation.h"
 #include "Runtime/Objects/ScriptCreation/Tests/ScriptCreationWorld.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,3 +133,7 @@ void BM_TheRuntimeQueriesOfAFetch(benchmark::State& state)
 }
 BENCHMARK(BM_TheRuntimeQueriesOfAFetch);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_CreatePrimitiveCube", "BM_CreateGameObjectWithTheCubesComponents");
+VELTO_BENCHMARK_PAIR("BM_GetBuiltinResourceForScript", "BM_GetOrCreateManagedWrapperOfTheSameObject");
+VELTO_BENCHMARK_PAIR("BM_GetBuiltinResourceForScript", "BM_TheRuntimeQueriesOfAFetch", "ratio_runtime_queries");

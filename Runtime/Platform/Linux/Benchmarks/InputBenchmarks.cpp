@@ -5,6 +5,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Platform/Linux/Input/InputEventQueue.h"
 #include "Runtime/Platform/Linux/Input/InputManager.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -267,3 +268,9 @@ void BM_ReferenceDequePushPop(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceDequePushPop);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_GetAxis", "BM_ReferenceUnorderedMapFind");
+VELTO_BENCHMARK_PAIR("BM_GetAxisOfAnUnknownName", "BM_ReferenceUnorderedMapFind");
+VELTO_BENCHMARK_PAIR("BM_GetKey", "BM_ReferenceBitsetTest");
+VELTO_BENCHMARK_PAIR("BM_ProcessInput", "BM_ReferenceFlatAxisLoop");
+VELTO_BENCHMARK_PAIR("BM_QueuePushPop", "BM_ReferenceDequePushPop");

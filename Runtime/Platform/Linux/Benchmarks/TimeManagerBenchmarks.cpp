@@ -13,6 +13,7 @@
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
 #include "Runtime/Platform/Linux/TimeManager.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,3 +137,6 @@ void BM_ClockNanosleepDeadlinesAt60(benchmark::State& state)
 }
 BENCHMARK(BM_ClockNanosleepDeadlinesAt60)->Iterations(2)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_TimeManagerUpdate", "BM_ClockGettimeMonotonic");
+VELTO_BENCHMARK_PAIR("BM_LimiterAt60", "BM_ClockNanosleepDeadlinesAt60");

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Serialization/Json/JsonFieldReader.h"
 #include "Runtime/Serialization/Json/JsonFieldWriter.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -404,3 +405,9 @@ void Write_PerRecord_RapidJsonWriter(benchmark::State& state)
 }
 BENCHMARK(Write_PerRecord_RapidJsonWriter)->Unit(benchmark::kMillisecond);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("Parse_ParseJsonObject", "Parse_RapidJsonParseInsitu");
+VELTO_BENCHMARK_PAIR("Lookup_GetMember", "Lookup_RapidJsonFindMember");
+VELTO_BENCHMARK_PAIR("Lookup_IntTransfer", "Lookup_RapidJsonFindMember");
+VELTO_BENCHMARK_PAIR("Write_OneDocument_JsonFieldWriter", "Write_OneDocument_RapidJsonWriter");
+VELTO_BENCHMARK_PAIR("Write_PerRecord_JsonFieldWriter", "Write_PerRecord_RapidJsonWriter");

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/ScriptFields/Tests/ScriptFieldWorld.h"
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -176,3 +177,8 @@ void BM_Memcpy_Vector3Array10000(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy_Vector3Array10000);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_ScriptFields_DirectRead20Scalars", "BM_Engine_DirectRead20Scalars");
+VELTO_BENCHMARK_PAIR("BM_ScriptFields_SwappedRead20Scalars", "BM_Engine_DirectRead20Scalars");
+VELTO_BENCHMARK_PAIR("BM_ScriptFields_DirectReadFloatArray10000", "BM_Memcpy_FloatArray10000");
+VELTO_BENCHMARK_PAIR("BM_ScriptFields_DirectReadVector3Array10000", "BM_Memcpy_Vector3Array10000");

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,3 +113,6 @@ void BM_ReferenceVectorRead(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceVectorRead);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_SetNameKnown", "BM_ReferenceMapFindUnderSharedMutex");
+VELTO_BENCHMARK_PAIR("BM_GetNameRegistered", "BM_ReferenceVectorRead");

@@ -16,6 +16,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,3 +181,6 @@ void BM_PlainLayoutLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLayoutLoop);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_RectTransformGetRectClean", "BM_PlainRectMemberRead");
+VELTO_BENCHMARK_PAIR("BM_RectTransformParentSizeChange", "BM_PlainLayoutLoop");

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObjects/ModuleClassRecords.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -273,3 +274,6 @@ void BM_RequiredByScanningThePairs(benchmark::State& state)
 }
 BENCHMARK(BM_RequiredByScanningThePairs);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_TickOfTenThousandBehavioursOverThreeOrders", "BM_VectorOfVirtualCallsOverTheSameBehaviours");
+VELTO_BENCHMARK_PAIR("BM_RequiredAndMultipleFromTheTables", "BM_RequiredByScanningThePairs");

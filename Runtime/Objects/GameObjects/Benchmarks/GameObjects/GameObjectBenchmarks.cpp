@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -256,3 +257,7 @@ void BM_VirtualCallPerComponentOfTen(benchmark::State& state)
 }
 BENCHMARK(BM_VirtualCallPerComponentOfTen);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_FindComponentByTypeOfEight", "BM_DynamicCastScanOfEight");
+VELTO_BENCHMARK_PAIR("BM_DeactivateAndActivateTree", "BM_RecursiveVirtualWalkTwice");
+VELTO_BENCHMARK_PAIR("BM_SendMessageToTenComponents", "BM_VirtualCallPerComponentOfTen");

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -246,3 +247,6 @@ void BM_ProduceAndAttachThreeClasses(benchmark::State& state)
 }
 BENCHMARK(BM_ProduceAndAttachThreeClasses);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_DestroyGameObjectHierarchyOf10000", "BM_DeleteObjectNowEachOf10000");
+VELTO_BENCHMARK_PAIR("BM_AddComponentWithTwoRequirements", "BM_ProduceAndAttachThreeClasses");

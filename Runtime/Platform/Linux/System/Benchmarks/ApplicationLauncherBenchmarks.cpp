@@ -1,6 +1,7 @@
 // LaunchApplication of "true" with waiting beside a plain fork + execvp + waitpid of the same program.
 
 #include "Runtime/Platform/Linux/System/ApplicationLauncher.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,3 +37,5 @@ void BM_ReferenceForkExecWait(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceForkExecWait)->UseRealTime();
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_LaunchApplicationTrue", "BM_ReferenceForkExecWait");

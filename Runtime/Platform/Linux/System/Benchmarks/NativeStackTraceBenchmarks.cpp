@@ -2,6 +2,7 @@
 // CaptureStackTrace of 32 frames beside libunwind's own capture.
 
 #include "Runtime/Platform/Linux/System/NativeStackTrace.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,3 +87,7 @@ void BM_UnwCaptureOnly(benchmark::State& state)
 }
 BENCHMARK(BM_UnwCaptureOnly);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_GetStacktrace", "BM_ReferenceBacktraceSymbols");
+VELTO_BENCHMARK_PAIR("BM_CaptureStackTrace32", "BM_ReferenceUnwBacktrace32");
+VELTO_BENCHMARK_PAIR("BM_UnwCaptureOnly", "BM_ReferenceCLibraryCaptureOnly");

@@ -8,6 +8,7 @@
 #include "Runtime/Platform/Linux/Input/InputManager.h"
 #include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -179,3 +180,7 @@ void BM_TableLookup512(benchmark::State& state)
 }
 BENCHMARK(BM_TableLookup512);
 } // namespace
+
+VELTO_BENCHMARK_PAIR("BM_PumpPlatformEventsOverKeys", "BM_BarePollOverKeys");
+VELTO_BENCHMARK_PAIR("BM_WindowToScreen", "BM_PlainMultiply");
+VELTO_BENCHMARK_PAIR("BM_KeyEventToKeyCode", "BM_TableLookup512");
