@@ -44,14 +44,6 @@ bool FrameFits(int32_t width, int32_t height, uint32_t frameCapacity)
     return width > 0 && height > 0 && int64_t(width) * int64_t(height) <= int64_t(frameCapacity / 4);
 }
 
-// The fourth byte of every pixel to 255, in one pass over whole pixels.
-void ForceOpaqueAlpha(uint8_t* pixels, uint32_t pixelCount)
-{
-    uint32_t* words = reinterpret_cast<uint32_t*>(pixels);
-    for (uint32_t i = 0; i < pixelCount; ++i)
-        words[i] |= 0xFF000000u;
-}
-
 void ApplyHostInput(const NScreenHeaderFields& host, InputManager& input)
 {
     if (host.mouseButtonState == kNScreenButtonDown || host.mouseButtonState == kNScreenButtonUp)
@@ -209,6 +201,14 @@ void NScreenBridge::UpdateWith(GfxDevice* device, ScreenManager* screen)
     if (input != nullptr)
         SynthesizeGUIMouseEvents(0, *input, float(height));
     m_Channel->Unlock();
+}
+
+void ForceOpaqueAlpha(uint8_t* pixels, uint32_t pixelCount)
+{
+    // Whole little-endian pixels: the compiler turns this into one vector pass.
+    uint32_t* words = reinterpret_cast<uint32_t*>(pixels);
+    for (uint32_t i = 0; i < pixelCount; ++i)
+        words[i] |= 0xFF000000u;
 }
 
 void RegisterNScreenModule()

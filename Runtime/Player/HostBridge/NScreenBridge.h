@@ -50,6 +50,9 @@ private:
     NScreenSharedMem* m_Channel = nullptr;
 };
 
+// The fourth byte of every 4-byte pixel to 255, in one pass.
+void ForceOpaqueAlpha(uint8_t* pixels, uint32_t pixelCount);
+
 // Module row 7: the class and the module's callbacks. RegisterNScreenModule registers the class (run with
 // the module classes); InstallNScreenModule puts the callbacks into the module's row.
 void RegisterNScreenModule();
