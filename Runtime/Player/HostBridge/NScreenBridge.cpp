@@ -205,10 +205,18 @@ void NScreenBridge::UpdateWith(GfxDevice* device, ScreenManager* screen)
 
 void ForceOpaqueAlpha(uint8_t* pixels, uint32_t pixelCount)
 {
-    // Whole little-endian pixels: the compiler turns this into one vector pass.
-    uint32_t* words = reinterpret_cast<uint32_t*>(pixels);
-    for (uint32_t i = 0; i < pixelCount; ++i)
-        words[i] |= 0xFF000000u;
+    // Stores only, no read of the picture: the fourth byte of each pixel, four pixels per step.
+    uint8_t* alpha = pixels + 3;
+    uint32_t i = 0;
+    for (; i + 4 <= pixelCount; i += 4, alpha += 16)
+    {
+        alpha[0] = 255;
+        alpha[4] = 255;
+        alpha[8] = 255;
+        alpha[12] = 255;
+    }
+    for (; i < pixelCount; ++i, alpha += 4)
+        *alpha = 255;
 }
 
 void RegisterNScreenModule()

@@ -444,6 +444,18 @@ TEST_F(HostBridgeTest, TheFrameFollowsTheHostSizeOpaqueAndAnInvalidDeviceKeepsTh
     EXPECT_TRUE(input->GetKey(97)) << "input is taken over all the same";
 }
 
+TEST_F(HostBridgeTest, AnOddPixelCountIsOpaqueToTheLastPixel)
+{
+    OpenHost();
+    bridge.Connect(id);
+    screen.width = 3;
+    screen.height = 3;
+    ASSERT_EQ(host.Set(kWidth, 3), "ok");
+    ASSERT_EQ(host.Set(kHeight, 3), "ok");
+    Frame();
+    EXPECT_EQ(host.Send("frame 10"), ExpectedFrame(1, 9, 10));
+}
+
 TEST_F(HostBridgeTest, SizesTheFrameCannotHoldCopyNothingButInputIsTaken)
 {
     OpenHost();
