@@ -60,9 +60,9 @@ void BM_HostBridgeExchange1280x720(benchmark::State& state)
         state.SkipWithError("no shared memory");
         return;
     }
-    host.GetHeader()->width = kWidth;
-    host.GetHeader()->height = kHeight;
-    host.GetHeader()->mouseButtonState = kNScreenButtonNothing;
+    host.GetHeader()->fields.width = kWidth;
+    host.GetHeader()->fields.height = kHeight;
+    host.GetHeader()->fields.mouseButtonState = kNScreenButtonNothing;
     NScreenBridge bridge(kLabelDefault, kCreateDefault);
     bridge.Connect(getpid());
     FixedScreen screen;

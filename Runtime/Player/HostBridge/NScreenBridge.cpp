@@ -166,7 +166,7 @@ void NScreenBridge::UpdateWith(GfxDevice* device, ScreenManager* screen)
     // One copy of what the host wrote: the sizes and the count are read once and checked on the copy.
     NScreenHeader* shared = m_Channel->GetHeader();
     NScreenHeaderFields host;
-    std::memcpy(&host, shared, sizeof(host));
+    std::memcpy(&host, &shared->fields, sizeof(host));
 
     const int32_t width = screen->GetWidth();
     const int32_t height = screen->GetHeight();
@@ -186,7 +186,7 @@ void NScreenBridge::UpdateWith(GfxDevice* device, ScreenManager* screen)
     InputManager* input = GetInputManager();
     if (input != nullptr)
         ApplyHostInput(host, *input);
-    shared->keyEventCount = 0;
+    shared->fields.keyEventCount = 0;
     if (host.resetInput != 0)
     {
         if (input != nullptr)
@@ -194,9 +194,9 @@ void NScreenBridge::UpdateWith(GfxDevice* device, ScreenManager* screen)
             input->ResetInputAxes();
             input->Reset();
         }
-        shared->mouseButtonState = kNScreenButtonNothing;
-        shared->keyEventCount = 0;
-        shared->resetInput = 0;
+        shared->fields.mouseButtonState = kNScreenButtonNothing;
+        shared->fields.keyEventCount = 0;
+        shared->fields.resetInput = 0;
     }
     if (input != nullptr)
         SynthesizeGUIMouseEvents(0, *input, float(height));

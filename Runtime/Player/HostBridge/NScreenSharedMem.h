@@ -24,42 +24,7 @@ constexpr int32_t kNScreenButtonDown = 0;
 constexpr int32_t kNScreenButtonUp = 1;
 constexpr int32_t kNScreenButtonNothing = 2;
 
-struct NScreenHeader
-{
-    int32_t width;
-    int32_t height;
-    int32_t unused8;
-    int32_t resetInput;
-    int32_t mouseX;
-    int32_t mouseY;
-    int32_t mouseButton;
-    int32_t mouseButtonState;
-    int32_t keyEventCount;
-    int32_t keyCodes[kNScreenMaxKeyEvents];
-    int32_t keyEventTypes[kNScreenMaxKeyEvents];
-    pthread_mutex_t mutex;
-    int32_t reserved316;
-};
-
-// The host's fields end where the mutex begins: the player copies that much once per exchange.
-constexpr size_t kNScreenHeaderFieldsSize = 292;
-
-static_assert(sizeof(pthread_mutex_t) == 24, "the 32-bit x86 C library's mutex layout");
-static_assert(offsetof(NScreenHeader, width) == 0);
-static_assert(offsetof(NScreenHeader, height) == 4);
-static_assert(offsetof(NScreenHeader, resetInput) == 12);
-static_assert(offsetof(NScreenHeader, mouseX) == 16);
-static_assert(offsetof(NScreenHeader, mouseY) == 20);
-static_assert(offsetof(NScreenHeader, mouseButton) == 24);
-static_assert(offsetof(NScreenHeader, mouseButtonState) == 28);
-static_assert(offsetof(NScreenHeader, keyEventCount) == 32);
-static_assert(offsetof(NScreenHeader, keyCodes) == 36);
-static_assert(offsetof(NScreenHeader, keyEventTypes) == 164);
-static_assert(offsetof(NScreenHeader, mutex) == kNScreenHeaderFieldsSize);
-static_assert(offsetof(NScreenHeader, reserved316) == 316);
-static_assert(sizeof(NScreenHeader) == kNScreenHeaderSize);
-
-// The host's part of the header as the player copies it out under the lock.
+// The fields before the mutex: what the host writes and the player copies out once per exchange.
 struct NScreenHeaderFields
 {
     int32_t width;
@@ -74,7 +39,29 @@ struct NScreenHeaderFields
     int32_t keyCodes[kNScreenMaxKeyEvents];
     int32_t keyEventTypes[kNScreenMaxKeyEvents];
 };
-static_assert(sizeof(NScreenHeaderFields) == kNScreenHeaderFieldsSize);
+
+struct NScreenHeader
+{
+    NScreenHeaderFields fields;
+    pthread_mutex_t mutex;
+    int32_t reserved316;
+};
+
+static_assert(sizeof(pthread_mutex_t) == 24, "the 32-bit x86 C library's mutex layout");
+static_assert(offsetof(NScreenHeaderFields, width) == 0);
+static_assert(offsetof(NScreenHeaderFields, height) == 4);
+static_assert(offsetof(NScreenHeaderFields, resetInput) == 12);
+static_assert(offsetof(NScreenHeaderFields, mouseX) == 16);
+static_assert(offsetof(NScreenHeaderFields, mouseY) == 20);
+static_assert(offsetof(NScreenHeaderFields, mouseButton) == 24);
+static_assert(offsetof(NScreenHeaderFields, mouseButtonState) == 28);
+static_assert(offsetof(NScreenHeaderFields, keyEventCount) == 32);
+static_assert(offsetof(NScreenHeaderFields, keyCodes) == 36);
+static_assert(offsetof(NScreenHeaderFields, keyEventTypes) == 164);
+static_assert(sizeof(NScreenHeaderFields) == 292);
+static_assert(offsetof(NScreenHeader, mutex) == 292);
+static_assert(offsetof(NScreenHeader, reserved316) == 316);
+static_assert(sizeof(NScreenHeader) == kNScreenHeaderSize);
 
 // The answer of a lock attempt.
 enum class NScreenLockResult

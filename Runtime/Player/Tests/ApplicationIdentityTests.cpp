@@ -1,6 +1,6 @@
 // The application identity answers and the advertising-identifier service's native listeners; the
 // script delegates run over the real runtime in Tests/Runtime.
-#include "Runtime/Platform/Linux/PlatformClock.h"
+#include "Runtime/Platform/Linux/Tests/TimeManagerTestSupport.h"
 #include "Runtime/Player/ApplicationIdentity.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
@@ -12,20 +12,15 @@
 
 namespace
 {
-double g_Clock = 1000.0;
-double ReadClock()
-{
-    return g_Clock;
-}
-
 class ApplicationIdentityTest : public playertest::PlayerClassesTest
 {
 protected:
     void SetUp() override
     {
         PlayerClassesTest::SetUp();
-        m_PreviousClock = SetTimeSinceStartupHook(&ReadClock);
-        g_Clock = 1000.0;
+        timetest::FakeClock::now = 1000.0;
+        timetest::FakeClock::stepPerReading = 0.0;
+        m_PreviousClock = SetTimeSinceStartupHook(&timetest::FakeClock::Read);
         InitializeApplicationIdentity();
     }
     void TearDown() override
@@ -41,7 +36,7 @@ protected:
         service.trackingEnabled = true;
         service.errorText = "";
         service.hasResult = true;
-        service.resultTime = float(g_Clock) - age;
+        service.resultTime = float(timetest::FakeClock::now) - age;
     }
 
 private:

@@ -173,21 +173,21 @@ private:
     bool m_Ended = false;
 };
 
-constexpr size_t kWidth = offsetof(NScreenHeader, width);
-constexpr size_t kHeight = offsetof(NScreenHeader, height);
-constexpr size_t kResetInput = offsetof(NScreenHeader, resetInput);
-constexpr size_t kMouseX = offsetof(NScreenHeader, mouseX);
-constexpr size_t kMouseY = offsetof(NScreenHeader, mouseY);
-constexpr size_t kMouseButton = offsetof(NScreenHeader, mouseButton);
-constexpr size_t kMouseButtonState = offsetof(NScreenHeader, mouseButtonState);
-constexpr size_t kKeyEventCount = offsetof(NScreenHeader, keyEventCount);
+constexpr size_t kWidth = offsetof(NScreenHeaderFields, width);
+constexpr size_t kHeight = offsetof(NScreenHeaderFields, height);
+constexpr size_t kResetInput = offsetof(NScreenHeaderFields, resetInput);
+constexpr size_t kMouseX = offsetof(NScreenHeaderFields, mouseX);
+constexpr size_t kMouseY = offsetof(NScreenHeaderFields, mouseY);
+constexpr size_t kMouseButton = offsetof(NScreenHeaderFields, mouseButton);
+constexpr size_t kMouseButtonState = offsetof(NScreenHeaderFields, mouseButtonState);
+constexpr size_t kKeyEventCount = offsetof(NScreenHeaderFields, keyEventCount);
 size_t KeyCodeAt(int i)
 {
-    return offsetof(NScreenHeader, keyCodes) + 4 * i;
+    return offsetof(NScreenHeaderFields, keyCodes) + 4 * i;
 }
 size_t KeyTypeAt(int i)
 {
-    return offsetof(NScreenHeader, keyEventTypes) + 4 * i;
+    return offsetof(NScreenHeaderFields, keyEventTypes) + 4 * i;
 }
 
 class HostBridgeTest : public windowtest::WindowTest
@@ -281,7 +281,9 @@ TEST_F(HostBridgeModuleTest, TheArgumentMakesAConnectedBridgeThatShutdownDisconn
         ASSERT_NE(made->GetChannel(), nullptr);
         EXPECT_EQ(std::string(made->GetChannel()->GetName().c_str()), c.blockName);
         EXPECT_TRUE(made->GetChannel()->IsMapped()) << "created when missing";
-        EXPECT_EQ(made->GetChannel()->GetObjectSize(), 0u) << "the player never sizes the block";
+        // The "-1" block may be hosted by a test running beside this one.
+        if (c.id == 0)
+            EXPECT_EQ(made->GetChannel()->GetObjectSize(), 0u) << "the player never sizes the block";
         EXPECT_NE(GetPlayerLoopCallbacks().HostBridgeUpdate, nullptr);
         EXPECT_EQ(GetEngineCallbacks().playerShutdown.GetCount(), shutdownCount + 1);
 
@@ -298,17 +300,35 @@ TEST_F(HostBridgeModuleTest, TheArgumentMakesAConnectedBridgeThatShutdownDisconn
         EXPECT_EQ(InstanceIDToObject(instance), nullptr);
         EXPECT_EQ(GetPlayerLoopCallbacks().HostBridgeUpdate, nullptr);
         EXPECT_EQ(GetEngineCallbacks().playerShutdown.GetCount(), shutdownCount);
-        shm_unlink(c.blockName);
+        // The "-1" block belongs to the test that hosts it.
+        if (c.id == 0)
+            shm_unlink(c.blockName);
     }
     SetupCommandLineArguments(0, nullptr);
 }
 
+TEST_F(HostBridgeTest, ABlockThatCannotBeOpenedIsReportedAndNeverTouched)
+{
+    windowtest::ConsoleCapture console;
+    NScreenSharedMem channel(kNScreenFrameCapacity, false, EngineString("no/such/name"));
+    EXPECT_FALSE(channel.Open());
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{
+                                   "NScreenSharedMem: Unable to open shared memory: -1, errno: Invalid argument\n"});
+    EXPECT_FALSE(channel.IsMapped());
+    EXPECT_EQ(channel.Lock(kNScreenLockTimeoutMilliseconds), NScreenLockResult::kUnavailable);
+}
+
 TEST_F(HostBridgeTest, MinusOneNeverExchangesEvenWithAHost)
 {
+    ASSERT_EQ(host.Send("open VeltoRemoteGameNScreen-1"), "ok");
+    ASSERT_EQ(host.Set(kWidth, 800), "ok");
+    ASSERT_EQ(host.Set(kKeyEventCount, 1), "ok");
     bridge.Connect(-1);
+    ASSERT_TRUE(bridge.GetChannel()->HoldsWholeBlock());
     Frame();
     EXPECT_TRUE(screen.requests.empty());
     EXPECT_TRUE(device.captures.empty());
+    EXPECT_EQ(host.Get(kKeyEventCount), 1) << "the header is not touched";
 }
 
 TEST_F(HostBridgeTest, TheBlockIsNotTouchedUntilTheHostHasSizedIt)

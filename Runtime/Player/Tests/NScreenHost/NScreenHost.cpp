@@ -69,13 +69,13 @@ int main()
             Answer("not open");
         else if (name == "truncate" && fields >= 2)
             Answer(ftruncate(g_Channel->GetDescriptor(), off_t(a)) == 0 ? "ok" : "failed");
-        else if (name == "set" && fields == 3 && a >= 0 && a + 4 <= kNScreenHeaderFieldsSize && Lock())
+        else if (name == "set" && fields == 3 && a >= 0 && a + 4 <= sizeof(NScreenHeaderFields) && Lock())
         {
             *Field(uint32_t(a)) = int32_t(b);
             Unlock();
             Answer("ok");
         }
-        else if (name == "get" && fields == 2 && a >= 0 && a + 4 <= kNScreenHeaderFieldsSize && Lock())
+        else if (name == "get" && fields == 2 && a >= 0 && a + 4 <= sizeof(NScreenHeaderFields) && Lock())
         {
             const int32_t value = *Field(uint32_t(a));
             Unlock();

@@ -1,6 +1,6 @@
 // The advertising-identifier service with script delegates over the real runtime.
 #include "Runtime/Mono/MonoAccess.h"
-#include "Runtime/Platform/Linux/PlatformClock.h"
+#include "Runtime/Platform/Linux/Tests/TimeManagerTestSupport.h"
 #include "Runtime/Player/ApplicationIdentity.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
@@ -11,19 +11,15 @@ using namespace bindingtest;
 
 namespace
 {
-double g_Clock = 1000.0;
-double ReadClock()
-{
-    return g_Clock;
-}
-
 class AdvertisingIdentifierTest : public BindingWorldTest
 {
 protected:
     void SetUp() override
     {
         BindingWorldTest::SetUp();
-        m_Previous = SetTimeSinceStartupHook(&ReadClock);
+        timetest::FakeClock::now = 1000.0;
+        timetest::FakeClock::stepPerReading = 0.0;
+        m_Previous = SetTimeSinceStartupHook(&timetest::FakeClock::Read);
         TakeLog();
     }
     void TearDown() override
@@ -44,7 +40,7 @@ protected:
         service.trackingEnabled = true;
         service.errorText = "none";
         service.hasResult = true;
-        service.resultTime = float(g_Clock) - age;
+        service.resultTime = float(timetest::FakeClock::now) - age;
     }
 
     AdvertisingIdentifierService service;

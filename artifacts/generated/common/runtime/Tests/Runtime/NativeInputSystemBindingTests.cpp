@@ -1,26 +1,20 @@
 // VeltoEngineInternal.Input.NativeInputSystem's bindings over the world's time manager.
 
-#include "Runtime/Platform/Linux/PlatformClock.h"
-#include "Runtime/Platform/Linux/TimeManager.h"
+#include "Runtime/Platform/Linux/Tests/TimeManagerTestSupport.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
 
 using namespace bindingtest;
 
 namespace
 {
-double g_Clock = 0.0;
-double ReadClock()
-{
-    return g_Clock;
-}
-
 class NativeInputSystemBindings : public BindingWorldTest
 {
 protected:
     void SetUp() override
     {
         BindingWorldTest::SetUp();
-        m_Previous = SetTimeSinceStartupHook(&ReadClock);
+        timetest::FakeClock::stepPerReading = 0.0;
+        m_Previous = SetTimeSinceStartupHook(&timetest::FakeClock::Read);
     }
     void TearDown() override
     {
@@ -35,11 +29,11 @@ private:
 
 TEST_F(NativeInputSystemBindings, TheZeroEventTimeChangesOnlyWithATimeReset)
 {
-    g_Clock = 1234.5;
+    timetest::FakeClock::now = 1234.5;
     world.time->ResetTime();
     EXPECT_EQ(RunScript("NativeInputSystemCases", "ZeroEventTime"), "1234.5");
     // Frames pass: the time base stays.
-    g_Clock = 1300.25;
+    timetest::FakeClock::now = 1300.25;
     world.time->Update();
     EXPECT_EQ(RunScript("NativeInputSystemCases", "ZeroEventTime"), "1234.5");
     world.time->ResetTime();
