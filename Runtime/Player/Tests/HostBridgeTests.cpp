@@ -283,7 +283,9 @@ TEST_F(HostBridgeModuleTest, TheArgumentMakesAConnectedBridgeThatShutdownDisconn
         EXPECT_TRUE(made->GetChannel()->IsMapped()) << "created when missing";
         // The "-1" block may be hosted by a test running beside this one.
         if (c.id == 0)
+        {
             EXPECT_EQ(made->GetChannel()->GetObjectSize(), 0u) << "the player never sizes the block";
+        }
         EXPECT_NE(GetPlayerLoopCallbacks().HostBridgeUpdate, nullptr);
         EXPECT_EQ(GetEngineCallbacks().playerShutdown.GetCount(), shutdownCount + 1);
 
