@@ -232,7 +232,8 @@ void InstallNScreenModule()
 
 void InitializeNScreen()
 {
-    if (!HasCommandLineArgument("nscreenid"))
+    // One bridge per process, whoever starts the module again.
+    if (s_Bridge != nullptr || !HasCommandLineArgument("nscreenid"))
         return;
     const EngineString value = GetCommandLineArgumentValue("nscreenid");
     Object* object = Object::Produce(&NScreenBridge::s_Type, 0, kLabelBaseObject, kCreateDefault);
