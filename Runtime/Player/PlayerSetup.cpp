@@ -8,6 +8,7 @@
 #include "Runtime/Platform/Linux/UserFolders.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DataFolder.h"
+#include "Runtime/Player/HostBridge/NScreenBridge.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace
@@ -42,4 +43,5 @@ void SetupPlayerLibrary()
     SetPlayerSettingsGetter(&GetPlayerSettingsOrNull);
     SetCompanyProductNamesProvider(&ReadCompanyAndProductNames);
     SetActiveColorSpaceReader(&ReadActiveColorSpace);
+    InstallNScreenModule();
 }

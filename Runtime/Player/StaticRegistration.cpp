@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
 #include "Runtime/Platform/Linux/System/SystemServicesSetup.h"
+#include "Runtime/Player/HostBridge/NScreenBridge.h"
 #include "Runtime/Player/PlayerLibraryWiring.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Rendering/RenderingSetup.h"
@@ -20,6 +21,7 @@ namespace
 {
 void RegisterModuleClassesAndStaticModules()
 {
+    RegisterNScreenModule();
     EnsureStaticModulesRegistered(GetModuleRegistrationCallbacks());
 }
 } // namespace

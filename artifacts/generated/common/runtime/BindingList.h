@@ -124,4 +124,13 @@
     BINDING("VeltoEngine.CrashReport", "GetReportData", Private, Static, String(String, Out<Double>), "id, secondsSinceUnixEpoch", CrashReport_GetReportData) \
     BINDING("VeltoEngine.CrashReport", "RemoveReport", Private, Static, Bool(String), "id", CrashReport_RemoveReport)
 
+// The native side of the optional script input system: no devices on this platform; only the time base
+// of event time stamps answers.
+#define VELTO_INPUT_BINDINGS(BINDING) \
+    BINDING("VeltoEngineInternal.Input.NativeInputSystem", "get_zeroEventTime", Public, Static, Double(), "", NativeInputSystem_get_zeroEventTime) \
+    BINDING("VeltoEngineInternal.Input.NativeInputSystem", "SendInput", Public, Static, Void(IntPtr), "inputEvent", NativeInputSystem_SendInput) \
+    BINDING("VeltoEngineInternal.Input.NativeInputSystem", "GetDeviceConfiguration", Public, Static, String(Int), "deviceId", NativeInputSystem_GetDeviceConfiguration) \
+    BINDING("VeltoEngineInternal.Input.NativeInputSystem", "GetControlConfiguration", Public, Static, String(Int, Int), "deviceId, controlIndex", NativeInputSystem_GetControlConfiguration) \
+    BINDING("VeltoEngineInternal.Input.NativeInputSystem", "SetPollingFrequencyInternal", Public, Static, Void(Float), "hertz", NativeInputSystem_SetPollingFrequencyInternal)
+
 // clang-format on

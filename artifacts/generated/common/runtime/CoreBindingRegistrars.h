@@ -57,7 +57,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(39, RegisterDynamicGIBindings) \
     EMPTY(40, RegisterGIDebugVisualisationBindings) \
     EMPTY(41, RegisterRandomBindings) \
-    EMPTY(42, RegisterInputBindings) \
+    BUILT(42, RegisterInputBindings, VELTO_INPUT_BINDINGS) \
     EMPTY(43, RegisterApplicationBindings) \
     EMPTY(44, RegisterSortingGroupBindings) \
     EMPTY(45, RegisterSpriteBindings) \
