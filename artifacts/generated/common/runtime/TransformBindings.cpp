@@ -283,10 +283,11 @@ void Transform_set_hierarchyCapacity(MonoObject* self, int32_t value)
     const int32_t count = int32_t(transform.GetHierarchyCount());
     if (count > value)
     {
-        LogMessage(FormatString("Changing desired transform hierarchy capacity (%i) to the current transform count (%i)",
-                                value, count)
-                       .c_str(),
-                   0, "", 0, kLogModeWarning, 0);
+        LogMessage(
+            FormatString("Changing desired transform hierarchy capacity (%i) to the current transform count (%i)",
+                         value, count)
+                .c_str(),
+            0, "", 0, kLogModeWarning, 0);
         value = count;
     }
     transform.SetHierarchyCapacity(uint32_t(value));
