@@ -13,13 +13,16 @@
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/MonoAccess.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObjects/ComponentAdding.h"
+#include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
@@ -136,8 +139,9 @@ void RegisterBindingTestClasses()
                                                      sizeof(PlainAsset)));
 }
 
-const char* const kInstalledRows[] = {"GameObject",  "Component",       "Behaviour",  "Transform",   "RectTransform",
-                                      "NamedObject", "EditorExtension", "TagManager", "TimeManager", "InputManager"};
+const char* const kInstalledRows[] = {"GameObject",  "Component",   "Behaviour",       "Transform",
+                                      "RectTransform", "NamedObject", "EditorExtension", "TagManager",
+                                      "TimeManager", "InputManager", "MonoBehaviour",   "MonoScript"};
 
 template <class T>
 T* Produce()
@@ -249,6 +253,8 @@ BindingWorld StartBindingWorld()
     SetupTransformLibrary();
     SetupLoadingLibrary();
     SetupPlatformLinuxLibrary();
+    SetupMonoBehaviourClass();
+    SetupMonoScriptClass();
     SetModuleClassRegistration(&RegisterBindingTestClasses);
     InitializeRegisteredClasses();
     TransformChangeDispatch::InitializeClass();
@@ -271,6 +277,8 @@ BindingWorld StartBindingWorld()
     world.time->Reset();
     world.time->AwakeAfterLoad(0);
     SetManagerInTable(kTimeManagerSlot, world.time);
+    world.calls = Produce<DelayedCallManager>();
+    SetManagerInTable(kDelayedCallManagerSlot, world.calls);
     // The manager table was emptied: the script manager goes back into its slot, with its class tables
     // built over this world's types.
     if (MonoManager* manager = BindingScriptManager())
@@ -289,8 +297,14 @@ void StopBindingWorld(BindingWorld& world)
     DestroyAssetBundleManager();
     dynamic_array<Object*> live(kLabelTempAlloc);
     Object::FindObjectsOfType(Object::s_Type, live, false);
+    // The delayed calls go last: behaviours cancel theirs as they are deleted.
     for (Object* object : live)
-        DeleteObjectIgnoringStore(object);
+    {
+        if (object != world.calls)
+            DeleteObjectIgnoringStore(object);
+    }
+    DeleteObjectIgnoringStore(world.calls);
+    SetManagerInTable(kDelayedCallManagerSlot, nullptr);
     Transform::TransformClassCleanup();
     TransformHierarchyChangeDispatch::CleanupClass();
     TransformChangeDispatch::CleanupClass();
@@ -317,5 +331,19 @@ GameObject* MakeGameObject(const char* name)
 MonoObject* WrapperOf(Object* object)
 {
     return GetOrCreateManagedWrapper(object);
+}
+
+MonoBehaviour* AddScript(GameObject& gameObject, const char* className)
+{
+    MonoClass* klass = ScriptClass(className);
+    if (klass == nullptr)
+    {
+        std::fprintf(stderr, "no test script class %s\n", className);
+        return nullptr;
+    }
+    auto* behaviour = Produce<MonoBehaviour>();
+    behaviour->SetScriptFromClass(klass);
+    gameObject.AddComponentInternal(behaviour);
+    return behaviour;
 }
 } // namespace bindingtest

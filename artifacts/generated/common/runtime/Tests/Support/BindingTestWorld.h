@@ -6,10 +6,10 @@
 // with the core bindings' registrar in the runtime's internal-call slot, and records every pair it
 // registers. The script manager then loads the engine assembly and the binding test scripts
 // (Tests/Managed). StartBindingWorld makes a fresh world of real game objects for one test: the core
-// classes with Transform, the tag, time and scene managers, an object store, and two classes of the
-// tests' own: CountingBehaviour (a behaviour without a managed class of its own, which counts how often
-// it joins and leaves its update lists) and PlainAsset (an asset none of whose classes has a managed
-// class).
+// classes with Transform and MonoBehaviour, the tag, time, delayed-call and scene managers, an object
+// store, and two classes of the tests' own: CountingBehaviour (a behaviour without a managed class of
+// its own, which counts how often it joins and leaves its update lists) and PlainAsset (an asset none
+// of whose classes has a managed class).
 
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+class DelayedCallManager;
 class GameObject;
+class MonoBehaviour;
 class MonoManager;
 class ObjectStore;
 class TagManager;
@@ -100,12 +102,16 @@ struct BindingWorld
     ObjectStore* store = nullptr;
     TagManager* tags = nullptr;
     TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
 };
 BindingWorld StartBindingWorld();
 void StopBindingWorld(BindingWorld& world);
 
 // An active root game object with a Transform, in the active scene.
 GameObject* MakeGameObject(const char* name);
+// A script behaviour of the test scripts' class, bound before it joins the game object (which awakes
+// it when the game object is active); null when there is no such class.
+MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
 // The engine object's wrapper (made on the first request).
 MonoObject* WrapperOf(Object* object);
 } // namespace bindingtest
