@@ -139,9 +139,9 @@ void RegisterBindingTestClasses()
                                                      sizeof(PlainAsset)));
 }
 
-const char* const kInstalledRows[] = {"GameObject",  "Component",   "Behaviour",       "Transform",
-                                      "RectTransform", "NamedObject", "EditorExtension", "TagManager",
-                                      "TimeManager", "InputManager", "MonoBehaviour",   "MonoScript"};
+const char* const kInstalledRows[] = {"GameObject",    "Component",    "Behaviour",       "Transform",
+                                      "RectTransform", "NamedObject",  "EditorExtension", "TagManager",
+                                      "TimeManager",   "InputManager", "MonoBehaviour",   "MonoScript"};
 
 template <class T>
 T* Produce()
