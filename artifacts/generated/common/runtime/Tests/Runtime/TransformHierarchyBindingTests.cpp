@@ -2,7 +2,6 @@
 // re-parenting options, ancestry, paths, the hierarchy's room and detaching children, also when the
 // hierarchy refuses to let a child go.
 
-#include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
