@@ -326,3 +326,17 @@ TEST_F(MonoBehaviourBindings, TheConstructorAndTheUndoEntriesDoNothingWhateverTh
         "null");
     EXPECT_EQ(parent->GetTransform()->GetChildCount(), 0u);
 }
+
+TEST_F(MonoBehaviourBindings, StoppingAnotherBehavioursCoroutineDetachesItAndItsWaitEndsWithAnError)
+{
+    MonoBehaviour* owner = MakeTarget("Owner");
+    MonoBehaviour* stranger = MakeTarget("Stranger");
+    MonoObject* routine = StartEnumerator(owner, "Waits");
+    ASSERT_NE(routine, nullptr);
+    LogEntryRecorder log;
+    EXPECT_EQ(RunScript("MonoBehaviourCases", "StopRecord", {WrapperOf(stranger), routine}), "ok");
+    EXPECT_EQ(CountCoroutines(*owner), 0);
+    EXPECT_EQ(RunFrame(), "");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Coroutine continue failure");
+}
