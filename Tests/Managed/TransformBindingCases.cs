@@ -301,3 +301,66 @@ namespace VeltoBindingTests
         }
     }
 }
+
+namespace VeltoBindingTests
+{
+    // The benchmarks' loops and their reference call.
+    public static class BenchmarkNative
+    {
+        // Writes one fixed Vector3 through the address: no wrapper, no lookup.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern void BareVector3(out Vector3 value);
+    }
+
+    public static class BindingBenchmarkLoops
+    {
+        public static float PositionLoop(Transform transform, int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += transform.position.x;
+            return sum;
+        }
+
+        public static float BareVector3Loop(int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                Vector3 value;
+                BenchmarkNative.BareVector3(out value);
+                sum += value.x;
+            }
+            return sum;
+        }
+
+        // The same local values stored again and again: nothing changes, so nothing may be reported. (A
+        // world position under a turned parent need not survive the trip through the parent's space bit
+        // for bit.)
+        public static bool SameValuesLoop(Transform transform, int count)
+        {
+            transform.hasChanged = false;
+            Vector3 position = transform.localPosition;
+            Quaternion rotation = transform.localRotation;
+            for (int i = 0; i < count; ++i)
+            {
+                transform.localPosition = position;
+                transform.localRotation = rotation;
+            }
+            return transform.hasChanged;
+        }
+
+        static System.Collections.IEnumerator YieldOnce()
+        {
+            yield return null;
+        }
+
+        public static object[] Enumerators(int count)
+        {
+            var enumerators = new object[count];
+            for (int i = 0; i < count; ++i)
+                enumerators[i] = YieldOnce();
+            return enumerators;
+        }
+    }
+}

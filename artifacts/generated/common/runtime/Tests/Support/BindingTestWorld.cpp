@@ -95,6 +95,12 @@ float NativeBareDeltaTime()
     return GetTimeManager()->GetDeltaTime();
 }
 
+// The reference of Transform.position's benchmark: one Vector3 out, nothing looked up.
+void NativeBareVector3(Vector3f* value)
+{
+    *value = Vector3f(1.0f, 2.0f, 3.0f);
+}
+
 // The core bindings' registrar with every pair it hands the runtime recorded, then the tests' own calls.
 class RecordingRegistrar : public IInternalCallRegistrar
 {
@@ -111,6 +117,8 @@ public:
         RegisterInternalCall<&NativeFillList>("VeltoBindingTests.Native::FillList");
         g_MonoFunctions.mono_add_internal_call("VeltoBindingTests.Native::BareDeltaTime",
                                                reinterpret_cast<const void*>(&NativeBareDeltaTime));
+        g_MonoFunctions.mono_add_internal_call("VeltoBindingTests.BenchmarkNative::BareVector3",
+                                               reinterpret_cast<const void*>(&NativeBareVector3));
     }
 };
 RecordingRegistrar g_Registrar;
