@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "artifacts/generated/common/runtime/Benchmarks/BindingBenchmarkWorld.h"
+#include "artifacts/generated/common/runtime/Tests/Support/BindingTransforms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +18,6 @@ using namespace bindingtest;
 
 namespace
 {
-Transform* TransformOf(GameObject* gameObject)
-{
-    return static_cast<Transform*>(gameObject->GetTransform());
-}
-
 // A child under a turned and scaled parent, so the read walks one level of the hierarchy.
 Transform* PosedChild()
 {

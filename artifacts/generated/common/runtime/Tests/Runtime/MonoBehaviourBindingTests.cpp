@@ -9,7 +9,7 @@
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Objects/GameObjects/BehaviourUpdateList.h"
 #include "Runtime/Objects/GameObjects/DelayedCallManager.h"
-#include "Runtime/Objects/GameObjects/GameTimeSource.h"
+#include "Runtime/Objects/GameObjects/Tests/SteppedGameClock.h"
 #include "Runtime/Transform/Transform.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
 
@@ -20,20 +20,6 @@ using namespace bindingtest;
 
 namespace
 {
-class SteppedClock : public IGameTimeSource
-{
-public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurrentTime() const override { return inFixedStep ? fixedTime : frameTime; }
-    int32_t GetFrameCount() const override { return frameCount; }
-
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    int32_t frameCount = 1;
-    bool inFixedStep = false;
-};
-
 class MonoBehaviourBindings : public BindingWorldTest
 {
 protected:
@@ -110,7 +96,7 @@ protected:
                                {WrapperOf(behaviour), CreateManagedString(name)});
     }
 
-    SteppedClock clock;
+    SteppedGameClock clock;
 
 private:
     IGameTimeSource* m_PreviousClock = nullptr;

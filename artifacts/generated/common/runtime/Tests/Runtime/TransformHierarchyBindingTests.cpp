@@ -5,7 +5,7 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
-#include "Runtime/Transform/Transform.h"
+#include "artifacts/generated/common/runtime/Tests/Support/BindingTransforms.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
 
 using namespace bindingtest;
@@ -14,18 +14,6 @@ namespace
 {
 using TransformHierarchyBindings = BindingWorldTest;
 
-Transform* TransformOf(GameObject* gameObject)
-{
-    return static_cast<Transform*>(gameObject->GetTransform());
-}
-
-Transform* MakeTransform(const char* name, Transform* parent = nullptr)
-{
-    Transform* transform = TransformOf(MakeGameObject(name));
-    if (parent != nullptr)
-        transform->SetParent(parent);
-    return transform;
-}
 } // namespace
 
 TEST_F(TransformHierarchyBindings, SiblingCallsMoveReportAndLeaveAlonePlacesThatAreAlreadyRight)

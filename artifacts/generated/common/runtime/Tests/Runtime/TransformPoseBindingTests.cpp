@@ -1,7 +1,7 @@
 // VeltoEngine.Transform's pose bindings through scripts: LookAt's fallbacks, the three turns, the change
 // flag, Euler orders, every space conversion wired to its own operation, and destroyed transforms.
 
-#include "Runtime/Transform/Transform.h"
+#include "artifacts/generated/common/runtime/Tests/Support/BindingTransforms.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
 
 #include <sstream>
@@ -11,19 +11,6 @@ using namespace bindingtest;
 namespace
 {
 using TransformPoseBindings = BindingWorldTest;
-
-Transform* TransformOf(GameObject* gameObject)
-{
-    return static_cast<Transform*>(gameObject->GetTransform());
-}
-
-Transform* MakeTransform(const char* name, Transform* parent = nullptr)
-{
-    Transform* transform = TransformOf(MakeGameObject(name));
-    if (parent != nullptr)
-        transform->SetParent(parent);
-    return transform;
-}
 
 std::vector<std::string> Parts(const std::string& text)
 {
