@@ -122,9 +122,6 @@ namespace VeltoEngine
     public struct LOD
     {
     }
-    public class MonoBehaviour : Behaviour
-    {
-    }
     public struct NetworkMessageInfo
     {
     }

@@ -198,6 +198,13 @@ void MonoBehaviour::StopCoroutineRecord(Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
+    // A record its managed object keeps alive may belong to another behaviour: it is detached from that
+    // behaviour, and its pending wait, which this behaviour cannot cancel, ends it with an error.
+    if (coroutine->m_HasManagedWrapper != 0 && coroutine->m_Owner != nullptr && coroutine->m_Owner != this)
+    {
+        StopCoroutineNow(coroutine);
+        return;
+    }
     CancelContinuations(*this, &Coroutine::MatchByCoroutine, coroutine);
     // The cancelled call may have been the last reference; a record still in use is in a list or held
     // by its managed object, and only a record of this behaviour is stopped here.

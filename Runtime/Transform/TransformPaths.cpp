@@ -8,18 +8,8 @@
 
 namespace
 {
+// Deeper searches give no result: a path of thousands of segments would otherwise exhaust the stack.
 constexpr int32_t kMaxFindNesting = 2000;
-
-// One value for the process: finds run on the main thread only.
-int32_t s_FindNesting = 0;
-
-struct FindNestingScope
-{
-    FindNestingScope() { ++s_FindNesting; }
-    ~FindNestingScope() { --s_FindNesting; }
-    FindNestingScope(const FindNestingScope&) = delete;
-    FindNestingScope& operator=(const FindNestingScope&) = delete;
-};
 
 // The first component of path: its length, and the text after its "/" (null when it ends the path).
 uint32_t SplitFirstComponent(const char* path, const char*& rest)
@@ -33,29 +23,31 @@ bool NameEquals(const char* name, const char* component, uint32_t length)
 {
     return std::strncmp(name, component, length) == 0 && name[length] == '\0';
 }
-} // namespace
 
-Transform* Transform::Find(const char* path, bool activeOnly)
+Transform* FindGameObjectByPathAtDepth(const char* path, int32_t depth);
+
+// The search's own nesting count (1 for the outermost call), so searches on two threads never share
+// one.
+Transform* FindAtDepth(Transform& from, const char* path, bool activeOnly, int32_t depth)
 {
-    FindNestingScope scope;
-    if (s_FindNesting > kMaxFindNesting)
+    if (depth > kMaxFindNesting)
         return nullptr;
     if (*path == '\0')
-        return this;
+        return &from;
     if (*path == '/')
-        return FindGameObjectByPath(path);
+        return FindGameObjectByPathAtDepth(path, depth + 1);
     const char* rest = nullptr;
     const uint32_t length = SplitFirstComponent(path, rest);
     if (length == 2 && path[0] == '.' && path[1] == '.')
     {
-        Transform* father = GetParentTransform();
+        Transform* father = from.GetParentTransform();
         if (rest == nullptr || father == nullptr)
             return father;
-        return father->Find(rest, false);
+        return FindAtDepth(*father, rest, false, depth + 1);
     }
-    for (uint32_t i = 0; i < GetChildCount(); ++i)
+    for (uint32_t i = 0; i < from.GetChildCount(); ++i)
     {
-        Transform* child = GetChildTransform(i);
+        Transform* child = from.GetChildTransform(i);
         if (child == nullptr)
             continue;
         if (activeOnly)
@@ -69,14 +61,16 @@ Transform* Transform::Find(const char* path, bool activeOnly)
         if (rest == nullptr)
             return child;
         // Several children may share the name: the next one is tried when this one has no match.
-        if (Transform* found = child->Find(rest, false))
+        if (Transform* found = FindAtDepth(*child, rest, false, depth + 1))
             return found;
     }
     return nullptr;
 }
 
-Transform* FindGameObjectByPath(const char* path)
+Transform* FindGameObjectByPathAtDepth(const char* path, int32_t depth)
 {
+    if (depth > kMaxFindNesting)
+        return nullptr;
     const bool rootsOnly = *path == '/';
     if (rootsOnly)
         ++path;
@@ -99,11 +93,22 @@ Transform* FindGameObjectByPath(const char* path)
                 continue;
             if (rest == nullptr || *rest == '\0')
                 return x;
-            if (Transform* found = x->Find(rest, true))
+            if (Transform* found = FindAtDepth(*x, rest, true, depth + 1))
                 return found;
         }
     }
     return nullptr;
+}
+} // namespace
+
+Transform* Transform::Find(const char* path, bool activeOnly)
+{
+    return FindAtDepth(*this, path, activeOnly, 1);
+}
+
+Transform* FindGameObjectByPath(const char* path)
+{
+    return FindGameObjectByPathAtDepth(path, 1);
 }
 
 void AppendTransformPathComponent(EngineString& path, const char* name)

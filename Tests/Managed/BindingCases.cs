@@ -23,14 +23,17 @@ namespace VeltoBindingTests
                                      BindingFlags.Instance | BindingFlags.DeclaredOnly;
             foreach (Type type in typeof(VeltoEngine.Object).Assembly.GetTypes())
             {
-                foreach (MethodInfo method in type.GetMethods(all))
+                var methods = new List<MethodBase>(type.GetMethods(all));
+                methods.AddRange(type.GetConstructors(all));
+                foreach (MethodBase method in methods)
                 {
                     if ((method.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) == 0)
                         continue;
                     lines.Append(Name(type)).Append("::").Append(method.Name);
                     lines.Append(method.IsStatic ? " static " : " instance ");
                     lines.Append(method.IsPublic ? "public " : method.IsAssembly ? "internal " : "private ");
-                    lines.Append(Name(method.ReturnType)).Append('(');
+                    var info = method as MethodInfo;
+                    lines.Append(Name(info != null ? info.ReturnType : typeof(void))).Append('(');
                     ParameterInfo[] parameters = method.GetParameters();
                     for (int i = 0; i < parameters.Length; ++i)
                     {

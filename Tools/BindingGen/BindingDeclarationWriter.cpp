@@ -75,14 +75,17 @@ bool SplitClassName(const char* fullName, ManagedClass& managedClass)
     return true;
 }
 
-void WriteMethod(const BindingDescriptor& row, const std::string& indent, std::string& text)
+// A ".ctor" row is the class's constructor: no result type, the class's own name.
+void WriteMethod(const BindingDescriptor& row, const std::string& className, const std::string& indent,
+                 std::string& text)
 {
     std::vector<std::string> names = SplitNames(row.parameterNames);
     if (row.structureResult)
         names.emplace_back("value");
+    const bool constructor = std::strcmp(row.methodName, ".ctor") == 0;
     text += indent + kInternalCall + "\n" + indent + BindingAccessKeyword(row.access) +
-            (row.kind == BindingKind::Static ? " static" : "") + " extern " + TypeText(row.result) + " " +
-            row.methodName + "(";
+            (row.kind == BindingKind::Static ? " static" : "") + " extern " +
+            (constructor ? className : TypeText(row.result) + " " + row.methodName) + "(";
     for (uint32_t i = 0; i < row.parameterCount; ++i)
         text += (i == 0 ? "" : ", ") + TypeText(row.parameters[i]) + " " + names[i];
     text += ");\n";
@@ -140,8 +143,14 @@ bool WriteClass(const ManagedClass& managedClass, std::string& text, std::string
         const BindingDescriptor& row = *managedClass.rows[i];
         bool getter = false;
         const std::string_view property = PropertyName(row, getter);
+        if (std::strcmp(row.methodName, ".ctor") == 0 &&
+            (row.kind != BindingKind::Instance || std::strcmp(row.result.csharp, "void") != 0))
+        {
+            error = std::string(row.className) + "::.ctor: a constructor is an instance row without result";
+            return false;
+        }
         if (property.empty())
-            WriteMethod(row, indent, text);
+            WriteMethod(row, managedClass.nesting.back(), indent, text);
         else if (properties.count(std::string(property)) == 0 &&
                  !WriteProperty(managedClass.rows, i, property, indent, properties, text, error))
             return false;

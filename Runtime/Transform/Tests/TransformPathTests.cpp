@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using transformtest::TransformTest;
@@ -121,10 +123,23 @@ TEST_F(TransformPathTest, NestedFindsGiveUpBeyond2000)
             path += "/n";
         return path;
     };
-    EXPECT_NE(top->Find(pathOf(1999).c_str()), nullptr);
+    EXPECT_NE(top->Find(pathOf(2000).c_str()), nullptr);
     EXPECT_EQ(top->Find(pathOf(2001).c_str()), nullptr);
-    // The counter was lowered on every way out.
     EXPECT_NE(top->Find(pathOf(1999).c_str()), nullptr);
+
+    // Each search counts its own depth: two deep searches at once on two threads (reads only) both
+    // succeed, where one shared count would have added their depths and stopped them.
+    const std::string deep = pathOf(1500);
+    std::atomic<int> found{0};
+    auto search = [&]
+    {
+        for (int i = 0; i < 20; ++i)
+            found += top->Find(deep.c_str()) != nullptr ? 1 : 0;
+    };
+    std::thread other(search);
+    search();
+    other.join();
+    EXPECT_EQ(found.load(), 40);
 }
 
 TEST_F(TransformPathTest, PathsFromAnAncestorOrTheRoot)

@@ -15,6 +15,10 @@ namespace
 #define MISMATCHED_ROWS(BINDING) \
     BINDING("VeltoTests.Outer", "get_count", Public, Instance, Int(), "", Unused) \
     BINDING("VeltoTests.Outer", "set_count", Public, Instance, Void(Float), "value", Unused)
+#define CONSTRUCTOR_ROWS(BINDING) \
+    BINDING("VeltoTests.Script", ".ctor", Public, Instance, Void(), "", Unused)
+#define STATIC_CONSTRUCTOR_ROWS(BINDING) \
+    BINDING("VeltoTests.Script", ".ctor", Public, Static, Void(), "", Unused)
 #define NO_NAMESPACE_ROWS(BINDING) \
     BINDING("Outer", "Run", Public, Static, Void(), "", Unused)
 // clang-format on
@@ -25,6 +29,8 @@ namespace managed
 constexpr BindingDescriptor kNestedRows[] = {NESTED_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
 constexpr BindingDescriptor kMismatchedRows[] = {MISMATCHED_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
 constexpr BindingDescriptor kNoNamespaceRows[] = {NO_NAMESPACE_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
+constexpr BindingDescriptor kConstructorRows[] = {CONSTRUCTOR_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
+constexpr BindingDescriptor kStaticConstructorRows[] = {STATIC_CONSTRUCTOR_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
 } // namespace managed
 
 namespace
@@ -62,6 +68,15 @@ TEST(BindingDeclarationWriter, NestsClassesJoinsAccessorsAndTurnsAStructureResul
     EXPECT_EQ(text, expected);
 }
 
+TEST(BindingDeclarationWriter, AConstructorRowIsAnExternConstructorOfItsClass)
+{
+    const BindingFamilyDescriptor family{1, "RegisterScript", managed::kConstructorRows, 1};
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(WriteBindingDeclarations(&family, 1, text, error)) << error;
+    EXPECT_NE(text.find(Line(2, kInternalCall) + Line(2, "public extern Script();")), std::string::npos) << text;
+}
+
 TEST(BindingDeclarationWriter, RefusesRowsThatCannotBeDeclared)
 {
     struct Case
@@ -72,6 +87,8 @@ TEST(BindingDeclarationWriter, RefusesRowsThatCannotBeDeclared)
     const Case cases[] = {
         {{1, "RegisterMismatched", managed::kMismatchedRows, 2},
          "VeltoTests.Outer::count: the getter and the setter differ in type, access or kind"},
+        {{1, "RegisterStaticConstructor", managed::kStaticConstructorRows, 1},
+         "VeltoTests.Script::.ctor: a constructor is an instance row without result"},
         {{1, "RegisterNoNamespace", managed::kNoNamespaceRows, 1},
          "Outer: a class name is a namespace, a dot and the class"},
     };

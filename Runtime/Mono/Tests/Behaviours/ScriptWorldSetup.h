@@ -19,8 +19,8 @@
 #include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
-#include "Runtime/Objects/GameObjects/GameTimeSource.h"
 #include "Runtime/Objects/GameObjects/ObjectDestruction.h"
+#include "Runtime/Objects/GameObjects/Tests/SteppedGameClock.h"
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
@@ -37,18 +37,11 @@ namespace scriptworld
 {
 constexpr const char* kScriptsAssembly = "VeltoMonoTestScripts.dll";
 
-class SteppedClock : public IGameTimeSource
+// Frames count from 1 here.
+class SteppedClock : public SteppedGameClock
 {
 public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurrentTime() const override { return inFixedStep ? fixedTime : frameTime; }
-    int32_t GetFrameCount() const override { return frameCount; }
-
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    int32_t frameCount = 1;
-    bool inFixedStep = false;
+    SteppedClock() { frameCount = 1; }
 };
 
 inline MonoBehaviour* BehaviourOf(MonoObject* instance)

@@ -23,6 +23,10 @@ void NativeCrash()
     TriggerSegmentationFault();
 }
 
+// The engine assembly's MonoBehaviour constructor is an internal call that does nothing; the core
+// bindings register it in the player, and every script constructed here runs it.
+void NativeBehaviourConstructor(MonoObject*) {}
+
 class TestInternalCalls : public IInternalCallRegistrar
 {
 public:
@@ -32,6 +36,8 @@ public:
                                                reinterpret_cast<const void*>(&NativeAdd));
         g_MonoFunctions.mono_add_internal_call("VeltoTests.NativeCalls::Crash",
                                                reinterpret_cast<const void*>(&NativeCrash));
+        g_MonoFunctions.mono_add_internal_call("VeltoEngine.MonoBehaviour::.ctor",
+                                               reinterpret_cast<const void*>(&NativeBehaviourConstructor));
     }
 };
 

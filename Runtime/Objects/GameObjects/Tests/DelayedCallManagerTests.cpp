@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameTimeSource.h"
 #include "Runtime/Objects/GameObjects/Tests/ComponentRulesTestSupport.h"
+#include "Runtime/Objects/GameObjects/Tests/SteppedGameClock.h"
 
 #include <cmath>
 #include <deque>
@@ -15,19 +16,7 @@ using Names = std::vector<std::string>;
 
 namespace
 {
-class FakeClock : public IGameTimeSource
-{
-public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurrentTime() const override { return inFixedStep ? fixedTime : frameTime; }
-    int32_t GetFrameCount() const override { return frameCount; }
-
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    bool inFixedStep = false;
-    int32_t frameCount = 0;
-};
+using FakeClock = SteppedGameClock;
 
 // What the probes' callbacks and cleanups did, in order.
 Names& Events()

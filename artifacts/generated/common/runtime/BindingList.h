@@ -114,10 +114,77 @@
     BINDING("VeltoEngine.Time", "set_captureFramerate", Public, Static, Void(Int), "value", Time_set_captureFramerate) \
     BINDING("VeltoEngine.Time", "get_inFixedTimeStep", Public, Static, Bool(), "", Time_get_inFixedTimeStep)
 
-// The hierarchy walk of Transform's enumerator; the rest of the family joins it in its own rows.
+#define VELTO_MONO_BEHAVIOUR_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.MonoBehaviour", ".ctor", Public, Instance, Void(), "", MonoBehaviour_ctor) \
+    BINDING("VeltoEngine.MonoBehaviour", "Internal_CancelInvokeAll", Private, Instance, Void(), "", MonoBehaviour_Internal_CancelInvokeAll) \
+    BINDING("VeltoEngine.MonoBehaviour", "Internal_IsInvokingAll", Private, Instance, Bool(), "", MonoBehaviour_Internal_IsInvokingAll) \
+    BINDING("VeltoEngine.MonoBehaviour", "Invoke", Public, Instance, Void(String, Float), "methodName, time", MonoBehaviour_Invoke) \
+    BINDING("VeltoEngine.MonoBehaviour", "InvokeRepeating", Public, Instance, Void(String, Float, Float), "methodName, time, repeatRate", MonoBehaviour_InvokeRepeating) \
+    BINDING("VeltoEngine.MonoBehaviour", "CancelInvoke", Public, Instance, Void(String), "methodName", MonoBehaviour_CancelInvoke) \
+    BINDING("VeltoEngine.MonoBehaviour", "IsInvoking", Public, Instance, Bool(String), "methodName", MonoBehaviour_IsInvoking) \
+    BINDING("VeltoEngine.MonoBehaviour", "StartCoroutine_Auto_Internal", Private, Instance, Coroutine(IEnumerator), "routine", MonoBehaviour_StartCoroutine_Auto_Internal) \
+    BINDING("VeltoEngine.MonoBehaviour", "StartCoroutine", Public, Instance, Coroutine(String, SystemObject), "methodName, value", MonoBehaviour_StartCoroutine) \
+    BINDING("VeltoEngine.MonoBehaviour", "StopCoroutine", Public, Instance, Void(String), "methodName", MonoBehaviour_StopCoroutine) \
+    BINDING("VeltoEngine.MonoBehaviour", "StopCoroutineViaEnumerator_Auto", Private, Instance, Void(IEnumerator), "routine", MonoBehaviour_StopCoroutineViaEnumerator_Auto) \
+    BINDING("VeltoEngine.MonoBehaviour", "StopCoroutine_Auto", Private, Instance, Void(Coroutine), "routine", MonoBehaviour_StopCoroutine_Auto) \
+    BINDING("VeltoEngine.MonoBehaviour", "StopAllCoroutines", Public, Instance, Void(), "", MonoBehaviour_StopAllCoroutines) \
+    BINDING("VeltoEngine.MonoBehaviour", "get_useGUILayout", Public, Instance, Bool(), "", MonoBehaviour_get_useGUILayout) \
+    BINDING("VeltoEngine.MonoBehaviour", "set_useGUILayout", Public, Instance, Void(Bool), "value", MonoBehaviour_set_useGUILayout) \
+    BINDING("VeltoEngine.MonoBehaviour", "GetScriptClassName", Internal, Instance, String(), "", MonoBehaviour_GetScriptClassName)
+
+// The editor's undo record: nothing to record in the player.
+#define VELTO_RUNTIME_UNDO_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.RuntimeUndo", "SetTransformParent", Public, Static, Void(Transform, Transform, String), "transform, newParent, name", RuntimeUndo_SetTransformParent) \
+    BINDING("VeltoEngine.RuntimeUndo", "RecordObject", Public, Static, Void(Object, String), "objectToUndo, name", RuntimeUndo_RecordObject) \
+    BINDING("VeltoEngine.RuntimeUndo", "RecordObjects", Public, Static, Void(ObjectArray, String), "objectsToUndo, name", RuntimeUndo_RecordObjects)
+
+// One table: the pose entries, then the hierarchy entries.
 #define VELTO_TRANSFORM_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_position", Private, Instance, Vector3(), "", Transform_INTERNAL_get_position) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_set_position", Private, Instance, Void(Ref<Vector3>), "value", Transform_INTERNAL_set_position) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_localPosition", Private, Instance, Vector3(), "", Transform_INTERNAL_get_localPosition) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_set_localPosition", Private, Instance, Void(Ref<Vector3>), "value", Transform_INTERNAL_set_localPosition) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_GetLocalEulerAngles", Private, Instance, Vector3(Int), "order", Transform_INTERNAL_CALL_GetLocalEulerAngles) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_SetLocalEulerAngles", Private, Instance, Void(Ref<Vector3>, Int), "euler, order", Transform_INTERNAL_CALL_SetLocalEulerAngles) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_rotation", Private, Instance, Quaternion(), "", Transform_INTERNAL_get_rotation) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_set_rotation", Private, Instance, Void(Ref<Quaternion>), "value", Transform_INTERNAL_set_rotation) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_localRotation", Private, Instance, Quaternion(), "", Transform_INTERNAL_get_localRotation) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_set_localRotation", Private, Instance, Void(Ref<Quaternion>), "value", Transform_INTERNAL_set_localRotation) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_localScale", Private, Instance, Vector3(), "", Transform_INTERNAL_get_localScale) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_set_localScale", Private, Instance, Void(Ref<Vector3>), "value", Transform_INTERNAL_set_localScale) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_worldToLocalMatrix", Private, Instance, Matrix4x4(), "", Transform_INTERNAL_get_worldToLocalMatrix) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_localToWorldMatrix", Private, Instance, Matrix4x4(), "", Transform_INTERNAL_get_localToWorldMatrix) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_SetPositionAndRotation", Private, Instance, Void(Ref<Vector3>, Ref<Quaternion>), "position, rotation", Transform_INTERNAL_CALL_SetPositionAndRotation) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_RotateAroundInternal", Private, Instance, Void(Ref<Vector3>, Float), "axis, angle", Transform_INTERNAL_CALL_RotateAroundInternal) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_LookAt", Private, Instance, Void(Ref<Vector3>, Ref<Vector3>), "worldPosition, worldUp", Transform_INTERNAL_CALL_LookAt) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_TransformDirection", Private, Instance, Vector3(Ref<Vector3>), "direction", Transform_INTERNAL_CALL_TransformDirection) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_InverseTransformDirection", Private, Instance, Vector3(Ref<Vector3>), "direction", Transform_INTERNAL_CALL_InverseTransformDirection) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_TransformVector", Private, Instance, Vector3(Ref<Vector3>), "vector", Transform_INTERNAL_CALL_TransformVector) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_InverseTransformVector", Private, Instance, Vector3(Ref<Vector3>), "vector", Transform_INTERNAL_CALL_InverseTransformVector) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_TransformPoint", Private, Instance, Vector3(Ref<Vector3>), "position", Transform_INTERNAL_CALL_TransformPoint) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_InverseTransformPoint", Private, Instance, Vector3(Ref<Vector3>), "position", Transform_INTERNAL_CALL_InverseTransformPoint) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_get_lossyScale", Private, Instance, Vector3(), "", Transform_INTERNAL_get_lossyScale) \
+    BINDING("VeltoEngine.Transform", "get_hasChanged", Public, Instance, Bool(), "", Transform_get_hasChanged) \
+    BINDING("VeltoEngine.Transform", "set_hasChanged", Public, Instance, Void(Bool), "value", Transform_set_hasChanged) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_RotateAround", Private, Instance, Void(Ref<Vector3>, Float), "axis, angle", Transform_INTERNAL_CALL_RotateAround) \
+    BINDING("VeltoEngine.Transform", "INTERNAL_CALL_RotateAroundLocal", Private, Instance, Void(Ref<Vector3>, Float), "axis, angle", Transform_INTERNAL_CALL_RotateAroundLocal) \
+    BINDING("VeltoEngine.Transform", "get_parentInternal", Internal, Instance, Transform(), "", Transform_get_parentInternal) \
+    BINDING("VeltoEngine.Transform", "set_parentInternal", Internal, Instance, Void(Transform), "value", Transform_set_parentInternal) \
+    BINDING("VeltoEngine.Transform", "SetParent", Public, Instance, Void(Transform, Bool), "parent, worldPositionStays", Transform_SetParent) \
+    BINDING("VeltoEngine.Transform", "get_root", Public, Instance, Transform(), "", Transform_get_root) \
     BINDING("VeltoEngine.Transform", "get_childCount", Public, Instance, Int(), "", Transform_get_childCount) \
-    BINDING("VeltoEngine.Transform", "GetChild", Public, Instance, Transform(Int), "index", Transform_GetChild)
+    BINDING("VeltoEngine.Transform", "GetChildCount", Public, Instance, Int(), "", Transform_GetChildCount) \
+    BINDING("VeltoEngine.Transform", "DetachChildren", Public, Instance, Void(), "", Transform_DetachChildren) \
+    BINDING("VeltoEngine.Transform", "SetAsFirstSibling", Public, Instance, Void(), "", Transform_SetAsFirstSibling) \
+    BINDING("VeltoEngine.Transform", "SetAsLastSibling", Public, Instance, Void(), "", Transform_SetAsLastSibling) \
+    BINDING("VeltoEngine.Transform", "SetSiblingIndex", Public, Instance, Void(Int), "index", Transform_SetSiblingIndex) \
+    BINDING("VeltoEngine.Transform", "GetSiblingIndex", Public, Instance, Int(), "", Transform_GetSiblingIndex) \
+    BINDING("VeltoEngine.Transform", "Find", Public, Instance, Transform(String), "name", Transform_Find) \
+    BINDING("VeltoEngine.Transform", "IsChildOf", Public, Instance, Bool(Transform), "parent", Transform_IsChildOf) \
+    BINDING("VeltoEngine.Transform", "GetChild", Public, Instance, Transform(Int), "index", Transform_GetChild) \
+    BINDING("VeltoEngine.Transform", "get_hierarchyCapacity", Public, Instance, Int(), "", Transform_get_hierarchyCapacity) \
+    BINDING("VeltoEngine.Transform", "set_hierarchyCapacity", Public, Instance, Void(Int), "value", Transform_set_hierarchyCapacity) \
+    BINDING("VeltoEngine.Transform", "get_hierarchyCount", Public, Instance, Int(), "", Transform_get_hierarchyCount)
 
 #define VELTO_CRASH_REPORT_BINDINGS(BINDING) \
     BINDING("VeltoEngine.CrashReport", "GetReports", Private, Static, StringArray(), "", CrashReport_GetReports) \

@@ -10,6 +10,7 @@
 // registrars check every body against the native signature it gives (VELTO_CHECK_BINDING_SIGNATURE),
 // Tools/BindingGen prints the C# declaration from it and the match test compares it with reflection.
 
+#include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Mono/MonoTypes.h"
@@ -29,6 +30,7 @@ struct ManagedSceneHandle
 };
 static_assert(sizeof(ManagedSceneHandle) == 4, "Scene is one 32-bit handle on both sides");
 static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16, "the managed Vector3 and Quaternion layouts");
+static_assert(sizeof(Matrix4x4f) == 64, "the managed Matrix4x4: 16 floats, column by column");
 
 enum class BindingAccess
 {
@@ -64,9 +66,12 @@ VELTO_MANAGED_TYPE(IntPtr, void*, "global::System.IntPtr", "System.IntPtr", fals
 VELTO_MANAGED_TYPE(SystemObject, MonoObject*, "object", "System.Object", false)
 VELTO_MANAGED_TYPE(Type, MonoReflectionType*, "global::System.Type", "System.Type", false)
 VELTO_MANAGED_TYPE(Array, MonoArray*, "global::System.Array", "System.Array", false)
+VELTO_MANAGED_TYPE(IEnumerator, MonoObject*, "global::System.Collections.IEnumerator", "System.Collections.IEnumerator",
+                   false)
 VELTO_MANAGED_TYPE(Object, MonoObject*, "global::VeltoEngine.Object", "VeltoEngine.Object", false)
 VELTO_MANAGED_TYPE(ObjectArray, MonoArray*, "global::VeltoEngine.Object[]", "VeltoEngine.Object[]", false)
 VELTO_MANAGED_TYPE(Component, MonoObject*, "global::VeltoEngine.Component", "VeltoEngine.Component", false)
+VELTO_MANAGED_TYPE(Coroutine, MonoObject*, "global::VeltoEngine.Coroutine", "VeltoEngine.Coroutine", false)
 VELTO_MANAGED_TYPE(GameObject, MonoObject*, "global::VeltoEngine.GameObject", "VeltoEngine.GameObject", false)
 VELTO_MANAGED_TYPE(GameObjectArray, MonoArray*, "global::VeltoEngine.GameObject[]", "VeltoEngine.GameObject[]", false)
 VELTO_MANAGED_TYPE(Transform, MonoObject*, "global::VeltoEngine.Transform", "VeltoEngine.Transform", false)
@@ -76,6 +81,7 @@ VELTO_MANAGED_TYPE(SendMessageOptions, int32_t, "global::VeltoEngine.SendMessage
                    "VeltoEngine.SendMessageOptions", false)
 VELTO_MANAGED_TYPE(Vector3, Vector3f, "global::VeltoEngine.Vector3", "VeltoEngine.Vector3", true)
 VELTO_MANAGED_TYPE(Quaternion, Quaternionf, "global::VeltoEngine.Quaternion", "VeltoEngine.Quaternion", true)
+VELTO_MANAGED_TYPE(Matrix4x4, Matrix4x4f, "global::VeltoEngine.Matrix4x4", "VeltoEngine.Matrix4x4", true)
 VELTO_MANAGED_TYPE(Scene, ManagedSceneHandle, "global::VeltoEngine.SceneManagement.Scene",
                    "VeltoEngine.SceneManagement.Scene", true)
 // clang-format on

@@ -44,7 +44,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     BUILT(26, RegisterComponentBindings, VELTO_COMPONENT_BINDINGS) \
     EMPTY(27, RegisterComputeShaderBindings) \
     BUILT(28, RegisterGameObjectBindings, VELTO_GAME_OBJECT_BINDINGS) \
-    EMPTY(29, RegisterMonoBehaviourBindings) \
+    BUILT(29, RegisterMonoBehaviourBindings, VELTO_MONO_BEHAVIOUR_BINDINGS) \
     BUILT(30, RegisterTransformBindings, VELTO_TRANSFORM_BINDINGS) \
     EMPTY(31, RegisterLODGroupBindings) \
     EMPTY(32, RegisterShaderBindings) \
@@ -74,7 +74,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(56, RegisterCommandBufferBindings) \
     EMPTY(57, RegisterRectTransformBindings) \
     EMPTY(58, RegisterSphericalHarmonicsL2Bindings) \
-    EMPTY(59, RegisterRuntimeUndoBindings) \
+    BUILT(59, RegisterRuntimeUndoBindings, VELTO_RUNTIME_UNDO_BINDINGS) \
     EMPTY(60, RegisterResourcesBindings) \
     EMPTY(61, RegisterPropertyNameUtilsBindings) \
     EMPTY(62, RegisterNetworkingBindings) \

@@ -3,17 +3,16 @@
 // tables beside as many bare registrations of the same pairs, and the fast component lookup beside the
 // search into a reused list on a game object of ten components.
 
-#include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "artifacts/generated/common/runtime/Benchmarks/BindingBenchmarkWorld.h"
 #include "artifacts/generated/common/runtime/BindingDescriptors.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingTestWorld.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,29 +20,9 @@ using namespace bindingtest;
 
 namespace
 {
-// The runtime, the scripts and one world, for the whole program.
-bool Ready()
-{
-    static const bool ready = []
-    {
-        SetUpPlayerMemoryForBenchmarks();
-        std::string output;
-        if (!StartBindingRuntime(output))
-        {
-            std::fprintf(stderr, "%s\n", output.c_str());
-            return false;
-        }
-        if (BindingScriptManager() == nullptr)
-            return false;
-        [[maybe_unused]] static BindingWorld world = StartBindingWorld();
-        return true;
-    }();
-    return ready;
-}
-
 void RunDeltaTimeLoop(benchmark::State& state, const char* loop)
 {
-    if (!Ready())
+    if (!BindingBenchmarkWorldReady())
         return state.SkipWithError("the runtime did not start");
     int32_t count = int32_t(state.range(0));
     for (auto _ : state)
@@ -95,7 +74,7 @@ const BuiltFamilies& Families()
 
 void BM_RegisterEveryBuiltFamily(benchmark::State& state)
 {
-    if (!Ready())
+    if (!BindingBenchmarkWorldReady())
         return state.SkipWithError("the runtime did not start");
     const BuiltFamilies& families = Families();
     const uint32_t before = GetAllocationManager().GetTotalAllocatedMemory();
@@ -112,7 +91,7 @@ BENCHMARK(BM_RegisterEveryBuiltFamily);
 // The reference: the same pairs handed to the runtime one by one.
 void BM_RegisterTheSamePairsBare(benchmark::State& state)
 {
-    if (!Ready())
+    if (!BindingBenchmarkWorldReady())
         return state.SkipWithError("the runtime did not start");
     const BuiltFamilies& families = Families();
     for (auto _ : state)
@@ -145,7 +124,7 @@ MonoObject* TenComponents()
 
 void RunLookupLoop(benchmark::State& state, const char* loop)
 {
-    if (!Ready())
+    if (!BindingBenchmarkWorldReady())
         return state.SkipWithError("the runtime did not start");
     MonoObject* target = TenComponents();
     int32_t count = int32_t(state.range(0));

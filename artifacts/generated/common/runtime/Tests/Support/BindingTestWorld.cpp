@@ -95,6 +95,12 @@ float NativeBareDeltaTime()
     return GetTimeManager()->GetDeltaTime();
 }
 
+// The reference of Transform.position's benchmark: one Vector3 out, nothing looked up.
+void NativeBareVector3(Vector3f* value)
+{
+    *value = Vector3f(1.0f, 2.0f, 3.0f);
+}
+
 // The core bindings' registrar with every pair it hands the runtime recorded, then the tests' own calls.
 class RecordingRegistrar : public IInternalCallRegistrar
 {
@@ -111,6 +117,8 @@ public:
         RegisterInternalCall<&NativeFillList>("VeltoBindingTests.Native::FillList");
         g_MonoFunctions.mono_add_internal_call("VeltoBindingTests.Native::BareDeltaTime",
                                                reinterpret_cast<const void*>(&NativeBareDeltaTime));
+        g_MonoFunctions.mono_add_internal_call("VeltoBindingTests.BenchmarkNative::BareVector3",
+                                               reinterpret_cast<const void*>(&NativeBareVector3));
     }
 };
 RecordingRegistrar g_Registrar;
@@ -277,6 +285,9 @@ BindingWorld StartBindingWorld()
     world.time->Reset();
     world.time->AwakeAfterLoad(0);
     SetManagerInTable(kTimeManagerSlot, world.time);
+    // Destroy queues through it; the time manager is its clock.
+    world.calls = Produce<DelayedCallManager>();
+    SetManagerInTable(kDelayedCallManagerSlot, world.calls);
     // The manager table was emptied: the script manager goes back into its slot, with its class tables
     // built over this world's types.
     if (MonoManager* manager = BindingScriptManager())
@@ -284,9 +295,6 @@ BindingWorld StartBindingWorld()
         SetManagerInTable(kMonoManagerSlot, manager);
         manager->RebuildEngineTypeClassTables();
     }
-    // Destroy queues through it; the time manager is its clock.
-    world.calls = Produce<DelayedCallManager>();
-    SetManagerInTable(kDelayedCallManagerSlot, world.calls);
     return world;
 }
 
@@ -305,6 +313,7 @@ void StopBindingWorld(BindingWorld& world)
             DeleteObjectIgnoringStore(object);
     }
     DeleteObjectIgnoringStore(world.calls);
+    SetManagerInTable(kDelayedCallManagerSlot, nullptr);
     // Script assets made at run time were among them.
     if (MonoManager* manager = BindingScriptManager())
         manager->GetScripts().clear();
@@ -334,5 +343,19 @@ GameObject* MakeGameObject(const char* name)
 MonoObject* WrapperOf(Object* object)
 {
     return GetOrCreateManagedWrapper(object);
+}
+
+MonoBehaviour* AddScript(GameObject& gameObject, const char* className)
+{
+    MonoClass* klass = ScriptClass(className);
+    if (klass == nullptr)
+    {
+        std::fprintf(stderr, "no test script class %s\n", className);
+        return nullptr;
+    }
+    auto* behaviour = Produce<MonoBehaviour>();
+    behaviour->SetScriptFromClass(klass);
+    gameObject.AddComponentInternal(behaviour);
+    return behaviour;
 }
 } // namespace bindingtest

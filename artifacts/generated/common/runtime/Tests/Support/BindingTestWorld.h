@@ -23,6 +23,7 @@
 
 class DelayedCallManager;
 class GameObject;
+class MonoBehaviour;
 class MonoManager;
 class ObjectStore;
 class TagManager;
@@ -108,6 +109,9 @@ void StopBindingWorld(BindingWorld& world);
 
 // An active root game object with a Transform, in the active scene.
 GameObject* MakeGameObject(const char* name);
+// A script behaviour of the test scripts' class, bound before it joins the game object (which awakes
+// it when the game object is active); null when there is no such class.
+MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
 // The engine object's wrapper (made on the first request).
 MonoObject* WrapperOf(Object* object);
 } // namespace bindingtest
