@@ -284,6 +284,7 @@ FakeGLDriver::FakeGLDriver() : currentContext(&s_FakeContext)
         {GL_MAX_TRANSFORM_FEEDBACK_BUFFERS, 4},
         {GL_MAX_VERTEX_UNIFORM_COMPONENTS, 4096},
         {GL_MAX_VERTEX_UNIFORM_VECTORS, 256},
+        {GL_MAX_CLIP_DISTANCES, 8},
     };
 }
 
