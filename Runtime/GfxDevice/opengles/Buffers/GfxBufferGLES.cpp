@@ -18,9 +18,8 @@ uint32_t GfxBufferGLES::ChooseUsageKind(uint32_t flags, uint32_t usageMode, bool
 
 GfxBufferGLES::GfxBufferGLES(GfxDeviceGLES& device, const GfxBufferDesc& desc, const void* initialData)
     : m_Device(device), m_Head{0, 0}, m_Size(desc.size), m_Flags(desc.words[0]), m_UsageMode(desc.words[1]),
-      m_Stride(desc.words[2]), m_Extra(desc.words[3]), m_BufferId(desc.words[4]), m_Data(nullptr),
-      m_Counter(nullptr), m_UsageKind(kNoDataBufferUsage), m_Compute(nullptr), m_Staging(kLabelDynamicArray),
-      m_StagingFlag(0)
+      m_Stride(desc.words[2]), m_Extra(desc.words[3]), m_BufferId(desc.words[4]), m_Data(nullptr), m_Counter(nullptr),
+      m_UsageKind(kNoDataBufferUsage), m_Compute(nullptr), m_Staging(kLabelDynamicArray), m_StagingFlag(0)
 {
     const bool computeKind = (m_Flags & kGfxBufferComputeKinds) != 0;
     const bool computeContext = (uint32_t(GetGraphicsCaps().shaderCapabilities) & 0x4000u) != 0;

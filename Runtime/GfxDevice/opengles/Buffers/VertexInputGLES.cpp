@@ -63,8 +63,7 @@ void SetupVertexInput(GfxDevice& device, GLWrapper& api, uint32_t channelMask, c
                 else
                 {
                     const int64_t offset = int64_t(desc.offset) + int64_t(firstVertex) * int64_t(stride);
-                    api.SetVertexAttribute(location, glBuffer, desc.format, desc.dimension, stride,
-                                           uint32_t(offset));
+                    api.SetVertexAttribute(location, glBuffer, desc.format, desc.dimension, stride, uint32_t(offset));
                     enabled |= 1u << location;
                 }
             }

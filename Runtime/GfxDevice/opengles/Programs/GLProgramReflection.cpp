@@ -73,9 +73,17 @@ bool MatrixType(uint32_t type, int32_t& rows, int32_t& columns)
 bool ImageType(uint32_t type, bool& buffer)
 {
     static constexpr uint32_t kImages[] = {
-        GL_IMAGE_2D,       GL_IMAGE_3D,       GL_IMAGE_CUBE,       GL_IMAGE_2D_ARRAY,
-        GL_INT_IMAGE_2D,   GL_INT_IMAGE_3D,   GL_INT_IMAGE_CUBE,   GL_INT_IMAGE_2D_ARRAY,
-        GL_UNSIGNED_INT_IMAGE_2D, GL_UNSIGNED_INT_IMAGE_3D, GL_UNSIGNED_INT_IMAGE_CUBE,
+        GL_IMAGE_2D,
+        GL_IMAGE_3D,
+        GL_IMAGE_CUBE,
+        GL_IMAGE_2D_ARRAY,
+        GL_INT_IMAGE_2D,
+        GL_INT_IMAGE_3D,
+        GL_INT_IMAGE_CUBE,
+        GL_INT_IMAGE_2D_ARRAY,
+        GL_UNSIGNED_INT_IMAGE_2D,
+        GL_UNSIGNED_INT_IMAGE_3D,
+        GL_UNSIGNED_INT_IMAGE_CUBE,
         GL_UNSIGNED_INT_IMAGE_2D_ARRAY,
     };
     buffer = type == GL_IMAGE_BUFFER || type == GL_INT_IMAGE_BUFFER || type == GL_UNSIGNED_INT_IMAGE_BUFFER;
@@ -269,8 +277,7 @@ void ReflectUniforms(GLWrapper& api, uint32_t program, GpuProgramParameters& par
         {
             api.gl.glUniform1i(location, textureUnit);
             if (dimension == kLastTextureDimension)
-                parameters.AddBufferParam(parameterName, int32_t(uint32_t(textureUnit) | 0x80000000u), nameSet, -1,
-                                          -1);
+                parameters.AddBufferParam(parameterName, int32_t(uint32_t(textureUnit) | 0x80000000u), nameSet, -1, -1);
             else
                 parameters.AddTextureParam(parameterName, textureUnit, -1, dimension, nameSet);
             ++textureUnit;

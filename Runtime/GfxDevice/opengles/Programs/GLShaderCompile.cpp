@@ -9,9 +9,9 @@
 
 namespace
 {
-constexpr uint32_t kStageTypes[kGLShaderStageCount] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER,
+constexpr uint32_t kStageTypes[kGLShaderStageCount] = {GL_VERTEX_SHADER,          GL_TESS_CONTROL_SHADER,
                                                        GL_TESS_EVALUATION_SHADER, GL_GEOMETRY_SHADER,
-                                                       GL_FRAGMENT_SHADER, GL_COMPUTE_SHADER};
+                                                       GL_FRAGMENT_SHADER,        GL_COMPUTE_SHADER};
 constexpr const char* kStageNames[kGLShaderStageCount] = {
     "vertex shader",
     "tessellation control shader",

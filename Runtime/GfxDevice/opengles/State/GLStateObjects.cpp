@@ -88,8 +88,8 @@ void FillBase(DeviceBlendState& base, const GfxBlendStateDesc& desc)
     for (int32_t i = 0; i < kMaxRenderTargets; ++i)
     {
         const GfxBlendTargetDesc& in = desc.targets[i];
-        base.renderTargets[i] = {in.writeMask, in.sourceColor, in.destinationColor, in.sourceAlpha,
-                                 in.destinationAlpha, in.colorOp,   in.alphaOp,          0};
+        base.renderTargets[i] = {in.writeMask,        in.sourceColor, in.destinationColor, in.sourceAlpha,
+                                 in.destinationAlpha, in.colorOp,     in.alphaOp,          0};
     }
     base.flags = (desc.separateTargets ? 1u : 0u) | (desc.alphaToMask ? 2u : 0u);
 }
