@@ -99,6 +99,9 @@ GpuProgramGLES::GpuProgramGLES(GfxDeviceGLES& device, const char* source, size_t
     const EngineString text(source, uint32_t(length), kLabelShader);
     if (!BuildFromSource(text, channelMask))
     {
+        // The failed stages deleted their program; no apply may reach it.
+        if (m_Program == kGLNoName)
+            m_Program = 0;
         PrintToConsole("Note: Creation of internal variant of shader '%s' failed.\n", ShaderNameOf(createInfo));
         return;
     }
