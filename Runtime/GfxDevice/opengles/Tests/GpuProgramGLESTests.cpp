@@ -105,6 +105,18 @@ TEST_F(FakeProgramTest, VariantsTextsGiveTwoStagesAndEmptyTextNoProgram)
     EXPECT_TRUE(m_Fake.calls.empty());
 }
 
+TEST_F(FakeProgramTest, TheCommonTextBeginsEveryStageAndIsTheWholeOfAMissingOne)
+{
+    auto program = Build("#version 150\n#ifdef VERTEX\nvoid main() {}\n#endif\n");
+    std::string vertex, fragment;
+    for (const auto& [shader, type] : m_Fake.shaderTypes)
+        (type == GL_VERTEX_SHADER ? vertex : fragment) = m_Fake.shaderSources[shader];
+    EXPECT_EQ(vertex.rfind("#version 150\n", 0), 0u) << vertex;
+    EXPECT_NE(vertex.find("void main() {}"), std::string::npos) << vertex;
+    EXPECT_EQ(fragment, "#version 150");
+    EXPECT_EQ(m_Fake.shaderTypes.size(), 2u);
+}
+
 TEST_F(FakeProgramTest, MoreAttributeNamesThanThePlatformHasReportsOnceAndKeepsTheDefaultMask)
 {
     GetGraphicsCaps().gl.maxVertexAttributes = 2;
