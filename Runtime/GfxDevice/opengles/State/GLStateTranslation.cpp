@@ -130,6 +130,12 @@ bool IsAdvanced(int32_t operation)
 }
 } // namespace
 
+void ResetRenderStateRangeReports()
+{
+    for (std::atomic<bool>& reported : s_Reported)
+        reported.store(false, std::memory_order_relaxed);
+}
+
 uint32_t TranslateBlendFactor(int32_t value, bool destination)
 {
     return Lookup(kFactors, value, kTableFactor, destination ? GL_ZERO : GL_ONE);

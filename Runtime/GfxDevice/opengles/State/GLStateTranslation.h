@@ -56,4 +56,6 @@ uint32_t TranslateStencilOperation(int32_t value);
 uint16_t BlendEquationFlags(int32_t colorOperation, int32_t alphaOperation);
 
 GLBlendState TranslateBlendState(const GfxBlendStateDesc& desc);
+// Lets each table report again (tests).
+void ResetRenderStateRangeReports();
 GLStencilState TranslateStencilState(const GfxStencilStateDesc& desc);
