@@ -76,6 +76,9 @@ bool BindVertexAttributeNames(const char* vertexText, int32_t maxAttributes, Bin
         return true;
     }
     int32_t location = 0;
+#ifndef NDEBUG
+    uint32_t found = 0;
+#endif
     for (uint32_t i = 0; i < kVertexAttributeNameCount; ++i)
     {
         const char* name = table[i].name.c_str();
@@ -90,6 +93,17 @@ bool BindVertexAttributeNames(const char* vertexText, int32_t maxAttributes, Bin
         }
         if (bind)
             bind(userData, uint32_t(location), name);
+#ifndef NDEBUG
+        // Both spellings of one name pair take a location each, but a draw feeds only the first.
+        if ((i & 1u) && (found & (1u << (i - 1))))
+        {
+            const EngineString message =
+                FormatString("Vertex attribute '%s' and '%s' name one channel; only '%s' is fed",
+                             table[i - 1].name.c_str(), name, table[i - 1].name.c_str());
+            LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning);
+        }
+        found |= 1u << i;
+#endif
         channels |= 1u << table[i].shaderChannel;
         ++location;
     }

@@ -105,6 +105,19 @@ TEST_F(FakeProgramTest, VariantsTextsGiveTwoStagesAndEmptyTextNoProgram)
     EXPECT_TRUE(m_Fake.calls.empty());
 }
 
+TEST_F(FakeProgramTest, TheDeviceMakesGLProgramsOfTheTypesTheContextLists)
+{
+    GpuProgramCreateInfo info;
+    GpuProgram* program = m_Device->CreateGpuProgram(8, kUnlit, sizeof(kUnlit) - 1, &info);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetProgramKind(), 6);
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_NE(info.reflectedParameters, nullptr);
+    m_Device->DestroyGpuProgram(program);
+    // Type 5 is the ES 2 type, which a desktop 4.5 context does not list.
+    EXPECT_EQ(m_Device->CreateGpuProgram(5, kUnlit, sizeof(kUnlit) - 1, &info), nullptr);
+}
+
 TEST_F(FakeProgramTest, TheCommonTextBeginsEveryStageAndIsTheWholeOfAMissingOne)
 {
     auto program = Build("#version 150\n#ifdef VERTEX\nvoid main() {}\n#endif\n");
