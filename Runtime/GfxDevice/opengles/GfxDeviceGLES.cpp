@@ -330,22 +330,22 @@ DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterStateDesc& de
     return m_DeviceState.stateObjects.CreateRasterState(desc);
 }
 
-void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state)
 {
     m_DeviceState.stateObjects.SetBlendState(MakeStateContext(), static_cast<const GLBlendStateObject*>(state));
 }
 
-void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+void GfxDeviceGLES::ApplyRasterState(const DeviceRasterState* state)
 {
     m_DeviceState.stateObjects.SetRasterState(MakeStateContext(), static_cast<const GLRasterStateObject*>(state));
 }
 
-void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+void GfxDeviceGLES::ApplyDepthState(const DeviceDepthState* state)
 {
     m_DeviceState.stateObjects.SetDepthState(MakeStateContext(), static_cast<const GLDepthStateObject*>(state));
 }
 
-void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t reference)
+void GfxDeviceGLES::ApplyStencilState(const DeviceStencilState* state, int32_t reference)
 {
     m_DeviceState.stateObjects.SetStencilState(MakeStateContext(), static_cast<const GLStencilStateObject*>(state),
                                                reference);

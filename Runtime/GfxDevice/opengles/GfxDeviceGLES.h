@@ -152,11 +152,32 @@ public:
     DeviceStencilState* CreateStencilState(const GfxStencilStateDesc& desc) override;
     DeviceRasterState* CreateRasterState(const GfxRasterStateDesc& desc) override;
     // A dummy first colour surface gets the object with its masks 0, a dummy depth surface the default
-    // depth object; global biases and a forced cull mode give the matching raster object.
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int32_t reference) override;
+    // depth object; global biases and a forced cull mode give the matching raster object. Setting the
+    // object applied last costs a comparison, inline.
+    void SetBlendState(const DeviceBlendState* state) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentBlend() ||
+            IsDummySurface(GetActiveRenderColorSurface(0)))
+            ApplyBlendState(state);
+    }
+    void SetRasterState(const DeviceRasterState* state) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentRaster() || m_State.globalDepthBias != 0.0f ||
+            m_State.globalSlopeDepthBias != 0.0f || m_State.forcedCullMode != -1)
+            ApplyRasterState(state);
+    }
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentDepth() ||
+            IsDummySurface(GetActiveRenderDepthSurface()))
+            ApplyDepthState(state);
+    }
+    void SetStencilState(const DeviceStencilState* state, int32_t reference) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentStencil() ||
+            reference != m_DeviceState.stateObjects.CurrentStencilReference())
+            ApplyStencilState(state, reference);
+    }
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() const override;
     // Front faces are clockwise when neither or both of inverted culling and negative-scale winding hold.
@@ -178,9 +199,10 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const override { return m_BackBufferColor; }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_BackBufferDepth; }
-    int32_t GetActiveRenderTargetCount() const override { return 1; }
+    // Final: the state setters read them on every call.
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const final { return m_BackBufferColor; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const final { return m_BackBufferDepth; }
+    int32_t GetActiveRenderTargetCount() const final { return 1; }
     size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurface); }
     bool CreateColorSurfacePlatform(RenderSurface&, int32_t) override { return false; }
     bool CreateDepthSurfacePlatform(RenderSurface&, int32_t) override { return false; }
@@ -233,6 +255,10 @@ private:
     };
 
     void ResetDeviceState();
+    void ApplyBlendState(const DeviceBlendState* state);
+    void ApplyRasterState(const DeviceRasterState* state);
+    void ApplyDepthState(const DeviceDepthState* state);
+    void ApplyStencilState(const DeviceStencilState* state, int32_t reference);
 
     GLContextRegistry* m_ContextRegistry;
     GLWrapper m_Api;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/BytesEqual.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
@@ -99,7 +100,7 @@ void UniformBufferCache::SetUniformBufferBytes(int32_t index, uint32_t offset, c
         record.dirty = true;
         return;
     }
-    if (std::memcmp(target, data, length) == 0)
+    if (BytesEqual(target, data, length))
         return;
     std::memcpy(target, data, length);
     record.dirty = true;

@@ -2,13 +2,15 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
-#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Programs/ShaderSourceText.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GLSLPatching.h"
 #include "Runtime/GfxDevice/opengles/Programs/VertexAttributeNameTable.h"
+
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -20,16 +22,34 @@ const char* ShaderNameOf(const GpuProgramCreateInfo* createInfo)
     return createInfo && createInfo->shaderName ? createInfo->shaderName->c_str() : "<unknown>";
 }
 
-EngineString Trimmed(const EngineString& text)
+bool IsBlank(char c)
 {
-    static const EngineString kBlank(" \n\t");
-    return TrimString(text, kBlank);
+    return c == ' ' || c == '\n' || c == '\t';
 }
 
-EngineString Joined(const EngineString& common, const EngineString& section)
+// common + section without leading and trailing blanks (space, line feed, tab), made in one allocation.
+EngineString TrimmedJoin(const EngineString& common, const EngineString& section)
 {
-    EngineString text(common);
-    text.append(section);
+    const char* parts[2] = {common.data(), section.data()};
+    const uint32_t sizes[2] = {common.size(), section.size()};
+    uint32_t begin[2] = {0, 0};
+    uint32_t end[2] = {sizes[0], sizes[1]};
+    // Leading blanks: the common part's, then (when it is all blank) the section's.
+    while (begin[0] < end[0] && IsBlank(parts[0][begin[0]]))
+        ++begin[0];
+    if (begin[0] == end[0])
+        while (begin[1] < end[1] && IsBlank(parts[1][begin[1]]))
+            ++begin[1];
+    // Trailing blanks: the section's, then (when it is all blank) the common part's.
+    while (end[1] > begin[1] && IsBlank(parts[1][end[1] - 1]))
+        --end[1];
+    if (end[1] == begin[1])
+        while (end[0] > begin[0] && IsBlank(parts[0][end[0] - 1]))
+            --end[0];
+    EngineString text(common.GetLabel());
+    text.reserve((end[0] - begin[0]) + (end[1] - begin[1]));
+    text.append(parts[0] + begin[0], end[0] - begin[0]);
+    text.append(parts[1] + begin[1], end[1] - begin[1]);
     return text;
 }
 
@@ -138,23 +158,30 @@ bool GpuProgramGLES::BuildFromSource(const EngineString& source, uint32_t& chann
 {
     const MemoryLabel label = source.GetLabel();
     static const char* const kSections[5] = {"VERTEX", "FRAGMENT", "GEOMETRY", "DOMAIN", "HULL"};
+    static const char* const kTags[5] = {"#ifdef VERTEX", "#ifdef FRAGMENT", "#ifdef GEOMETRY", "#ifdef DOMAIN",
+                                         "#ifdef HULL"};
     EngineString sections[5] = {EngineString(label), EngineString(label), EngineString(label), EngineString(label),
                                 EngineString(label)};
     EngineString rest(source);
     for (int32_t i = 0; i < 5; ++i)
     {
+        // Most variants have no geometry or tessellation block: a text without the tag is not rebuilt.
+        if (!std::strstr(rest.c_str(), kTags[i]))
+            continue;
         EngineString remainder(label);
         sections[i] = ExtractIfdefBlock(EngineString(kSections[i]), rest, &remainder);
-        rest = remainder;
+        rest = std::move(remainder);
     }
     const EngineString& common = rest;
+    const EngineString none(label);
     // Short optional sections are not given the common text: they are empty or near empty.
-    auto optional = [&](const EngineString& section) { return section.size() > 2 ? Joined(common, section) : section; };
-    const EngineString vertex = Trimmed(Joined(common, sections[0]));
-    const EngineString fragment = Trimmed(Joined(common, sections[1]));
-    const EngineString geometry = Trimmed(optional(sections[2]));
-    const EngineString domain = Trimmed(optional(sections[3]));
-    const EngineString hull = Trimmed(optional(sections[4]));
+    auto optional = [&](const EngineString& section)
+    { return section.size() > 2 ? TrimmedJoin(common, section) : TrimmedJoin(none, section); };
+    const EngineString vertex = TrimmedJoin(common, sections[0]);
+    const EngineString fragment = TrimmedJoin(common, sections[1]);
+    const EngineString geometry = optional(sections[2]);
+    const EngineString domain = optional(sections[3]);
+    const EngineString hull = optional(sections[4]);
     m_ClipDistanceMask = ScanClipDistanceMarkers(vertex, GLCaps());
     return CompileAndLink(vertex, fragment, geometry, hull, domain, channelMask);
 }

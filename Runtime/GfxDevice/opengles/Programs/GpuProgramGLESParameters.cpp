@@ -2,6 +2,7 @@
 // program's copy of the values last sent, constant-buffer members into the device's uniform buffers.
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/BytesEqual.h"
 #include "Runtime/Core/Memory/StackTempBuffer.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -54,50 +55,57 @@ uint32_t WordOf(float value, int32_t baseType)
 }
 
 // True when the words are already what GL holds; otherwise they become the cached ones.
-bool MatchesOrUpdatesCache(const UniformWriteContext& context, uint32_t parameterIndex, const void* words,
-                           uint32_t count)
+[[gnu::always_inline]] inline bool MatchesOrUpdatesCache(const UniformWriteContext& context, uint32_t parameterIndex,
+                                                         const void* words, uint32_t count)
 {
     float* cached = context.cache.values.data() + context.cache.offsets[context.baseIndex + parameterIndex];
-    if (count <= kMaxComparedWords && std::memcmp(cached, words, size_t(count) * 4) == 0)
+    if (count <= kMaxComparedWords && BytesEqual(cached, words, size_t(count) * 4))
         return true;
     std::memcpy(cached, words, size_t(count) * 4);
     return false;
 }
 
-void SetScalarUniform(const UniformWriteContext& context, const ValueParameter& parameter, uint32_t parameterIndex,
-                      const float* values, uint32_t n)
+[[gnu::noinline]] void SetScalarMember(const UniformWriteContext& context, const ValueParameter& parameter,
+                                       const float* values, uint32_t n)
 {
-    if (context.bufferIndex >= 0)
+    if (n < 2)
     {
-        if (n < 2)
-        {
-            const uint32_t word = WordOf(values[0], parameter.type);
-            context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), &word, 4);
-            return;
-        }
-        // One value per 16-byte element, as a uniform block lays out a scalar array.
-        StackTempBuffer<uint32_t> elements(n * 4);
-        std::memset(elements.data(), 0, size_t(n) * 16);
-        for (uint32_t i = 0; i < n; ++i)
-            elements[i * 4] = WordOf(values[i], parameter.type);
-        context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), elements.data(), n * 16);
+        const uint32_t word = WordOf(values[0], parameter.type);
+        context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), &word, 4);
         return;
     }
-    if (n == 0 || MatchesOrUpdatesCache(context, parameterIndex, values, n))
-        return;
-    const GLint location = parameter.index;
-    if (uint32_t(parameter.type) == kBaseTypeFloat)
-    {
-        context.api.gl.glUniform1fv(location, GLsizei(n), values);
-        return;
-    }
+    // One value per 16-byte element, as a uniform block lays out a scalar array.
+    StackTempBuffer<uint32_t> elements(n * 4);
+    std::memset(elements.data(), 0, size_t(n) * 16);
+    for (uint32_t i = 0; i < n; ++i)
+        elements[i * 4] = WordOf(values[i], parameter.type);
+    context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), elements.data(), n * 16);
+}
+
+[[gnu::noinline]] void SendIntegerScalars(GLWrapper& api, const ValueParameter& parameter, const float* values,
+                                          uint32_t n)
+{
     StackTempBuffer<uint32_t> integers(n);
     for (uint32_t i = 0; i < n; ++i)
         integers[i] = IntegerWord(values[i], parameter.type);
     if (uint32_t(parameter.type) == kBaseTypeUInt)
-        context.api.gl.glUniform1uiv(location, GLsizei(n), integers.data());
+        api.gl.glUniform1uiv(parameter.index, GLsizei(n), integers.data());
     else
-        context.api.gl.glUniform1iv(location, GLsizei(n), reinterpret_cast<const GLint*>(integers.data()));
+        api.gl.glUniform1iv(parameter.index, GLsizei(n), reinterpret_cast<const GLint*>(integers.data()));
+}
+
+inline void SetScalarUniform(const UniformWriteContext& context, const ValueParameter& parameter,
+                             uint32_t parameterIndex, const float* values, uint32_t n)
+{
+    if (context.bufferIndex >= 0)
+        return SetScalarMember(context, parameter, values, n);
+    // The cache holds the words as they came, before any conversion.
+    if (n == 0 || MatchesOrUpdatesCache(context, parameterIndex, values, n))
+        return;
+    if (uint32_t(parameter.type) == kBaseTypeFloat)
+        context.api.gl.glUniform1fv(parameter.index, GLsizei(n), values);
+    else
+        SendIntegerScalars(context.api, parameter, values, n);
 }
 
 void SendPackedVector(GLWrapper& api, GLint location, uint32_t columns, int32_t baseType, uint32_t n,
@@ -132,39 +140,30 @@ void SendPackedVector(GLWrapper& api, GLint location, uint32_t columns, int32_t 
         api.gl.glUniform4iv(location, count, ints);
 }
 
-void SetVectorUniform(const UniformWriteContext& context, const ValueParameter& parameter, uint32_t parameterIndex,
-                      const float* values, uint32_t n)
+// Block members and packed vectors need conversion space; they stay off the path of plain vec4 values.
+[[gnu::noinline]] void SetVectorMember(const UniformWriteContext& context, const ValueParameter& parameter,
+                                       const float* values, uint32_t n)
 {
     const uint32_t columns = parameter.columns;
-    if (columns < 2 || columns > 4)
-        return;
-    const bool isFloat = uint32_t(parameter.type) == kBaseTypeFloat;
-    if (context.bufferIndex >= 0)
+    const uint32_t bytes = n == 1 ? columns * 4 : n * 16;
+    if (uint32_t(parameter.type) == kBaseTypeFloat)
     {
-        const uint32_t bytes = n == 1 ? columns * 4 : n * 16;
-        if (isFloat)
-        {
-            context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), values, bytes);
-            return;
-        }
-        StackTempBuffer<uint32_t> elements(n * 4);
-        std::memset(elements.data(), 0, size_t(n) * 16);
-        for (uint32_t i = 0; i < n; ++i)
-            for (uint32_t c = 0; c < columns; ++c)
-                elements[i * 4 + c] = IntegerWord(values[i * 4 + c], parameter.type);
-        context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), elements.data(), bytes);
+        context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), values, bytes);
         return;
     }
-    if (n == 0)
-        return;
-    if (columns == 4 && isFloat)
-    {
-        if (MatchesOrUpdatesCache(context, parameterIndex, values, n * 4))
-            return;
-        context.api.gl.glUniform4fv(parameter.index, GLsizei(n), values);
-        return;
-    }
+    StackTempBuffer<uint32_t> elements(n * 4);
+    std::memset(elements.data(), 0, size_t(n) * 16);
+    for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t c = 0; c < columns; ++c)
+            elements[i * 4 + c] = IntegerWord(values[i * 4 + c], parameter.type);
+    context.buffers.SetUniformBufferBytes(context.bufferIndex, uint32_t(parameter.index), elements.data(), bytes);
+}
+
+[[gnu::noinline]] void SetPackedVector(const UniformWriteContext& context, const ValueParameter& parameter,
+                                       uint32_t parameterIndex, const float* values, uint32_t n)
+{
     // GL takes the used components densely.
+    const uint32_t columns = parameter.columns;
     StackTempBuffer<uint32_t> packed(n * columns);
     for (uint32_t i = 0; i < n; ++i)
         for (uint32_t c = 0; c < columns; ++c)
@@ -174,8 +173,25 @@ void SetVectorUniform(const UniformWriteContext& context, const ValueParameter& 
     SendPackedVector(context.api, parameter.index, columns, parameter.type, n, packed.data());
 }
 
-void SetMatrixUniform(const UniformWriteContext& context, const ValueParameter& parameter, const float* values,
-                      uint32_t n)
+inline void SetVectorUniform(const UniformWriteContext& context, const ValueParameter& parameter,
+                             uint32_t parameterIndex, const float* values, uint32_t n)
+{
+    const uint32_t columns = parameter.columns;
+    if (columns < 2 || columns > 4)
+        return;
+    if (context.bufferIndex >= 0)
+        return SetVectorMember(context, parameter, values, n);
+    if (n == 0)
+        return;
+    if (columns != 4 || uint32_t(parameter.type) != kBaseTypeFloat)
+        return SetPackedVector(context, parameter, parameterIndex, values, n);
+    if (MatchesOrUpdatesCache(context, parameterIndex, values, n * 4))
+        return;
+    context.api.gl.glUniform4fv(parameter.index, GLsizei(n), values);
+}
+
+[[gnu::noinline]] void SetMatrixUniform(const UniformWriteContext& context, const ValueParameter& parameter,
+                                        const float* values, uint32_t n)
 {
     const bool columnArray = (parameter.flags & kColumnArrayFlag) != 0;
     if (parameter.rows == 4 && parameter.columns == 4)

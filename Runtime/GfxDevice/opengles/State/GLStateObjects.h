@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/opengles/State/GLStateTranslation.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -22,7 +23,7 @@ struct GLDepthKey
     uint8_t compareFunction;
     uint16_t glFunction;
 };
-static_assert(sizeof(GLDepthKey) == 4, "compared as raw bytes by the depth cache");
+static_assert(sizeof(GLDepthKey) == 4 && offsetof(GLDepthKey, glFunction) == 2, "one word, built as one");
 
 struct GLRasterKey
 {
@@ -49,11 +50,26 @@ struct GLRasterStateObject : DeviceRasterState
     GLRasterKey gl;
 };
 
-// Keys compare as bytes, in memcmp order.
+// Keys compare as whole records: word by word, which orders equal bytes together without a library call
+// per node (the order itself is of no concern, only that equal records meet).
 template <typename Key>
 struct GLStateKeyLess
 {
-    bool operator()(const Key& a, const Key& b) const { return std::memcmp(&a, &b, sizeof(Key)) < 0; }
+    static_assert(sizeof(Key) % 4 == 0, "state keys are whole words");
+    bool operator()(const Key& a, const Key& b) const
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(&a);
+        const auto* q = reinterpret_cast<const uint8_t*>(&b);
+        for (size_t i = 0; i < sizeof(Key); i += 4)
+        {
+            uint32_t x, y;
+            std::memcpy(&x, p + i, 4);
+            std::memcpy(&y, q + i, 4);
+            if (x != y)
+                return x < y;
+        }
+        return false;
+    }
 };
 
 template <typename Key, typename Object>
@@ -78,7 +94,17 @@ class GLStateObjects
 {
 public:
     // Engine compare functions 0 (disabled) to 8 (always) map through the stencil compare table.
-    GLDepthStateObject* CreateDepthState(uint8_t depthWrite, uint8_t compareFunction);
+    // Inline: the hit is one map lookup.
+    GLDepthStateObject* CreateDepthState(uint8_t depthWrite, uint8_t compareFunction)
+    {
+        // Put together as one word: the lookup compares whole words.
+        const uint32_t word = (depthWrite != 0 ? 1u : 0u) | (uint32_t(compareFunction) << 8) |
+                              (TranslateStencilCompare(compareFunction) << 16);
+        GLDepthKey key;
+        std::memcpy(&key, &word, sizeof(key));
+        const auto it = m_Depth.find(key);
+        return it != m_Depth.end() ? &it->second : InsertDepthState(key);
+    }
     // Low byte depth write, high byte compare function.
     GLDepthStateObject* CreateDepthStateFromPacked(uint16_t packed);
     GLStencilStateObject* CreateStencilState(const GfxStencilStateDesc& desc);
@@ -123,6 +149,7 @@ public:
     size_t RasterCacheSize() const { return m_Raster.size(); }
 
 private:
+    GLDepthStateObject* InsertDepthState(const GLDepthKey& key);
     void ApplyBlend(const GLStateContext& context, const GLBlendStateObject& state, const GLBlendStateObject* previous);
 
     GLStateCache<GLDepthKey, GLDepthStateObject> m_Depth;

@@ -80,8 +80,12 @@ constexpr uint32_t kOperations[36] = {
     GL_HSL_LUMINOSITY_KHR,
 };
 
-constexpr uint32_t kCompare[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
-                                  GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+static_assert(kGLCompareFunctions[0] == GL_ALWAYS && kGLCompareFunctions[1] == GL_NEVER &&
+                  kGLCompareFunctions[2] == GL_LESS && kGLCompareFunctions[3] == GL_EQUAL &&
+                  kGLCompareFunctions[4] == GL_LEQUAL && kGLCompareFunctions[5] == GL_GREATER &&
+                  kGLCompareFunctions[6] == GL_NOTEQUAL && kGLCompareFunctions[7] == GL_GEQUAL &&
+                  kGLCompareFunctions[8] == GL_ALWAYS,
+              "the compare table is GL's");
 constexpr uint32_t kStencilOperations[8] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
                                             GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 
@@ -103,7 +107,8 @@ std::atomic<bool> s_Reported[kTableCount];
 
 void ReportOutOfRange(OutOfRangeTable table, int32_t value)
 {
-    if (s_Reported[table].exchange(true, std::memory_order_relaxed))
+    if (s_Reported[table].load(std::memory_order_relaxed) ||
+        s_Reported[table].exchange(true, std::memory_order_relaxed))
         return;
     const EngineString message = FormatString("Render state %s %d is not a known value; %s is used instead",
                                               kTableNames[table], value, kFallbackNames[table]);
@@ -146,9 +151,9 @@ uint32_t TranslateBlendOperation(int32_t value)
     return Lookup(kOperations, value, kTableOperation, GL_FUNC_ADD);
 }
 
-uint32_t TranslateStencilCompare(int32_t value)
+uint32_t TranslateStencilCompareOutOfRange(int32_t value)
 {
-    return Lookup(kCompare, value, kTableCompare, GL_ALWAYS);
+    return Lookup(kGLCompareFunctions, value, kTableCompare, GL_ALWAYS);
 }
 
 uint32_t TranslateStencilOperation(int32_t value)

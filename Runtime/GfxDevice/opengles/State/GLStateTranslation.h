@@ -50,7 +50,15 @@ static_assert(sizeof(GLStencilState) == 28, "compared as raw bytes by the stenci
 // Source factors fall back to GL_ONE, destination factors to GL_ZERO.
 uint32_t TranslateBlendFactor(int32_t value, bool destination);
 uint32_t TranslateBlendOperation(int32_t value);
-uint32_t TranslateStencilCompare(int32_t value);
+// The GL functions of engine compare functions 0 (disabled) to 8 (always); inline, as every depth
+// state lookup translates its key.
+inline constexpr uint32_t kGLCompareFunctions[9] = {0x0207, 0x0200, 0x0201, 0x0202, 0x0203,
+                                                    0x0204, 0x0205, 0x0206, 0x0207};
+uint32_t TranslateStencilCompareOutOfRange(int32_t value);
+inline uint32_t TranslateStencilCompare(int32_t value)
+{
+    return uint32_t(value) < 9u ? kGLCompareFunctions[value] : TranslateStencilCompareOutOfRange(value);
+}
 uint32_t TranslateStencilOperation(int32_t value);
 // kGLBlendEquationMinMax for operations 3 and 4, kGLBlendEquationAdvanced for 21 to 35.
 uint16_t BlendEquationFlags(int32_t colorOperation, int32_t alphaOperation);
