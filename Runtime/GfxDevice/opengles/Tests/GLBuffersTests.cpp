@@ -71,6 +71,16 @@ TEST_F(FakeBufferTest, UsagesThatAreNoKindAreRefused)
     EXPECT_EQ(Pool().PendingCount(), 0u);
 }
 
+TEST_F(FakeBufferTest, AMappingTheDriverRefusesGivesNullAndNoUnmap)
+{
+    m_Fake.mapFails = true;
+    DataBufferGLES* buffer = Pool().Acquire(64, kDataBufferCompute, true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Map(0, 64, GL_MAP_WRITE_BIT), nullptr);
+    EXPECT_EQ(m_Fake.Count("glUnmapBuffer"), 0u) << "nothing was mapped";
+    Pool().Release(buffer);
+}
+
 TEST_F(FakeBufferTest, WithoutFencesABufferUsedThisFrameWaitsFourFrameSteps)
 {
     DataBufferGLES* buffer = Pool().Acquire(64, kDataBufferVertexStream, false);
