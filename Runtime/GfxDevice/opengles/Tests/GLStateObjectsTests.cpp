@@ -90,6 +90,37 @@ TEST_F(FakeStateTest, DummySurfacesTakeNoDepthAndNoColourWrites)
     EXPECT_EQ(Objects().CurrentBlend()->gl.desc.targets[0].writeMask, 0);
 }
 
+TEST_F(FakeStateTest, VariantsReplaceOneFieldAndKeepTheObjectWhenNothingChanges)
+{
+    GLStateObjects& objects = Objects();
+    GLDepthStateObject* lessEqual = objects.CreateDepthState(1, 4);
+    EXPECT_EQ(objects.CreateDepthStateFromPacked(0x0401), lessEqual);
+    EXPECT_EQ(objects.DepthWithWrite(lessEqual, true), lessEqual);
+    GLDepthStateObject* readOnly = objects.DepthWithWrite(lessEqual, false);
+    EXPECT_EQ(readOnly, objects.CreateDepthState(0, 4));
+    // Null means the current object.
+    EXPECT_EQ(objects.DepthWithWrite(nullptr, false), objects.CurrentDepth());
+
+    GfxStencilStateDesc desc = DefaultStencilDescription();
+    GLStencilStateObject* stencil = objects.CreateStencilState(desc);
+    EXPECT_EQ(objects.StencilWithWriteMask(stencil, 255), stencil);
+    desc.writeMask = 0x0F;
+    EXPECT_EQ(objects.StencilWithWriteMask(stencil, 0x0F), objects.CreateStencilState(desc));
+
+    EXPECT_EQ(objects.BlendWithWriteMask(nullptr, 15), objects.DefaultBlend());
+    GLBlendStateObject* red = objects.BlendWithWriteMask(nullptr, 8);
+    EXPECT_EQ(red->gl.desc.targets[7].writeMask, 8);
+    EXPECT_EQ(red->renderTargets[0].writeMask, 8);
+
+    GLRasterStateObject* base = objects.CreateRasterState(GfxRasterStateDesc{1, 2.0f, 0.5f});
+    GLRasterStateObject* raised = objects.RasterWithAddedBias(base, -0.9f, 1.0f);
+    EXPECT_EQ(raised->gl.depthBias, 1) << "2 - 0.9 toward zero";
+    EXPECT_EQ(raised->gl.slopeDepthBias, 1.5f);
+    EXPECT_EQ(raised->gl.cullMode, 1);
+    EXPECT_EQ(objects.RasterWithCullMode(base, 1), base);
+    EXPECT_EQ(objects.RasterWithCullMode(base, 0)->gl.depthBias, 2);
+}
+
 TEST_F(FakeStateTest, BiasesAndForcedCullingPickTheMatchingRasterObject)
 {
     DeviceRasterState* biased = m_Device->CreateRasterState({2, 1.9f, 0.5f});
