@@ -1,9 +1,10 @@
 // The GL device's program, buffer and state paths beside the raw GL work they replace, on Mesa's
-// llvmpipe: an apply of 32 unchanged vec4 values beside 32 glUniform4fv, unchanged uniform-buffer bytes
-// beside glBufferSubData, a frame of 1,000 pooled dynamic buffers beside creating and deleting GL
-// buffers (and beside orphaning one buffer), setting the current blend object beside re-issuing its
-// calls, the depth cache beside std::map of the packed key, and building a variant beside compiling and
-// linking the same texts. The GL call counts of the unchanged paths are reported (they must be 0).
+// llvmpipe, each pair timed alternately in one run (RunBeside: ratio = ours / reference): an apply of 32
+// unchanged vec4 values beside 32 glUniform4fv, unchanged uniform-buffer bytes beside glBufferSubData,
+// a frame of 1,000 pooled dynamic buffers beside creating and deleting GL buffers and beside orphaning
+// one buffer, setting the current blend object beside re-issuing its calls, the depth cache beside
+// std::map of the packed key, and building a variant beside compiling and linking the same texts. The
+// GL call count of the unchanged apply is reported on the recording fake (it must be 0).
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/LlvmpipeBenchmark.h"
@@ -60,7 +61,7 @@ void MakeVectorProgram(GfxDeviceGLES& device, VectorProgram& out)
     out.stream = gltest::MakeValueStream(records);
 }
 
-void BM_ApplyThirtyTwoUnchangedVectors(benchmark::State& state)
+void BM_ApplyUnchangedVectorsBesideUniform4fv(benchmark::State& state)
 {
     OnLlvmpipe(state,
                [&state](GfxDeviceGLES& device)
@@ -69,16 +70,29 @@ void BM_ApplyThirtyTwoUnchangedVectors(benchmark::State& state)
                    VectorProgram vectors;
                    MakeVectorProgram(device, vectors);
                    const GpuProgramParameters& parameters = *vectors.info.reflectedParameters;
+                   const dynamic_array<ValueParameter>& values = parameters.GetValueParams();
+                   std::vector<float> sent;
+                   for (int32_t i = 0; i < 32; ++i)
+                       sent.insert(sent.end(), {float(i), 0.5f, 0.25f, 1.0f});
+                   const GLFunctionTable& gl = device.GetWrapper().gl;
                    vectors.program->ApplyParameters(parameters, vectors.stream.data(), vectors.stream.size());
-                   for (auto _ : state)
-                   {
-                       vectors.program->ApplyParameters(parameters, vectors.stream.data(), vectors.stream.size());
-                       benchmark::ClobberMemory();
-                   }
+                   RunBeside(
+                       state, 100,
+                       [&]
+                       {
+                           vectors.program->ApplyParameters(parameters, vectors.stream.data(), vectors.stream.size());
+                           benchmark::ClobberMemory();
+                       },
+                       [&]
+                       {
+                           for (uint32_t i = 0; i < values.size(); ++i)
+                               gl.glUniform4fv(values[i].index, 1, &sent[i * 4]);
+                           benchmark::ClobberMemory();
+                       });
                    delete vectors.program;
                });
 }
-BENCHMARK(BM_ApplyThirtyTwoUnchangedVectors);
+BENCHMARK(BM_ApplyUnchangedVectorsBesideUniform4fv);
 
 // The same apply on the recording fake, for its GL call count.
 void BM_ApplyThirtyTwoUnchangedVectorsOnFake(benchmark::State& state)
@@ -105,30 +119,7 @@ void BM_ApplyThirtyTwoUnchangedVectorsOnFake(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyThirtyTwoUnchangedVectorsOnFake);
 
-void BM_ThirtyTwoUniform4fvIntoLlvmpipe(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
-                   gltest::ShaderNamesScope names;
-                   VectorProgram vectors;
-                   MakeVectorProgram(device, vectors);
-                   const GLFunctionTable& gl = device.GetWrapper().gl;
-                   gl.glUseProgram(vectors.program->GetProgram());
-                   const dynamic_array<ValueParameter>& values = vectors.info.reflectedParameters->GetValueParams();
-                   const float value[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-                   for (auto _ : state)
-                   {
-                       for (const ValueParameter& parameter : values)
-                           gl.glUniform4fv(parameter.index, 1, value);
-                       benchmark::ClobberMemory();
-                   }
-                   delete vectors.program;
-               });
-}
-BENCHMARK(BM_ThirtyTwoUniform4fvIntoLlvmpipe);
-
-void BM_SetUniformBufferBytesUnchanged(benchmark::State& state)
+void BM_UnchangedUniformBufferBytesBesideBufferSubData(benchmark::State& state)
 {
     OnLlvmpipe(state,
                [&state](GfxDeviceGLES& device)
@@ -137,71 +128,58 @@ void BM_SetUniformBufferBytesUnchanged(benchmark::State& state)
                    const int32_t index = cache.CreateOrUpdateUniformBuffer(1, 256, nullptr);
                    const std::vector<uint8_t> bytes(256, 3);
                    cache.SetUniformBufferBytes(index, 0, bytes.data(), 256);
-                   for (auto _ : state)
-                   {
-                       cache.SetUniformBufferBytes(index, 0, bytes.data(), 256);
-                       benchmark::ClobberMemory();
-                   }
-               });
-}
-BENCHMARK(BM_SetUniformBufferBytesUnchanged);
-
-void BM_BufferSubDataOf256BytesIntoLlvmpipe(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
                    const GLFunctionTable& gl = device.GetWrapper().gl;
                    GLuint buffer = 0;
                    gl.glGenBuffers(1, &buffer);
                    gl.glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-                   const std::vector<uint8_t> bytes(256, 3);
                    gl.glBufferData(GL_UNIFORM_BUFFER, 256, bytes.data(), GL_DYNAMIC_DRAW);
-                   for (auto _ : state)
-                   {
-                       gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, 256, bytes.data());
-                       benchmark::ClobberMemory();
-                   }
+                   RunBeside(
+                       state, 1000,
+                       [&]
+                       {
+                           cache.SetUniformBufferBytes(index, 0, bytes.data(), 256);
+                           benchmark::ClobberMemory();
+                       },
+                       [&]
+                       {
+                           gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, 256, bytes.data());
+                           benchmark::ClobberMemory();
+                       });
                    gl.glDeleteBuffers(1, &buffer);
                });
 }
-BENCHMARK(BM_BufferSubDataOf256BytesIntoLlvmpipe);
+BENCHMARK(BM_UnchangedUniformBufferBytesBesideBufferSubData);
 
 constexpr int32_t kBuffersPerFrame = 1000;
 constexpr uint32_t kDynamicBytes = 256;
 
-// One frame per iteration: each buffer filled, used and released, then the frame step.
-void BM_PooledDynamicBuffersPerFrame(benchmark::State& state)
+// One frame: each buffer filled, used and released, then the frame step.
+void PooledFrame(DataBufferPoolGLES& pool, const std::vector<uint8_t>& bytes)
 {
+    for (int32_t i = 0; i < kBuffersPerFrame; ++i)
+    {
+        DataBufferGLES* buffer = pool.Acquire(kDynamicBytes, kDataBufferVertexDynamic, false);
+        buffer->Upload(0, kDynamicBytes, bytes.data());
+        buffer->MarkUsed();
+        pool.Release(buffer);
+    }
+    pool.FrameStep();
+}
+
+// Arg 0: beside a GL buffer made, filled and deleted for each; arg 1: beside one buffer orphaned
+// (glBufferData with null) and filled for each.
+void BM_PooledDynamicBuffersBeside(benchmark::State& state)
+{
+    const bool orphaning = state.range(0) == 1;
     OnLlvmpipe(state,
-               [&state](GfxDeviceGLES&)
+               [&state, orphaning](GfxDeviceGLES& device)
                {
                    DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
-                   const std::vector<uint8_t> bytes(kDynamicBytes, 9);
-                   for (auto _ : state)
-                   {
-                       for (int32_t i = 0; i < kBuffersPerFrame; ++i)
-                       {
-                           DataBufferGLES* buffer = pool.Acquire(kDynamicBytes, kDataBufferVertexDynamic, false);
-                           buffer->Upload(0, kDynamicBytes, bytes.data());
-                           buffer->MarkUsed();
-                           pool.Release(buffer);
-                       }
-                       pool.FrameStep();
-                   }
-                   state.counters["pooled"] = double(pool.FreeCount(kDataBufferVertexDynamic) + pool.PendingCount());
-               });
-}
-BENCHMARK(BM_PooledDynamicBuffersPerFrame)->Unit(benchmark::kMillisecond);
-
-void BM_GenDataDeleteBuffersPerFrame(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
                    const GLFunctionTable& gl = device.GetWrapper().gl;
                    const std::vector<uint8_t> bytes(kDynamicBytes, 9);
-                   for (auto _ : state)
+                   GLuint orphaned = 0;
+                   gl.glGenBuffers(1, &orphaned);
+                   auto fresh = [&]
                    {
                        for (int32_t i = 0; i < kBuffersPerFrame; ++i)
                        {
@@ -212,34 +190,30 @@ void BM_GenDataDeleteBuffersPerFrame(benchmark::State& state)
                            gl.glDeleteBuffers(1, &buffer);
                        }
                        benchmark::ClobberMemory();
-                   }
-               });
-}
-BENCHMARK(BM_GenDataDeleteBuffersPerFrame)->Unit(benchmark::kMillisecond);
-
-void BM_OrphanOneBufferPerFrame(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
-                   const GLFunctionTable& gl = device.GetWrapper().gl;
-                   const std::vector<uint8_t> bytes(kDynamicBytes, 9);
-                   GLuint buffer = 0;
-                   gl.glGenBuffers(1, &buffer);
-                   gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-                   for (auto _ : state)
+                   };
+                   auto orphan = [&]
                    {
+                       gl.glBindBuffer(GL_ARRAY_BUFFER, orphaned);
                        for (int32_t i = 0; i < kBuffersPerFrame; ++i)
                        {
                            gl.glBufferData(GL_ARRAY_BUFFER, kDynamicBytes, nullptr, GL_DYNAMIC_DRAW);
                            gl.glBufferSubData(GL_ARRAY_BUFFER, 0, kDynamicBytes, bytes.data());
                        }
                        benchmark::ClobberMemory();
-                   }
-                   gl.glDeleteBuffers(1, &buffer);
+                   };
+                   // The pool reaches its working set first.
+                   for (int32_t frame = 0; frame < 8; ++frame)
+                       PooledFrame(pool, bytes);
+                   auto pooled = [&] { PooledFrame(pool, bytes); };
+                   if (orphaning)
+                       RunBeside(state, 1, pooled, orphan);
+                   else
+                       RunBeside(state, 1, pooled, fresh);
+                   gl.glDeleteBuffers(1, &orphaned);
+                   state.counters["pooled"] = double(pool.FreeCount(kDataBufferVertexDynamic) + pool.PendingCount());
                });
 }
-BENCHMARK(BM_OrphanOneBufferPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PooledDynamicBuffersBeside)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 GfxBlendStateDesc AlphaBlend()
 {
@@ -249,8 +223,8 @@ GfxBlendStateDesc AlphaBlend()
     return desc;
 }
 
-// Through the device interface, as the renderer calls it, and on the GL device directly.
-void BM_SetCurrentBlendStateThroughGfxDevice(benchmark::State& state)
+// Through the device interface, as the renderer calls it.
+void BM_SetCurrentBlendStateBesideReissuedCalls(benchmark::State& state)
 {
     OnLlvmpipe(state,
                [&state](GfxDeviceGLES& glDevice)
@@ -258,69 +232,29 @@ void BM_SetCurrentBlendStateThroughGfxDevice(benchmark::State& state)
                    GfxDevice& device = glDevice;
                    DeviceBlendState* blend = device.CreateBlendState(AlphaBlend());
                    device.SetBlendState(blend);
-                   for (auto _ : state)
-                   {
-                       device.SetBlendState(blend);
-                       benchmark::ClobberMemory();
-                   }
+                   const GLFunctionTable& gl = glDevice.GetWrapper().gl;
+                   RunBeside(
+                       state, 1000,
+                       [&]
+                       {
+                           device.SetBlendState(blend);
+                           benchmark::ClobberMemory();
+                       },
+                       [&]
+                       {
+                           gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+                           gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+                           gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                           benchmark::ClobberMemory();
+                       });
                });
 }
-BENCHMARK(BM_SetCurrentBlendStateThroughGfxDevice);
-
-void BM_SetCurrentBlendState(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
-                   DeviceBlendState* blend = device.CreateBlendState(AlphaBlend());
-                   device.SetBlendState(blend);
-                   for (auto _ : state)
-                   {
-                       device.GfxDeviceGLES::SetBlendState(blend);
-                       benchmark::ClobberMemory();
-                   }
-               });
-}
-BENCHMARK(BM_SetCurrentBlendState);
-
-void BM_ReissueBlendCallsIntoLlvmpipe(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
-                   const GLFunctionTable& gl = device.GetWrapper().gl;
-                   for (auto _ : state)
-                   {
-                       gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
-                       gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-                       gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                       benchmark::ClobberMemory();
-                   }
-               });
-}
-BENCHMARK(BM_ReissueBlendCallsIntoLlvmpipe);
+BENCHMARK(BM_SetCurrentBlendStateBesideReissuedCalls);
 
 // Hits on a depth cache of the given number of entries: the 16 descriptions of the first eight compare
 // functions in turn. Compare bytes past 8 are damaged data (reported once, kept as keys of their own),
 // which lets the cache grow past the 18 real descriptions.
 constexpr int32_t kDepthHitKeys = 16;
-
-void BM_CreateDepthStateHits(benchmark::State& state)
-{
-    SetUpPlayerMemoryForBenchmarks();
-    const int32_t entries = int32_t(state.range(0));
-    GLStateObjects objects;
-    gltest::ConsoleRecorder quiet;
-    for (int32_t i = 0; i < entries; ++i)
-        objects.CreateDepthState(uint8_t(i & 1), uint8_t(i >> 1));
-    int32_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(objects.CreateDepthState(uint8_t(i & 1), uint8_t(i >> 1)));
-        i = i + 1 == kDepthHitKeys ? 0 : i + 1;
-    }
-}
-BENCHMARK(BM_CreateDepthStateHits)->Arg(16)->Arg(256);
 
 struct PackedDepthObject
 {
@@ -328,72 +262,78 @@ struct PackedDepthObject
     uint8_t compareFunction;
 };
 
-void BM_StdMapOfPackedDepthKeys(benchmark::State& state)
+void BM_CreateDepthStateHitsBesideStdMap(benchmark::State& state)
 {
     SetUpPlayerMemoryForBenchmarks();
     const int32_t entries = int32_t(state.range(0));
+    GLStateObjects objects;
+    gltest::ConsoleRecorder quiet;
     std::map<uint16_t, PackedDepthObject, std::less<uint16_t>,
              MallocAllocator<std::pair<const uint16_t, PackedDepthObject>>>
         map;
     for (int32_t i = 0; i < entries; ++i)
-        map[uint16_t((i & 1) | ((i >> 1) << 8))] = {uint8_t(i & 1), uint8_t(i >> 1)};
-    int32_t i = 0;
-    for (auto _ : state)
     {
-        benchmark::DoNotOptimize(&map.find(uint16_t((i & 1) | ((i >> 1) << 8)))->second);
-        i = i + 1 == kDepthHitKeys ? 0 : i + 1;
+        objects.CreateDepthState(uint8_t(i & 1), uint8_t(i >> 1));
+        map[uint16_t((i & 1) | ((i >> 1) << 8))] = {uint8_t(i & 1), uint8_t(i >> 1)};
     }
+    int32_t i = 0, j = 0;
+    RunBeside(
+        state, 1000,
+        [&]
+        {
+            benchmark::DoNotOptimize(objects.CreateDepthState(uint8_t(i & 1), uint8_t(i >> 1)));
+            i = i + 1 == kDepthHitKeys ? 0 : i + 1;
+        },
+        [&]
+        {
+            benchmark::DoNotOptimize(&map.find(uint16_t((j & 1) | ((j >> 1) << 8)))->second);
+            j = j + 1 == kDepthHitKeys ? 0 : j + 1;
+        });
 }
-BENCHMARK(BM_StdMapOfPackedDepthKeys)->Arg(16)->Arg(256);
+BENCHMARK(BM_CreateDepthStateHitsBesideStdMap)->Arg(16)->Arg(256);
 
-void BM_BuildUnlitColorVariant(benchmark::State& state)
+// Beside the two stage texts the variant compiles, compiled and linked bare.
+void BM_BuildUnlitColorVariantBesideCompileAndLink(benchmark::State& state)
 {
     OnLlvmpipe(state,
                [&state](GfxDeviceGLES& device)
                {
                    gltest::ShaderNamesScope names;
-                   for (auto _ : state)
-                   {
-                       GpuProgramCreateInfo info;
-                       GpuProgramGLES program(device, kUnlitColor, sizeof(kUnlitColor) - 1, &info);
-                       benchmark::DoNotOptimize(program.GetProgram());
-                   }
-               });
-}
-BENCHMARK(BM_BuildUnlitColorVariant)->Unit(benchmark::kMillisecond);
-
-// The reference: the two stage texts the variant compiles, compiled and linked bare.
-void BM_CompileAndLinkUnlitColorTexts(benchmark::State& state)
-{
-    OnLlvmpipe(state,
-               [&state](GfxDeviceGLES& device)
-               {
                    const GLFunctionTable& gl = device.GetWrapper().gl;
-                   const char* vertex = "#version 150\nuniform vec4 _Color;\nin vec4 in_POSITION0;\nvoid main()\n{\n "
+                   // Exactly the texts the variant compiles: the common part, its line break, the stage.
+                   const char* vertex = "#version 150\nuniform vec4 _Color;\n\nin vec4 in_POSITION0;\nvoid main()\n{\n "
                                         "   gl_Position = in_POSITION0;\n}";
-                   const char* fragment = "#version 150\nuniform vec4 _Color;\nout vec4 SV_Target0;\nvoid main()\n{\n "
-                                          "   SV_Target0 = _Color;\n}";
-                   for (auto _ : state)
-                   {
-                       const GLuint vs = gl.glCreateShader(GL_VERTEX_SHADER);
-                       gl.glShaderSource(vs, 1, &vertex, nullptr);
-                       gl.glCompileShader(vs);
-                       const GLuint fs = gl.glCreateShader(GL_FRAGMENT_SHADER);
-                       gl.glShaderSource(fs, 1, &fragment, nullptr);
-                       gl.glCompileShader(fs);
-                       const GLuint program = gl.glCreateProgram();
-                       gl.glAttachShader(program, vs);
-                       gl.glAttachShader(program, fs);
-                       gl.glBindAttribLocation(program, 0, "in_POSITION0");
-                       gl.glLinkProgram(program);
-                       GLint linked = 0;
-                       gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-                       benchmark::DoNotOptimize(linked);
-                       gl.glDeleteShader(vs);
-                       gl.glDeleteShader(fs);
-                       gl.glDeleteProgram(program);
-                   }
+                   const char* fragment = "#version 150\nuniform vec4 _Color;\n\nout vec4 SV_Target0;\nvoid "
+                                          "main()\n{\n    SV_Target0 = _Color;\n}";
+                   RunBeside(
+                       state, 1,
+                       [&]
+                       {
+                           GpuProgramCreateInfo info;
+                           GpuProgramGLES program(device, kUnlitColor, sizeof(kUnlitColor) - 1, &info);
+                           benchmark::DoNotOptimize(program.GetProgram());
+                       },
+                       [&]
+                       {
+                           const GLuint vs = gl.glCreateShader(GL_VERTEX_SHADER);
+                           gl.glShaderSource(vs, 1, &vertex, nullptr);
+                           gl.glCompileShader(vs);
+                           const GLuint fs = gl.glCreateShader(GL_FRAGMENT_SHADER);
+                           gl.glShaderSource(fs, 1, &fragment, nullptr);
+                           gl.glCompileShader(fs);
+                           const GLuint program = gl.glCreateProgram();
+                           gl.glAttachShader(program, vs);
+                           gl.glAttachShader(program, fs);
+                           gl.glBindAttribLocation(program, 0, "in_POSITION0");
+                           gl.glLinkProgram(program);
+                           GLint linked = 0;
+                           gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+                           benchmark::DoNotOptimize(linked);
+                           gl.glDeleteShader(vs);
+                           gl.glDeleteShader(fs);
+                           gl.glDeleteProgram(program);
+                       });
                });
 }
-BENCHMARK(BM_CompileAndLinkUnlitColorTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildUnlitColorVariantBesideCompileAndLink)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -228,7 +228,7 @@ DataBufferGLES* DataBufferPoolGLES::Acquire(uint32_t size, uint32_t usage, bool 
         const bool tooLarge = usage == kDataBufferCompute ? buffer->size != size : buffer->size > limit;
         if (!tooLarge)
         {
-            free.erase(it);
+            m_SpareNodes.push_back(free.extract(it));
             if (zeroFill)
                 if (GLWrapper* api = CurrentGLWrapper())
                     api->ClearBuffer(buffer->glBuffer, buffer->TargetIndex(), 0, size);
@@ -283,7 +283,16 @@ void DataBufferPoolGLES::Release(DataBufferGLES* buffer)
 
 void DataBufferPoolGLES::MakeFree(DataBufferGLES* buffer)
 {
-    m_Free[buffer->usage].insert({buffer->size, buffer});
+    if (m_SpareNodes.empty())
+    {
+        m_Free[buffer->usage].insert({buffer->size, buffer});
+        return;
+    }
+    FreeMap::node_type node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = buffer->size;
+    node.mapped() = buffer;
+    m_Free[buffer->usage].insert(std::move(node));
 }
 
 void DataBufferPoolGLES::FrameStep()
@@ -370,6 +379,7 @@ void DataBufferPoolGLES::FreeEverything(bool deleteGL)
             release(entry.second);
         free.clear();
     }
+    m_SpareNodes.clear();
 }
 
 void DataBufferPoolGLES::DestroyAll()

@@ -123,6 +123,9 @@ private:
     uint32_t m_CurrentFrame;
     std::vector<DataBufferGLES*, LabelledStlAllocator<DataBufferGLES*, kLabelGfxDevice>> m_Pending;
     FreeMap m_Free[kDataBufferUsageCount];
+    // Nodes of the free maps taken out by acquisitions, reused by the next buffers made free: a buffer
+    // going round the pool allocates nothing.
+    std::vector<FreeMap::node_type, LabelledStlAllocator<FreeMap::node_type, kLabelGfxDevice>> m_SpareNodes;
     std::deque<Fence, LabelledStlAllocator<Fence, kLabelGfxDevice>> m_Fences;
     uint32_t m_CompletedFrame;
 };

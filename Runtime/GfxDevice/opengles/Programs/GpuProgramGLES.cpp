@@ -219,22 +219,30 @@ bool GpuProgramGLES::CompileAndLink(const EngineString& vertex, const EngineStri
     if (!domain.empty())
         m_StageShaders[kProgramSlotDomain] = api.CompileShaderStage(kGLShaderStageTessEvaluation, domain.c_str());
 
-    // Every stage is checked, so each failure prints its own report.
-    bool compiled = true;
-    for (int32_t slot = kProgramSlotVertex; slot < kProgramSlotCount; ++slot)
-        if (m_StageShaders[slot] != 0 && !api.CheckShaderCompiled(m_StageShaders[slot]))
-            compiled = false;
-    if (!compiled)
-        return false;
-
     m_Program = api.CreateProgramWithStages(m_StageShaders[kProgramSlotVertex], m_StageShaders[kProgramSlotHull],
                                             m_StageShaders[kProgramSlotDomain], m_StageShaders[kProgramSlotGeometry],
                                             m_StageShaders[kProgramSlotFragment]);
     // Too many attributes is reported; the link still decides.
     BindVertexAttributeLocations(api, vertexText, m_Program, channelMask);
     api.LinkProgram(m_Program);
-    if (!api.CheckProgramLinked(m_Program))
+    // A program links only when every stage compiled, so the stages are asked only after a failed link:
+    // asking first makes a driver with a shader cache compile texts it would otherwise take from the
+    // cache. Every stage is checked, so each failure prints its own report; a link error is reported
+    // only when all of them compiled.
+    GLint linked = 0;
+    api.gl.glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        bool compiled = true;
+        for (int32_t slot = kProgramSlotVertex; slot < kProgramSlotCount; ++slot)
+            if (m_StageShaders[slot] != 0 && !api.CheckShaderCompiled(m_StageShaders[slot]))
+                compiled = false;
+        if (!compiled)
+            api.DeleteProgram(m_Program);
+        else
+            api.CheckProgramLinked(m_Program);
         return false;
+    }
     return PostLink(!geometry.empty(), !hull.empty(), !domain.empty());
 }
 

@@ -258,6 +258,24 @@ bool ApplyValueSection(const uint8_t*& position, const uint8_t* end, const dynam
             return false;
         const ValueParameter& parameter = list[uint32_t(index)];
         const bool matrix = (parameter.flags & kValueParamMatrix) != 0;
+        // The most common record, one float4 uniform, is decided here with four word compares.
+        if (count == 1 && !matrix && parameter.columns == 4 && uint32_t(parameter.type) == kBaseTypeFloat && context &&
+            context->bufferIndex < 0)
+        {
+            if (end - position < 16)
+                return false;
+            float* cached = context->cache.values.data() + context->cache.offsets[context->baseIndex + uint32_t(index)];
+            uint32_t now[4], last[4];
+            std::memcpy(now, position, 16);
+            std::memcpy(last, cached, 16);
+            if (((now[0] ^ last[0]) | (now[1] ^ last[1]) | (now[2] ^ last[2]) | (now[3] ^ last[3])) != 0)
+            {
+                std::memcpy(cached, now, 16);
+                context->api.gl.glUniform4fv(parameter.index, 1, reinterpret_cast<const float*>(position));
+            }
+            position += 16;
+            continue;
+        }
         const uint32_t elementBytes = matrix ? 64u : (parameter.columns == 1 ? 4u : 16u);
         const size_t payload = size_t(count) * elementBytes;
         if (size_t(end - position) < payload)

@@ -108,8 +108,10 @@ GfxStencilStateDesc DefaultStencilDescription()
     return GfxStencilStateDesc{0, 255, 255, 0, {8, 0, 0, 0}, {8, 0, 0, 0}};
 }
 
-GLDepthStateObject* GLStateObjects::InsertDepthState(const GLDepthKey& key)
+GLDepthStateObject* GLStateObjects::InsertDepthState(uint8_t depthWrite, uint8_t compareFunction)
 {
+    const GLDepthKey key = {uint8_t(depthWrite != 0 ? 1 : 0), compareFunction,
+                            uint16_t(TranslateStencilCompare(compareFunction))};
     return FindOrInsert(m_Depth, key,
                         [&](GLDepthStateObject& object)
                         {

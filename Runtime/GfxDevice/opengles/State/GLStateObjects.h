@@ -23,7 +23,7 @@ struct GLDepthKey
     uint8_t compareFunction;
     uint16_t glFunction;
 };
-static_assert(sizeof(GLDepthKey) == 4 && offsetof(GLDepthKey, glFunction) == 2, "one word, built as one");
+static_assert(sizeof(GLDepthKey) == 4 && offsetof(GLDepthKey, glFunction) == 2, "compared as one word");
 
 struct GLRasterKey
 {
@@ -93,17 +93,20 @@ struct GLStateContext
 class GLStateObjects
 {
 public:
+    GLStateObjects() = default;
+    // The depth slots point into this object's own cache.
+    GLStateObjects(const GLStateObjects&) = delete;
+    GLStateObjects& operator=(const GLStateObjects&) = delete;
+
     // Engine compare functions 0 (disabled) to 8 (always) map through the stencil compare table.
-    // Inline: the hit is one map lookup.
+    // Inline: the hit is one load.
     GLDepthStateObject* CreateDepthState(uint8_t depthWrite, uint8_t compareFunction)
     {
-        // Put together as one word: the lookup compares whole words.
-        const uint32_t word = (depthWrite != 0 ? 1u : 0u) | (uint32_t(compareFunction) << 8) |
-                              (TranslateStencilCompare(compareFunction) << 16);
-        GLDepthKey key;
-        std::memcpy(&key, &word, sizeof(key));
-        const auto it = m_Depth.find(key);
-        return it != m_Depth.end() ? &it->second : InsertDepthState(key);
+        // The 512 descriptions each have a slot of their own: a hit is one load.
+        GLDepthStateObject*& slot = m_DepthSlots[(depthWrite != 0 ? 256u : 0u) + compareFunction];
+        if (!slot)
+            slot = InsertDepthState(depthWrite, compareFunction);
+        return slot;
     }
     // Low byte depth write, high byte compare function.
     GLDepthStateObject* CreateDepthStateFromPacked(uint16_t packed);
@@ -149,10 +152,12 @@ public:
     size_t RasterCacheSize() const { return m_Raster.size(); }
 
 private:
-    GLDepthStateObject* InsertDepthState(const GLDepthKey& key);
+    GLDepthStateObject* InsertDepthState(uint8_t depthWrite, uint8_t compareFunction);
     void ApplyBlend(const GLStateContext& context, const GLBlendStateObject& state, const GLBlendStateObject* previous);
 
     GLStateCache<GLDepthKey, GLDepthStateObject> m_Depth;
+    // By depth write (0, 256) + compare byte; null until the description is first made.
+    GLDepthStateObject* m_DepthSlots[512] = {};
     GLStateCache<GLStencilState, GLStencilStateObject> m_Stencil;
     GLStateCache<GLBlendState, GLBlendStateObject> m_Blend;
     GLStateCache<GLRasterKey, GLRasterStateObject> m_Raster;

@@ -85,6 +85,32 @@ TEST_F(FakeProgramTest, AFailedLinkOfTheCurrentProgramUnbindsItFirst)
     EXPECT_EQ(m_Fake.Count("glUseProgram"), 2u);
 }
 
+TEST_F(FakeProgramTest, AStageThatDoesNotCompileIsReportedInsteadOfTheLink)
+{
+    m_Fake.failingShaderTypes = {GL_FRAGMENT_SHADER};
+    m_Fake.shaderInfoLog = "0:1: error: broken";
+    m_Fake.programInfoLog = "error: the fragment shader did not compile";
+    CoreLogCapture log;
+    ConsoleRecorder console;
+    auto program = Build(kUnlit, "Test/Broken");
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_EQ(program->GetProgram(), 0u);
+    EXPECT_EQ(m_Fake.Count("glDeleteProgram"), 1u);
+    EXPECT_NE(console.Text().find("fragment evaluation shader\n0:1: error: broken\n"), std::string::npos)
+        << console.Text();
+    EXPECT_EQ(console.Text().find("vertex shader"), std::string::npos) << "the vertex stage compiled";
+    EXPECT_EQ(log.Count("GLSL link"), 0u) << "the link error is only the compile failure again";
+
+    // Stages that compiled but do not link: the link error, no stage report.
+    m_Fake.failingShaderTypes.clear();
+    m_Fake.linkSucceeds = false;
+    ConsoleRecorder second;
+    auto unlinked = Build(kUnlit, "Test/Unlinked");
+    EXPECT_FALSE(unlinked->IsSupported());
+    EXPECT_EQ(log.Count("-------- GLSL link error: error: the fragment shader did not compile\n\n"), 1u);
+    EXPECT_EQ(second.Text().find("Shader compilation failed"), std::string::npos) << second.Text();
+}
+
 TEST_F(FakeProgramTest, VariantsTextsGiveTwoStagesAndEmptyTextNoProgram)
 {
     auto program = Build(kUnlit);

@@ -192,6 +192,12 @@ GLuint APIENTRY FakeCreateShader(GLenum type)
     return shader;
 }
 
+void APIENTRY FakeAttachShader(GLuint program, GLuint shader)
+{
+    s_Driver->Record("glAttachShader", {double(program), double(shader)});
+    s_Driver->attachedShaders[program].push_back(shader);
+}
+
 GLuint APIENTRY FakeCreateProgram()
 {
     s_Driver->Record("glCreateProgram", {});
@@ -258,8 +264,14 @@ void APIENTRY FakeGetProgramiv(GLuint program, GLenum pname, GLint* value)
     switch (pname)
     {
     case GL_LINK_STATUS:
-        *value = s_Driver->linkSucceeds ? GL_TRUE : GL_FALSE;
+    {
+        // A shader that did not compile makes the link fail, as drivers do.
+        bool compiled = true;
+        for (uint32_t shader : s_Driver->attachedShaders[program])
+            compiled = compiled && !s_Driver->failingShaderTypes.count(s_Driver->shaderTypes[shader]);
+        *value = s_Driver->linkSucceeds && compiled ? GL_TRUE : GL_FALSE;
         break;
+    }
     case GL_INFO_LOG_LENGTH:
         *value = s_Driver->programInfoLog.empty() ? 0 : GLint(s_Driver->programInfoLog.size() + 1);
         break;
@@ -366,6 +378,7 @@ std::map<std::string, void*> BuildStubs()
     stubs["glGenFramebuffers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenFramebuffers>);
     stubs["glCreateShader"] = reinterpret_cast<void*>(&FakeCreateShader);
     stubs["glCreateProgram"] = reinterpret_cast<void*>(&FakeCreateProgram);
+    stubs["glAttachShader"] = reinterpret_cast<void*>(&FakeAttachShader);
     stubs["glShaderSource"] = reinterpret_cast<void*>(&FakeShaderSource);
     stubs["glGetShaderiv"] = reinterpret_cast<void*>(&FakeGetShaderiv);
     stubs["glGetShaderInfoLog"] = reinterpret_cast<void*>(&FakeGetShaderInfoLog);

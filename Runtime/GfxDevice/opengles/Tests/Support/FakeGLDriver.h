@@ -82,6 +82,8 @@ public:
     // What glShaderSource received and glCreateShader was asked for, by shader name.
     std::map<uint32_t, std::string> shaderSources;
     std::map<uint32_t, uint32_t> shaderTypes;
+    // The shaders glAttachShader gave each program.
+    std::map<uint32_t, std::vector<uint32_t>> attachedShaders;
     // glMapBufferRange answers this memory, grown to the length asked (null when mapFails).
     std::vector<uint8_t> mapped;
     bool mapFails = false;
