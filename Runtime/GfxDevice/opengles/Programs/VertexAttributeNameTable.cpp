@@ -79,10 +79,15 @@ bool BindVertexAttributeNames(const char* vertexText, int32_t maxAttributes, Bin
 #ifndef NDEBUG
     uint32_t found = 0;
 #endif
+    // Every name begins with one of the two spellings' prefixes: a name can only occur from the first
+    // occurrence of its prefix on, and not at all in a text without it.
+    const char* const firstGles = std::strstr(vertexText, "_gles");
+    const char* const firstIn = std::strstr(vertexText, "in_");
     for (uint32_t i = 0; i < kVertexAttributeNameCount; ++i)
     {
         const char* name = table[i].name.c_str();
-        if (!std::strstr(vertexText, name))
+        const char* from = name[0] == '_' ? firstGles : firstIn;
+        if (!from || !std::strstr(from, name))
             continue;
         if (location >= maxAttributes)
         {
