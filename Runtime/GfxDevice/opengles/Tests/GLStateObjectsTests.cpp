@@ -90,6 +90,23 @@ TEST_F(FakeStateTest, DummySurfacesTakeNoDepthAndNoColourWrites)
     EXPECT_EQ(Objects().CurrentBlend()->gl.desc.targets[0].writeMask, 0);
 }
 
+TEST_F(FakeStateTest, AnObjectWithColourWritesOffIsAppliedNotReplacedByTheDefault)
+{
+    // Depth-only passes set an object whose masks are 0: it stays, and colour writes go off.
+    GfxBlendStateDesc desc = DefaultBlendDescription();
+    for (GfxBlendTargetDesc& target : desc.targets)
+        target.writeMask = 0;
+    DeviceBlendState* depthOnly = m_Device->CreateBlendState(desc);
+    m_Fake.ClearCalls();
+    m_Device->SetBlendState(depthOnly);
+    EXPECT_EQ(Objects().CurrentBlend(), depthOnly);
+    EXPECT_EQ(Last("glColorMask"), (std::vector<double>{0, 0, 0, 0}));
+    // Only a missing object means the default.
+    m_Device->SetBlendState(nullptr);
+    EXPECT_EQ(Objects().CurrentBlend(), Objects().DefaultBlend());
+    EXPECT_EQ(Last("glColorMask"), (std::vector<double>{1, 1, 1, 1}));
+}
+
 TEST_F(FakeStateTest, VariantsReplaceOneFieldAndKeepTheObjectWhenNothingChanges)
 {
     GLStateObjects& objects = Objects();
