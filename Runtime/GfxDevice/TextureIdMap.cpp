@@ -3,14 +3,13 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
 
 #include <sparsehash/dense_hash_map>
 
-#include <atomic>
 #include <functional>
 #include <new>
-#include <thread>
 #include <utility>
 
 namespace
@@ -20,45 +19,17 @@ using TextureTable = google::dense_hash_map<TextureID, void*, JenkinsIntegerHash
 
 constexpr TextureID kEmptyKey = -1;
 constexpr TextureID kDeletedKey = -2;
-// Lock word: 0 free, a positive count of readers, or this value while a writer holds it.
-constexpr int32_t kWriterHeld = -15;
-
 TextureTable* s_Table = nullptr;
-std::atomic<int32_t> s_Lock{0};
+constinit ReadWriteSpinLock s_Lock;
 
-class WriteLock
+// Holds of the map's lock for a scope.
+struct WriteLock : WriteSpinLockScope
 {
-public:
-    WriteLock()
-    {
-        int32_t expected = 0;
-        while (!s_Lock.compare_exchange_weak(expected, kWriterHeld, std::memory_order_acquire))
-        {
-            expected = 0;
-            std::this_thread::yield();
-        }
-    }
-    ~WriteLock() { s_Lock.store(0, std::memory_order_release); }
+    WriteLock() : WriteSpinLockScope(s_Lock) {}
 };
-
-class ReadLock
+struct ReadLock : ReadSpinLockScope
 {
-public:
-    ReadLock()
-    {
-        int32_t value = s_Lock.load(std::memory_order_relaxed);
-        for (;;)
-        {
-            if (value >= 0 && s_Lock.compare_exchange_weak(value, value + 1, std::memory_order_acquire))
-                return;
-            if (value < 0)
-            {
-                std::this_thread::yield();
-                value = s_Lock.load(std::memory_order_relaxed);
-            }
-        }
-    }
-    ~ReadLock() { s_Lock.fetch_sub(1, std::memory_order_release); }
+    ReadLock() : ReadSpinLockScope(s_Lock) {}
 };
 
 bool IsStorableId(TextureID id)

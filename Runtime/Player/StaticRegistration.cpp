@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/RenderingSetup.h"
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 #include "Runtime/Serialization/SerializationSetup.h"
+#include "Runtime/Shaders/ShaderModule.h"
 #include "Runtime/Transform/TransformSetup.h"
 #include "artifacts/generated/common/runtime/CoreBindingsSetup.h"
 
@@ -30,6 +31,7 @@ void SetupPlayerLibraries()
     SetupGameObjectsLibrary();
     SetupLoadingLibrary();
     SetupTransformLibrary();
+    SetupShadersLibrary();
     SetupRenderingLibrary();
     SetupPlatformLinuxLibrary();
     SetupPlatformLinuxSystemLibrary();

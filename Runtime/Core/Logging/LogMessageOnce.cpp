@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 
 #include <cstring>
 #include <set>
@@ -41,6 +42,8 @@ LazyStaticObject<SeenMessages> s_LogMessages = MakeLogMessages();
 RegisterRuntimeInitializeAndCleanup s_LogMessagesRegistration(&LazyStaticObject<SeenMessages>::Initialize,
                                                               &LazyStaticObject<SeenMessages>::Cleanup, 0,
                                                               &s_LogMessages);
+// Registries that any thread may use report through here: the seen set takes one writer at a time.
+constinit ReadWriteSpinLock s_SeenLock;
 } // namespace
 
 void LogMessageOnce(const EngineString& message, LogMode mode, int32_t instanceID)
@@ -48,6 +51,7 @@ void LogMessageOnce(const EngineString& message, LogMode mode, int32_t instanceI
     if (SeenMessages* seen = s_LogMessages.object)
     {
         SeenMessage key{instanceID, int32_t(mode), EngineString(message.c_str(), message.size(), kLabelUtility)};
+        WriteSpinLockScope write(s_SeenLock);
         if (!seen->keys.insert(std::move(key)).second)
             return;
     }
@@ -57,7 +61,10 @@ void LogMessageOnce(const EngineString& message, LogMode mode, int32_t instanceI
 void ResetLogMessageOnce()
 {
     if (SeenMessages* seen = s_LogMessages.object)
+    {
+        WriteSpinLockScope write(s_SeenLock);
         seen->keys.clear();
+    }
 }
 
 bool IsLogMessageOnceActive()

@@ -2,7 +2,7 @@
 
 // Reports that would repeat every frame are logged once per object, mode and text until the next
 // scene-load clean-up forgets them. The seen set exists between the initialize and cleanup passes of
-// the runtime registry; outside them every report is logged. Main thread only.
+// the runtime registry; outside them every report is logged. Any thread may report.
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/EngineString.h"

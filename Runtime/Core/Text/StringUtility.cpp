@@ -1,5 +1,7 @@
 #include "Runtime/Core/Text/StringUtility.h"
 
+#include "Runtime/Core/Memory/LabelledAllocation.h"
+
 #include <cstring>
 
 namespace
@@ -86,6 +88,15 @@ void SplitPieces(const char* characters, uint32_t length, MemoryLabel label, IsS
         pieces.emplace_back(characters + position, length - position, label);
 }
 } // namespace
+
+char* CopyTextWithLabel(const char* text, MemoryLabel label, size_t alignment)
+{
+    size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(MallocWithLabel(length, alignment, label));
+    if (copy != nullptr)
+        std::memcpy(copy, text, length);
+    return copy;
+}
 
 bool StartsWith(const char* text, const char* prefix)
 {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Text/EngineString.h"
 
+#include <cstddef>
 #include <vector>
 
 constexpr char ToLowerASCII(char c)
@@ -30,6 +31,10 @@ int CompareBytes(const char* a, const char* b);
 
 // A lower-cased copy under the source's label.
 EngineString ToLower(const EngineString& text);
+
+// A NUL-terminated copy of the text in memory of the label at the alignment, for registries that keep
+// names as plain pointers; FreeWithLabel under the same label frees it.
+char* CopyTextWithLabel(const char* text, MemoryLabel label, size_t alignment = 1);
 
 // The two texts one after the other, under "String".
 EngineString StringConcat(const char* first, const char* second);

@@ -8,7 +8,6 @@
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 
 #include <algorithm>
-#include <immintrin.h>
 
 namespace
 {
@@ -57,16 +56,10 @@ void PropertyNameSet::Insert(int32_t id)
     // Built-in names are the device's own; -1 is recorded like any other id.
     if (id != -1 && (uint32_t(id) & FastPropertyName::kSpaceMask) != 0)
         return;
-    int32_t expected = 0;
-    while (!lock.compare_exchange_weak(expected, -15, std::memory_order_acquire))
-    {
-        expected = 0;
-        _mm_pause();
-    }
+    WriteSpinLockScope write(lock);
     auto position = std::lower_bound(names.begin(), names.end(), id);
     if (position == names.end() || *position != id)
         names.insert(position, id);
-    lock.store(0, std::memory_order_release);
 }
 
 bool PropertyNameSet::Contains(int32_t id) const

@@ -6,8 +6,8 @@
 // lists or by a reflecting back end, made ready (sorted, counted, bounded) and read only from then on.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -115,7 +115,7 @@ int32_t FindBuiltinMatrixName(const char* name);
 // The shader's sorted set of used property names, shared by all its programs and added to from any thread.
 struct PropertyNameSet
 {
-    std::atomic<int32_t> lock{0};
+    ReadWriteSpinLock lock;
     std::vector<int32_t> names;
 
     void Insert(int32_t id);

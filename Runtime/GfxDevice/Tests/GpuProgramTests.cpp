@@ -231,7 +231,7 @@ TEST_F(ProgramParametersTest, NameSetHoldsEachOrdinaryNameOnce)
     EXPECT_TRUE(names.Contains(Id("_Tint")));
     EXPECT_TRUE(names.Contains(Id("_MainTex")));
     EXPECT_LT(names.names[0], names.names[1]);
-    EXPECT_EQ(names.lock.load(), 0);
+    EXPECT_EQ(names.lock.GetState(), 0);
 }
 
 TEST_F(ProgramParametersTest, OversizedArraysAndListsAreRefused)

@@ -121,9 +121,7 @@ void FieldRenameRegistry::Add(const char* typeName, const char* oldName, const c
         names.insert(oldName);
         return;
     }
-    size_t length = std::strlen(oldName) + 1;
-    char* copy = static_cast<char*>(MallocWithLabel(length, 1, kLabelSerialization));
-    std::memcpy(copy, oldName, length);
+    char* copy = CopyTextWithLabel(oldName, kLabelSerialization);
     if (!names.insert(copy).second)
         FreeWithLabel(copy, kLabelSerialization);
 }

@@ -4,57 +4,18 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Text/StringUtility.h"
+#include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Core/Utility/Crc32.h"
 #include "Runtime/Shaders/PropertyNames/BuiltinShaderParamNames.h"
 
-#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
 namespace
 {
 constexpr const char* kNoName = "<noninit>";
-constexpr int32_t kWriterHolds = -15;
 constexpr uint32_t kStaticPendingEntries = 500;
-
-inline void CpuRelax()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// 0 free, > 0 readers inside, kWriterHolds one writer. Writers get no priority.
-class SpinReadWriteLock
-{
-public:
-    void ReadLock()
-    {
-        int32_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire))
-        {
-            if (expected == kWriterHolds)
-            {
-                CpuRelax();
-                expected = 0;
-            }
-        }
-    }
-    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
-    void WriteLock()
-    {
-        int32_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, kWriterHolds, std::memory_order_acquire))
-        {
-            CpuRelax();
-            expected = 0;
-        }
-    }
-    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
-
-private:
-    std::atomic<int32_t> m_Word{0};
-};
 
 struct TextHash
 {
@@ -92,7 +53,7 @@ PendingName* s_OverflowPending = nullptr;
 uint32_t s_OverflowCapacity = 0;
 uint32_t s_PendingCount = 0;
 
-constinit SpinReadWriteLock s_Lock;
+constinit ReadWriteSpinLock s_Lock;
 NameMap* s_Map = nullptr;
 NameList* s_List = nullptr;
 int32_t s_NextIndex = 0;
@@ -144,14 +105,6 @@ int32_t BuiltinIdOf(const char* name)
     return FastPropertyName::kNone;
 }
 
-char* CopyText(const char* name)
-{
-    size_t length = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MallocWithLabel(length, 16, kLabelShader));
-    std::memcpy(copy, name, length);
-    return copy;
-}
-
 // The caller holds the write lock (or is the only thread that can reach the registry).
 int32_t RegisterPropertyNameLocked(const char* name)
 {
@@ -159,7 +112,7 @@ int32_t RegisterPropertyNameLocked(const char* name)
     if (found != s_Map->end())
         return found->second;
     int32_t id = BuiltinIdOf(name);
-    char* copy = CopyText(name);
+    char* copy = CopyTextWithLabel(name, kLabelShader, 16);
     if (id == FastPropertyName::kNone)
     {
         id = s_NextIndex++;
@@ -183,7 +136,7 @@ int32_t RegisterPropertyName(const char* name)
 
     int32_t id = BuiltinIdOf(name);
     bool isRegistered = id == FastPropertyName::kNone;
-    char* copy = CopyText(name);
+    char* copy = CopyTextWithLabel(name, kLabelShader, 16);
 
     s_Lock.WriteLock();
     if (isRegistered)

@@ -1,15 +1,16 @@
 // Resolving a 40-parameter layout into a value stream beside the same resolution done with per-draw
 // std::unordered_map<int, ...> lookups into a byte vector. Both sides look values up in a table of the
-// same contents; the stream side through the property lookup interface over a sorted flat table.
+// same contents; the stream side through the property tables' lookup over a property table.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
+#include "Runtime/Shaders/Properties/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/Properties/ShaderPropertyTable.h"
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 #include "Tests/Support/CLibraryAllocator.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -19,55 +20,11 @@ namespace
 {
 constexpr int kParameters = 40;
 
-struct FlatEntry
-{
-    int32_t name;
-    int32_t kind;
-    int32_t count;
-    const float* value;
-};
-
-// A property table as the tables lay it out: entries sorted by name, values in one block.
-struct FlatTable
-{
-    std::vector<FlatEntry> entries;
-    std::vector<float> values;
-};
-
-class FlatLookup final : public IShaderPropertyLookup
-{
-public:
-    bool FindInTable(const ShaderPropertyTable* table, ShaderPropertyKind kind, int32_t name,
-                     PropertyLookupResult* result) const override
-    {
-        if (table == nullptr)
-            return false;
-        const auto& entries = reinterpret_cast<const FlatTable*>(table)->entries;
-        auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                                   [](const FlatEntry& e, int32_t n) { return e.name < n; });
-        if (it == entries.end() || it->name != name || it->kind != kind)
-            return false;
-        *result = {it->value, int32_t(it - entries.begin()), it->count, kPropertyFromLocal};
-        return true;
-    }
-    PropertyLookupResult Lookup(ShaderPropertyKind kind, const ShaderPropertyTable* local,
-                                const ShaderPropertyTable* global, int32_t name, int32_t) const override
-    {
-        PropertyLookupResult result;
-        if (FindInTable(local, kind, name, &result))
-            return result;
-        if (FindInTable(global, kind, name, &result))
-            result.source = kPropertyFromGlobal;
-        return result;
-    }
-    TextureID DefaultTexture(int32_t) const override { return 1; }
-};
-
 struct Fixture
 {
     GpuProgramParameters layout;
-    FlatTable table;
-    FlatLookup lookup;
+    ShaderPropertyTable table{kLabelShader};
+    ShaderPropertyTableLookup lookup;
     std::unordered_map<int32_t, std::vector<float, CLibraryAllocator<float>>, std::hash<int32_t>,
                        std::equal_to<int32_t>,
                        CLibraryAllocator<std::pair<const int32_t, std::vector<float, CLibraryAllocator<float>>>>>
@@ -78,7 +35,6 @@ struct Fixture
         SetUpPlayerMemoryForBenchmarks();
         if (!IsPropertyNameRegistryCreated())
             InitializePropertyNameRegistry();
-        table.values.reserve(kParameters * 16);
         for (int i = 0; i < kParameters; ++i)
         {
             std::string name = "_BenchParam" + std::to_string(i);
@@ -89,14 +45,12 @@ struct Fixture
             else
                 layout.AddVectorParam(name.c_str(), i, 0, 0, kind == 0 ? 1 : 4, -1, nullptr);
             int32_t id = FastPropertyName(name.c_str()).index;
-            size_t start = table.values.size();
+            std::vector<float> values;
             for (int f = 0; f < floats; ++f)
-                table.values.push_back(float(i + f));
-            table.entries.push_back({id, kind, 1, table.values.data() + start});
-            map[id].assign(table.values.begin() + long(start), table.values.end());
+                values.push_back(float(i + f));
+            table.SetArrayProperty(id, ShaderPropertyType(kind), values.data(), 1);
+            map[id].assign(values.begin(), values.end());
         }
-        std::sort(table.entries.begin(), table.entries.end(),
-                  [](const FlatEntry& a, const FlatEntry& b) { return a.name < b.name; });
         layout.MakeReady();
         SetShaderPropertyLookup(&lookup);
     }
@@ -115,8 +69,7 @@ void BM_PrepareValues(benchmark::State& state)
     for (auto _ : state)
     {
         stream.resize_uninitialized(0); // keeps the reservation, as a per-draw caller would
-        fixture.layout.PrepareValues(reinterpret_cast<const ShaderPropertyTable*>(&fixture.table), nullptr, stream, 0,
-                                     nullptr, nullptr);
+        fixture.layout.PrepareValues(&fixture.table, nullptr, stream, 0, nullptr, nullptr);
         benchmark::DoNotOptimize(stream.data());
     }
 }
@@ -155,16 +108,12 @@ void BM_LookupOnly(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     const auto& values = fixture.layout.GetValueParams();
-    // Through the interface, as the stream side calls it.
-    const IShaderPropertyLookup* lookup = GetShaderPropertyLookup();
-    benchmark::DoNotOptimize(lookup);
     for (auto _ : state)
     {
         for (uint32_t i = 0; i < values.size(); ++i)
         {
             PropertyLookupResult r =
-                lookup->Lookup(kShaderPropertyVector, reinterpret_cast<const ShaderPropertyTable*>(&fixture.table),
-                               nullptr, values[i].name, 0);
+                fixture.lookup.Lookup(kShaderPropertyVector, &fixture.table, nullptr, values[i].name, 0);
             benchmark::DoNotOptimize(r);
         }
     }
