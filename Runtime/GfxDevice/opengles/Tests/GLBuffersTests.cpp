@@ -119,6 +119,25 @@ TEST_F(FakeBufferTest, IdleBuffersAreTrimmedSoonerTheLargerTheyAre)
     EXPECT_EQ(Pool().FreeCount(kDataBufferIndexStatic), 0u);
 }
 
+TEST_F(FakeBufferTest, AfterAContextLossThePoolForgetsItsBuffersWithoutGLCalls)
+{
+    DataBufferGLES* busy = Pool().Acquire(64, kDataBufferVertexStream, false);
+    busy->MarkUsed();
+    Pool().Release(busy);
+    Pool().Release(Pool().Acquire(128, kDataBufferIndexStatic, true));
+    ASSERT_EQ(Pool().PendingCount() + Pool().FreeCount(kDataBufferIndexStatic), 2u);
+    m_Fake.ClearCalls();
+    Pool().AbandonAll();
+    EXPECT_EQ(Pool().PendingCount(), 0u);
+    EXPECT_EQ(Pool().FreeCount(kDataBufferIndexStatic), 0u);
+    EXPECT_EQ(Pool().FenceCount(), 0u);
+    EXPECT_TRUE(m_Fake.calls.empty()) << "the GL objects died with the context";
+    // The pool serves again afterwards.
+    DataBufferGLES* again = Pool().Acquire(64, kDataBufferVertexStream, false);
+    ASSERT_NE(again, nullptr);
+    Pool().Release(again);
+}
+
 TEST_F(FakeBufferTest, ThePresentOfAFrameStepsThePool)
 {
     const uint32_t before = Pool().CurrentFrame();

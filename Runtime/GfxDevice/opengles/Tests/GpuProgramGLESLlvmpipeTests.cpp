@@ -222,6 +222,33 @@ TEST(GpuProgramGLESOnLlvmpipe, StorageBlocksBecomeBufferParametersByBindingWithT
     EXPECT_EQ(buffers[2].word1, -1);
 }
 
+TEST(GpuProgramGLESOnLlvmpipe, TheTextureAndClipDistanceFixturesBuildWithTheirInputs)
+{
+    for (EGLContextKind kind : {EGLContextKind::DesktopCore, EGLContextKind::ES3})
+    {
+        LlvmpipeProgram gl(kind);
+        VELTO_REQUIRE_EGL(gl.Platform());
+        const char* fixture = kind == EGLContextKind::ES3 ? "UnlitTextureES.glsl" : "UnlitTexture.glsl";
+        GpuProgramGLES& program = gl.Build(ReadShaderFixture(fixture));
+        ASSERT_TRUE(program.IsSupported()) << fixture;
+        EXPECT_EQ(gl.Info().backendWord, 0b1001) << "position and first texture coordinate";
+        const GpuProgramParameters& parameters = gl.Parameters();
+        ASSERT_EQ(parameters.GetTextureParams().size(), 1u) << fixture;
+        EXPECT_EQ(parameters.GetTextureParams()[0].name, PropertyId("_MainTex"));
+        EXPECT_EQ(parameters.GetTextureParams()[0].index, 0);
+        const int32_t st = FindValue(parameters.GetValueParams(), "_MainTex_ST");
+        ASSERT_GE(st, 0) << fixture;
+        EXPECT_EQ(parameters.GetValueParams()[st].columns, 4);
+    }
+
+    // Markers 3 and 4 are masks of distances: 0 to 2 are written.
+    LlvmpipeProgram gl(EGLContextKind::DesktopCore);
+    VELTO_REQUIRE_EGL(gl.Platform());
+    GpuProgramGLES& clipped = gl.Build(ReadShaderFixture("ClipDistances.glsl"));
+    ASSERT_TRUE(clipped.IsSupported());
+    EXPECT_EQ(clipped.GetClipDistanceMask(), 7u);
+}
+
 TEST(GpuProgramGLESOnLlvmpipe, AppliedColourReachesGLAndTheDrawnPixel)
 {
     for (EGLContextKind kind : {EGLContextKind::DesktopCore, EGLContextKind::ES3})
