@@ -239,14 +239,14 @@ TEST(GpuProgramGLESOnLlvmpipe, TheTextureAndClipDistanceFixturesBuildWithTheirIn
         const int32_t st = FindValue(parameters.GetValueParams(), "_MainTex_ST");
         ASSERT_GE(st, 0) << fixture;
         EXPECT_EQ(parameters.GetValueParams()[st].columns, 4);
+        if (kind != EGLContextKind::DesktopCore)
+            continue;
+        // On the same context (a third one in a test exhausts a sanitizer build's address space):
+        // markers 3 and 4 are masks of distances, so 0 to 2 are written.
+        GpuProgramGLES& clipped = gl.Build(ReadShaderFixture("ClipDistances.glsl"));
+        ASSERT_TRUE(clipped.IsSupported());
+        EXPECT_EQ(clipped.GetClipDistanceMask(), 7u);
     }
-
-    // Markers 3 and 4 are masks of distances: 0 to 2 are written.
-    LlvmpipeProgram gl(EGLContextKind::DesktopCore);
-    VELTO_REQUIRE_EGL(gl.Platform());
-    GpuProgramGLES& clipped = gl.Build(ReadShaderFixture("ClipDistances.glsl"));
-    ASSERT_TRUE(clipped.IsSupported());
-    EXPECT_EQ(clipped.GetClipDistanceMask(), 7u);
 }
 
 TEST(GpuProgramGLESOnLlvmpipe, AppliedColourReachesGLAndTheDrawnPixel)
