@@ -47,6 +47,9 @@ struct GraphicsCapsGLES
     bool isVideoCore, isPowerVR, isMali, isAdreno, isTegra, isIntel, isNVIDIA, isAMD, isVivante;
     bool isLowEndES2;
     bool adrenoQuirks;
+    // The default blend object takes source factors Zero and destination factors One; no driver the
+    // detection knows needs it.
+    bool zeroOneDefaultBlend;
     bool powerVROrMaliQuirks;
     bool hasSRGBDecode;
     bool hasSRGBWriteControl;
@@ -81,6 +84,7 @@ struct GraphicsCapsGLES
     bool hasES3DrawPath;
     bool hasMultiviewOVR;
     bool hasClipCullDistance;
+    int32_t maxClipDistances;
     bool hasHighpFragment;
     bool hasShaderTextureLod;
     bool noUniformBuffers;

@@ -44,3 +44,25 @@ inline bool CompareFloatsApproximately(const float* a, const float* b, int count
             return false;
     return true;
 }
+
+// Truncation toward zero that saturates at the type's range; NaN gives 0. For values that come from
+// data, where a plain conversion outside the range is undefined.
+inline int32_t TruncateToInt32Saturated(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+inline uint32_t TruncateToUInt32Saturated(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 4294967296.0f)
+        return UINT32_MAX;
+    return uint32_t(v);
+}

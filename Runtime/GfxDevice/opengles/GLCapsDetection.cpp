@@ -500,6 +500,8 @@ void DetectBuffersAndPrograms(Detection& d)
         d.caps.hasTimerQuery = disjointVendor && d.Has("GL_EXT_disjoint_timer_query");
     d.gl.hasDisjointTimerQuery = disjointVendor && !d.clamped && d.Has("GL_EXT_disjoint_timer_query");
     d.gl.hasClipCullDistance = desktop || (!d.clamped && d.Has("GL_EXT_clip_cull_distance"));
+    // The clip distances a vertex stage may switch on (at most the 32 bits of a clip mask).
+    d.gl.maxClipDistances = d.gl.hasClipCullDistance ? ClampLimit(d.api.GetInteger(GL_MAX_CLIP_DISTANCES), 0, 32) : 0;
 }
 } // namespace
 

@@ -676,8 +676,9 @@ void GLWrapper::ClearBuffer(uint32_t buffer, int32_t target, size_t offset, size
     const int32_t index = BindForUpload(buffer, target);
     void* bytes = gl.glMapBufferRange(kBufferTargets[index], GLintptr(offset), GLsizeiptr(length),
                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (bytes)
-        std::memset(bytes, 0, length);
+    if (!bytes)
+        return;
+    std::memset(bytes, 0, length);
     gl.glUnmapBuffer(kBufferTargets[index]);
 }
 

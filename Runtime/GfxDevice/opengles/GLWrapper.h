@@ -8,7 +8,7 @@
 // outside a shadow are never written into it. One thread at a time: the thread that owns the context.
 
 #include "Runtime/GfxDevice/opengles/GLFunctionTable.h"
-#include "Runtime/GfxDevice/opengles/GLStencilState.h"
+#include "Runtime/GfxDevice/opengles/State/GLStateTranslation.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -99,6 +99,21 @@ static_assert(sizeof(GLVertexAttributeRecord) == 16, "four words per attribute")
 // Object kinds of the label operations: 0 buffer, 1 shader, 2 program, 3 vertex array, 4 query,
 // 5 transform feedback, 6 sampler, 7 texture, 8 renderbuffer, 9 framebuffer.
 constexpr int32_t kGLObjectKindCount = 10;
+
+// Shader stages of the compile operations.
+enum GLShaderStage : int32_t
+{
+    kGLShaderStageVertex = 0,
+    kGLShaderStageTessControl = 1,
+    kGLShaderStageTessEvaluation = 2,
+    kGLShaderStageGeometry = 3,
+    kGLShaderStageFragment = 4,
+    kGLShaderStageCompute = 5,
+    kGLShaderStageCount = 6,
+};
+// The GL shader type of a stage (0 outside the table) and the name compile reports use.
+uint32_t GetGLShaderType(int32_t stage);
+const char* GetGLShaderStageName(int32_t stage);
 
 class GLWrapper
 {
@@ -226,6 +241,25 @@ public:
     // Names 0 and -1 are ignored; otherwise every shadowed binding of the buffer is unbound first and the
     // caller's name becomes -1.
     void DeleteBuffer(uint32_t& buffer);
+
+    // Shader and program objects (GLShaderCompile.cpp). Programs are always built from source. A failed
+    // check reports and deletes the object, leaving -1 in the caller's name; compile failures go to the
+    // console with the whole source, link failures to the error log with the info log only.
+    uint32_t CompileShaderStage(int32_t stage, const char* source);
+    bool CheckShaderCompiled(uint32_t& shader);
+    // Names 0 and -1: nothing; else deleted and the name becomes -1.
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgram();
+    // Attaches each non-zero shader in argument order.
+    uint32_t CreateProgramWithStages(uint32_t vertex, uint32_t tessControl, uint32_t tessEvaluation, uint32_t geometry,
+                                     uint32_t fragment);
+    // Attached and linked; the caller checks the status.
+    uint32_t CreateComputeProgram(uint32_t compute);
+    void LinkProgram(uint32_t program);
+    bool CheckProgramLinked(uint32_t& program);
+    // Names 0 and -1: nothing. The current program is left first (glUseProgram(0)), so a later
+    // UseProgram of any program is issued.
+    void DeleteProgram(uint32_t& program);
 
     // The context handle and the owner thread recorded by Init and ApplyDefaultGLState.
     GLContextHandle contextHandle;

@@ -4,8 +4,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLErrors.h"
+#include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 namespace
 {
 DeviceStateGLES* s_DeviceState = nullptr;
+GfxDeviceGLES* s_Device = nullptr;
 
 // Where plug-in errors are attributed.
 constexpr const char* kDeviceSourcePath = "Runtime/GfxDevice/opengles/GfxDeviceGLES";
@@ -21,6 +24,11 @@ constexpr const char* kDeviceSourcePath = "Runtime/GfxDevice/opengles/GfxDeviceG
 DeviceStateGLES* CurrentDeviceStateGLES()
 {
     return s_DeviceState;
+}
+
+GfxDeviceGLES* CurrentGfxDeviceGLES()
+{
+    return s_Device;
 }
 
 GLContextRegistry::~GLContextRegistry()
@@ -53,8 +61,7 @@ void ApplyDefaultStateObjects(GLContextRegistry& registry, DeviceStateGLES& stat
 {
     if (state.api)
         ApplyDefaultGLState(*state.api, registry);
-    // The default depth, blend, stencil and raster objects become the current ones here once the state
-    // caches exist; GL already holds what they describe.
+    state.stateObjects.RecordDefaultsAsCurrent();
     state.scissorEnabled = false;
 }
 
@@ -72,6 +79,11 @@ void DisplayContexts::Clear()
     for (DisplayWindow& entry : m_Entries)
         DestroyDisplayWindowContext(entry);
     m_Entries.clear();
+}
+
+void GfxDeviceGLES::WindowDevice::EndOfPresent()
+{
+    DataBufferPoolGLES::Get().FrameStep();
 }
 
 void GfxDeviceGLES::WindowDevice::Finish()
@@ -118,7 +130,8 @@ void GfxDeviceGLES::WindowDevice::ClearDefaultFramebuffer(const float color[4])
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : GfxRealDevice(kLabelGfxDevice), m_ContextRegistry(nullptr), m_WindowDevice(*this), m_Initialised(false)
+    : GfxRealDevice(kLabelGfxDevice), m_ContextRegistry(nullptr), m_WindowDevice(*this), m_SharedCounterOwners{},
+      m_Initialised(false)
 {
     m_Api.SetDrawStateChangedFlag(&m_DeviceState.drawStateChanged);
 }
@@ -132,6 +145,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     SetCurrentGraphicsContext(master);
     ActivateGraphicsContext(*master, true);
     s_DeviceState = &m_DeviceState;
+    s_Device = this;
     m_RendererId = GetRendererForContextLevel(level, m_RendererId);
     m_ContextRegistry = new GLContextRegistry(m_Api);
     m_Api.Init(level);
@@ -155,8 +169,9 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_State.globalSlopeDepthBias = 0.0f;
     m_State.stateDirty = true;
     m_State.invertCulling = false;
-    // The shared counter buffer of compute and its owners are cleared here once compute exists.
+    std::fill(std::begin(m_SharedCounterOwners), std::end(m_SharedCounterOwners), nullptr);
     m_Initialised = true;
+    SetGpuProgramGLESFactory(&CreateGpuProgramGLES);
     DispatchGraphicsDeviceEvent(nullptr, m_RendererId, kPluginDeviceEventInitialize);
     m_DisplayContexts.Resize();
     InterfaceSlot<IGLWindowDevice>::Set(&m_WindowDevice);
@@ -165,8 +180,7 @@ bool GfxDeviceGLES::Init(int32_t level)
 
 void GfxDeviceGLES::ResetDeviceState()
 {
-    // The default depth object (writes off, always) and the default blend object (all channels,
-    // One/Zero/Add, or the quirk's Zero/One) are taken from the state caches first, once those exist.
+    m_DeviceState.stateObjects.MakeDefaults(GLCaps().zeroOneDefaultBlend);
     if (m_ContextRegistry)
         ApplyDefaultStateObjects(*m_ContextRegistry, m_DeviceState);
     std::fill(std::begin(m_DeviceState.samplerSlots), std::end(m_DeviceState.samplerSlots), 0u);
@@ -182,6 +196,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (InterfaceSlot<IGLWindowDevice>::Get() == &m_WindowDevice)
         InterfaceSlot<IGLWindowDevice>::Set(nullptr);
+    if (s_Device == this)
+    {
+        SetGpuProgramGLESFactory(nullptr);
+        s_Device = nullptr;
+    }
     if (m_Initialised)
     {
         // Everything is released on the master context, current on this thread.
@@ -195,9 +214,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     // No skinning programs are cached yet, so there are none to delete.
     ReleaseBaseResources();
-    // The uniform-buffer cache is cleared here, and the GL buffer pool shut down after the dynamic
-    // geometry buffer, once they exist.
+    m_DeviceState.uniformBuffers.ClearUniformBuffers();
     DestroyDynamicGeometryBuffer();
+    // Buffers still alive after this destroy their GL buffers themselves.
+    DataBufferPoolGLES::Shutdown();
+    m_ComputeBuffers.clear();
     if (m_Initialised && GLCaps().hasSamplerObjects)
         for (uint32_t& sampler : m_DeviceState.samplerSlots)
             m_Api.DeleteSamplerObject(sampler);
@@ -225,7 +246,7 @@ void GfxDeviceGLES::AfterPluginEvent()
 {
     CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", kDeviceSourcePath, __LINE__);
     if (m_ContextRegistry)
-        ApplyDefaultGLState(m_Api, *m_ContextRegistry);
+        ApplyDefaultStateObjects(*m_ContextRegistry, m_DeviceState);
     InvalidateState();
 }
 
@@ -275,7 +296,131 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         return;
     const GLContextHandle current = GetCurrentNativeGLContextHandle();
     if (current != m_Api.contextHandle || !m_Api.stateCachingEnabled)
-        ApplyDefaultGLState(m_Api, *m_ContextRegistry);
+        ApplyDefaultStateObjects(*m_ContextRegistry, m_DeviceState);
+}
+
+GLStateContext GfxDeviceGLES::MakeStateContext()
+{
+    return GLStateContext{m_Api,
+                          IsDummySurface(GetActiveRenderColorSurface(0)),
+                          IsDummySurface(GetActiveRenderDepthSurface()),
+                          GetActiveRenderTargetCount(),
+                          m_State.globalDepthBias,
+                          m_State.globalSlopeDepthBias,
+                          m_State.forcedCullMode};
+}
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendStateDesc& desc)
+{
+    return m_DeviceState.stateObjects.CreateBlendState(desc);
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthStateDesc& desc)
+{
+    return m_DeviceState.stateObjects.CreateDepthState(desc.depthWrite ? 1 : 0, uint8_t(desc.depthFunc));
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilStateDesc& desc)
+{
+    return m_DeviceState.stateObjects.CreateStencilState(desc);
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterStateDesc& desc)
+{
+    return m_DeviceState.stateObjects.CreateRasterState(desc);
+}
+
+void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state)
+{
+    m_DeviceState.stateObjects.SetBlendState(MakeStateContext(), static_cast<const GLBlendStateObject*>(state));
+}
+
+void GfxDeviceGLES::ApplyRasterState(const DeviceRasterState* state)
+{
+    m_DeviceState.stateObjects.SetRasterState(MakeStateContext(), static_cast<const GLRasterStateObject*>(state));
+}
+
+void GfxDeviceGLES::ApplyDepthState(const DeviceDepthState* state)
+{
+    m_DeviceState.stateObjects.SetDepthState(MakeStateContext(), static_cast<const GLDepthStateObject*>(state));
+}
+
+void GfxDeviceGLES::ApplyStencilState(const DeviceStencilState* state, int32_t reference)
+{
+    m_DeviceState.stateObjects.SetStencilState(MakeStateContext(), static_cast<const GLStencilStateObject*>(state),
+                                               reference);
+    m_DeviceState.stencilReference = m_DeviceState.stateObjects.CurrentStencilReference();
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_DeviceState.requestedSRGBWrite = enable;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.supportsLinearRendering)
+        return;
+    const bool effective = enable && !(caps.restrictSRGBWrite && m_DeviceState.linearTargets);
+    if (effective != m_DeviceState.appliedSRGBWrite && GLCaps().hasSRGBWriteControl)
+    {
+        if (effective)
+            m_Api.EnableCapability(kGLCapFramebufferSRGB);
+        else
+            m_Api.DisableCapability(kGLCapFramebufferSRGB);
+    }
+    m_DeviceState.appliedSRGBWrite = effective;
+}
+
+bool GfxDeviceGLES::GetSRGBWrite() const
+{
+    return GetGraphicsCaps().supportsLinearRendering && GLCaps().hasSRGBWriteControl &&
+           m_DeviceState.requestedSRGBWrite;
+}
+
+void GfxDeviceGLES::SetInvertCulling(bool enable)
+{
+    if (enable == m_State.invertCulling)
+        return;
+    m_State.invertCulling = enable;
+    m_State.stateDirty = true;
+    m_Api.gl.glFrontFace(enable != m_DeviceState.invertedWinding ? GL_CCW : GL_CW);
+}
+
+void GfxDeviceGLES::SetNegativeScaleWinding(bool negative)
+{
+    if (negative == m_DeviceState.invertedWinding)
+        return;
+    m_DeviceState.invertedWinding = negative;
+    m_Api.gl.glFrontFace(negative != m_State.invertCulling ? GL_CCW : GL_CW);
+}
+
+void GfxDeviceGLES::SetForcedCullMode(int32_t mode)
+{
+    if (mode == m_State.forcedCullMode)
+        return;
+    m_State.forcedCullMode = mode;
+    m_State.stateDirty = true;
+    SetRasterState(m_DeviceState.stateObjects.CurrentRaster());
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(int32_t name, int32_t size, const void* data)
+{
+    if (size > 0)
+        m_DeviceState.uniformBuffers.CreateOrUpdateUniformBuffer(name, uint32_t(size), data);
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+{
+    auto* buffer = VELTO_NEW(GfxBufferGLES, kLabelGfxDevice)(*this, desc, initialData);
+    if (initialData)
+        m_FrameStats.AddUpload(desc.words[0], int32_t(desc.size));
+    return buffer->AsGfxBuffer();
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    GfxBufferGLES* object = GfxBufferGLES::From(buffer);
+    VELTO_DELETE(object, kLabelGfxDevice);
 }
 
 GfxDevice* CreateGfxDeviceGLES(int32_t renderer)

@@ -8,8 +8,11 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
+#include "Runtime/GfxDevice/opengles/State/GLStateObjects.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
 
@@ -62,13 +65,24 @@ struct DeviceStateGLES
     uint64_t barrierStampCounter = 1;
     uint32_t pendingBarrierBits = 0;
     uint32_t relevantBarrierBits = 0;
+    // Set by the render-target change when an active colour surface is linear; with the restricting
+    // capability it keeps sRGB writes off.
+    bool linearTargets = false;
+    // The depth, stencil, blend and raster caches, their defaults and the objects applied last.
+    GLStateObjects stateObjects;
+    UniformBufferCache uniformBuffers;
 };
 DeviceStateGLES* CurrentDeviceStateGLES();
 
 // The second half of a device state reset: the default GL state on the current context, then the
-// default state objects recorded as current and scissoring off. The state objects come from the state
-// caches, which record nothing here yet.
+// default state objects recorded as current (GL already holds what they describe) and scissoring off.
 void ApplyDefaultStateObjects(GLContextRegistry& registry, DeviceStateGLES& state);
+
+// A surface made without GL objects (creation flag 0x40): nothing is attached or written for it.
+inline bool IsDummySurface(RenderSurfaceHandle surface)
+{
+    return surface && (surface->flags & kRenderSurfaceCreationFailed) != 0;
+}
 
 // The windows and GL contexts of the further displays: one entry per display the platform knows, which
 // gets its window and context when its display is taken into use.
@@ -105,6 +119,13 @@ public:
     DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
     GLContextRegistry* GetContextRegistry() { return m_ContextRegistry; }
     DisplayContexts& GetDisplayContexts() { return m_DisplayContexts; }
+    GLStateObjects& GetStateObjects() { return m_DeviceState.stateObjects; }
+    UniformBufferCache& GetUniformBuffers() { return m_DeviceState.uniformBuffers; }
+    ComputeBufferMapGLES& GetComputeBuffers() { return m_ComputeBuffers; }
+    // The buffers whose counters live in the shared counter buffer, by slot.
+    GfxBufferGLES** GetSharedCounterOwners() { return m_SharedCounterOwners; }
+    // What the state setters read of the render targets and the base.
+    GLStateContext MakeStateContext();
 
     void InvalidateState() override;
     // GL errors raised around a native plug-in event are reported; the plug-in may have changed any GL
@@ -126,36 +147,62 @@ public:
     void FinishRendering() override { m_Api.Finish(); }
     void Flush() override { m_Api.Flush(); }
 
-    // State objects, textures, buffers, programs, render surfaces, frames and read-backs: neutral bodies
-    // until their GL forms arrive.
-    DeviceBlendState* CreateBlendState(const GfxBlendStateDesc&) override { return nullptr; }
-    DeviceDepthState* CreateDepthState(const GfxDepthStateDesc&) override { return nullptr; }
-    DeviceStencilState* CreateStencilState(const GfxStencilStateDesc&) override { return nullptr; }
-    DeviceRasterState* CreateRasterState(const GfxRasterStateDesc&) override { return nullptr; }
-    void SetBlendState(const DeviceBlendState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetStencilState(const DeviceStencilState*, int32_t) override {}
-    void SetSRGBWrite(bool enable) override { m_DeviceState.requestedSRGBWrite = enable; }
-    bool GetSRGBWrite() const override { return m_DeviceState.requestedSRGBWrite; }
-    void SetInvertCulling(bool enable) override { m_State.invertCulling = enable; }
-    void SetForcedCullMode(int32_t mode) override { m_State.forcedCullMode = mode; }
-    void SetNegativeScaleWinding(bool negative) override { m_DeviceState.invertedWinding = negative; }
+    DeviceBlendState* CreateBlendState(const GfxBlendStateDesc& desc) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthStateDesc& desc) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilStateDesc& desc) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterStateDesc& desc) override;
+    // A dummy first colour surface gets the object with its masks 0, a dummy depth surface the default
+    // depth object; global biases and a forced cull mode give the matching raster object. Setting the
+    // object applied last costs a comparison, inline.
+    void SetBlendState(const DeviceBlendState* state) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentBlend() ||
+            IsDummySurface(GetActiveRenderColorSurface(0)))
+            ApplyBlendState(state);
+    }
+    void SetRasterState(const DeviceRasterState* state) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentRaster() || m_State.globalDepthBias != 0.0f ||
+            m_State.globalSlopeDepthBias != 0.0f || m_State.forcedCullMode != -1)
+            ApplyRasterState(state);
+    }
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentDepth() ||
+            IsDummySurface(GetActiveRenderDepthSurface()))
+            ApplyDepthState(state);
+    }
+    void SetStencilState(const DeviceStencilState* state, int32_t reference) override
+    {
+        if (!state || state != m_DeviceState.stateObjects.CurrentStencil() ||
+            reference != m_DeviceState.stateObjects.CurrentStencilReference())
+            ApplyStencilState(state, reference);
+    }
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() const override;
+    // Front faces are clockwise when neither or both of inverted culling and negative-scale winding hold.
+    void SetInvertCulling(bool enable) override;
+    void SetForcedCullMode(int32_t mode) override;
+    void SetNegativeScaleWinding(bool negative) override;
+    void UpdateConstantBuffer(int32_t name, int32_t size, const void* data) override;
+
+    // Textures, draws, render surfaces, frames and read-backs: neutral bodies until their GL forms arrive.
     void SetTextures(int32_t, int32_t, const GfxTextureBinding*) override {}
     void SetTextureParams(TextureID, const GfxSamplerDesc&) override {}
     void SetShaderPropertiesShared(const ShaderPropertyTable*) override {}
     bool IsShaderActive(int32_t) const override { return false; }
     void DestroySubProgram(SubProgram*) override {}
-    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*) override { return nullptr; }
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer*, const void*, size_t) override {}
     void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
     void EndBufferWrite(GfxBuffer*, size_t) override {}
-    void DeleteBuffer(GfxBuffer*) override {}
+    void DeleteBuffer(GfxBuffer* buffer) override;
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const override { return m_BackBufferColor; }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_BackBufferDepth; }
-    int32_t GetActiveRenderTargetCount() const override { return 1; }
+    // Final: the state setters read them on every call.
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const final { return m_BackBufferColor; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const final { return m_BackBufferDepth; }
+    int32_t GetActiveRenderTargetCount() const final { return 1; }
     size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurface); }
     bool CreateColorSurfacePlatform(RenderSurface&, int32_t) override { return false; }
     bool CreateDepthSurfacePlatform(RenderSurface&, int32_t) override { return false; }
@@ -200,22 +247,31 @@ private:
         // The blit reads the GL record of a render surface, which the render-surface layer brings; until
         // then nothing is drawn.
         void BlitToDefaultFramebuffer(RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
-        // The buffer pool's frame step goes here once the pool exists.
-        void EndOfPresent() override {}
+        // The buffer pool learns that a frame was presented.
+        void EndOfPresent() override;
 
     private:
         GfxDeviceGLES& m_Device;
     };
 
     void ResetDeviceState();
+    void ApplyBlendState(const DeviceBlendState* state);
+    void ApplyRasterState(const DeviceRasterState* state);
+    void ApplyDepthState(const DeviceDepthState* state);
+    void ApplyStencilState(const DeviceStencilState* state, int32_t reference);
 
     GLContextRegistry* m_ContextRegistry;
     GLWrapper m_Api;
     DeviceStateGLES m_DeviceState;
     DisplayContexts m_DisplayContexts;
     WindowDevice m_WindowDevice;
+    ComputeBufferMapGLES m_ComputeBuffers;
+    GfxBufferGLES* m_SharedCounterOwners[kSharedCounterSlots];
     bool m_Initialised;
 };
+
+// The initialised GL device, null when none lives.
+GfxDeviceGLES* CurrentGfxDeviceGLES();
 
 // The factory for renderers 8, 11 and 17: the forced context level when one was given, else the
 // renderer's default. Null (nothing left behind) when the device cannot initialise.

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/LlvmpipeBenchmark.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -80,35 +81,18 @@ void BM_BarePointerCallsIntoNoOps(benchmark::State& state)
 }
 BENCHMARK(BM_BarePointerCallsIntoNoOps);
 
-// Runs body with a core device on llvmpipe; skipped without EGL.
-template <typename Body>
-void OnLlvmpipe(benchmark::State& state, Body body)
-{
-    SetUpPlayerMemoryForBenchmarks();
-    gltest::EGLTestPlatform platform(gltest::EGLContextKind::DesktopCore);
-    if (!platform.Available())
-    {
-        state.SkipWithError(platform.Reason().c_str());
-        return;
-    }
-    gltest::ConsoleRecorder quiet;
-    GfxDeviceGLES* device = platform.CreateDevice();
-    body(device->GetWrapper());
-    delete device;
-}
-
 void BM_WrapperHitOnLlvmpipe(benchmark::State& state)
 {
-    OnLlvmpipe(state, [&state](GLWrapper& api) { WrapperHits(api, state); });
+    OnLlvmpipe(state, [&state](GfxDeviceGLES& device) { WrapperHits(device.GetWrapper(), state); });
 }
 BENCHMARK(BM_WrapperHitOnLlvmpipe);
 
 void BM_RawCallsIntoLlvmpipe(benchmark::State& state)
 {
     OnLlvmpipe(state,
-               [&state](GLWrapper& api)
+               [&state](GfxDeviceGLES& device)
                {
-                   const GLFunctionTable& gl = api.gl;
+                   const GLFunctionTable& gl = device.GetWrapper().gl;
                    for (auto _ : state)
                    {
                        gl.glBindTexture(GL_TEXTURE_2D, 0);

@@ -107,7 +107,7 @@ TEST_F(WrapperTest, OneFramebufferTargetMovesBothShadows)
 TEST_F(WrapperTest, StencilStateIsAppliedOnceUntilTheDefaultStateIsApplied)
 {
     Start(12);
-    GLStencilDescription desc = {1, 0xff, 0x0f, 0, 3, 2, 1, 0, 8, 0, 0, 0};
+    GfxStencilStateDesc desc = {1, 0xff, 0x0f, 0, {3, 2, 1, 0}, {8, 0, 0, 0}};
     const GLStencilState state = TranslateStencilState(desc);
     m_Api.SetStencilState(&state, 4);
     m_Api.SetStencilState(&state, 4);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/opengles/GLFunctionTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -183,6 +184,171 @@ void APIENTRY FakeGetShaderPrecisionFormat(GLenum, GLenum, GLint* range, GLint* 
     *precision = s_Driver->highFloatPrecision[2];
 }
 
+GLuint APIENTRY FakeCreateShader(GLenum type)
+{
+    s_Driver->Record("glCreateShader", {double(type)});
+    const GLuint shader = s_Driver->NextName();
+    s_Driver->shaderTypes[shader] = type;
+    return shader;
+}
+
+void APIENTRY FakeAttachShader(GLuint program, GLuint shader)
+{
+    s_Driver->Record("glAttachShader", {double(program), double(shader)});
+    s_Driver->attachedShaders[program].push_back(shader);
+}
+
+GLuint APIENTRY FakeCreateProgram()
+{
+    s_Driver->Record("glCreateProgram", {});
+    return s_Driver->NextName();
+}
+
+void APIENTRY FakeShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+{
+    s_Driver->Record("glShaderSource", {double(shader), double(count)});
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i)
+        text += lengths && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : std::string(strings[i]);
+    s_Driver->shaderSources[shader] = text;
+}
+
+// Copies text into a caller's buffer of bufSize bytes, terminated.
+void CopyOut(const std::string& text, GLsizei bufSize, GLsizei* length, GLchar* out)
+{
+    if (bufSize <= 0)
+        return;
+    const size_t count = std::min(text.size(), size_t(bufSize - 1));
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+    if (length)
+        *length = GLsizei(count);
+}
+
+void APIENTRY FakeGetShaderiv(GLuint shader, GLenum pname, GLint* value)
+{
+    s_Driver->Record("glGetShaderiv", {double(shader), double(pname)});
+    const uint32_t type = s_Driver->shaderTypes[shader];
+    switch (pname)
+    {
+    case GL_COMPILE_STATUS:
+        *value = s_Driver->failingShaderTypes.count(type) ? GL_FALSE : GL_TRUE;
+        break;
+    case GL_INFO_LOG_LENGTH:
+        *value = s_Driver->shaderInfoLog.empty() ? 0 : GLint(s_Driver->shaderInfoLog.size() + 1);
+        break;
+    case GL_SHADER_SOURCE_LENGTH:
+        *value = GLint(s_Driver->shaderSources[shader].size() + 1);
+        break;
+    case GL_SHADER_TYPE:
+        *value = GLint(type);
+        break;
+    default:
+        *value = 0;
+    }
+}
+
+void APIENTRY FakeGetShaderInfoLog(GLuint, GLsizei bufSize, GLsizei* length, GLchar* log)
+{
+    CopyOut(s_Driver->shaderInfoLog, bufSize, length, log);
+}
+
+void APIENTRY FakeGetShaderSource(GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* source)
+{
+    CopyOut(s_Driver->shaderSources[shader], bufSize, length, source);
+}
+
+void APIENTRY FakeGetProgramiv(GLuint program, GLenum pname, GLint* value)
+{
+    s_Driver->Record("glGetProgramiv", {double(program), double(pname)});
+    switch (pname)
+    {
+    case GL_LINK_STATUS:
+    {
+        // A shader that did not compile makes the link fail, as drivers do.
+        bool compiled = true;
+        for (uint32_t shader : s_Driver->attachedShaders[program])
+            compiled = compiled && !s_Driver->failingShaderTypes.count(s_Driver->shaderTypes[shader]);
+        *value = s_Driver->linkSucceeds && compiled ? GL_TRUE : GL_FALSE;
+        break;
+    }
+    case GL_INFO_LOG_LENGTH:
+        *value = s_Driver->programInfoLog.empty() ? 0 : GLint(s_Driver->programInfoLog.size() + 1);
+        break;
+    case GL_ACTIVE_UNIFORMS:
+        *value = GLint(s_Driver->uniforms.size());
+        break;
+    case GL_ACTIVE_UNIFORM_BLOCKS:
+        *value = GLint(s_Driver->uniformBlocks.size());
+        break;
+    case GL_GEOMETRY_INPUT_TYPE:
+        *value = s_Driver->geometryInputType;
+        break;
+    default:
+        *value = 0;
+    }
+}
+
+void APIENTRY FakeGetProgramInfoLog(GLuint, GLsizei bufSize, GLsizei* length, GLchar* log)
+{
+    CopyOut(s_Driver->programInfoLog, bufSize, length, log);
+}
+
+void APIENTRY FakeGetActiveUniform(GLuint, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
+                                   GLchar* name)
+{
+    if (index >= s_Driver->uniforms.size())
+        return;
+    const FakeUniform& uniform = s_Driver->uniforms[index];
+    CopyOut(uniform.name, bufSize, length, name);
+    *size = uniform.size;
+    *type = uniform.type;
+}
+
+GLint APIENTRY FakeGetUniformLocation(GLuint, const GLchar* name)
+{
+    for (const FakeUniform& uniform : s_Driver->uniforms)
+        if (uniform.name == name)
+            return uniform.location;
+    return -1;
+}
+
+void APIENTRY FakeGetActiveUniformsiv(GLuint, GLsizei count, const GLuint* indices, GLenum pname, GLint* values)
+{
+    for (GLsizei i = 0; i < count; ++i)
+    {
+        const FakeUniform* uniform = indices[i] < s_Driver->uniforms.size() ? &s_Driver->uniforms[indices[i]] : nullptr;
+        values[i] = -1;
+        if (uniform && pname == GL_UNIFORM_OFFSET)
+            values[i] = uniform->offset;
+        else if (uniform && pname == GL_UNIFORM_BLOCK_INDEX)
+            values[i] = uniform->blockIndex;
+    }
+}
+
+void APIENTRY FakeGetActiveUniformBlockiv(GLuint, GLuint index, GLenum pname, GLint* value)
+{
+    *value = 0;
+    if (index < s_Driver->uniformBlocks.size() && pname == GL_UNIFORM_BLOCK_DATA_SIZE)
+        *value = s_Driver->uniformBlocks[index].size;
+}
+
+void APIENTRY FakeGetActiveUniformBlockName(GLuint, GLuint index, GLsizei bufSize, GLsizei* length, GLchar* name)
+{
+    if (index < s_Driver->uniformBlocks.size())
+        CopyOut(s_Driver->uniformBlocks[index].name, bufSize, length, name);
+}
+
+void* APIENTRY FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    s_Driver->Record("glMapBufferRange", {double(target), double(offset), double(length), double(access)});
+    if (s_Driver->mapFails)
+        return nullptr;
+    if (s_Driver->mapped.size() < size_t(length))
+        s_Driver->mapped.resize(size_t(length));
+    return s_Driver->mapped.data();
+}
+
 int FakeQueryRendererInteger(int, unsigned int* value)
 {
     *value = unsigned(s_Driver->mesaVideoMemory);
@@ -210,6 +376,21 @@ std::map<std::string, void*> BuildStubs()
     stubs["glGenVertexArraysOES"] = reinterpret_cast<void*>(&FakeGenNames<kAlias_glGenVertexArraysOES>);
     stubs["glGenTextures"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenTextures>);
     stubs["glGenFramebuffers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenFramebuffers>);
+    stubs["glCreateShader"] = reinterpret_cast<void*>(&FakeCreateShader);
+    stubs["glCreateProgram"] = reinterpret_cast<void*>(&FakeCreateProgram);
+    stubs["glAttachShader"] = reinterpret_cast<void*>(&FakeAttachShader);
+    stubs["glShaderSource"] = reinterpret_cast<void*>(&FakeShaderSource);
+    stubs["glGetShaderiv"] = reinterpret_cast<void*>(&FakeGetShaderiv);
+    stubs["glGetShaderInfoLog"] = reinterpret_cast<void*>(&FakeGetShaderInfoLog);
+    stubs["glGetShaderSource"] = reinterpret_cast<void*>(&FakeGetShaderSource);
+    stubs["glGetProgramiv"] = reinterpret_cast<void*>(&FakeGetProgramiv);
+    stubs["glGetProgramInfoLog"] = reinterpret_cast<void*>(&FakeGetProgramInfoLog);
+    stubs["glGetActiveUniform"] = reinterpret_cast<void*>(&FakeGetActiveUniform);
+    stubs["glGetUniformLocation"] = reinterpret_cast<void*>(&FakeGetUniformLocation);
+    stubs["glGetActiveUniformsiv"] = reinterpret_cast<void*>(&FakeGetActiveUniformsiv);
+    stubs["glGetActiveUniformBlockiv"] = reinterpret_cast<void*>(&FakeGetActiveUniformBlockiv);
+    stubs["glGetActiveUniformBlockName"] = reinterpret_cast<void*>(&FakeGetActiveUniformBlockName);
+    stubs["glMapBufferRange"] = reinterpret_cast<void*>(&FakeMapBufferRange);
     return stubs;
 }
 
@@ -284,6 +465,7 @@ FakeGLDriver::FakeGLDriver() : currentContext(&s_FakeContext)
         {GL_MAX_TRANSFORM_FEEDBACK_BUFFERS, 4},
         {GL_MAX_VERTEX_UNIFORM_COMPONENTS, 4096},
         {GL_MAX_VERTEX_UNIFORM_VECTORS, 256},
+        {GL_MAX_CLIP_DISTANCES, 8},
     };
 }
 

@@ -22,6 +22,24 @@ struct FakeGLCall
     std::vector<double> args;
 };
 
+// One active uniform of the scripted program: what glGetActiveUniform answers, and the location (-1 for
+// a member of a uniform block, which then has a block index and an offset).
+struct FakeUniform
+{
+    std::string name;
+    int32_t size;
+    uint32_t type;
+    int32_t location;
+    int32_t blockIndex = -1;
+    int32_t offset = -1;
+};
+
+struct FakeUniformBlock
+{
+    std::string name;
+    int32_t size;
+};
+
 class FakeGLDriver
 {
 public:
@@ -51,6 +69,24 @@ public:
     int32_t highFloatPrecision[3] = {127, 127, 23};
     // The GLX renderer query's video memory answer in MB; below 0 the query does not resolve.
     int32_t mesaVideoMemory = -1;
+
+    // Shaders and programs: every program answers with these. A shader of a type in failingShaderTypes
+    // does not compile; its info log is shaderInfoLog (empty: no log).
+    std::set<uint32_t> failingShaderTypes;
+    std::string shaderInfoLog;
+    bool linkSucceeds = true;
+    std::string programInfoLog;
+    int32_t geometryInputType = 0x0004; // GL_TRIANGLES
+    std::vector<FakeUniform> uniforms;
+    std::vector<FakeUniformBlock> uniformBlocks;
+    // What glShaderSource received and glCreateShader was asked for, by shader name.
+    std::map<uint32_t, std::string> shaderSources;
+    std::map<uint32_t, uint32_t> shaderTypes;
+    // The shaders glAttachShader gave each program.
+    std::map<uint32_t, std::vector<uint32_t>> attachedShaders;
+    // glMapBufferRange answers this memory, grown to the length asked (null when mapFails).
+    std::vector<uint8_t> mapped;
+    bool mapFails = false;
 
     void* Resolve(const char* name);
     // What the lookup answers for a name, without logging the lookup.
