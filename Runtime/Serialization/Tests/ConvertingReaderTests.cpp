@@ -128,6 +128,26 @@ TEST(ConvertingReaderTest, FieldsAreFoundInAnyOrderForwardFromTheLastMatchThenFr
     EXPECT_EQ(value.b, -1);
 }
 
+TEST(ConvertingReaderTest, OfTwoStoredFieldsWithOneNameTheFirstIsFound)
+{
+    StoredObject stored;
+    stored.AddInts({{"a", 1}, {"a", 2}, {"b", 3}});
+
+    OpenedReader opened(stored);
+    ConvertingReader& reader = opened.reader;
+    ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+    int32_t first = 0, again = 0, b = 0;
+    reader.Transfer(first, "a");
+    reader.Transfer(again, "a");
+    reader.Transfer(b, "b");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(b, 3);
+    // b by the forward search over both a.
+    EXPECT_EQ(reader.GetWalkedNodeCount(), 2u);
+    reader.EndField();
+}
+
 TEST(ConvertingReaderTest, PositionsComeFromTheStoredTreeWithItsAlignmentAndByteOrder)
 {
     // A 3-byte field aligned after it: the int sits at the next multiple of 4.

@@ -116,6 +116,41 @@ TEST(TypeTree, Navigation)
     EXPECT_EQ(first.CountChildren(), 0u);
 }
 
+TEST(TypeTree, NodeFactsMatchTheIteratorsUntilTheTreeChanges)
+{
+    TypeTree tree;
+    BuildSample(tree);
+    // Nodes are appended, so by their levels these belong to m_Last:
+    // Base { m_Value, m_Data { first }, m_Last { inner { x }, second }, m_End }
+    TypeTreeIterator inner = AddField(tree, 2, "Inner", "inner", 4);
+    AddField(tree, inner.Index(), "int", "x", 4);
+    AddField(tree, 2, "int", "second", 4);
+    AddField(tree, 0, "int", "m_End", 4);
+    auto expectMatch = [&]
+    {
+        const TypeTreeNodeFacts* facts = tree.NodeFacts();
+        ASSERT_NE(facts, nullptr);
+        for (uint32_t i = 0; i < tree.Nodes().size(); ++i)
+        {
+            TypeTreeIterator it(&tree, i);
+            TypeTreeIterator next = it.NextSibling();
+            EXPECT_EQ(facts[i].nextSibling, next ? next.Index() : kNoNextSibling) << i;
+            EXPECT_STREQ(facts[i].name, it.Name()) << i;
+            EXPECT_STREQ(facts[i].typeName, it.TypeName()) << i;
+            EXPECT_EQ(facts[i].nextNameDiffers, next && std::strcmp(it.Name(), next.Name()) != 0) << i;
+        }
+    };
+    expectMatch();
+    // A rename gives two siblings one name; the facts are built again.
+    tree.SetName(TypeTreeIterator(&tree, 1), "m_Data");
+    expectMatch();
+    EXPECT_FALSE(tree.NodeFacts()[1].nextNameDiffers);
+    // A copy resolves names into its own buffer.
+    TypeTree copy(tree);
+    ASSERT_NE(copy.NodeFacts(), nullptr);
+    EXPECT_EQ(copy.NodeFacts()[2].name, copy.Root().FirstChild().NextSibling().Name());
+}
+
 TEST(TypeTree, EqualityIgnoresIndexArrayAndMostMetaBits)
 {
     TypeTree a;

@@ -136,45 +136,12 @@ public:
         if (converterOut != nullptr)
             *converterOut = nullptr;
         m_DidReadLastField = false;
-        // Inline, the common case: a field of the expected type at the child cursor or, outside arrays,
-        // right after a fixed-size one there (fields asked for in stored order). Everything else takes
-        // the searching path, which starts over from the cursor.
-        if (m_Current != nullptr && !m_Failed)
+        TypeTreeIterator child;
+        uint64_t position = 0;
+        if (FindAtCursor(name, expectedTypeName, allowTypeMismatch, child, position))
         {
-            FieldStackEntry& parent = *m_Current;
-            TypeTreeIterator child = parent.childCursor;
-            // In an array only its first child, the count, is not an element.
-            if (child && (!parent.storedNode.GetNode().isArray || child.Index() == parent.storedNode.Index() + 1))
-            {
-                uint64_t position = parent.childCursorPosition;
-                bool found = StoredNamesEqual(child.Name(), name);
-                if (!found)
-                {
-                    const TypeTreeNode& passed = child.GetNode();
-                    TypeTreeIterator next;
-                    if (passed.byteSize >= 0 && !IsVariableStoredNode(passed) && !parent.storedNode.GetNode().isArray)
-                        next = child.NextSibling();
-                    if (next && StoredNamesEqual(next.Name(), name))
-                    {
-                        position += uint64_t(passed.byteSize);
-                        if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
-                            position = (position + 3) & ~uint64_t(3);
-                        found = position <= GetEndPosition();
-                        child = next;
-                    }
-                }
-                const TypeTreeNode& node = child.GetNode();
-                if (found && node.byteSize >= -1 &&
-                    (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName)))
-                {
-                    if (child.Index() != parent.childCursor.Index())
-                        ++m_WalkedNodeCount;
-                    parent.childCursor = child;
-                    parent.childCursorPosition = position;
-                    Push(child, expectedTypeName, position);
-                    return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
-                }
-            }
+            Push(child, expectedTypeName, position);
+            return IsIrregularStoredNode(child.GetNode()) ? kFieldFoundVariable : kFieldFoundFixed;
         }
         return BeginFieldSearching(name, expectedTypeName, converterOut, allowTypeMismatch);
     }
@@ -201,9 +168,10 @@ public:
     void ReadBytes(void* destination, uint32_t count);
 
     // count bytes of the open field's stored value at its position, byte-reversed under the swap flag.
-    void ReadCurrentValue(void* destination, uint32_t count)
+    void ReadCurrentValue(void* destination, uint32_t count) { ReadValueAt(m_Current->position, destination, count); }
+    // The same at position.
+    void ReadValueAt(uint64_t position, void* destination, uint32_t count)
     {
-        uint64_t position = m_Current->position;
         m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
         // The cache's inline reads for the scalar widths; anything else through its checked path.
         switch (count)
@@ -294,6 +262,17 @@ public:
     template <typename T>
     void TransferScalar(T& data, const char* name)
     {
+        // A field of this type at the child cursor is read without opening it: nothing can look at the
+        // entry BeginField would push before EndField pops it again.
+        m_DidReadLastField = false;
+        TypeTreeIterator child;
+        uint64_t position = 0;
+        if (FindAtCursorInline(name, CommonScalarTypeName<T>(), false, child, position))
+        {
+            ReadScalarAt(position, data);
+            m_DidReadLastField = true;
+            return;
+        }
         TypeConverter converter = nullptr;
         int32_t result = BeginField(name, CommonScalarTypeName<T>(), &converter, false);
         if (result == kFieldNotFound)
@@ -344,16 +323,113 @@ private:
     template <typename T>
     void ReadCurrentScalar(T& data)
     {
+        ReadScalarAt(m_Current->position, data);
+    }
+    template <typename T>
+    void ReadScalarAt(uint64_t position, T& data)
+    {
         if constexpr (std::is_same_v<T, bool>)
         {
             uint8_t byte = 0;
-            ReadCurrentValue(&byte, 1);
+            ReadValueAt(position, &byte, 1);
             data = byte != 0;
         }
         else
         {
-            ReadCurrentValue(&data, sizeof(T));
+            ReadValueAt(position, &data, sizeof(T));
         }
+    }
+
+    // The inline part of BeginField, the common case: a field of the expected type at the child cursor
+    // or, outside arrays, right after a fixed-size one there (fields asked for in stored order). On
+    // success the parent's cursor is moved to it; everything else takes the searching path, which
+    // starts over from the cursor.
+    bool FindAtCursor(const char* name, const char* expectedTypeName, bool allowTypeMismatch, TypeTreeIterator& found,
+                      uint64_t& foundPosition)
+    {
+        return FindAtCursorInline(name, expectedTypeName, allowTypeMismatch, found, foundPosition);
+    }
+    // The same, inlined where every field pays for the call: the scalar reads.
+    [[gnu::always_inline]] bool FindAtCursorInline(const char* name, const char* expectedTypeName,
+                                                   bool allowTypeMismatch, TypeTreeIterator& found,
+                                                   uint64_t& foundPosition)
+    {
+        if (m_Current == nullptr || m_Failed)
+            return false;
+        FieldStackEntry& parent = *m_Current;
+        TypeTreeIterator child = parent.childCursor;
+        if (!child)
+            return false;
+        const bool inArray = parent.storedNode.GetNode().isArray != 0;
+        // In an array only its first child, the count, is not an element.
+        if (inArray && child.Index() != parent.storedNode.Index() + 1)
+            return false;
+        uint64_t position = parent.childCursorPosition;
+        if (const TypeTreeNodeFacts* facts = child.Tree()->NodeFacts())
+        {
+            const TypeTreeNodeFacts& here = facts[child.Index()];
+            // Fields asked for in stored order are mostly the one after the cursor: when that one is
+            // named otherwise than the cursor's, finding the name there also tells the cursor's apart.
+            if (!inArray && here.nextNameDiffers && StoredNamesEqual(facts[here.nextSibling].name, name))
+            {
+                TypeTreeIterator next(child.Tree(), here.nextSibling);
+                if (next.GetNode().byteSize < -1 ||
+                    !(allowTypeMismatch || StoredNamesEqual(facts[here.nextSibling].typeName, expectedTypeName)))
+                    return false;
+                const TypeTreeNode& passed = child.GetNode();
+                if (passed.byteSize >= 0 && !IsVariableStoredNode(passed))
+                {
+                    position += uint64_t(passed.byteSize);
+                    if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
+                        position = (position + 3) & ~uint64_t(3);
+                    if (position > GetEndPosition())
+                        return false;
+                    ++m_WalkedNodeCount;
+                }
+                else if (!Walk(child, position))
+                {
+                    // Failed: the searching path finds nothing from here on.
+                    return false;
+                }
+                child = next;
+            }
+            else if (!StoredNamesEqual(here.name, name) ||
+                     !(allowTypeMismatch || StoredNamesEqual(here.typeName, expectedTypeName)) ||
+                     child.GetNode().byteSize < -1)
+            {
+                return false;
+            }
+            parent.childCursor = child;
+            parent.childCursorPosition = position;
+            found = child;
+            foundPosition = position;
+            return true;
+        }
+        if (!StoredNamesEqual(child.Name(), name))
+        {
+            const TypeTreeNode& passed = child.GetNode();
+            if (passed.byteSize < 0 || IsVariableStoredNode(passed) || inArray)
+                return false;
+            TypeTreeIterator next = child.NextSibling();
+            if (!next || !StoredNamesEqual(next.Name(), name))
+                return false;
+            position += uint64_t(passed.byteSize);
+            if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
+                position = (position + 3) & ~uint64_t(3);
+            if (position > GetEndPosition())
+                return false;
+            child = next;
+        }
+        if (child.GetNode().byteSize < -1 ||
+            !(allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName)))
+            return false;
+        if (child.Index() != parent.childCursor.Index())
+            ++m_WalkedNodeCount;
+        parent.childCursor = child;
+        parent.childCursorPosition = position;
+        found = child;
+        foundPosition = position;
+        return true;
     }
 
     template <typename T>
