@@ -141,10 +141,6 @@ void AsyncReadManager::CloseAllCachedFiles()
 
 void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
 {
-    // A read under way mostly ends sooner than a sleeping thread is woken.
-    for (uint32_t round = 0; round < kIdleSpinRounds && state.load(std::memory_order_relaxed) == kFileReadQueued;
-         ++round)
-        __builtin_ia32_pause();
     if (state.load() != kFileReadQueued)
         return;
     manager.m_QueueMutex.Lock();

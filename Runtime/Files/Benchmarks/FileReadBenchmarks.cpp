@@ -1,7 +1,8 @@
 // Queued and synchronous 64 KiB reads of a cached file beside pread on an open descriptor, and a whole
-// 1 MB file read into an engine string beside fread into a std::string.
+// 1 MB file read into an engine string beside fread into a string, each pair in one benchmark.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/FilesSetup.h"
@@ -78,92 +79,104 @@ uint64_t NextOffset(uint64_t& offset)
     return current;
 }
 
-// Serves 64 KiB requests at successive offsets of the range file, one per iteration.
-void RunRangeReads(benchmark::State& state, void (*serve)(FileReadRequest& request))
+// 64 KiB requests at successive offsets of the range file, served by serve, beside pread of the same
+// ranges on a descriptor opened once (see PairedBenchmark).
+void CompareRangeReads(benchmark::State& state, void (*serve)(FileReadRequest& request))
 {
     ReadWorld& world = World();
-    std::vector<char> buffer(kRequestBytes);
+    std::vector<char, MallocAllocator<char>> buffer(kRequestBytes);
+    std::vector<char, MallocAllocator<char>> referenceBuffer(kRequestBytes);
     FileReadRequest request;
     request.path = world.rangePath.c_str();
     request.buffer = buffer.data();
     request.size = kRequestBytes;
+    int descriptor = open(world.rangePath.c_str(), O_RDONLY);
     uint64_t offset = 0;
-    for (auto _ : state)
+    uint64_t referenceOffset = 0;
+    bool complete = true;
     {
-        request.offset = NextOffset(offset);
-        serve(request);
-        benchmark::DoNotOptimize(buffer.data());
+        PairedBenchmark pair(state);
+        for (auto _ : state)
+        {
+            pair.Sample(
+                [&]
+                {
+                    request.offset = NextOffset(offset);
+                    serve(request);
+                    complete = complete && request.state.load() == kFileReadDone;
+                    benchmark::DoNotOptimize(buffer.data());
+                },
+                [&]
+                {
+                    ssize_t got =
+                        pread(descriptor, referenceBuffer.data(), kRequestBytes, off_t(NextOffset(referenceOffset)));
+                    complete = complete && got == ssize_t(kRequestBytes);
+                    benchmark::DoNotOptimize(referenceBuffer.data());
+                });
+        }
     }
-    if (request.state.load() != kFileReadDone)
+    close(descriptor);
+    if (!complete)
         state.SkipWithError("read failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
 }
 
-void BM_QueueReadAndWait(benchmark::State& state)
+void BM_QueueReadAndWaitVsPread(benchmark::State& state)
 {
-    RunRangeReads(state,
-                  [](FileReadRequest& request)
-                  {
-                      QueueRead(request);
-                      request.WaitUntilDone();
-                  });
+    CompareRangeReads(state,
+                      [](FileReadRequest& request)
+                      {
+                          QueueRead(request);
+                          request.WaitUntilDone();
+                      });
 }
-BENCHMARK(BM_QueueReadAndWait);
+BENCHMARK(BM_QueueReadAndWaitVsPread);
 
-void BM_ReadSync(benchmark::State& state)
+void BM_ReadSyncVsPread(benchmark::State& state)
 {
-    RunRangeReads(state, [](FileReadRequest& request) { ReadSync(request); });
+    CompareRangeReads(state, [](FileReadRequest& request) { ReadSync(request); });
 }
-BENCHMARK(BM_ReadSync);
+BENCHMARK(BM_ReadSyncVsPread);
 
-void BM_PreadOnOpenDescriptor(benchmark::State& state)
+// A whole 1 MB file into a new engine string beside fread into a string kept from one sample to the
+// next: a fresh malloc of that size maps new pages each time, which under an emulator costs more than
+// the read.
+void BM_ReadWholeFileVsFread(benchmark::State& state)
 {
-    ReadWorld& world = World();
-    std::vector<char> buffer(kRequestBytes);
-    int descriptor = open(world.rangePath.c_str(), O_RDONLY);
-    uint64_t offset = 0;
-    for (auto _ : state)
-    {
-        ssize_t got = pread(descriptor, buffer.data(), kRequestBytes, off_t(NextOffset(offset)));
-        benchmark::DoNotOptimize(got);
-    }
-    close(descriptor);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kRequestBytes);
-}
-BENCHMARK(BM_PreadOnOpenDescriptor);
-
-void BM_ReadWholeFile(benchmark::State& state)
-{
+    using MallocString = std::basic_string<char, std::char_traits<char>, MallocAllocator<char>>;
     ReadWorld& world = World();
     EngineString path(world.wholePath.c_str());
-    for (auto _ : state)
+    MallocString referenceText;
+    bool complete = true;
     {
-        EngineString text;
-        bool read = ReadWholeFile(text, path);
-        benchmark::DoNotOptimize(read);
-        benchmark::DoNotOptimize(text.c_str());
+        PairedBenchmark pair(state);
+        for (auto _ : state)
+        {
+            pair.Sample(
+                [&]
+                {
+                    EngineString text;
+                    complete = ReadWholeFile(text, path) && complete;
+                    benchmark::DoNotOptimize(text.c_str());
+                },
+                [&]
+                {
+                    FILE* stream = std::fopen(world.wholePath.c_str(), "rb");
+                    std::fseek(stream, 0, SEEK_END);
+                    long size = std::ftell(stream);
+                    std::fseek(stream, 0, SEEK_SET);
+                    referenceText.clear();
+                    referenceText.resize(size_t(size));
+                    size_t got = std::fread(referenceText.data(), 1, size_t(size), stream);
+                    std::fclose(stream);
+                    complete = complete && got == size_t(size);
+                    benchmark::DoNotOptimize(referenceText.data());
+                });
+        }
     }
+    if (!complete)
+        state.SkipWithError("read failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kWholeFileBytes);
 }
-BENCHMARK(BM_ReadWholeFile);
-
-void BM_FreadIntoStdString(benchmark::State& state)
-{
-    ReadWorld& world = World();
-    for (auto _ : state)
-    {
-        FILE* stream = std::fopen(world.wholePath.c_str(), "rb");
-        std::fseek(stream, 0, SEEK_END);
-        long size = std::ftell(stream);
-        std::fseek(stream, 0, SEEK_SET);
-        std::string text;
-        text.resize(size_t(size));
-        size_t got = std::fread(text.data(), 1, size_t(size), stream);
-        std::fclose(stream);
-        benchmark::DoNotOptimize(got);
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWholeFileBytes);
-}
-BENCHMARK(BM_FreadIntoStdString);
+BENCHMARK(BM_ReadWholeFileVsFread);
 } // namespace
