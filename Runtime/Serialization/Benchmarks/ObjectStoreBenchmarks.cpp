@@ -109,27 +109,11 @@ struct BenchFile
     }
 };
 
-BenchFile& File()
+// One file of count objects per count, written on first use.
+template <int64_t kCount>
+BenchFile& FileOf()
 {
-    static BenchFile file(kObjectCount);
-    return file;
-}
-
-BenchFile& WholeFile()
-{
-    static BenchFile file(kWholeFileObjectCount);
-    return file;
-}
-
-BenchFile& SmallWholeFile()
-{
-    static BenchFile file(kSmallWholeFileObjectCount);
-    return file;
-}
-
-BenchFile& LargeWholeFile()
-{
-    static BenchFile file(kLargeWholeFileObjectCount);
+    static BenchFile file(kCount);
     return file;
 }
 
@@ -145,7 +129,7 @@ void DeleteLoadedThings()
 // one pread.
 void BM_LoadObjectOneByOne(benchmark::State& state)
 {
-    BenchFile& file = File();
+    BenchFile& file = FileOf<kObjectCount>();
     std::vector<Object*, MallocAllocator<Object*>> loaded;
     loaded.reserve(kObjectCount);
     std::vector<uint8_t, MallocAllocator<uint8_t>> bytes(1 << 20);
@@ -204,7 +188,7 @@ void DeleteWholeFileLoad()
 // beside normal mode (every pair entered into the ID table, objects bound to the file), 100 k objects.
 void BM_LoadFileObjectsContiguousVsNormal100k(benchmark::State& state)
 {
-    BenchFile& file = WholeFile();
+    BenchFile& file = FileOf<kWholeFileObjectCount>();
     PairedBenchmark pair(state);
     pair.ReportOursPerItem("ns_per_object", double(file.count));
     for (auto _ : state)
@@ -217,8 +201,8 @@ BENCHMARK(BM_LoadFileObjectsContiguousVsNormal100k)->Unit(benchmark::kMillisecon
 // beside that of a 10 k-object one (normal mode), as "ratio".
 void BM_LoadFileObjectsPerObject300kVs10k(benchmark::State& state)
 {
-    BenchFile& large = LargeWholeFile();
-    BenchFile& small = SmallWholeFile();
+    BenchFile& large = FileOf<kLargeWholeFileObjectCount>();
+    BenchFile& small = FileOf<kSmallWholeFileObjectCount>();
     PairedBenchmark pair(state);
     pair.SetUnits(double(large.count), double(small.count));
     pair.ReportOursPerItem("ns_per_object", double(large.count));
