@@ -104,7 +104,7 @@ def main():
         violations.append(f'{BOTTOM} links {", ".join(sorted(direct(BOTTOM)))}: '
                           f'Core is the bottom of the tree and uses no other library of it')
 
-    for top in ('Runtime', 'Tools', 'Tests'):
+    for top in ('Runtime', 'Tools', 'Tests', 'artifacts'):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames.sort()
             for fn in sorted(filenames):

@@ -33,9 +33,6 @@ namespace VeltoEngine
     public struct AtomicSafetyHandle
     {
     }
-    public class Behaviour : Component
-    {
-    }
     public class BitStream
     {
     }
@@ -53,9 +50,6 @@ namespace VeltoEngine
         public static void FireOnPostRender() {}
         public static void FireOnPreCull() {}
         public static void FireOnPreRender() {}
-    }
-    public class Component : VeltoEngine.Object
-    {
     }
     public class ContextMenu : Attribute
     {

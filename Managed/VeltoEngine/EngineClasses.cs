@@ -1,9 +1,16 @@
 namespace VeltoEngine
 {
     // Managed counterparts of engine classes that the class tables pair by name.
-    public class Transform : Component {}
 
-    public class GameObject : Object {}
+    public class Mesh : Object {}
+
+    public class Material : Object {}
+
+    public class MeshFilter : Component {}
+
+    public class Renderer : Component {}
+
+    public class MeshRenderer : Renderer {}
 
     // Message parameter types that are no engine objects.
     public class Collision {}

@@ -444,6 +444,8 @@ public:
     GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
     const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
     const GfxDeviceContextState& GetContextState() const { return m_State; }
+    // Whether SetShaders takes the per-stage values the caller prepared (OpenGL and Vulkan).
+    bool AcceptsPreparedStageParams() const { return m_AcceptsPreparedStageParams; }
     const BuiltinShaderParamValues& GetBuiltinParams() const { return m_State.builtinParams; }
     uint32_t GetMatrixChangeFlags() const { return m_MatrixChangeFlags; }
     void ClearMatrixChangeFlags() { m_MatrixChangeFlags = 0; }

@@ -141,6 +141,25 @@ public:
     void StopAllCoroutines();
     CoroutineListNode& GetActiveCoroutines() { return m_ActiveCoroutines; }
 
+    // ---- Invoke (MonoBehaviourInvoke.cpp) ----
+    // Each pending invoke is one delayed call of this behaviour (modes 1 and 2) holding a UTF-8 copy of
+    // the method name. The name is the address of the binding's local that holds the managed string; a
+    // null string raises ArgumentNullException "methodName" and queues or cancels nothing. A repeat
+    // rate must be 0 (a single call) or above 0.00001, else VeltoException and nothing is queued.
+    void InvokeDelayed(MonoString* const* name, float delay, float repeatRate);
+    // Removes this behaviour's invokes of exactly that name (case-sensitive).
+    void CancelInvoke(MonoString* const* name);
+    // Removes all of this behaviour's invokes; coroutine continuations stay.
+    void CancelAllInvokes();
+    bool IsInvoking(MonoString* const* name) const;
+    bool IsInvokingAny() const;
+    // The delayed call's parts: the callback calls the named parameterless method when the instance
+    // exists and always answers 1; the predicate compares two names byte for byte; the cleanup frees
+    // the name copy with the runtime's free function.
+    static int32_t InvokeCallback(Object* object, void* name);
+    static bool InvokeNameMatches(void* name, void* wanted);
+    static void FreeInvokeName(void* name);
+
     // ---- Messages and calls by name (ScriptMessages.cpp) ----
     // The dispatch table's handler and handles-message test for script behaviours.
     static void HandleMessage(Object* receiver, int32_t messageID, MessageData& data);

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptionLogging.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedMethodLookups.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -296,6 +297,16 @@ void MonoScriptBridge::CopyScriptFrom(Object* clone, Object* source)
     auto* original = dynamic_cast<MonoBehaviour*>(source);
     if (target != nullptr && original != nullptr)
         target->CopyScriptFrom(*original);
+}
+
+void MonoScriptBridge::RaiseArgumentException(const char* message)
+{
+    ::RaiseArgumentException("%s", message);
+}
+
+void MonoScriptBridge::RaiseVeltoException(const char* message)
+{
+    RaiseEngineException("%s", message);
 }
 
 void InstallMonoScriptBridge()

@@ -48,6 +48,10 @@ public:
                                          dynamic_array<ComponentToAdd>& addList, dynamic_array<ComponentToAdd>& pending,
                                          EngineString* error) override;
 
+    // Script exceptions raised by the object model inside a binding (the tag searches).
+    void RaiseArgumentException(const char* message) override;
+    void RaiseVeltoException(const char* message) override;
+
     const void* GetCachedManagedClasses() override;
     ManagedMethodReference GetCachedManagedMethod(const char* entryName) override;
     void* GetOrCreateManagedWrapper(Object* object) override;

@@ -360,13 +360,18 @@ MonoObject* MonoBehaviour::CallMethodWithArgument(ManagedMethodRef method, MonoO
 
 Coroutine* MonoBehaviour::InvokeMethodOrCoroutine(ManagedMethodRef method, MonoObject* argument)
 {
+    const InstanceID id = GetInstanceID();
+    const uint32_t deletions = GetObjectDeletionCount();
     MonoObject* exception = nullptr;
     MonoObject* returned = CallMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogManagedException(exception, GetInstanceID(), nullptr);
+        LogManagedException(exception, id, nullptr);
         return nullptr;
     }
+    // The method may have destroyed its own behaviour: then no coroutine has an owner to run on.
+    if (GetObjectDeletionCount() != deletions && IdToObject(id, false) != this)
+        return nullptr;
     return StartCoroutineIfEnumeratorMethod(method, returned);
 }
 
@@ -375,7 +380,8 @@ bool MonoBehaviour::CallMethodByName(const char* name)
     const ManagedMethodRef method = FindMethodInClassOrParents(GetManagedClass(), name, kManagedMethodNoParameters);
     if (method.IsNull())
         return false;
-    ManagedMethodCall call(GetInstance(), method);
+    // A static method of the class is called without the instance, which the call would refuse.
+    ManagedMethodCall call(ManagedMethodIsInstance(method) ? GetInstance() : nullptr, method);
     call.m_LogContext = GetInstanceID();
     call.InvokeChecked();
     return true;

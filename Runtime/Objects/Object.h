@@ -182,6 +182,13 @@ bool IsObjectAvailable(InstanceID id);
 // 0 gives null; with load the store loads an object that is not in memory, otherwise only live
 // objects are found.
 Object* IdToObject(InstanceID id, bool load);
+// The same when the object is a T (or derives from it); null otherwise.
+template <typename T>
+T* IdToObjectOfType(InstanceID id, bool load)
+{
+    Object* object = IdToObject(id, load);
+    return object != nullptr && object->IsDerivedFrom(T::s_Type) ? static_cast<T*>(object) : nullptr;
+}
 
 // Appends the id of every live object derived from any of the types (a list ended by null), each
 // object once, in map order.

@@ -11,6 +11,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/StandardFolders.h"
+#include "Runtime/Mono/ExecutionOrderTable.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -197,6 +198,8 @@ bool InitializeEngine()
     RecordMainThreadId();
     RegisterAllCoreClasses();
     ClassRegistry::BuildRuntimeTypeIndices();
+    // Sized for the classes registered now; modules set their entries when they register below.
+    CreateExecutionOrderTable();
     if (GetAsyncReadManager() == nullptr)
         CreateAsyncReadManager();
 
@@ -278,6 +281,8 @@ void ShutdownEngine()
             Graphics().finishRendering();
     }
     CleanupAllObjects();
+    // After the scripts were torn down in execution order.
+    DestroyExecutionOrderTable();
     GetMessageDispatchTable().Cleanup();
     ClassRegistry::CleanupAllClasses();
     EnsureStaticModulesRegistered();

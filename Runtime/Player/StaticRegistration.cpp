@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "artifacts/generated/common/runtime/CoreBindingsSetup.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ void SetupPlayerLibraries()
     SetupPlatformLinuxLibrary();
     SetupPlatformLinuxSystemLibrary();
     SetupScriptFieldsLibrary();
+    SetupCoreBindingsLibrary();
     SetupPlayerLibrary();
     InstallPlayerLibraryWiring();
     SetModuleClassRegistration(&RegisterModuleClassesAndStaticModules);

@@ -312,3 +312,62 @@ TEST(CrossThreadCommandStream, AccessesThatCouldNeverCompleteAreRefused)
     EXPECT_FALSE(growable.ReadStreamingData(out, 8, 4, 8));
     EXPECT_EQ(capture.Count("a read past the written end"), 4u);
 }
+
+TEST(CrossThreadCommandStream, AWriterWithoutRoomSleepsUntilAQuarterOfTheRingIsFree)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeRing, 256, kLabelDefault);
+    stream.SetWriterWaitCallback(&OnWriterWait);
+    s_WriterBlocked = false;
+    std::memset(stream.GetWritePointer(256), 3, 256);
+    stream.PublishWrites();
+    std::atomic<bool> written{false};
+    std::thread writer(
+        [&]
+        {
+            std::memset(stream.GetWritePointer(16), 4, 16);
+            written = true;
+        });
+    ASSERT_TRUE(WaitUntil([] { return s_WriterBlocked.load(); }));
+    // Room for the 16 bytes alone does not wake it: it waits for a quarter of the ring (64 bytes).
+    stream.GetReadPointer(16);
+    stream.PublishReads();
+    SleepSeconds(0.02);
+    EXPECT_FALSE(written.load());
+    stream.GetReadPointer(48);
+    stream.PublishReads();
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(stream.GetWriterView().position, 16u); // restarted at the ring's start
+}
+
+TEST(CrossThreadCommandStream, AWriterPublishesOnItsOwnEveryStride)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeRing, 4096, kLabelDefault);
+    stream.SetPublishStride(256);
+    for (int i = 0; i < 256; ++i)
+        stream.WriteValue<uint32_t>(uint32_t(i));
+    // A reader may start on the first 768 bytes although nothing asked to publish them.
+    EXPECT_GE(stream.GetPublishedWritePosition(), 768u);
+    EXPECT_LE(stream.GetPublishedWritePosition(), stream.GetWriterView().position);
+
+    CrossThreadCommandStream quiet(CrossThreadCommandStream::kModeRing, 4096, kLabelDefault);
+    quiet.SetPublishStride(0);
+    for (int i = 0; i < 256; ++i)
+        quiet.WriteValue<uint32_t>(uint32_t(i));
+    EXPECT_EQ(quiet.GetPublishedWritePosition(), 0u);
+}
+
+TEST(CrossThreadCommandStream, AReaderWaitingOnAnAbandonedStreamGivesUp)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeRing, 128, kLabelDefault);
+    stream.SetSpinCount(10);
+    stream.SetReaderWaitCallback(&OnReaderWait);
+    s_ReaderBlocked = false;
+    const void* read = &stream;
+    std::thread reader([&] { read = stream.GetReadPointer(4); });
+    ASSERT_TRUE(WaitUntil([] { return s_ReaderBlocked.load(); }));
+    stream.AbandonReader(); // the reader's own side marked the device lost, say
+    reader.join();
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(stream.GetReadPointer(4), nullptr); // and at once from then on
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
@@ -99,4 +100,15 @@ TEST(SleepSeconds, RequestsAreMicrosecondsAndUnsleepableDurationsReturnAtOnce)
         EXPECT_EQ(long(request.tv_sec), c.wholeSeconds) << c.seconds;
         EXPECT_EQ(request.tv_nsec, c.nanoseconds) << c.seconds;
     }
+}
+
+TEST(Semaphore, TryWaitTakesAPostOnlyWhenOneIsThere)
+{
+    Semaphore semaphore;
+    EXPECT_FALSE(semaphore.TryWait());
+    EXPECT_TRUE(semaphore.Post());
+    EXPECT_TRUE(semaphore.Post());
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_FALSE(semaphore.TryWait());
 }

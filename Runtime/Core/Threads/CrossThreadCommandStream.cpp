@@ -42,8 +42,14 @@ void Pause()
 
 bool TakeWaitingFlag(std::atomic<int32_t>& flag)
 {
+    // A plain load first: the exchange is dear, and the other side is seldom asleep.
     int32_t expected = 1;
-    return flag.compare_exchange_strong(expected, 0);
+    return flag.load() == 1 && flag.compare_exchange_strong(expected, 0);
+}
+
+bool Reached(uint32_t position, uint32_t target)
+{
+    return int32_t(position - target) >= 0;
 }
 
 // A ring access never straddles the end: one that would cross it restarts at the buffer start, and the
@@ -84,8 +90,11 @@ void CrossThreadCommandStream::Reset()
     m_SpinCount = 10000;
     m_WriterSemaphore = nullptr;
     m_ReaderSemaphore = nullptr;
+    m_PublishStride = kDefaultPublishStride;
     m_WriterWaiting.store(0);
     m_ReaderWaiting.store(0);
+    m_WriterTarget.store(0);
+    m_ReaderTarget.store(0);
     m_ReaderWaitTime = 0.0;
     m_WriterWaitTime = 0.0;
     m_ReaderWaitCallback = nullptr;
@@ -113,11 +122,16 @@ bool CrossThreadCommandStream::Create(int32_t mode, uint32_t size, MemoryLabel l
         m_OwnedBuffer = static_cast<uint8_t*>(MallocWithLabel(size, 64, label, 0, __FILE__, __LINE__));
         if (m_OwnedBuffer == nullptr)
             return false;
+        // Every byte of a ring is used from the first laps on: touching it now keeps the page faults out of
+        // the writer's and the reader's paths.
+        if (mode == kModeRing)
+            std::memset(m_OwnedBuffer, 0, size);
     }
     m_Reader = View{0, 0, 0, size, m_OwnedBuffer};
     m_Writer = View{0, size, 0, size, m_OwnedBuffer};
     m_PublishedRead.value.store(0);
     m_PublishedWrite.value.store(0);
+    LimitWriterToStride();
     if (mode == kModeRing || mode == kModeChained)
     {
         m_WriterSemaphore = VELTO_NEW(Semaphore, kLabelThread)();
@@ -151,6 +165,7 @@ void CrossThreadCommandStream::ResetPositionsAt(uint32_t origin)
     m_Writer.end = m_Writer.size;
     m_PublishedRead.value.store(origin);
     m_PublishedWrite.value.store(origin);
+    LimitWriterToStride();
 }
 
 void CrossThreadCommandStream::ResetPublishedPositions()
@@ -200,10 +215,31 @@ bool CrossThreadCommandStream::HasDataToRead() const
     return int32_t(m_PublishedWrite.value.load() - (m_Reader.position + m_Reader.base)) > 0;
 }
 
-void CrossThreadCommandStream::PublishWritePosition(uint32_t cumulativePosition)
+void* CrossThreadCommandStream::GetWritePointerAfterWait(uint32_t size)
 {
-    m_PublishedWrite.value.store(cumulativePosition);
-    WakeReader();
+    uint32_t position = m_Writer.position;
+    uint32_t end = position + size;
+    if (!WaitForWriteSpace(position, end))
+        return nullptr;
+    m_Writer.position = end;
+    return m_Writer.buffer + position;
+}
+
+const void* CrossThreadCommandStream::GetReadPointerAfterWait(uint32_t size)
+{
+    uint32_t position = m_Reader.position;
+    uint32_t end = position + size;
+    if (!WaitForReadData(position, end))
+        return nullptr;
+    m_Reader.position = end;
+    return m_Reader.buffer + position;
+}
+
+void CrossThreadCommandStream::WakeIfReached(std::atomic<int32_t>& waiting, const std::atomic<uint32_t>& target,
+                                             uint32_t position, Semaphore* semaphore)
+{
+    if (waiting.load() == 1 && Reached(position, target.load()) && TakeWaitingFlag(waiting))
+        semaphore->Post();
 }
 
 void CrossThreadCommandStream::WakeReader()
@@ -218,12 +254,6 @@ void CrossThreadCommandStream::WakeWriter()
         m_WriterSemaphore->Post();
 }
 
-void CrossThreadCommandStream::PublishReads()
-{
-    m_PublishedRead.value.store(m_Reader.position + m_Reader.base);
-    WakeWriter();
-}
-
 void CrossThreadCommandStream::LockBlock()
 {
     for (;;)
@@ -235,21 +265,33 @@ void CrossThreadCommandStream::LockBlock()
     }
 }
 
-void CrossThreadCommandStream::BlockUntilPosted(std::atomic<int32_t>& ownWaiting, std::atomic<int32_t>& otherWaiting,
-                                                const std::atomic<uint32_t>& watched, uint32_t seen, Semaphore* own,
-                                                Semaphore* other, WaitCallback callback, double& waitTime)
+void CrossThreadCommandStream::BlockUntilReached(std::atomic<int32_t>& ownWaiting, std::atomic<uint32_t>& ownTarget,
+                                                 std::atomic<int32_t>& otherWaiting,
+                                                 const std::atomic<uint32_t>& watched, uint32_t target, Semaphore* own,
+                                                 Semaphore* other, WaitCallback callback, double& waitTime)
 {
-    ownWaiting.fetch_add(1);
-    // The other side may have published between the last check and the flag: take the flag back and let
-    // the wait below return at once.
-    if ((watched.load() != seen || m_ReaderGone.load()) && TakeWaitingFlag(ownWaiting))
-        own->Post();
+    // Both sleeping would be for ever: the other side first runs on, whatever it waits for.
     if (TakeWaitingFlag(otherWaiting))
         other->Post();
     if (callback != nullptr)
         callback(true);
     const double start = WallClockSeconds();
-    own->Wait();
+    while (!Reached(watched.load(), target) && !m_ReaderGone.load())
+    {
+        // The target before the flag: the other side reads them in the opposite order.
+        ownTarget.store(target);
+        ownWaiting.store(1);
+        // The other side may have moved between the check above and the flag: take the flag back and
+        // let the wait below return at once.
+        if ((Reached(watched.load(), target) || m_ReaderGone.load()) && TakeWaitingFlag(ownWaiting))
+            own->Post();
+        if (!own->Wait())
+        {
+            // A failed wait is reported; sleeping again would repeat the failure for ever.
+            ownWaiting.store(0);
+            break;
+        }
+    }
     waitTime += WallClockSeconds() - start;
     if (callback != nullptr)
         callback(false);
@@ -259,6 +301,23 @@ void CrossThreadCommandStream::AbandonReader()
 {
     m_ReaderGone.store(true);
     WakeWriter();
+    WakeReader();
+}
+
+void CrossThreadCommandStream::SetPublishStride(uint32_t bytes)
+{
+    m_PublishStride = bytes;
+    LimitWriterToStride();
+}
+
+void CrossThreadCommandStream::LimitWriterToStride()
+{
+    // The limit only comes earlier: the writer then stops by WaitForWriteSpace sooner, which publishes.
+    if (m_Mode != kModeRing || m_PublishStride == 0)
+        return;
+    const uint32_t limit = m_Writer.position + m_PublishStride + m_Reserve;
+    if (limit < m_Writer.end)
+        m_Writer.end = limit;
 }
 
 bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& end)
@@ -301,7 +360,15 @@ bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
     // The reader may be waiting for exactly the bytes not yet published: without them it never frees room.
     PublishWrites();
     RestartIfPastTheEnd(m_Writer, position, end);
-    uint32_t checks = 0;
+    // Once the writer has to wait, it sleeps until a quarter of the ring is free (or the whole block when
+    // that is larger): a reader slower than the writer then frees room in large steps, instead of the
+    // writer following each of its releases. Everything is published, so the reader reaches any position
+    // up to the write position.
+    const uint32_t quarter = position + m_Writer.size / 4;
+    uint32_t wanted = end > quarter ? end : quarter;
+    if (wanted > m_Writer.size)
+        wanted = m_Writer.size;
+    bool slept = false;
     for (;;)
     {
         if (m_ReaderGone.load())
@@ -310,13 +377,20 @@ bool CrossThreadCommandStream::WaitForWriteSpace(uint32_t& position, uint32_t& e
             return false;
         }
         const uint32_t released = m_PublishedRead.value.load();
-        m_Writer.end = ClampedOffset(m_Reader.size, released, m_Writer.base, m_Writer.size);
-        if (end <= m_Writer.end)
+        const uint32_t room = ClampedOffset(m_Writer.size, released, m_Writer.base, m_Writer.size);
+        if (end <= room && (!slept || wanted <= room))
+        {
+            // A limit below the room makes the writer come back here, and publish, every stride.
+            const uint32_t stride = m_PublishStride == 0 ? m_Writer.size : m_PublishStride;
+            m_Writer.end = room - end > stride + m_Reserve ? end + stride + m_Reserve : room;
             return true;
-        if (++checks < m_SpinCount)
-            continue;
-        BlockUntilPosted(m_WriterWaiting, m_ReaderWaiting, m_PublishedRead.value, released, m_WriterSemaphore,
-                         m_ReaderSemaphore, m_WriterWaitCallback, m_WriterWaitTime);
+        }
+        m_Writer.end = room;
+        // A quarter of the ring takes the reader long to free: spinning would only burn the time.
+        BlockUntilReached(m_WriterWaiting, m_WriterTarget, m_ReaderWaiting, m_PublishedRead.value,
+                          m_Writer.base + wanted - m_Writer.size, m_WriterSemaphore, m_ReaderSemaphore,
+                          m_WriterWaitCallback, m_WriterWaitTime);
+        slept = true;
     }
 }
 
@@ -337,6 +411,9 @@ bool CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end
         ReportStreamRefusal("a ring read", end - position, m_Reader.size);
         return false;
     }
+    // Abandoned (the device was given up, perhaps by the writer's side): nothing more is read.
+    if (m_ReaderGone.load())
+        return false;
     // The writer may be waiting for room this reader has consumed but not released (a block bigger than
     // what is left, in the middle of a command): release it before waiting for the writer.
     // After the restart, so the tail of the ring skipped for this block counts as released too.
@@ -357,6 +434,8 @@ bool CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end
         }
         if (end <= m_Reader.end)
             return true;
+        if (m_ReaderGone.load())
+            return false;
         if (m_ReaderIdleCallback != nullptr)
         {
             if (m_ReaderIdleCallback())
@@ -368,8 +447,19 @@ bool CrossThreadCommandStream::WaitForReadData(uint32_t& position, uint32_t& end
         }
         if (++checks < m_SpinCount)
             continue;
-        BlockUntilPosted(m_ReaderWaiting, m_WriterWaiting, m_PublishedWrite.value, published, m_ReaderSemaphore,
-                         m_WriterSemaphore, m_ReaderWaitCallback, m_ReaderWaitTime);
+        if (m_Mode == kModeChained)
+        {
+            // A block switch, not a publish, may be what the reader waits for: any publish wakes it.
+            BlockUntilReached(m_ReaderWaiting, m_ReaderTarget, m_WriterWaiting, m_PublishedWrite.value, published + 1,
+                              m_ReaderSemaphore, m_WriterSemaphore, m_ReaderWaitCallback, m_ReaderWaitTime);
+        }
+        else
+        {
+            BlockUntilReached(m_ReaderWaiting, m_ReaderTarget, m_WriterWaiting, m_PublishedWrite.value,
+                              m_Reader.base + end, m_ReaderSemaphore, m_WriterSemaphore, m_ReaderWaitCallback,
+                              m_ReaderWaitTime);
+        }
+        checks = 0;
     }
 }
 
@@ -403,7 +493,7 @@ bool CrossThreadCommandStream::WriteStreamingData(const void* data, uint32_t siz
         void* target = GetWritePointer(RoundUp(chunk, ChunkAlignment(alignment)));
         if (target == nullptr)
             return false;
-        std::memcpy(target, source, chunk);
+        CopyStreamBytes(target, source, chunk);
         if (!WriteValue<uint32_t>(kStreamingCheckWord))
             return false;
         PublishWrites();
@@ -438,7 +528,7 @@ bool CrossThreadCommandStream::ReadStreamingData(void* destination, uint32_t siz
             return false;
         if (target != nullptr)
         {
-            std::memcpy(target, source, chunk);
+            CopyStreamBytes(target, source, chunk);
             target += chunk;
         }
         const uint32_t check = ReadValue<uint32_t>();

@@ -4,8 +4,12 @@
 // writes and publishes its position; the reader waits until enough bytes are published, reads and
 // publishes its own position so the writer may reuse the space. Positions are 32-bit cumulative byte
 // counts that wrap after 4 GiB; every difference between them is taken modulo 2^32 as a signed value.
-// A waiting side checks spinCount times, then blocks on its semaphore; each side wakes the other before
-// blocking, so both never sleep at once. The stream knows nothing of command formats.
+// A waiting reader checks spinCount times, then blocks on its semaphore until the writer has published
+// far enough; a ring writer that finds no room sleeps until a quarter of the ring (or what it needs, if
+// more) is free, so a reader that is slower than the writer wakes it once per quarter instead of once
+// per release. Each side wakes the other before blocking, so both never sleep at once. A ring writer
+// also publishes on its own every publish stride of bytes, so the reader can start before the writer's
+// next explicit publish. The stream knows nothing of command formats.
 //
 // Modes: 0 threaded ring (a write never straddles the end: it restarts at the buffer start, and the
 // reader, asked for the same sizes, restarts at the same place), 1 read-only view of a finished external
@@ -17,6 +21,22 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+
+// Copies stream data with plain 8-byte moves. For the stream's chunk sizes this is as fast as the C
+// library's copy on hardware, and more than twice as fast where the instruction set is emulated.
+inline void CopyStreamBytes(void* destination, const void* source, uint32_t size)
+{
+    auto* to = static_cast<uint8_t*>(destination);
+    const auto* from = static_cast<const uint8_t*>(source);
+    for (; size >= 8; size -= 8, to += 8, from += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::memcpy(to, &word, 8);
+    }
+    for (; size > 0; --size)
+        *to++ = *from++;
+}
 
 class CrossThreadCommandStream
 {
@@ -82,6 +102,8 @@ public:
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
 
     void SetSpinCount(uint32_t count) { m_SpinCount = count; }
+    // 0 publishes only when asked (and before the writer waits).
+    void SetPublishStride(uint32_t bytes);
     void SetGrowStep(int32_t step) { m_GrowStep = step; }
     void SetReserve(uint32_t reserve) { m_Reserve = reserve; }
     void SetBlockSize(int32_t size) { m_BlockSize = size; }
@@ -89,17 +111,25 @@ public:
     void SetWriterWaitCallback(WaitCallback callback) { m_WriterWaitCallback = callback; }
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
 
+    static constexpr uint32_t kDefaultPublishStride = 16384;
+
     // Writer: reserves size bytes and returns where to write them; null (with an error logged) when the
     // space can never be had, and the stream is then left as it was.
     void* GetWritePointer(uint32_t size)
     {
-        uint32_t position = m_Writer.position;
-        uint32_t end = position + size;
+        if (void* target = TryGetWritePointer(size))
+            return target;
+        return GetWritePointerAfterWait(size);
+    }
+    // The part of GetWritePointer that never waits: null, and nothing reserved, when the bytes do not fit
+    // below the write limit. Several blocks reserved as one this way lie exactly where separate
+    // reservations would put them, since none of them would have had to move.
+    void* TryGetWritePointer(uint32_t size)
+    {
+        const uint32_t position = m_Writer.position;
+        const uint32_t end = position + size;
         if (end > m_Writer.end - m_Reserve || end < position)
-        {
-            if (!WaitForWriteSpace(position, end))
-                return nullptr;
-        }
+            return nullptr;
         m_Writer.position = end;
         return m_Writer.buffer + position;
     }
@@ -114,7 +144,14 @@ public:
         return true;
     }
     void PublishWrites() { PublishWritePosition(m_Writer.position + m_Writer.base); }
-    void PublishWritePosition(uint32_t cumulativePosition);
+    void PublishWritePosition(uint32_t cumulativePosition)
+    {
+        // Sequentially consistent, so the check of the reader's flag cannot pass the store.
+        m_PublishedWrite.value.store(cumulativePosition);
+        if (m_ReaderWaiting.load() == 1)
+            WakeIfReached(m_ReaderWaiting, m_ReaderTarget, cumulativePosition, m_ReaderSemaphore);
+    }
+    // Wake the other side when it sleeps, whatever it waits for.
     void WakeReader();
     void WakeWriter();
     // Moves position and end: to the buffer start when the write would cross the end of the ring, into
@@ -122,8 +159,9 @@ public:
     // False (with an error logged) for a ring write larger than the ring or a buffer that cannot grow.
     // Publishes what is written before it waits, so a reader waiting for those bytes can free the room.
     bool WaitForWriteSpace(uint32_t& position, uint32_t& end);
-    // Called by a reader that will read no more: a ring writer waiting for room, now or later, gives up
-    // (the write is refused) instead of waiting for ever.
+    // Called when the reader will read no more (from either side): a ring writer waiting for room, now or
+    // later, gives up (the write is refused) instead of waiting for ever, and so does a reader waiting for
+    // bytes (its read answers null).
     void AbandonReader();
     bool IsReaderAbandoned() const { return m_ReaderGone.load(); }
 
@@ -131,13 +169,18 @@ public:
     // when they can never come, and the stream is then left as it was.
     const void* GetReadPointer(uint32_t size)
     {
-        uint32_t position = m_Reader.position;
-        uint32_t end = position + size;
+        if (const void* source = TryGetReadPointer(size))
+            return source;
+        return GetReadPointerAfterWait(size);
+    }
+    // The part of GetReadPointer that never waits: null, and nothing consumed, when fewer bytes are known
+    // to be readable.
+    const void* TryGetReadPointer(uint32_t size)
+    {
+        const uint32_t position = m_Reader.position;
+        const uint32_t end = position + size;
         if (end > m_Reader.end || end < position)
-        {
-            if (!WaitForReadData(position, end))
-                return nullptr;
-        }
+            return nullptr;
         m_Reader.position = end;
         return m_Reader.buffer + position;
     }
@@ -150,7 +193,13 @@ public:
             std::memcpy(&value, source, sizeof(T));
         return value;
     }
-    void PublishReads();
+    void PublishReads()
+    {
+        const uint32_t position = m_Reader.position + m_Reader.base;
+        m_PublishedRead.value.store(position);
+        if (m_WriterWaiting.load() == 1)
+            WakeIfReached(m_WriterWaiting, m_WriterTarget, position, m_WriterSemaphore);
+    }
     // On a ring it first releases what was read, so bytes held in place from earlier reads must not be
     // used after a later read. False (with an error logged) for a ring read larger than the ring, and for
     // a read past the written end of a read-only or growable stream, which no other thread will ever extend.
@@ -170,6 +219,10 @@ public:
     static uint32_t GetStreamingDataSize(uint32_t position, uint32_t size, uint32_t alignment, uint32_t chunkSize);
 
 protected:
+    // The slow halves are out of line and bind locally, so the inline fast halves set up no PIC register
+    // for them.
+    [[gnu::visibility("hidden")]] void* GetWritePointerAfterWait(uint32_t size);
+    [[gnu::visibility("hidden")]] const void* GetReadPointerAfterWait(uint32_t size);
     void LockBlock();
     void UnlockBlock() { m_BlockLock.store(0); }
 
@@ -181,10 +234,15 @@ protected:
     std::atomic<int32_t> m_BlockLock{0};
     int32_t m_GrowStep = 8192;
     uint32_t m_SpinCount = 10000;
+    uint32_t m_PublishStride = kDefaultPublishStride;
     Semaphore* m_WriterSemaphore = nullptr;
     Semaphore* m_ReaderSemaphore = nullptr;
     std::atomic<int32_t> m_WriterWaiting{0};
     std::atomic<int32_t> m_ReaderWaiting{0};
+    // The cumulative position a sleeping side waits for: the reader's release for the writer, the
+    // writer's publish for the reader.
+    std::atomic<uint32_t> m_WriterTarget{0};
+    std::atomic<uint32_t> m_ReaderTarget{0};
     double m_ReaderWaitTime = 0.0;
     double m_WriterWaitTime = 0.0;
     WaitCallback m_ReaderWaitCallback = nullptr;
@@ -203,10 +261,17 @@ protected:
     alignas(64) View m_Writer;
 
 private:
-    void BlockUntilPosted(std::atomic<int32_t>& ownWaiting, std::atomic<int32_t>& otherWaiting,
-                          const std::atomic<uint32_t>& watched, uint32_t seen, Semaphore* own, Semaphore* other,
-                          WaitCallback callback, double& waitTime);
+    // Sleeps until watched reaches target (a cumulative position) or the reader is gone.
+    void BlockUntilReached(std::atomic<int32_t>& ownWaiting, std::atomic<uint32_t>& ownTarget,
+                           std::atomic<int32_t>& otherWaiting, const std::atomic<uint32_t>& watched, uint32_t target,
+                           Semaphore* own, Semaphore* other, WaitCallback callback, double& waitTime);
+    // Posts a sleeping side whose target the new position reaches.
+    [[gnu::visibility("hidden")]] static void WakeIfReached(std::atomic<int32_t>& waiting,
+                                                            const std::atomic<uint32_t>& target, uint32_t position,
+                                                            Semaphore* semaphore);
     void AlignWriter(uint32_t alignment);
+    // Brings the ring writer's limit down to one publish stride ahead, so it publishes from the start.
+    void LimitWriterToStride();
     void AlignReader(uint32_t alignment);
 };
 

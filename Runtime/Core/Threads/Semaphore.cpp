@@ -49,6 +49,15 @@ bool Semaphore::Wait()
     return waited;
 }
 
+bool Semaphore::TryWait()
+{
+    // EAGAIN (nothing posted) and EINTR both answer false: the caller tries again or waits.
+    if (sem_trywait(&m_Semaphore) != 0)
+        return false;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return true;
+}
+
 bool Semaphore::Post()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -20,6 +20,8 @@ public:
     bool Post();
     // Retries interrupted waits; a full fence follows. False when the wait failed (already reported).
     bool Wait();
+    // Takes a post when one is there, without waiting; a full fence follows a success.
+    bool TryWait();
 
 private:
     void Open();

@@ -34,7 +34,7 @@ struct FlatTable
     std::vector<float> values;
 };
 
-class FlatLookup : public IShaderPropertyLookup
+class FlatLookup final : public IShaderPropertyLookup
 {
 public:
     bool FindInTable(const ShaderPropertyTable* table, ShaderPropertyKind kind, int32_t name,
@@ -155,13 +155,16 @@ void BM_LookupOnly(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     const auto& values = fixture.layout.GetValueParams();
+    // Through the interface, as the stream side calls it.
+    const IShaderPropertyLookup* lookup = GetShaderPropertyLookup();
+    benchmark::DoNotOptimize(lookup);
     for (auto _ : state)
     {
         for (uint32_t i = 0; i < values.size(); ++i)
         {
-            PropertyLookupResult r = fixture.lookup.Lookup(kShaderPropertyVector,
-                                                           reinterpret_cast<const ShaderPropertyTable*>(&fixture.table),
-                                                           nullptr, values[i].name, 0);
+            PropertyLookupResult r =
+                lookup->Lookup(kShaderPropertyVector, reinterpret_cast<const ShaderPropertyTable*>(&fixture.table),
+                               nullptr, values[i].name, 0);
             benchmark::DoNotOptimize(r);
         }
     }

@@ -116,6 +116,10 @@ void BM_StreamTextureThroughRing(benchmark::State& state)
 {
     GfxDevice* device = MakeDevice(true);
     std::vector<uint8_t> image(size_t(state.range(0)), 0x5A);
+    // Steady state, as for the reference's buffers, which exist and are touched before its loop: the
+    // worker's staging memory grows and is first touched by this upload.
+    device->UploadTexture2D(20, 2, image.data(), image.size(), 1, 1, 4, 1, 0, 0);
+    device->FinishRendering();
     for (auto _ : state)
     {
         device->UploadTexture2D(20, 2, image.data(), image.size(), 1, 1, 4, 1, 0, 0);

@@ -72,17 +72,23 @@ void AddPatch(dynamic_array<ParameterPatch>& list, const ParameterPatch& patch)
     list.push_back(patch);
 }
 
-void WriteResolvedValueSection(const dynamic_array<ValueParameter>& list, int32_t floats, int32_t vectors,
-                               const ShaderPropertyTable* local, const ShaderPropertyTable* global,
-                               dynamic_array<uint8_t>& stream, int32_t baseOffset, ParameterPatchList* patches)
+// One run of parameters of one kind: the element size is a constant, so the copies unroll.
+template <ShaderPropertyKind Kind>
+void WriteResolvedRun(const dynamic_array<ValueParameter>& list, uint32_t first, uint32_t end,
+                      const IShaderPropertyLookup* lookup, const ShaderPropertyTable* local,
+                      const ShaderPropertyTable* global, dynamic_array<uint8_t>& stream, int32_t baseOffset,
+                      ParameterPatchList* patches)
 {
-    for (uint32_t i = 0; i < list.size(); ++i)
+    constexpr uint32_t kWords = kElementSize[Kind] / 4;
+    for (uint32_t i = first; i < end; ++i)
     {
         const ValueParameter& parameter = list[i];
-        ShaderPropertyKind kind = KindAt(int32_t(i), floats, vectors);
-        PropertyLookupResult found = LookupValue(kind, local, global, parameter.name, 0);
-        uint32_t n = parameter.arraySize > 0 ? uint32_t(parameter.arraySize) : 1u;
-        uint32_t elementSize = kElementSize[kind];
+        PropertyLookupResult found;
+        if (lookup != nullptr)
+            found = lookup->Lookup(Kind, local, global, parameter.name, 0);
+        else if (parameter.name == -1)
+            found.source = kPropertyNoName;
+        const uint32_t n = parameter.arraySize > 0 ? uint32_t(parameter.arraySize) : 1u;
         if (patches != nullptr && IsLateBound(found.source))
         {
             ParameterPatch patch{int32_t(stream.size()) + 4 + baseOffset,
@@ -92,36 +98,49 @@ void WriteResolvedValueSection(const dynamic_array<ValueParameter>& list, int32_
                                  0,
                                  uint16_t(found.available),
                                  uint16_t(n)};
-            dynamic_array<ParameterPatch>& target =
-                kind == kShaderPropertyFloat ? patches->floats
-                                             : (kind == kShaderPropertyVector ? patches->vectors : patches->matrices);
-            AddPatch(target, patch);
-            int32_t& total = kind == kShaderPropertyFloat
-                                 ? patches->floatTotal
-                                 : (kind == kShaderPropertyVector ? patches->vectorTotal : patches->matrixTotal);
-            total += int32_t(n);
+            AddPatch(Kind == kShaderPropertyFloat
+                         ? patches->floats
+                         : (Kind == kShaderPropertyVector ? patches->vectors : patches->matrices),
+                     patch);
+            (Kind == kShaderPropertyFloat
+                 ? patches->floatTotal
+                 : (Kind == kShaderPropertyVector ? patches->vectorTotal : patches->matrixTotal)) += int32_t(n);
         }
         // Header and elements in one reservation.
-        uint8_t* out = Grow(stream, 4 + n * elementSize);
+        uint8_t* out = Grow(stream, 4 + n * kWords * 4);
         if (out == nullptr)
             return;
-        uint16_t header[2] = {uint16_t(i), uint16_t(n)};
-        std::memcpy(out, header, 4);
+        const uint32_t header = (i & 0xFFFFu) | (n << 16);
+        std::memcpy(out, &header, 4);
         out += 4;
-        uint32_t copied = found.value != nullptr ? std::min<uint32_t>(uint32_t(std::max(found.available, 0)), n) : 0;
-        // Word loops: most values are a few words, where a library call costs more than the copy.
-        uint32_t copiedWords = copied * elementSize / 4;
-        uint32_t totalWords = n * elementSize / 4;
+        const uint32_t copied =
+            found.value != nullptr ? std::min<uint32_t>(uint32_t(std::max(found.available, 0)), n) : 0;
+        // Word copies: most values are a few words, where a library call costs more than the copy.
         const auto* source = static_cast<const uint8_t*>(found.value);
-        for (uint32_t w = 0; w < copiedWords; ++w)
-        {
-            uint32_t word;
-            std::memcpy(&word, source + 4 * w, 4);
-            std::memcpy(out + 4 * w, &word, 4);
-        }
-        for (uint32_t w = copiedWords; w < totalWords; ++w)
-            std::memset(out + 4 * w, 0, 4);
+        for (uint32_t e = 0; e < copied; ++e, source += kWords * 4, out += kWords * 4)
+            for (uint32_t w = 0; w < kWords; ++w)
+            {
+                uint32_t word;
+                std::memcpy(&word, source + 4 * w, 4);
+                std::memcpy(out + 4 * w, &word, 4);
+            }
+        for (uint32_t e = copied; e < n; ++e, out += kWords * 4)
+            std::memset(out, 0, kWords * 4);
     }
+}
+
+void WriteResolvedValueSection(const dynamic_array<ValueParameter>& list, int32_t floats, int32_t vectors,
+                               const ShaderPropertyTable* local, const ShaderPropertyTable* global,
+                               dynamic_array<uint8_t>& stream, int32_t baseOffset, ParameterPatchList* patches)
+{
+    // The list is sorted floats, vectors, matrices.
+    const IShaderPropertyLookup* lookup = GetShaderPropertyLookup();
+    const uint32_t vectorStart = uint32_t(floats), matrixStart = uint32_t(floats + vectors);
+    WriteResolvedRun<kShaderPropertyFloat>(list, 0, vectorStart, lookup, local, global, stream, baseOffset, patches);
+    WriteResolvedRun<kShaderPropertyVector>(list, vectorStart, matrixStart, lookup, local, global, stream, baseOffset,
+                                            patches);
+    WriteResolvedRun<kShaderPropertyMatrix>(list, matrixStart, list.size(), lookup, local, global, stream, baseOffset,
+                                            patches);
     WriteTerminator(stream);
 }
 

@@ -8,6 +8,11 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/GfxDevice/GfxDeviceDescs.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
+#include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Tests/FakePropertyTables.h"
 
 #include <cstring>
 #include <map>
@@ -32,6 +37,8 @@ class CallLogDevice : public RecordingDevice
 public:
     CallLogDevice()
     {
+        // Its SetShaders takes values prepared on the main thread, as the OpenGL and Vulkan devices' do.
+        m_AcceptsPreparedStageParams = true;
         m_Names[m_BackBufferColor] = "backColor";
         m_Names[m_BackBufferDepth] = "backDepth";
     }
@@ -336,7 +343,256 @@ public:
     }
     void ClearRandomWriteTargets() override { Log("ClearRandomWriteTargets"); }
 
+    // Programs, shader properties and the other commands that carry their own data.
+    GpuProgram* CreateGpuProgram(int32_t type, const void* data, size_t size, void* word) override
+    {
+        auto* program = new GpuProgram();
+        program->SetProgramKind(type);
+        Log("CreateGpuProgram " + NewName(program, "program") + " " + std::to_string(type) + " " +
+            std::to_string(Checksum(data, size)) + " " + Name(word));
+        return program;
+    }
+    void DestroyGpuProgram(GpuProgram* program) override
+    {
+        Log("DestroyGpuProgram " + Name(program));
+        delete program;
+    }
+    void DestroySubProgram(SubProgram* program) override { Log("DestroySubProgram " + Name(program)); }
+    void SetShaderPropertiesShared(const ShaderPropertyTable* table) override
+    {
+        Log("SetShaderPropertiesShared " + TableText(table));
+    }
+    void SetShaderPropertiesCopied(const ShaderPropertyTable* table) override
+    {
+        Log("SetShaderPropertiesCopied " + TableText(table));
+    }
+    // What a pass binds, with each stage's values (prepared here when the caller did not).
+    void SetShaders(const GfxPassPrograms& programs) override { LogShaders(programs, true); }
+    void SetShadersMainThread(const GfxPassPrograms& programs) override { LogShaders(programs, false); }
+    void SetStageExtraBindings(int32_t stage, int32_t count, const int32_t* entries) override
+    {
+        Log("SetStageExtraBindings " + std::to_string(stage) + " " + std::to_string(count) + " " +
+            std::to_string(Checksum(entries, size_t(count) * 8)));
+    }
+    void UpdateConstantBuffer(int32_t name, int32_t size, const void* data) override
+    {
+        Log("UpdateConstantBuffer " + std::to_string(name) + " " + std::to_string(size) + " " +
+            (data != nullptr ? std::to_string(Checksum(data, size_t(size))) : std::string("nodata")));
+    }
+    // Geometry jobs run in the base's state. Handles are each side's own and not logged; a release shows
+    // in the EndBufferWrite calls it makes (a stale handle's makes none).
+    void ScheduleGeometryJob(GeometryJobFunction function, GfxGeometryJobRequest* requests, int32_t count) override
+    {
+        std::string call = "ScheduleGeometryJob";
+        for (int32_t i = 0; i < count; ++i)
+            call += " " + Name(requests[i].vertexBuffer) + ":" + std::to_string(requests[i].vertexBytes) + " " +
+                    Name(requests[i].indexBuffer) + ":" + std::to_string(requests[i].indexBytes);
+        Log(call);
+        GfxDevice::ScheduleGeometryJob(function, requests, count);
+    }
+    void ReleaseGeometryJob(uint32_t handle) override { GfxDevice::ReleaseGeometryJob(handle); }
+    void ReleaseAllGeometryJobs() override
+    {
+        Log("ReleaseAllGeometryJobs");
+        GfxDevice::ReleaseAllGeometryJobs();
+    }
+    void SkinOnGPU(GpuSkin* skin, const GpuSkinData* data) override
+    {
+        Log("SkinOnGPU " + Name(skin) + " " + Name(data));
+    }
+    void ApplyGPUSkinning(void* destination, int32_t count, const void* source, const void* bones, size_t size,
+                          uint32_t flags) override
+    {
+        Log("ApplyGPUSkinning " + Name(destination) + " " + std::to_string(count) + " " + Name(source) + " " +
+            Name(bones) + " " + std::to_string(size) + " " + std::to_string(flags));
+    }
+    void UploadTexture2DArray(TextureID id, const void* data, size_t size, int32_t width, int32_t height,
+                              int32_t slices, int32_t format, int32_t mips, uint32_t flags, int32_t colorSpace) override
+    {
+        LogArrayUpload("UploadTexture2DArray", id, data, size * size_t(slices), width, height, slices, format, mips,
+                       flags, colorSpace);
+    }
+    void UploadTextureCubeArray(TextureID id, const void* data, size_t size, int32_t width, int32_t height,
+                                int32_t slices, int32_t format, int32_t mips, uint32_t flags,
+                                int32_t colorSpace) override
+    {
+        LogArrayUpload("UploadTextureCubeArray", id, data, size * 6 * size_t(slices), width, height, slices, format,
+                       mips, flags, colorSpace);
+    }
+    TileSize CreateSparseTexture(TextureID id, int32_t width, int32_t height, int32_t format, int32_t mips) override
+    {
+        Log("CreateSparseTexture " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height) +
+            " " + std::to_string(format) + " " + std::to_string(mips));
+        return {width / 4, height / 8};
+    }
+    void UploadSparseTextureTile(TextureID id, int32_t x, int32_t y, int32_t mip, const void* data, size_t size,
+                                 int32_t pitch) override
+    {
+        Log("UploadSparseTextureTile " + std::to_string(id) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+            std::to_string(mip) + " " + std::to_string(size) + " " + std::to_string(pitch) + " " +
+            (data != nullptr ? std::to_string(Checksum(data, size)) : std::string("nodata")));
+    }
+    void DrawBuffersIndirect(GfxBuffer* index, const GfxVertexStream* streams, int32_t count,
+                             VertexDeclaration* declaration, uint32_t a, int32_t b, ComputeBufferID arguments,
+                             uint32_t offset) override
+    {
+        std::string call = "DrawBuffersIndirect " + Name(index) + " " + Name(declaration);
+        for (int32_t i = 0; i < count; ++i)
+            call += " " + Name(streams[i].buffer) + "/" + std::to_string(streams[i].stride);
+        Log(call + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(arguments) + " " +
+            std::to_string(offset));
+    }
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size, size_t offset) override
+    {
+        Log("SetComputeBufferData " + std::to_string(id) + " " + std::to_string(size) + " " + std::to_string(offset) +
+            " " + std::to_string(Checksum(data, size)));
+    }
+    void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size, size_t offset) override
+    {
+        Log("GetComputeBufferData " + std::to_string(id) + " " + std::to_string(size) + " " + std::to_string(offset));
+        for (size_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(destination)[i] = uint8_t(id + offset + i);
+    }
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, size_t size) override
+    {
+        m_States.push_back(std::make_unique<int32_t>(0));
+        auto* program = reinterpret_cast<ComputeProgramHandle*>(m_States.back().get());
+        Log("CreateComputeProgram " + NewName(program, "kernel") + " " + std::to_string(size) + " " +
+            std::to_string(Checksum(code, size)));
+        return program;
+    }
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override
+    {
+        Log("DestroyComputeProgram " + Name(program));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeResourceReflection* reflection) override
+    {
+        Log("ResolveComputeProgramResources " + Name(program) + " " + Name(reflection));
+    }
+    void PrepareComputeProgram(ComputeProgramHandle* program) override
+    {
+        Log("PrepareComputeProgram " + Name(program));
+    }
+    void DispatchComputeProgram(ComputeProgramHandle* program, int32_t x, int32_t y, int32_t z) override
+    {
+        Log("DispatchComputeProgram " + Name(program) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+            std::to_string(z));
+    }
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID arguments,
+                                        uint32_t offset) override
+    {
+        Log("DispatchComputeProgramIndirect " + Name(program) + " " + std::to_string(arguments) + " " +
+            std::to_string(offset));
+    }
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* ids) override
+    {
+        std::string call = "CreateComputeConstantBuffers";
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ids[i] = ++m_ConstantBufferIds;
+            call += " " + std::to_string(ids[i]) + ":" + std::to_string(sizes[i]);
+        }
+        Log(call);
+    }
+    void DestroyComputeConstantBuffers(int32_t count, const ComputeBufferID* ids) override
+    {
+        Log("DestroyComputeConstantBuffers " + IdList(count, ids));
+    }
+    void UpdateComputeConstantBuffers(int32_t count, const ComputeBufferID* ids, const uint32_t* a, const uint32_t*,
+                                      const uint8_t*) override
+    {
+        Log("UpdateComputeConstantBuffers " + IdList(count, ids) + " " + std::to_string(a != nullptr ? a[0] : 0));
+    }
+    void UpdateComputeResources(const ComputeResources& r) override
+    {
+        std::string call = "UpdateComputeResources";
+        auto add = [&](auto value) { call += " " + std::to_string(value); };
+        auto addCounter = [&](const ComputeBufferCounter& c)
+        { call += " " + std::to_string(c.bindpoint) + "@" + std::to_string(c.offset); };
+        call += " textures";
+        for (int32_t i = 0; i < r.textureCount; ++i)
+            add(r.textureIds[i]), add(r.textureDimensions[i]), add(r.textureBindPoints[i]);
+        call += " samplers";
+        for (int32_t i = 0; i < r.samplerCount; ++i)
+            add(r.builtinSamplers[i]);
+        call += " inputs";
+        for (int32_t i = 0; i < r.inputCount; ++i)
+            add(r.inputIds[i]), add(r.inputBindPoints[i]), addCounter(r.inputCounters[i]);
+        call += " outputs";
+        for (int32_t i = 0; i < r.outputCount; ++i)
+            add(r.outputBufferIds[i]), add(r.outputTextureIds[i]), add(r.outputTextureDimensions[i]),
+                add(r.outputBindPoints[i]), addCounter(r.outputCounters[i]);
+        Log(call);
+    }
+    void* SendVRDeviceEvent(int32_t code, void* data) override
+    {
+        Log("SendVRDeviceEvent " + std::to_string(code) + " " + Name(data));
+        return nullptr;
+    }
+    void AsyncUploadProcess(int32_t mode, uint32_t a, uint32_t b) override
+    {
+        Log("AsyncUploadProcess " + std::to_string(mode) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void AsyncUploadWait(uint32_t a, void* asset, uint32_t stamp, uint32_t b) override
+    {
+        Log("AsyncUploadWait " + std::to_string(a) + " " + Name(asset) + " " + std::to_string(stamp) + " " +
+            std::to_string(b));
+    }
+    // Names an object the test made, so calls that carry it log a name.
+    void NameObject(const void* object, const char* name)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Names[object] = name;
+    }
+
 private:
+    std::string TableText(const ShaderPropertyTable* table)
+    {
+        std::string text;
+        for (const auto& entry : FakeTable::Of(table)->values)
+            text += std::to_string(entry.first.first) + ":" + std::to_string(entry.first.second) + "=" +
+                    std::to_string(Checksum(entry.second.data(), entry.second.size() * 4)) + " ";
+        return text;
+    }
+    void LogShaders(const GfxPassPrograms& programs, bool prepared)
+    {
+        std::string call = "SetShaders";
+        dynamic_array<uint8_t> values;
+        for (int stage = 0; stage < GfxPassPrograms::kStageCount; ++stage)
+        {
+            call += " " + Name(programs.programs[stage]);
+            if (programs.programs[stage] == nullptr)
+                continue;
+            const uint8_t* bytes = programs.values[stage];
+            uint32_t size = programs.valueSizes[stage];
+            if (!prepared)
+            {
+                values.resize_uninitialized(0);
+                if (programs.parameters[stage] != nullptr)
+                    programs.parameters[stage]->PrepareValues(programs.localProperties, programs.globalProperties,
+                                                              values, 0, nullptr, nullptr);
+                bytes = values.data();
+                size = values.size();
+            }
+            call += "/" + std::to_string(size) + "/" + std::to_string(Checksum(bytes, size));
+        }
+        Log(call);
+    }
+    void LogArrayUpload(const char* name, TextureID id, const void* data, size_t total, int32_t width, int32_t height,
+                        int32_t slices, int32_t format, int32_t mips, uint32_t flags, int32_t colorSpace)
+    {
+        Log(std::string(name) + " " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height) +
+            "x" + std::to_string(slices) + " " + std::to_string(format) + " " + std::to_string(mips) + " " +
+            std::to_string(flags) + " " + std::to_string(colorSpace) + " " + std::to_string(Checksum(data, total)));
+    }
+    static std::string IdList(int32_t count, const ComputeBufferID* ids)
+    {
+        std::string text;
+        for (int32_t i = 0; i < count; ++i)
+            text += (i > 0 ? "," : "") + std::to_string(ids[i]);
+        return text;
+    }
     std::string NewName(const void* object, const char* kind)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -367,5 +623,6 @@ private:
     std::map<std::string, int32_t*> m_StateByDescription;
     std::vector<std::unique_ptr<VertexDeclaration>> m_Declarations;
     std::vector<RenderSurfaceHandle> m_Surfaces;
+    ComputeBufferID m_ConstantBufferIds = 100;
 };
 } // namespace gfxtest

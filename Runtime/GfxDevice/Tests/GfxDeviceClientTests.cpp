@@ -1,13 +1,19 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/Tests/GfxCallLogDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Core/Threads/LockFreeQueue.h"
+#include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +257,201 @@ TEST_F(CapturedClient, ComputeConstantBufferCountsAreBounded)
     EXPECT_EQ(device->acquired, 0); // refused before the back end was asked
 }
 
+TEST_F(CapturedClient, ComputeResourcesTravelAsFourCountedLists)
+{
+    uint32_t start = Written();
+    client->UpdateComputeResources(ComputeResources{});
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_UpdateComputeResources, 0, 0, 0, 0}));
+
+    const TextureID texture = 11;
+    const int32_t dimension = 4;
+    const uint32_t textureBinding = 2, sampler = 0x21, inputBinding = 5, outputBinding = 0x80000001u;
+    const ComputeBufferID input = 7, output = 8;
+    const ComputeBufferCounter counter{3, 16};
+    ComputeResources one;
+    one.textureCount = 1;
+    one.textureIds = &texture;
+    one.textureDimensions = &dimension;
+    one.textureBindPoints = &textureBinding;
+    one.samplerCount = 1;
+    one.builtinSamplers = &sampler;
+    one.inputCount = 1;
+    one.inputIds = &input;
+    one.inputBindPoints = &inputBinding;
+    one.inputCounters = &counter;
+    one.outputCount = 1;
+    one.outputBufferIds = &output;
+    one.outputTextureIds = &texture;
+    one.outputTextureDimensions = &dimension;
+    one.outputBindPoints = &outputBinding;
+    one.outputCounters = &counter;
+    start = Written();
+    client->UpdateComputeResources(one);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_UpdateComputeResources, 1, 11, 4, 2, 1, 0x21, 1, 7, 5, 3, 16, 1, 8, 11, 4,
+                                     0x80000001u, 3, 16}));
+
+    // A count without its entries is refused before anything is written.
+    CoreLogCapture log;
+    ComputeResources broken;
+    broken.inputCount = 2;
+    start = Written();
+    client->UpdateComputeResources(broken);
+    EXPECT_EQ(Written(), start);
+    EXPECT_EQ(log.Count("a resource list without its entries"), 1u);
+}
+
+TEST_F(CapturedClient, GeometryJobRequestsTravelAsEightWordsEach)
+{
+    // The worker runs the request at tear-down: its output record outlives the test body.
+    static GfxGeometryJobOutput output;
+    GfxBuffer* vertexBuffer = client->CreateBuffer(GfxBufferDesc{96, {}}, nullptr);
+    GfxBuffer* indexBuffer = client->CreateBuffer(GfxBufferDesc{12, {}}, nullptr);
+    GfxGeometryJobRequest request{0x01000002u, &output, vertexBuffer, indexBuffer, 96, 12};
+    const GeometryJobFunction function = [](void*) {};
+    const uint32_t start = Written();
+    client->ScheduleGeometryJob(function, &request, 1);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_ScheduleGeometryJob, uint32_t(reinterpret_cast<uintptr_t>(function)), 1,
+                                     0x01000002u, Word(&output), Word(vertexBuffer), 96, Word(indexBuffer), 12, 0, 0}));
+    EXPECT_EQ(Published(), Written());
+    const uint32_t nothing = Written();
+    client->ScheduleGeometryJob(function, &request, 0);
+    client->ScheduleGeometryJob(nullptr, &request, 1);
+    EXPECT_EQ(Written(), nothing);
+    client->ReleaseAllGeometryJobs(); // unmapped before the buffers go
+    client->DeleteBuffer(vertexBuffer);
+    client->DeleteBuffer(indexBuffer);
+}
+
+namespace
+{
+// A captured client whose shader properties come from small fake tables.
+class CapturedClientWithTables : public CapturedClient
+{
+protected:
+    void SetUp() override
+    {
+        CapturedClient::SetUp();
+        if (!IsPropertyNameRegistryCreated())
+            InitializePropertyNameRegistry();
+        SetShaderPropertyLookup(&lookup);
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(&transfer);
+        layout.AddVectorParam("_CapturedColor", 0, 0, 0, 4, -1, nullptr);
+        layout.MakeReady();
+        table.Set(kShaderPropertyVector, FastPropertyName("_CapturedColor").index, {1, 2, 3, 4});
+    }
+    void TearDown() override
+    {
+        CapturedClient::TearDown(); // the worker still drops the references it was given
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(nullptr);
+        SetShaderPropertyLookup(nullptr);
+    }
+    gfxtest::FakeLookup lookup;
+    gfxtest::FakeTransfer transfer;
+    gfxtest::FakeTable table;
+    GpuProgramParameters layout;
+    GpuProgram vertex;
+    GpuProgram linked;
+};
+} // namespace
+
+TEST_F(CapturedClientWithTables, PassProgramsTravelWithTheirPreparedValues)
+{
+    vertex.SetProgramKind(0);
+    GfxPassPrograms pass;
+    pass.programs[0] = &vertex;
+    pass.parameters[0] = &layout;
+    pass.localProperties = table.AsTable();
+    const uint32_t start = Written();
+    client->SetShadersMainThread(pass);
+    EXPECT_TRUE(client->IsShaderActive(0));
+    EXPECT_FALSE(client->IsShaderActive(1));
+
+    ParameterValueStream values;
+    layout.PrepareValues(table.AsTable(), nullptr, values, 0, nullptr, nullptr);
+    ASSERT_EQ(values.size() % 4, 0u);
+    std::vector<uint32_t> expected = {
+        kGfxCmd_SetShadersMainThread, Word(&vertex), 0, 0, 0, 0, 0, Word(&layout), 0, 0, 0, 0, 0, values.size()};
+    const auto* valueWords = reinterpret_cast<const uint32_t*>(values.data());
+    expected.insert(expected.end(), valueWords, valueWords + values.size() / 4);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()), expected); // only the stage with a program has values
+    EXPECT_EQ(Published(), Written());
+
+    // One program object for every stage serves stages 1 and 2.
+    linked.SetProgramKind(GfxPassPrograms::kLinkedProgramKind);
+    GfxPassPrograms linkedPass;
+    linkedPass.programs[3] = &linked;
+    client->SetShadersMainThread(linkedPass);
+    EXPECT_FALSE(client->IsShaderActive(0));
+    EXPECT_TRUE(client->IsShaderActive(1));
+    EXPECT_TRUE(client->IsShaderActive(2));
+    EXPECT_FALSE(client->IsShaderActive(3));
+}
+
+TEST_F(CapturedClientWithTables, PropertyTablesTravelFlatOrShared)
+{
+    const uint32_t start = Written();
+    gfxtest::FakeTable empty;
+    client->SetShaderPropertiesShared(empty.AsTable());
+    client->SetShaderPropertiesCopied(empty.AsTable());
+    EXPECT_EQ(Written(), start); // a table without properties sends nothing
+
+    client->SetShaderPropertiesShared(table.AsTable());
+    const uint32_t id = uint32_t(FastPropertyName("_CapturedColor").index);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_SetShaderPropertiesShared, 28, kShaderPropertyVector, id, 4, 0x3F800000u,
+                                     0x40000000u, 0x40400000u, 0x40800000u}));
+    const uint32_t copied = Written();
+    client->SetShaderPropertiesCopied(table.AsTable());
+    EXPECT_EQ(WordsBetween(Stream(), copied, Written()),
+              (std::vector<uint32_t>{kGfxCmd_SetShaderPropertiesCopied, Word(&table)}));
+    EXPECT_EQ(table.RefCount(), 2); // one for the worker, which drops it when it has run
+}
+
+TEST_F(CapturedClient, CommandsWhoseDataCannotTravelSendNoBytes)
+{
+    // A sparse tile without data: nothing follows, so its size travels as 0.
+    const uint32_t start = Written();
+    client->UploadSparseTextureTile(3, 1, 2, 0, nullptr, 256, 64);
+    EXPECT_EQ(WordsBetween(Stream(), start, Written()),
+              (std::vector<uint32_t>{kGfxCmd_UploadSparseTextureTile, 3, 1, 2, 0, 0, 64}));
+
+    // A block the 4 KiB ring could never hold is refused before its command starts.
+    CoreLogCapture log;
+    const uint32_t before = Written();
+    std::vector<uint8_t> constants(3000, 1);
+    client->UpdateConstantBuffer(4, int32_t(constants.size()), constants.data());
+    EXPECT_EQ(Written(), before);
+    EXPECT_EQ(log.Count("too large for the command stream"), 1u);
+    client->UpdateConstantBuffer(4, -1, nullptr);
+    EXPECT_EQ(log.Count("negative byte count"), 1u);
+}
+
+TEST_F(CapturedClient, BatchCountsAndRandomWriteTargetsAreAnsweredHere)
+{
+    client->BeginDynamicBatching(1, 1, 12, nullptr, 30, 30, 0);
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    const BatchVertexSource source{};
+    for (int i = 0; i < 3; ++i)
+        client->DynamicBatchMesh(matrix, source, 0, 3, nullptr, 0, 0, 0);
+    EXPECT_EQ(client->EndDynamicBatching(0), 3); // the meshes sent into the batch
+    EXPECT_EQ(client->EndDynamicBatching(0), 0); // no batch open
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t saved = caps.shaderCapabilities;
+    client->SetRandomWriteTargetBuffer(0, 5);
+    caps.shaderCapabilities = saved & ~int32_t(kShaderCapsDeferredTargets);
+    EXPECT_FALSE(client->HasActiveRandomWriteTargets());
+    caps.shaderCapabilities = saved | int32_t(kShaderCapsDeferredTargets);
+    EXPECT_TRUE(client->HasActiveRandomWriteTargets());
+    client->ClearRandomWriteTargets();
+    EXPECT_FALSE(client->HasActiveRandomWriteTargets());
+    caps.shaderCapabilities = saved;
+}
+
 // ---- the threaded client -------------------------------------------------------------------------
 
 namespace
@@ -379,7 +580,73 @@ TEST_F(ThreadedClient, ALostDeviceNeverBlocksTheClient)
     EXPECT_FALSE(client->CaptureScreenshot(0, 0, 2, 2, pixels));
     client->AcquireThreadOwnership();
     client->ReleaseThreadOwnership();
+    EXPECT_EQ(client->CreateGpuProgram(1, "x", 1, nullptr), nullptr);
     EXPECT_EQ(log.Count("Gfx command not handled: 9999"), 1u);
+}
+
+TEST_F(ThreadedClient, GpuProgramsAreMadeOnTheThreadThatHoldsTheDevice)
+{
+    // Through the worker's queue: the program exists when the call returns.
+    GpuProgram* queued = client->CreateGpuProgram(2, "abc", 3, nullptr);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->GetProgramKind(), 2);
+    EXPECT_TRUE(client->GetWorker()->GetGpuProgramRequests().IsEmpty());
+
+    // While this thread holds the device it creates the program itself.
+    client->AcquireThreadOwnership();
+    const int releasedBefore = device->released;
+    GpuProgram* direct = client->CreateGpuProgram(3, "abc", 3, nullptr);
+    EXPECT_EQ(device->released, releasedBefore);
+    client->ReleaseThreadOwnership();
+    ASSERT_NE(direct, nullptr);
+    client->DestroyGpuProgram(queued);
+    client->DestroyGpuProgram(direct);
+    client->FinishRendering();
+    const std::vector<std::string> calls = device->Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("CreateGpuProgram", 0) == 0; }),
+              2);
+}
+
+TEST_F(ThreadedClient, GeometryJobsRunUnderTheBackEndsOwnHandles)
+{
+    GfxBufferDesc desc{64, {}};
+    GfxBuffer* buffer = client->CreateBuffer(desc, nullptr);
+    struct JobOutput
+    {
+        GfxGeometryJobOutput output;
+        uint32_t bytesSeen;
+    };
+    const GeometryJobFunction job = [](void* output)
+    {
+        auto* record = static_cast<JobOutput*>(output);
+        record->bytesSeen = record->output.vertices != nullptr ? record->output.vertexBytes : 0;
+    };
+    // Through the worker, then direct while this thread holds the device; the second handle reuses the
+    // first one's slot with a new tag.
+    JobOutput outputs[2] = {};
+    GfxGeometryJobRequest first{client->AllocateGeometryJobHandle(), &outputs[0].output, buffer, nullptr, 48, 0};
+    client->ScheduleGeometryJob(job, &first, 1);
+    client->ReleaseGeometryJob(first.handle);
+    client->FinishRendering();
+    client->AcquireThreadOwnership();
+    GfxGeometryJobRequest second{client->AllocateGeometryJobHandle(), &outputs[1].output, buffer, nullptr, 32, 0};
+    EXPECT_NE(second.handle, first.handle);
+    client->ScheduleGeometryJob(job, &second, 1);
+    client->ReleaseGeometryJob(first.handle); // stale: the second job stays mapped
+    const auto unmapped = [&]
+    {
+        const std::vector<std::string> calls = device->Calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.rfind("EndBufferWrite", 0) == 0; });
+    };
+    EXPECT_EQ(unmapped(), 1);
+    client->ReleaseGeometryJob(second.handle);
+    EXPECT_EQ(unmapped(), 2);
+    client->ReleaseThreadOwnership();
+    EXPECT_EQ(outputs[0].bytesSeen, 48u);
+    EXPECT_EQ(outputs[1].bytesSeen, 32u);
+    client->DeleteBuffer(buffer);
 }
 
 // ---- the same calls in every mode ----------------------------------------------------------------
@@ -414,6 +681,183 @@ Matrix4x4f TestMatrix(float value)
     matrix.Get(0, 3) = value;
     matrix.Get(2, 1) = -value;
     return matrix;
+}
+
+// The property tables and layouts the program part of the script reads its values from.
+struct ScriptPrograms
+{
+    ScriptPrograms()
+    {
+        if (!IsPropertyNameRegistryCreated())
+            InitializePropertyNameRegistry();
+        vertex.AddVectorParam("_ScriptColor", 0, 0, 0, 4, -1, nullptr);
+        vertex.AddMatrixParam("_ScriptMatrix", 1, 0, 0, 4, 4, -1, nullptr);
+        vertex.AddVectorParam("_ScriptMissing", 2, 3, 0, 4, -1, nullptr);
+        vertex.MakeReady();
+        fragment.AddVectorParam("_ScriptScale", 0, 0, 0, 1, -1, nullptr);
+        fragment.AddVectorParam("_ScriptGlobal", 1, 0, 0, 4, -1, nullptr);
+        fragment.MakeReady();
+        local.Set(kShaderPropertyVector, FastPropertyName("_ScriptColor").index, {1, 2, 3, 4});
+        local.Set(kShaderPropertyMatrix, FastPropertyName("_ScriptMatrix").index, std::vector<float>(16, 0.5f));
+        local.Set(kShaderPropertyFloat, FastPropertyName("_ScriptScale").index, {7});
+        global.Set(kShaderPropertyVector, FastPropertyName("_ScriptGlobal").index, {9, 8, 7, 6});
+        SetShaderPropertyLookup(&lookup);
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(&transfer);
+    }
+    ~ScriptPrograms()
+    {
+        InterfaceSlot<IShaderPropertyTableTransfer>::Set(nullptr);
+        SetShaderPropertyLookup(nullptr);
+    }
+
+    gfxtest::FakeLookup lookup;
+    gfxtest::FakeTransfer transfer;
+    gfxtest::FakeTable local;
+    gfxtest::FakeTable global;
+    GpuProgramParameters vertex;
+    GpuProgramParameters fragment;
+};
+
+// Programs with their values, shader properties, the commands that carry data of their own, compute.
+void RunProgramAndComputeScript(GfxDevice& d, const std::vector<GfxBuffer*>& buffers, VertexDeclaration* declaration,
+                                std::vector<std::string>& results)
+{
+    ScriptPrograms programs;
+    static const char kSource[] = "a program's source";
+    GpuProgram* vertex = d.CreateGpuProgram(0, kSource, sizeof(kSource), nullptr);
+    GpuProgram* fragment = d.CreateGpuProgram(1, kSource, 5, nullptr);
+    results.push_back(vertex != nullptr && fragment != nullptr ? "programs" : "no programs");
+    GfxPassPrograms pass;
+    pass.programs[0] = vertex;
+    pass.parameters[0] = &programs.vertex;
+    pass.programs[1] = fragment;
+    pass.parameters[1] = &programs.fragment;
+    pass.localProperties = programs.local.AsTable();
+    pass.globalProperties = programs.global.AsTable();
+    d.SetShadersMainThread(pass);
+    pass.programs[0] = nullptr;
+    d.SetShadersMainThread(pass);
+
+    d.SetShaderPropertiesShared(programs.local.AsTable());
+    {
+        // A table whose flat form is larger than the ring, gone once the call returns.
+        gfxtest::FakeTable large;
+        std::vector<float> many(3000);
+        for (size_t i = 0; i < many.size(); ++i)
+            many[i] = float(i);
+        large.Set(kShaderPropertyFloat, 6, std::move(many));
+        d.SetShaderPropertiesShared(large.AsTable());
+    }
+    auto* shared = VELTO_NEW(gfxtest::FakeTable, kLabelGfxDevice)();
+    shared->Set(kShaderPropertyFloat, 5, {3});
+    d.SetShaderPropertiesCopied(shared->AsTable());
+    shared->Release(); // the caller's own reference
+    d.DestroyGpuProgram(vertex);
+    d.DestroyGpuProgram(fragment);
+
+    int32_t named[8] = {};
+    const char* names[8] = {"subprogram", "skin", "skinData", "destination", "reflection", "asset", "source", "bones"};
+    for (int i = 0; i < 8; ++i)
+        s_PluginLog->NameObject(&named[i], names[i]);
+    const int32_t extra[4] = {1, 2, 3, 4};
+    d.SetStageExtraBindings(1, 2, extra);
+    std::vector<uint8_t> constants = Pattern(40, 6);
+    d.UpdateConstantBuffer(12, 40, constants.data());
+    d.UpdateConstantBuffer(13, 16, nullptr);
+    d.DestroySubProgram(reinterpret_cast<SubProgram*>(&named[0]));
+    // Geometry jobs fill mapped buffers (inline here: no job system); the handles are the caller's device's.
+    struct JobOutput
+    {
+        GfxGeometryJobOutput output;
+        uint32_t ran;
+    };
+    static JobOutput jobOutputs[2];
+    jobOutputs[0] = jobOutputs[1] = {};
+    GfxGeometryJobRequest jobs[2] = {
+        {d.AllocateGeometryJobHandle(), &jobOutputs[0].output, buffers[2], nullptr, 64, 0},
+        {d.AllocateGeometryJobHandle(), &jobOutputs[1].output, buffers[3], buffers[4], 32, 16}};
+    d.ScheduleGeometryJob(
+        [](void* output)
+        {
+            auto* job = static_cast<JobOutput*>(output);
+            if (job->output.vertices != nullptr)
+                std::memset(job->output.vertices, 0x5A, job->output.vertexBytes);
+            if (job->output.indices != nullptr)
+                std::memset(job->output.indices, 0x3C, job->output.indexBytes);
+            job->ran = 1 + (job->output.vertexBytes << 8) + (job->output.indexBytes << 20);
+        },
+        jobs, 2);
+    d.ReleaseGeometryJob(jobs[0].handle);
+    d.ReleaseGeometryJob(jobs[0].handle); // stale now: ignored
+    d.ReleaseGeometryJob(0x01000005u);    // never handed out: ignored
+    d.ReleaseAllGeometryJobs();
+    d.SkinOnGPU(reinterpret_cast<GpuSkin*>(&named[1]), reinterpret_cast<const GpuSkinData*>(&named[2]));
+    d.ApplyGPUSkinning(&named[3], 24, &named[6], &named[7], 96, 3);
+
+    // Array uploads: one that fits the ring, one cube array larger than it.
+    std::vector<uint8_t> slices = Pattern(3 * 64, 2);
+    d.UploadTexture2DArray(60, slices.data(), 64, 4, 4, 3, 4, 1, 0, 1);
+    std::vector<uint8_t> cubes = Pattern(2 * 6 * 1024, 3);
+    d.UploadTextureCubeArray(61, cubes.data(), 1024, 16, 16, 2, 4, 1, 0, 0);
+    const GfxDevice::TileSize tile = d.CreateSparseTexture(62, 256, 128, 4, 3);
+    results.push_back(std::to_string(tile.width) + "x" + std::to_string(tile.height));
+    std::vector<uint8_t> tileBytes = Pattern(5000, 4);
+    d.UploadSparseTextureTile(62, 1, 2, 0, tileBytes.data(), tileBytes.size(), 64);
+    GfxVertexStream streams[2] = {{buffers[2], 12}, {buffers[3], 16}};
+    d.DrawBuffersIndirect(buffers[1], streams, 2, declaration, 1, 2, 77, 16);
+
+    // Compute: data both ways, a program's life, constant buffers.
+    std::vector<uint8_t> computeBytes = Pattern(5000, 5);
+    d.SetComputeBufferData(5, computeBytes.data(), computeBytes.size(), 12);
+    uint8_t readBack[32] = {};
+    d.GetComputeBufferData(5, readBack, sizeof(readBack), 8);
+    results.push_back(std::to_string(gfxtest::Checksum(readBack, sizeof(readBack))));
+    // The worker has answered: the jobs above have run.
+    results.push_back("jobs " + std::to_string(jobOutputs[0].ran) + " " + std::to_string(jobOutputs[1].ran));
+    std::vector<uint8_t> code = Pattern(4500, 6);
+    ComputeProgramHandle* kernel = d.CreateComputeProgram(code.data(), code.size());
+    d.ResolveComputeProgramResources(kernel, reinterpret_cast<ComputeResourceReflection*>(&named[4]));
+    d.PrepareComputeProgram(kernel);
+    const TextureID textureIds[2] = {40, 41};
+    const int32_t dimensions[2] = {2, 4};
+    const uint32_t bindPoints[3] = {0, 3, ComputeResources::kOutputIsTexture | 2};
+    const uint32_t samplers[1] = {0x15};
+    const ComputeBufferID bufferIds[2] = {5, 9};
+    const ComputeBufferCounter counters[2] = {{}, {1, 8}};
+    ComputeResources resources;
+    resources.textureCount = 2;
+    resources.textureIds = textureIds;
+    resources.textureDimensions = dimensions;
+    resources.textureBindPoints = bindPoints;
+    resources.samplerCount = 1;
+    resources.builtinSamplers = samplers;
+    resources.inputCount = 1;
+    resources.inputIds = bufferIds;
+    resources.inputBindPoints = bindPoints + 1;
+    resources.inputCounters = counters + 1;
+    resources.outputCount = 2;
+    resources.outputBufferIds = bufferIds;
+    resources.outputTextureIds = textureIds;
+    resources.outputTextureDimensions = dimensions;
+    resources.outputBindPoints = bindPoints + 1;
+    resources.outputCounters = counters;
+    d.UpdateComputeResources(resources);
+    d.UpdateComputeResources(ComputeResources{});
+    d.DispatchComputeProgram(kernel, 4, 2, 1);
+    d.DispatchComputeProgramIndirect(kernel, 9, 16);
+    d.DestroyComputeProgram(kernel);
+    results.push_back(kernel == nullptr ? "kernel cleared" : "kernel kept");
+    const uint32_t sizes[3] = {16, 32, 64};
+    ComputeBufferID handles[3] = {};
+    d.CreateComputeConstantBuffers(3, sizes, handles);
+    const uint32_t offsets[3] = {7, 0, 0};
+    d.UpdateComputeConstantBuffers(3, handles, offsets, offsets, constants.data());
+    d.DestroyComputeConstantBuffers(3, handles);
+
+    d.SendVRDeviceEvent(3, &named[5]);
+    d.AsyncUploadProcess(1, 2, 3);
+    d.AsyncUploadWait(4, &named[5], 5, 6);
+    d.FinishRendering(); // the tables and names above are gone once this returns
 }
 
 // About two hundred calls touching every kind of command; returns what the caller got back.
@@ -561,6 +1005,8 @@ std::vector<std::string> RunScript(GfxDevice& d)
     results.push_back(d.CaptureScreenshot(1, 2, 4, 4, pixels) ? "screenshot" : "no screenshot");
     results.push_back(std::to_string(gfxtest::Checksum(pixels, sizeof(pixels))));
 
+    RunProgramAndComputeScript(d, buffers, declarationA, results);
+
     for (GfxBuffer* buffer : buffers)
         d.DeleteBuffer(buffer);
     d.DeleteBuffer(dynamic);
@@ -623,7 +1069,25 @@ TEST(GfxDeviceClientDifferential, EveryModeGivesTheSameCalls)
     ModeRun withoutWorker = RunInMode(2);
     ModeRun threaded = RunInMode(1);
     ASSERT_GT(direct.calls.size(), 150u);
-    EXPECT_EQ(direct.results, (std::vector<std::string>{"blend cached", "screenshot", direct.results.back()}));
+    ASSERT_EQ(direct.results.size(), 8u);
+    EXPECT_EQ(direct.results[0], "blend cached");
+    EXPECT_EQ(direct.results[1], "screenshot");
+    EXPECT_EQ(direct.results[3], "programs");
+    EXPECT_EQ(direct.results[4], "64x16");               // the back end's tile size came back
+    EXPECT_EQ(direct.results[6], "jobs 16385 16785409"); // each job saw its mapped bytes
+    EXPECT_EQ(direct.results[7], "kernel cleared");
+    // The program and compute part of the script reached the back end.
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "DestroyComputeConstantBuffers 101,102,103"),
+              direct.calls.end());
+    // Each job's buffers are unmapped at its release, once; the stale and unknown handles release nothing.
+    const auto jobs = std::find_if(direct.calls.begin(), direct.calls.end(),
+                                   [](const std::string& call) { return call.rfind("ScheduleGeometryJob", 0) == 0; });
+    ASSERT_LT(std::distance(jobs, direct.calls.end()), std::ptrdiff_t(direct.calls.size()));
+    const std::vector<std::string> released(jobs + 1, jobs + 5);
+    auto starts = [&](int i, const char* text) { return released[size_t(i)].rfind(text, 0) == 0; };
+    EXPECT_TRUE(starts(0, "EndBufferWrite buffer3 64 ") && starts(1, "ReleaseAllGeometryJobs") &&
+                starts(2, "EndBufferWrite buffer4 32 ") && starts(3, "EndBufferWrite buffer5 16 "))
+        << released[0] << " / " << released[1] << " / " << released[2] << " / " << released[3];
     EXPECT_EQ(FirstDifference(withoutWorker.calls, direct.calls), "");
     EXPECT_EQ(FirstDifference(threaded.calls, direct.calls), "");
     EXPECT_EQ(withoutWorker.results, direct.results);

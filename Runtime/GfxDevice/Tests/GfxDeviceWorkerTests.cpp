@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
 #include "Runtime/GfxDevice/Tests/GfxCallLogDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxThreadCounting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,48 @@ TEST_F(WorkerTest, StartupCreatesTheBackEndOrLeavesNothingBehind)
     EXPECT_EQ(GetBackendGfxDevice(), nullptr);
 }
 
+namespace
+{
+int s_SharedDestroyed = 0;
+
+template <typename Base>
+class CountedShared : public Base
+{
+public:
+    CountedShared() : Base(kLabelGfxThread) {}
+    ~CountedShared() override { ++s_SharedDestroyed; }
+};
+
+template <typename Base>
+void CheckLastReleaseFreesWithoutTheBackEnd(uint32_t command)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    auto* device = new CallLogDevice();
+    worker.StartupWithDevice(device, false);
+    s_SharedDestroyed = 0;
+    auto* shared = VELTO_NEW(CountedShared<Base>, kLabelGfxThread)();
+    shared->Retain(); // the main thread's holder and the worker's
+    const auto word = uint32_t(reinterpret_cast<uintptr_t>(shared));
+    Words(stream, {command, word});
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_EQ(s_SharedDestroyed, 0) << command;
+    Words(stream, {command, word, command, 0}); // the last reference, then a null one
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_EQ(s_SharedDestroyed, 1) << command;
+    EXPECT_TRUE(device->Calls().empty()) << command;
+}
+} // namespace
+
+TEST_F(WorkerTest, TheLastReleaseOfSharedDataFreesItWithoutABackEndCall)
+{
+    CheckLastReleaseFreesWithoutTheBackEnd<SharedMeshData>(kGfxCmd_ReleaseMeshDataBlock);
+    CheckLastReleaseFreesWithoutTheBackEnd<SharedTextureData>(kGfxCmd_ReleaseSharedTextureData);
+    CheckLastReleaseFreesWithoutTheBackEnd<ShaderPropertyTable>(kGfxCmd_ReleaseSharedPropertyTable);
+}
+
 TEST_F(WorkerTest, NothingAfterTheQuitCommandRuns)
 {
     CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
@@ -164,4 +208,54 @@ TEST_F(WorkerTest, NothingAfterTheQuitCommandRuns)
     EXPECT_TRUE(worker.IsQuitRequested());
     EXPECT_EQ(device->Calls(), (std::vector<std::string>{"SetViewport 1 1 1 1"}));
     EXPECT_TRUE(worker.WaitForCommandDone()); // the quit answered its sender
+}
+
+TEST_F(WorkerTest, PassProgramsClearTheBuiltinMatrixFlagsAndQueuedProgramsAreMade)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    auto* device = new CallLogDevice();
+    ASSERT_EQ(worker.StartupWithDevice(device, false), device);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    device->SetViewMatrix(view);
+    ASSERT_NE(device->GetMatrixChangeFlags(), 0u);
+
+    // No program in any stage: the 48-byte block alone.
+    stream.WriteValue(uint32_t(kGfxCmd_SetShadersMainThread));
+    for (int i = 0; i < 12; ++i)
+        stream.WriteValue(0u);
+    GpuProgram* program = nullptr;
+    GpuProgramRequest* request =
+        EnqueueGpuProgramRequest(worker.GetGpuProgramRequests(), 4, "source", 6, nullptr, &program);
+    ASSERT_NE(request, nullptr);
+    Words(stream, {kGfxCmd_CreateGpuProgram, kGfxCmd_FinishRendering});
+    stream.PublishWrites();
+    worker.Run();
+
+    EXPECT_EQ(device->GetMatrixChangeFlags(), 0u);
+    EXPECT_TRUE(request->done.TryWait());
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetProgramKind(), 4);
+    DestroyGpuProgramRequest(request);
+    device->DestroyGpuProgram(program);
+}
+
+TEST_F(WorkerTest, QueuedProgramsAreAnsweredWhenTheDeviceIsLost)
+{
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeGrowable, 0, kLabelGfxThread);
+    GfxDeviceWorker worker(4, &stream);
+    ASSERT_NE(worker.StartupWithDevice(new CallLogDevice(), false), nullptr);
+    GpuProgram* program = reinterpret_cast<GpuProgram*>(1);
+    GpuProgramRequest* request =
+        EnqueueGpuProgramRequest(worker.GetGpuProgramRequests(), 4, "source", 6, nullptr, &program);
+    ASSERT_NE(request, nullptr);
+    CoreLogCapture log;
+    Words(stream, {9999});
+    stream.PublishWrites();
+    worker.Run();
+    EXPECT_TRUE(worker.IsDeviceLost());
+    EXPECT_TRUE(request->done.TryWait()); // the waiter wakes, with no program
+    EXPECT_EQ(program, nullptr);
+    DestroyGpuProgramRequest(request);
 }

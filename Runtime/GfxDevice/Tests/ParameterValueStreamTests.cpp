@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 
+#include "Runtime/GfxDevice/Tests/FakePropertyTables.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 #include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
@@ -12,64 +13,8 @@
 
 namespace
 {
-// A property table: per kind, name -> elements (floats; a texture is {id, dimension}, a buffer {handle}).
-struct FakeTable
-{
-    std::map<std::pair<int32_t, int32_t>, std::vector<float>> values;
-    std::map<int32_t, ShaderTextureValue> textures;
-
-    void Set(ShaderPropertyKind kind, int32_t name, std::vector<float> elements)
-    {
-        values[{kind, name}] = std::move(elements);
-    }
-    const ShaderPropertyTable* AsTable() const { return reinterpret_cast<const ShaderPropertyTable*>(this); }
-};
-
-class FakeLookup : public IShaderPropertyLookup
-{
-public:
-    static constexpr TextureID kDefaultTexture = 900;
-
-    bool FindInTable(const ShaderPropertyTable* table, ShaderPropertyKind kind, int32_t name,
-                     PropertyLookupResult* result) const override
-    {
-        if (table == nullptr)
-            return false;
-        const auto* fake = reinterpret_cast<const FakeTable*>(table);
-        if (kind == kShaderPropertyTexture)
-        {
-            auto it = fake->textures.find(name);
-            if (it == fake->textures.end())
-                return false;
-            *result = {&it->second, 0, 1, kPropertyFromLocal};
-            return true;
-        }
-        auto it = fake->values.find({kind, name});
-        if (it == fake->values.end())
-            return false;
-        int32_t floatsPerElement = kind == kShaderPropertyFloat || kind == kShaderPropertyBuffer
-                                       ? 1
-                                       : (kind == kShaderPropertyVector ? 4 : 16);
-        *result = {it->second.data(), 7, int32_t(it->second.size()) / floatsPerElement, kPropertyFromLocal};
-        return true;
-    }
-    PropertyLookupResult Lookup(ShaderPropertyKind kind, const ShaderPropertyTable* local,
-                                const ShaderPropertyTable* global, int32_t name, int32_t) const override
-    {
-        PropertyLookupResult result;
-        if (FindInTable(local, kind, name, &result))
-            return result;
-        if (FindInTable(global, kind, name, &result))
-        {
-            result.source = kPropertyFromGlobal;
-            return result;
-        }
-        result = {};
-        result.source = kPropertyNotFound;
-        return result;
-    }
-    TextureID DefaultTexture(int32_t) const override { return kDefaultTexture; }
-};
+using gfxtest::FakeLookup;
+using gfxtest::FakeTable;
 
 class ValueStreamTest : public testing::Test
 {

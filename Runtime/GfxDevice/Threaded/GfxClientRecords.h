@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 template <typename Desc, typename DeviceState>
 struct ClientStateRecord
@@ -71,6 +72,25 @@ inline GfxBuffer* DeviceBuffer(GfxBuffer* buffer)
     return buffer != nullptr ? AsClientBuffer(buffer)->device : nullptr;
 }
 
+// A draw's streams with each client buffer record replaced by its back-end buffer; more streams than a
+// draw normally has go to the heap.
+struct DeviceVertexStreams
+{
+    DeviceVertexStreams(const GfxVertexStream* streams, int32_t count)
+    {
+        if (count > int32_t(std::size(fixed)))
+        {
+            heap.resize(size_t(count));
+            data = heap.data();
+        }
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = {DeviceBuffer(streams[i].buffer), streams[i].stride};
+    }
+    GfxVertexStream fixed[8];
+    std::vector<GfxVertexStream> heap;
+    GfxVertexStream* data = fixed;
+};
+
 // Callers hold it as a GfxTimerQuery*.
 struct ClientTimerQuery
 {
@@ -78,6 +98,28 @@ struct ClientTimerQuery
     uint32_t zero = 0;
     GfxTimerQuery* device = nullptr;
 };
+
+// Callers hold it as a ComputeProgramHandle*.
+struct ClientComputeProgram
+{
+    ComputeProgramHandle* device;
+};
+inline ComputeProgramHandle* DeviceComputeProgram(ComputeProgramHandle* program)
+{
+    return program != nullptr ? reinterpret_cast<ClientComputeProgram*>(program)->device : nullptr;
+}
+
+// Callers hold its address as a ComputeBufferID.
+struct ClientConstantBuffer
+{
+    ComputeBufferID device;
+    uint32_t size;
+};
+static_assert(sizeof(ClientConstantBuffer) == 8, "the client constant-buffer handle is two words");
+inline ClientConstantBuffer* AsClientConstantBuffer(ComputeBufferID handle)
+{
+    return reinterpret_cast<ClientConstantBuffer*>(uintptr_t(uint32_t(handle)));
+}
 
 // Made by the shared cache of the clients; the back-end declaration is made on first use by whoever runs
 // the draw (the worker, or the client on the direct path).
@@ -89,7 +131,15 @@ struct ClientVertexDeclaration : VertexDeclaration
 };
 
 // The back-end declaration of a client declaration, made on the device the first time it is needed.
-VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration);
+inline VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration)
+{
+    if (declaration == nullptr)
+        return nullptr;
+    auto* record = static_cast<ClientVertexDeclaration*>(declaration);
+    if (record->device == nullptr)
+        record->device = device.GetVertexDeclaration(record->layout);
+    return record->device;
+}
 
 // The one cache every client shares; the clients hold references and the last one destroys it.
 class ClientVertexDeclarationCache : public VertexDeclarationCache

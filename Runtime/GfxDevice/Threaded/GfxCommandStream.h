@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 
 #include <cstdint>
+#include <cstring>
 
 static_assert(sizeof(void*) == 4, "every pointer field of a command is one word");
 
@@ -180,6 +181,8 @@ enum GfxCommand : uint32_t
 };
 
 constexpr uint32_t kGfxStreamingChunkSize = 4096;
+// Compute constant buffers one command creates or destroys at most.
+constexpr int32_t kGfxMaxComputeConstantBuffers = 16;
 constexpr uint32_t kGfxStreamingAlignment = 4;
 
 inline uint32_t GfxCommandPadded(uint32_t size)
@@ -196,6 +199,12 @@ inline void* WriteGfxBlock(CrossThreadCommandStream& stream, uint32_t size)
     return stream.GetWritePointer(GfxCommandPadded(size));
 }
 bool WriteGfxCommand(CrossThreadCommandStream& stream, uint32_t id);
+// Whether a variable-size block of n bytes exceeds what a ring takes in one piece (half the ring: a
+// block never waits for more); other streams take any block. Both sides decide alike.
+inline bool IsGfxBlockBeyondRing(const CrossThreadCommandStream& stream, uint32_t size)
+{
+    return stream.GetMode() == CrossThreadCommandStream::kModeRing && size > stream.GetWriterView().size / 2;
+}
 bool WriteGfxWords(CrossThreadCommandStream& stream, const uint32_t* words, uint32_t count);
 // Whether n bytes of bulk data travel streamed: beyond the inline limit and not into a display list.
 bool IsGfxBulkDataStreamed(const CrossThreadCommandStream& stream, uint32_t size, bool displayList);
@@ -213,3 +222,31 @@ bool ReadGfxBulkData(CrossThreadCommandStream& stream, uint32_t size, bool displ
 bool ReadGfxStreamedData(CrossThreadCommandStream& stream, uint32_t size, void* destination);
 // The text in place (zero-terminated as written), null when the stream is out of step.
 const char* ReadGfxText(CrossThreadCommandStream& stream);
+
+// One fixed block of a command, copied out; false when the stream cannot be followed.
+template <typename T>
+bool ReadGfxValue(CrossThreadCommandStream& stream, T& out)
+{
+    static_assert(sizeof(T) % 4 == 0, "blocks are whole words");
+    const void* source = stream.GetReadPointer(sizeof(T));
+    if (source == nullptr)
+        return false;
+    std::memcpy(&out, source, sizeof(T));
+    return true;
+}
+
+// An address field of a command.
+template <typename T>
+T* GfxCommandPointer(uint32_t word)
+{
+    return reinterpret_cast<T*>(uintptr_t(word));
+}
+
+// n words that the writer wrote as blocks of their own.
+inline bool ReadGfxWords(CrossThreadCommandStream& stream, uint32_t* words, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!ReadGfxValue(stream, words[i]))
+            return false;
+    return true;
+}

@@ -1,13 +1,20 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/ComputeResources.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ShaderPropertyTableTransfer.h"
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Core/Threads/LockFreeQueue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +41,8 @@ void LogError(const char* message)
 {
     LogMessage(message, 0, "", 0, kLogModeError);
 }
+
+const std::atomic<bool> s_NeverLost{false};
 } // namespace
 
 // ---- the shared vertex declaration cache ------------------------------------------------------------
@@ -90,21 +99,11 @@ void ClientVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* d
     FreeWithLabel(declaration, kLabelGfxThread);
 }
 
-VertexDeclaration* ResolveClientVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration)
-{
-    if (declaration == nullptr)
-        return nullptr;
-    auto* record = static_cast<ClientVertexDeclaration*>(declaration);
-    if (record->device == nullptr)
-        record->device = device.GetVertexDeclaration(record->layout);
-    return record->device;
-}
-
 // ---- construction, streams, creation ----------------------------------------------------------------
 
 GfxDeviceClient::GfxDeviceClient(uint32_t creationFlags)
-    : GfxDevice(kLabelGfxDevice), m_CreationFlags(creationFlags), m_Threaded((creationFlags & 1u) != 0),
-      m_Serializing(m_Threaded), m_Discard{}
+    : GfxDevice(kLabelGfxDevice), m_CreationFlags(creationFlags), m_DeviceLost(&s_NeverLost),
+      m_Threaded((creationFlags & 1u) != 0), m_Serializing(m_Threaded), m_Discard{}
 {
     m_BackBufferColor = NewSurfaceRecord(true);
     m_BackBufferDepth = NewSurfaceRecord(false);
@@ -163,7 +162,7 @@ GfxDeviceClient::~GfxDeviceClient()
             PublishAndWait();
     }
     delete m_Worker; // joins the thread and frees the back end
-    m_Worker = nullptr;
+    SetWorker(nullptr);
     // Only now: draws still queued for the worker name the cache's declarations.
     ClientVertexDeclarationCache::RemoveReference();
     delete m_MainStream;
@@ -216,23 +215,28 @@ GfxDeviceClient* CreateGfxDeviceClient(int32_t renderer, uint32_t flags, uint32_
 
 // ---- writing --------------------------------------------------------------------------------------
 
-bool GfxDeviceClient::IsDeviceLost() const
+void GfxDeviceClient::SetWorker(GfxDeviceWorker* worker)
 {
-    return m_Worker != nullptr && m_Worker->IsDeviceLost();
+    m_Worker = worker;
+    if (worker != nullptr)
+        worker->SetGeometryJobHandles(&m_GeometryJobHandles);
+    m_DeviceLost = worker != nullptr ? &worker->GetDeviceLostFlag() : &s_NeverLost;
 }
 
-bool GfxDeviceClient::Command(uint32_t id)
+void GfxDeviceClient::SendWordsBlockByBlock(uint32_t id, const uint32_t* words, uint32_t count, bool oneBlock)
 {
-    if (IsDeviceLost())
-        return false;
     Word(id);
-    return true;
+    if (oneBlock)
+    {
+        std::memcpy(Block(count * 4u), words, count * 4u);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        Word(words[i]);
 }
 
-void* GfxDeviceClient::Block(uint32_t size)
+void* GfxDeviceClient::RefusedBlock(uint32_t size)
 {
-    if (void* block = WriteGfxBlock(*m_Stream, size))
-        return block;
     // The stream refused (the reader is gone): the command is dropped, its fields land here.
     static_assert(sizeof(m_Discard) >= 180, "the largest fixed block fits");
     if (size <= sizeof(m_Discard))
@@ -240,38 +244,6 @@ void* GfxDeviceClient::Block(uint32_t size)
     static thread_local std::vector<uint8_t> s_Large;
     s_Large.resize(size);
     return s_Large.data();
-}
-
-void GfxDeviceClient::Word(uint32_t word)
-{
-    std::memcpy(Block(4), &word, 4);
-}
-
-bool GfxDeviceClient::SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish)
-{
-    if (!m_Serializing)
-        return false;
-    if (Command(id))
-    {
-        for (uint32_t word : words)
-            Word(word);
-        if (publish)
-            Publish();
-    }
-    return true;
-}
-
-bool GfxDeviceClient::SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish)
-{
-    if (!m_Serializing)
-        return false;
-    if (Command(id))
-    {
-        std::memcpy(Block(uint32_t(words.size()) * 4u), words.begin(), words.size() * 4u);
-        if (publish)
-            Publish();
-    }
-    return true;
 }
 
 bool GfxDeviceClient::SendNamed(uint32_t id, uint32_t word, const char* text)
@@ -692,7 +664,9 @@ void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetWorldMatrix(matrix);
+    // The base's whole body, here: a call into the base would cost as much as writing the command.
+    m_State.worldViewDirty = true;
+    CopyStreamBytes(&m_State.worldMatrix, &matrix, sizeof(Matrix4x4f));
     if (!SendValue(kGfxCmd_SetWorldMatrix, matrix) && m_RealDevice != nullptr)
         m_RealDevice->SetWorldMatrix(matrix);
 }
@@ -819,15 +793,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t reference)
 {
     auto* record = reinterpret_cast<const ClientStencilState*>(state);
-    if (m_Serializing)
-    {
-        if (Command(kGfxCmd_SetStencilState))
-        {
-            Word(Address(record));
-            Word(uint32_t(reference));
-        }
-    }
-    else if (m_RealDevice != nullptr)
+    if (!SendWords(kGfxCmd_SetStencilState, {Address(record), uint32_t(reference)}) && m_RealDevice != nullptr)
         m_RealDevice->SetStencilState(record != nullptr ? record->device : nullptr, reference);
 }
 
@@ -939,13 +905,50 @@ void GfxDeviceClient::UploadTexture3D(TextureID id, const void* data, int32_t wi
 void GfxDeviceClient::UploadTexture2DArray(TextureID id, const void* data, size_t size, int32_t a, int32_t b, int32_t c,
                                            int32_t e, int32_t f, uint32_t flags, int32_t g)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UploadTexture2DArray(id, data, size, a, b, c, e, f, flags, g); });
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture2DArray(id, data, size, a, b, c, e, f, flags, g);
+        return;
+    }
+    SendArrayUpload(kGfxCmd_UploadTexture2DArray, 1, id, data, size,
+                    {uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(e), uint32_t(f)}, flags, g);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID id, const void* data, size_t size, int32_t a, int32_t b,
                                              int32_t c, int32_t e, int32_t f, uint32_t flags, int32_t g)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UploadTextureCubeArray(id, data, size, a, b, c, e, f, flags, g); });
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTextureCubeArray(id, data, size, a, b, c, e, f, flags, g);
+        return;
+    }
+    SendArrayUpload(kGfxCmd_UploadTextureCubeArray, 6, id, data, size,
+                    {uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(e), uint32_t(f)}, flags, g);
+}
+
+void GfxDeviceClient::SendArrayUpload(uint32_t command, uint32_t faces, TextureID id, const void* data, size_t size,
+                                      const uint32_t (&shape)[5], uint32_t flags, int32_t colorSpace)
+{
+    // size is the bytes of one slice (of one face, for cube arrays); the data holds every slice.
+    const int32_t slices = int32_t(shape[2]);
+    const uint64_t total = uint64_t(size) * uint32_t(slices < 0 ? 0 : slices) * faces;
+    if (size > UINT32_MAX || slices < 0 || total > UINT32_MAX || ((flags & 1u) == 0 && total > 0 && data == nullptr))
+    {
+        LogError("Texture array upload: invalid data or size");
+        return;
+    }
+    if (!Command(command))
+        return;
+    const uint32_t words[9] = {uint32_t(id), uint32_t(size),      shape[0], shape[1], shape[2], shape[3], shape[4],
+                               flags,        uint32_t(colorSpace)};
+    Value(words);
+    if (flags & 1u)
+        Word(Address(data));
+    else
+        WriteGfxBulkData(*m_Stream, data, uint32_t(total), m_IsRecording);
+    Publish();
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID id)
@@ -1017,15 +1020,46 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t a, int32_t b, 
 GfxDevice::TileSize GfxDeviceClient::CreateSparseTexture(TextureID id, int32_t width, int32_t height, int32_t format,
                                                          int32_t mips)
 {
-    if (m_RealDevice == nullptr || IsDeviceLost())
+    if (!m_Serializing)
+        return m_RealDevice != nullptr ? m_RealDevice->CreateSparseTexture(id, width, height, format, mips)
+                                       : TileSize{1, 1};
+    TileSize tile{1, 1};
+    if (!Command(kGfxCmd_CreateSparseTexture))
+        return tile;
+    const uint32_t words[6] = {uint32_t(id),     uint32_t(width), uint32_t(height),
+                               uint32_t(format), uint32_t(mips),  Address(&tile)};
+    Value(words);
+    if (!PublishAndWait())
         return {1, 1};
-    return OnBackend([&](GfxRealDevice& d) { return d.CreateSparseTexture(id, width, height, format, mips); });
+    return tile;
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID id, int32_t x, int32_t y, int32_t mip, const void* data,
                                               size_t size, int32_t rowPitch)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UploadSparseTextureTile(id, x, y, mip, data, size, rowPitch); });
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadSparseTextureTile(id, x, y, mip, data, size, rowPitch);
+        return;
+    }
+    if (size > UINT32_MAX)
+    {
+        LogError("UploadSparseTextureTile: size out of range");
+        return;
+    }
+    // Bytes follow only with both a size and data: without data the size travels as 0, so the worker
+    // reads none.
+    const uint32_t bytes = data != nullptr ? uint32_t(size) : 0u;
+    if (!Command(kGfxCmd_UploadSparseTextureTile))
+        return;
+    const uint32_t words[6] = {uint32_t(id), uint32_t(x), uint32_t(y), uint32_t(mip), bytes, uint32_t(rowPitch)};
+    Value(words);
+    if (bytes > 0)
+    {
+        WriteGfxBulkData(*m_Stream, data, bytes, m_IsRecording);
+        Publish();
+    }
 }
 
 // ---- buffers --------------------------------------------------------------------------------------
@@ -1148,7 +1182,24 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 
 void GfxDeviceClient::UpdateConstantBuffer(int32_t nameId, int32_t size, const void* data)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UpdateConstantBuffer(nameId, size, data); });
+    if (size < 0)
+    {
+        LogError("UpdateConstantBuffer: negative byte count");
+        return;
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateConstantBuffer(nameId, size, data);
+        return;
+    }
+    const bool withData = data != nullptr && size > 0;
+    if ((withData && !BlockFits(uint32_t(size))) || !Command(kGfxCmd_UpdateConstantBuffer))
+        return;
+    const uint32_t head[3] = {uint32_t(nameId), uint32_t(size), withData ? 1u : 0u};
+    Value(head);
+    if (withData)
+        std::memcpy(Block(uint32_t(size)), data, size_t(size));
 }
 
 // ---- render surfaces and targets ------------------------------------------------------------------
@@ -1536,27 +1587,6 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
     return cache != nullptr ? cache->GetVertexDeclaration(layout) : nullptr;
 }
 
-namespace
-{
-// Vertex streams with their buffers replaced by the back-end buffers.
-struct DeviceStreams
-{
-    DeviceStreams(const GfxVertexStream* streams, int32_t count)
-    {
-        if (count > int32_t(std::size(fixed)))
-        {
-            heap.resize(size_t(count));
-            data = heap.data();
-        }
-        for (int32_t i = 0; i < count; ++i)
-            data[i] = {DeviceBuffer(streams[i].buffer), streams[i].stride};
-    }
-    GfxVertexStream fixed[8];
-    std::vector<GfxVertexStream> heap;
-    GfxVertexStream* data = fixed;
-};
-} // namespace
-
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
                                   const GfxDrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                                   uint32_t flags)
@@ -1571,20 +1601,34 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream*
     {
         if (m_RealDevice == nullptr)
             return;
-        DeviceStreams device(streams, streamCount);
+        DeviceVertexStreams device(streams, streamCount);
         m_RealDevice->DrawBuffers(DeviceBuffer(indexBuffer), device.data, streamCount, ranges, rangeCount,
                                   ResolveClientVertexDeclaration(*m_RealDevice, declaration), flags);
         return;
     }
-    if (!Command(kGfxCmd_DrawBuffers))
+    if (IsDeviceLost())
         return;
     const uint32_t words[5] = {Address(indexBuffer), uint32_t(streamCount), uint32_t(rangeCount), Address(declaration),
                                flags};
-    Value(words);
-    if (streamCount > 0)
-        std::memcpy(Block(uint32_t(streamCount) * 8u), streams, size_t(streamCount) * 8u);
-    if (rangeCount > 0)
-        std::memcpy(Block(uint32_t(rangeCount) * 32u), ranges, size_t(rangeCount) * 32u);
+    const uint32_t streamBytes = uint32_t(streamCount) * 8u, rangeBytes = uint32_t(rangeCount) * 32u;
+    if (uint8_t* span = streamCount <= kMaxSpanStreams && rangeCount <= kMaxSpanRanges
+                            ? CommandSpan(kGfxCmd_DrawBuffers, 20u + streamBytes + rangeBytes)
+                            : nullptr)
+    {
+        std::memcpy(span, words, 20);
+        // Short and of varying length: a library call would cost more than the copy.
+        CopyStreamBytes(span + 20, streams, streamBytes);
+        CopyStreamBytes(span + 20 + streamBytes, ranges, rangeBytes);
+    }
+    else
+    {
+        Word(kGfxCmd_DrawBuffers);
+        Value(words);
+        if (streamCount > 0)
+            std::memcpy(Block(streamBytes), streams, streamBytes);
+        if (rangeCount > 0)
+            std::memcpy(Block(rangeBytes), ranges, rangeBytes);
+    }
     Publish();
 }
 
@@ -1593,19 +1637,67 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVerte
                                           ComputeBufferID arguments, uint32_t offset)
 {
     if (streamCount < 0 || (streamCount > 0 && streams == nullptr))
+    {
+        LogError("DrawBuffersIndirect: invalid vertex streams");
         return;
-    OnBackend(
-        [&](GfxRealDevice& d)
-        {
-            DeviceStreams device(streams, streamCount);
-            d.DrawBuffersIndirect(DeviceBuffer(indexBuffer), device.data, streamCount,
-                                  ResolveClientVertexDeclaration(d, declaration), wordA, wordB, arguments, offset);
-        });
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        const DeviceVertexStreams device(streams, streamCount);
+        m_RealDevice->DrawBuffersIndirect(DeviceBuffer(indexBuffer), device.data, streamCount,
+                                          ResolveClientVertexDeclaration(*m_RealDevice, declaration), wordA, wordB,
+                                          arguments, offset);
+        return;
+    }
+    const uint32_t streamBytes = uint32_t(streamCount) * 8u;
+    if (!BlockFits(streamBytes) || !Command(kGfxCmd_DrawBuffersIndirect))
+        return;
+    const uint32_t words[7] = {Address(indexBuffer),
+                               uint32_t(streamCount),
+                               Address(declaration),
+                               wordA,
+                               uint32_t(wordB),
+                               uint32_t(arguments),
+                               offset};
+    Value(words);
+    if (streamCount > 0)
+        std::memcpy(Block(streamBytes), streams, streamBytes);
+    Publish();
 }
 
 void GfxDeviceClient::ScheduleGeometryJob(GeometryJobFunction function, GfxGeometryJobRequest* requests, int32_t count)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ScheduleGeometryJob(function, requests, count); });
+    if (function == nullptr || requests == nullptr || count <= 0)
+        return;
+    if (!m_Serializing)
+    {
+        // The handles are this client's and the buffers its records: the back end gets its own.
+        if (m_RealDevice != nullptr)
+            if (GfxGeometryJobRequest* translated = m_GeometryJobHandles.Translate(*m_RealDevice, requests, count))
+                m_RealDevice->ScheduleGeometryJob(function, translated, count);
+        return;
+    }
+    if (!Command(kGfxCmd_ScheduleGeometryJob))
+        return;
+    Word(uint32_t(reinterpret_cast<uintptr_t>(function)));
+    Word(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GfxGeometryJobRequest& r = requests[i];
+        // Eight words: the six fields, then two the format reserves.
+        const uint32_t words[8] = {r.handle,
+                                   Address(r.output),
+                                   Address(r.vertexBuffer),
+                                   r.vertexBytes,
+                                   Address(r.indexBuffer),
+                                   r.indexBytes,
+                                   0u,
+                                   0u};
+        std::memcpy(Block(sizeof(words)), words, sizeof(words));
+    }
+    Publish();
 }
 
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJobCompletion completion,
@@ -1618,12 +1710,22 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, Geometr
 
 void GfxDeviceClient::ReleaseGeometryJob(uint32_t jobHandle)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ReleaseGeometryJob(jobHandle); });
+    // The client's own allocator frees the handle (a stale one is ignored there); the whole handle
+    // travels so that the back end's side can tell a stale one from the slot's current one.
+    GfxDevice::ReleaseGeometryJob(jobHandle);
+    if (SendWords(kGfxCmd_ReleaseGeometryJob, {jobHandle}) || m_RealDevice == nullptr)
+        return;
+    if (const uint32_t backend = m_GeometryJobHandles.Take(jobHandle))
+        m_RealDevice->ReleaseGeometryJob(backend);
 }
 
 void GfxDeviceClient::ReleaseAllGeometryJobs()
 {
-    OnBackend([&](GfxRealDevice& d) { d.ReleaseAllGeometryJobs(); });
+    GfxDevice::ReleaseAllGeometryJobs();
+    if (SendWords(kGfxCmd_ReleaseAllGeometryJobs, {}, true) || m_RealDevice == nullptr)
+        return;
+    m_GeometryJobHandles.Clear();
+    m_RealDevice->ReleaseAllGeometryJobs();
 }
 
 void GfxDeviceClient::WaitAllGeometryJobFences()
@@ -1645,6 +1747,8 @@ void GfxDeviceClient::BeginDynamicBatching(uint32_t shaderChannels, uint32_t sou
     }
     if (!Command(kGfxCmd_BeginDynamicBatching))
         return;
+    m_Batching = true;
+    m_BatchMeshes = 0;
     const uint32_t words[7] = {shaderChannels,        sourceChannels,       uint32_t(stride),  Address(declaration),
                                uint32_t(vertexCount), uint32_t(indexCount), uint32_t(topology)};
     Value(words);
@@ -1663,6 +1767,8 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVert
     }
     if (!Command(kGfxCmd_DynamicBatchMesh))
         return;
+    if (m_Batching)
+        ++m_BatchMeshes;
     // One 180-byte block: the matrix, the vertex source, then six words.
     auto* block = static_cast<uint8_t*>(Block(180));
     std::memcpy(block, &matrix, 64);
@@ -1682,8 +1788,11 @@ int32_t GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
         Word(transformType);
         Publish();
     }
-    // The worker draws the batch later; its count is not waited for.
-    return 0;
+    // The worker draws the batch later: the answer is the count of meshes sent into it.
+    const int32_t meshes = m_Batching ? m_BatchMeshes : 0;
+    m_Batching = false;
+    m_BatchMeshes = 0;
+    return meshes;
 }
 
 void GfxDeviceClient::IncrementSetPassCallCount()
@@ -1721,40 +1830,156 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertyTable* prope
 {
     if (properties == nullptr)
         return;
-    OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesShared(properties); });
+    const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+    if (!m_Serializing || transfer == nullptr)
+    {
+        OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesShared(properties); });
+        return;
+    }
+    // The caller may destroy the table once this returns (it is often on its stack): its flat form
+    // travels as one block, written straight into the stream; one larger than the ring takes is staged
+    // here and streamed.
+    if (transfer->GetPropertyCount(*properties) == 0)
+        return;
+    const uint32_t size = transfer->GetFlatSize(*properties);
+    const bool streamed = IsGfxBlockBeyondRing(*m_Stream, size);
+    if (streamed && !m_FlatTable.resize_uninitialized(size))
+    {
+        LogError("SetShaderPropertiesShared: no memory for the table's flat form");
+        return;
+    }
+    if (!Command(kGfxCmd_SetShaderPropertiesShared))
+        return;
+    Word(size);
+    if (!streamed)
+    {
+        if (size > 0)
+            transfer->WriteFlat(*properties, Block(size));
+        return;
+    }
+    transfer->WriteFlat(*properties, m_FlatTable.data());
+    WriteGfxStreamedData(*m_Stream, m_FlatTable.data(), size);
 }
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyTable* properties)
 {
     if (properties == nullptr)
         return;
-    OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesCopied(properties); });
+    const IShaderPropertyTableTransfer* transfer = InterfaceSlot<IShaderPropertyTableTransfer>::Get();
+    if (!m_Serializing || transfer == nullptr)
+    {
+        OnBackend([&](GfxRealDevice& d) { d.SetShaderPropertiesCopied(properties); });
+        return;
+    }
+    if (transfer->GetPropertyCount(*properties) == 0 || !Command(kGfxCmd_SetShaderPropertiesCopied))
+        return;
+    // The table is shared: the worker drops this reference once it has applied it.
+    transfer->Retain(*properties);
+    Word(Address(properties));
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* data, size_t size, void* output)
 {
-    return OnBackend([&](GfxRealDevice& d) { return d.CreateGpuProgram(programType, data, size, output); });
+    if (!m_Threaded || m_Worker == nullptr || IsBackendGfxDeviceOwnerThread())
+        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, data, size, output) : nullptr;
+    if (IsDeviceLost())
+        return nullptr;
+    LockFreeQueue& queue = m_Worker->GetGpuProgramRequests();
+    GpuProgram* program = nullptr;
+    GpuProgramRequest* request = EnqueueGpuProgramRequest(queue, programType, data, size, output, &program);
+    if (request == nullptr)
+        return nullptr;
+    if (Command(kGfxCmd_CreateGpuProgram))
+        Publish();
+    // A worker that lost the device runs no more commands: what is queued is answered here, with no
+    // program (the worker did the same for what was queued when it stopped).
+    if (IsDeviceLost())
+        ProcessGpuProgramRequests(queue, nullptr);
+    if (!request->done.Wait())
+        return nullptr; // the request stays alive: the worker may still answer it
+    DestroyGpuProgramRequest(request);
+    return program;
 }
 
 void GfxDeviceClient::SetShadersMainThread(const GfxPassPrograms& programs)
 {
-    OnBackend(
-        [&](GfxRealDevice& d)
+    constexpr int kStages = GfxPassPrograms::kStageCount;
+    for (int stage = 0; stage < kStages; ++stage)
+        m_StageActive[stage] = false;
+    for (int stage = 0; stage < kStages; ++stage)
+    {
+        const GpuProgram* program = programs.programs[stage];
+        if (program == nullptr)
+            continue;
+        const int32_t kind = program->GetProgramKind();
+        if (kind == GfxPassPrograms::kLinkedProgramKind)
+            m_StageActive[1] = m_StageActive[2] = true;
+        else if (kind == stage)
+            m_StageActive[stage] = true;
+    }
+    const bool prepare = m_Serializing || (m_RealDevice != nullptr && m_RealDevice->AcceptsPreparedStageParams());
+    if (prepare)
+        for (int stage = 0; stage < kStages; ++stage)
         {
-            d.SetShadersMainThread(programs);
-            d.ClearMatrixChangeFlags();
-        });
+            dynamic_array<uint8_t>& values = m_StageValues[stage];
+            values.resize_uninitialized(0);
+            if (programs.programs[stage] != nullptr && programs.parameters[stage] != nullptr)
+                programs.parameters[stage]->PrepareValues(programs.localProperties, programs.globalProperties, values,
+                                                          0, nullptr, nullptr);
+        }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if (prepare)
+        {
+            GfxPassPrograms prepared = programs;
+            for (int stage = 0; stage < kStages; ++stage)
+                if (prepared.programs[stage] != nullptr)
+                {
+                    prepared.values[stage] = m_StageValues[stage].data();
+                    prepared.valueSizes[stage] = m_StageValues[stage].size();
+                }
+            m_RealDevice->SetShaders(prepared);
+        }
+        else
+            m_RealDevice->SetShadersMainThread(programs);
+        m_RealDevice->ClearMatrixChangeFlags();
+        return;
+    }
+    for (int stage = 0; stage < kStages; ++stage)
+        if (programs.programs[stage] != nullptr && !BlockFits(m_StageValues[stage].size()))
+            return;
+    if (!Command(kGfxCmd_SetShadersMainThread))
+        return;
+    uint32_t head[2 * kStages];
+    for (int stage = 0; stage < kStages; ++stage)
+    {
+        head[stage] = Address(programs.programs[stage]);
+        head[kStages + stage] = Address(programs.parameters[stage]);
+    }
+    Value(head);
+    for (int stage = 0; stage < kStages; ++stage)
+    {
+        if (programs.programs[stage] == nullptr)
+            continue;
+        const uint32_t size = m_StageValues[stage].size();
+        Word(size);
+        if (size > 0)
+            CopyStreamBytes(Block(size), m_StageValues[stage].data(), size);
+    }
+    Publish();
 }
 
 bool GfxDeviceClient::IsShaderActive(int32_t stage) const
 {
-    return m_RealDevice != nullptr &&
-           const_cast<GfxDeviceClient*>(this)->OnBackend([&](GfxRealDevice& d) { return d.IsShaderActive(stage); });
+    return stage >= 0 && stage < GfxPassPrograms::kStageCount && m_StageActive[stage];
 }
 
 void GfxDeviceClient::DestroySubProgram(SubProgram* program)
 {
-    OnBackend([&](GfxRealDevice& d) { d.DestroySubProgram(program); });
+    if (!SendWords(kGfxCmd_DestroySubProgram, {Address(program)}) && m_RealDevice != nullptr)
+        m_RealDevice->DestroySubProgram(program);
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
@@ -1768,7 +1993,24 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDeviceClient::SetStageExtraBindings(int32_t stage, int32_t count, const int32_t* entries)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetStageExtraBindings(stage, count, entries); });
+    if (count < 0 || (count > 0 && entries == nullptr))
+    {
+        LogError("SetStageExtraBindings: invalid binding count");
+        return;
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetStageExtraBindings(stage, count, entries);
+        return;
+    }
+    const uint32_t bytes = uint32_t(count) * 8u;
+    if (!BlockFits(bytes) || !Command(kGfxCmd_SetStageExtraBindings))
+        return;
+    const uint32_t head[2] = {uint32_t(stage), uint32_t(count)};
+    Value(head);
+    if (count > 0)
+        std::memcpy(Block(bytes), entries, bytes);
 }
 
 // ---- timer queries, skinning ----------------------------------------------------------------------
@@ -1807,12 +2049,23 @@ void GfxDeviceClient::DeleteTimerQuery(GfxTimerQuery* query)
 
 void GfxDeviceClient::SkinOnGPU(GpuSkin* skin, const GpuSkinData* data)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SkinOnGPU(skin, data); });
+    if (!SendWords(kGfxCmd_SkinOnGPU, {Address(skin), Address(data)}, true) && m_RealDevice != nullptr)
+        m_RealDevice->SkinOnGPU(skin, data);
 }
 
 void GfxDeviceClient::ApplyGPUSkinning(void* destination, int32_t a, const void* b, const void* c, size_t e, uint32_t f)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ApplyGPUSkinning(destination, a, b, c, e, f); });
+    if (e > UINT32_MAX)
+    {
+        LogError("ApplyGPUSkinning: size out of range");
+        return;
+    }
+    // The operation's six arguments in the format's nine words: the three words it does not have are zero
+    // and the flags take the last word, whose low byte is the format's flag byte.
+    if (!SendBlock(kGfxCmd_ApplyGPUSkinning,
+                   {Address(destination), uint32_t(a), Address(b), Address(c), uint32_t(e), 0u, 0u, 0u, f}, true) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->ApplyGPUSkinning(destination, a, b, c, e, f);
 }
 
 // ---- immediate mode -------------------------------------------------------------------------------
@@ -1981,12 +2234,37 @@ void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID id)
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size, size_t offset)
 {
-    OnBackend([&](GfxRealDevice& d) { d.SetComputeBufferData(id, data, size, offset); });
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetComputeBufferData(id, data, size, offset);
+        return;
+    }
+    if (size > UINT32_MAX || offset > UINT32_MAX || (size > 0 && data == nullptr))
+    {
+        LogError("SetComputeBufferData: invalid data or size");
+        return;
+    }
+    if (!Command(kGfxCmd_SetComputeBufferData))
+        return;
+    Word(uint32_t(id));
+    Word(uint32_t(size));
+    Word(uint32_t(offset));
+    WriteGfxStreamedData(*m_Stream, data, uint32_t(size));
+    Publish();
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size, size_t offset)
 {
-    OnBackend([&](GfxRealDevice& d) { d.GetComputeBufferData(id, destination, size, offset); });
+    if (size > UINT32_MAX || offset > UINT32_MAX)
+    {
+        LogError("GetComputeBufferData: size out of range");
+        return;
+    }
+    if (SendWords(kGfxCmd_GetComputeBufferData, {uint32_t(id), uint32_t(size), uint32_t(offset), Address(destination)}))
+        PublishAndWait();
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->GetComputeBufferData(id, destination, size, offset);
 }
 
 void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
@@ -2025,46 +2303,121 @@ void GfxDeviceClient::ClearRandomWriteTargets()
 
 ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
 {
-    return OnBackend([&](GfxRealDevice& d) { return d.CreateComputeProgram(code, size); });
+    if (size > UINT32_MAX || (size > 0 && code == nullptr))
+    {
+        LogError("CreateComputeProgram: invalid code");
+        return nullptr;
+    }
+    auto* record =
+        static_cast<ClientComputeProgram*>(CallocWithLabel(1, sizeof(ClientComputeProgram), 4, kLabelGfxThread));
+    if (record == nullptr)
+        return nullptr;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            record->device = m_RealDevice->CreateComputeProgram(code, size);
+    }
+    else if (Command(kGfxCmd_CreateComputeProgram))
+    {
+        Word(Address(record));
+        Word(uint32_t(size));
+        // Always in pieces, whatever its size.
+        WriteGfxStreamedData(*m_Stream, code, uint32_t(size));
+        Publish();
+    }
+    return reinterpret_cast<ComputeProgramHandle*>(record);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle*& program)
 {
     if (program == nullptr)
         return;
-    ComputeProgramHandle* handle = program;
-    OnBackend([&](GfxRealDevice& d) { d.DestroyComputeProgram(handle); });
+    auto* record = reinterpret_cast<ClientComputeProgram*>(program);
     program = nullptr;
+    // The worker destroys both.
+    if (SendWords(kGfxCmd_DestroyComputeProgram, {Address(record)}) && !IsDeviceLost())
+        return;
+    if (!m_Serializing && m_RealDevice != nullptr && record->device != nullptr)
+        m_RealDevice->DestroyComputeProgram(record->device);
+    FreeWithLabel(record, kLabelGfxThread);
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle* program,
                                                      ComputeResourceReflection* reflection)
 {
-    OnBackend([&](GfxRealDevice& d) { d.ResolveComputeProgramResources(program, reflection); });
+    // The operation's two arguments; the format's third argument word and its flag byte are zero.
+    if (SendBlock(kGfxCmd_ResolveComputeProgramResources, {Address(program), Address(reflection), 0u, 0u, 0u}))
+        PublishAndWait();
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ResolveComputeProgramResources(DeviceComputeProgram(program), reflection);
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* handles)
 {
     if (count <= 0)
         return;
-    if (count > kMaxComputeConstantBuffers)
+    if (count > kMaxComputeConstantBuffers || sizes == nullptr || handles == nullptr)
     {
         LogError("CreateComputeConstantBuffers: more than 16 constant buffers requested");
         return;
     }
-    OnBackend([&](GfxRealDevice& d) { d.CreateComputeConstantBuffers(count, sizes, handles); });
+    // The caller holds client handles: the back-end ids exist only once the worker has made them.
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto* record = static_cast<ClientConstantBuffer*>(
+            CallocWithLabel(1, sizeof(ClientConstantBuffer), alignof(ClientConstantBuffer), kLabelGfxThread));
+        if (record != nullptr)
+            record->size = sizes[i];
+        handles[i] = ComputeBufferID(Address(record));
+    }
+    if (m_Serializing)
+    {
+        if (Command(kGfxCmd_CreateComputeConstantBuffers))
+        {
+            Word(uint32_t(count));
+            for (int32_t i = 0; i < count; ++i)
+                Word(uint32_t(handles[i]));
+        }
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    ComputeBufferID ids[kMaxComputeConstantBuffers] = {};
+    m_RealDevice->CreateComputeConstantBuffers(count, sizes, ids);
+    for (int32_t i = 0; i < count; ++i)
+        if (ClientConstantBuffer* record = AsClientConstantBuffer(handles[i]))
+            record->device = ids[i];
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int32_t count, const ComputeBufferID* handles)
 {
     if (count <= 0)
         return;
-    if (count > kMaxComputeConstantBuffers)
+    if (count > kMaxComputeConstantBuffers || handles == nullptr)
     {
         LogError("DestroyComputeConstantBuffers: more than 16 constant buffers given");
         return;
     }
-    OnBackend([&](GfxRealDevice& d) { d.DestroyComputeConstantBuffers(count, handles); });
+    if (m_Serializing && !IsDeviceLost())
+    {
+        // The worker frees the handles after it has read their ids.
+        if (Command(kGfxCmd_DestroyComputeConstantBuffers))
+        {
+            Word(uint32_t(count));
+            for (int32_t i = 0; i < count; ++i)
+                Word(uint32_t(handles[i]));
+        }
+        return;
+    }
+    ComputeBufferID ids[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < count; ++i)
+        if (ClientConstantBuffer* record = AsClientConstantBuffer(handles[i]))
+        {
+            ids[i] = record->device;
+            FreeWithLabel(record, kLabelGfxThread);
+        }
+    if (!m_Serializing && m_RealDevice != nullptr)
+        m_RealDevice->DestroyComputeConstantBuffers(count, ids);
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
@@ -2077,28 +2430,105 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, const ComputeB
 {
     if (count <= 0)
         return;
-    OnBackend([&](GfxRealDevice& d) { d.UpdateComputeConstantBuffers(count, handles, a, b, data); });
+    if (count > kMaxComputeConstantBuffers || handles == nullptr)
+    {
+        LogError("UpdateComputeConstantBuffers: more than 16 constant buffers given");
+        return;
+    }
+    // The operation carries no byte count for its data, so the bytes cannot be framed in a command. The
+    // handles are read once the device is here: the worker has filled them by then.
+    OnBackend(
+        [&](GfxRealDevice& d)
+        {
+            ComputeBufferID ids[kMaxComputeConstantBuffers] = {};
+            for (int32_t i = 0; i < count; ++i)
+                if (const ClientConstantBuffer* record = AsClientConstantBuffer(handles[i]))
+                    ids[i] = record->device;
+            d.UpdateComputeConstantBuffers(count, ids, a, b, data);
+        });
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResources& resources)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UpdateComputeResources(resources); });
+    const ComputeResources& r = resources;
+    const bool listsValid =
+        r.textureCount >= 0 && r.samplerCount >= 0 && r.inputCount >= 0 && r.outputCount >= 0 &&
+        (r.textureCount == 0 || (r.textureIds && r.textureDimensions && r.textureBindPoints)) &&
+        (r.samplerCount == 0 || r.builtinSamplers) &&
+        (r.inputCount == 0 || (r.inputIds && r.inputBindPoints && r.inputCounters)) &&
+        (r.outputCount == 0 || (r.outputBufferIds && r.outputTextureIds && r.outputTextureDimensions &&
+                                r.outputBindPoints && r.outputCounters));
+    if (!listsValid)
+    {
+        LogError("UpdateComputeResources: a resource list without its entries");
+        return;
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateComputeResources(r);
+        return;
+    }
+    if (!Command(kGfxCmd_UpdateComputeResources))
+        return;
+    // Each list is its count, then one block per entry with the entry's fields in order.
+    auto entries = [&](int32_t count, uint32_t words, auto&& fill)
+    {
+        Word(uint32_t(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            uint32_t entry[6];
+            fill(i, entry);
+            std::memcpy(Block(words * 4u), entry, words * 4u);
+        }
+    };
+    entries(r.textureCount, 3,
+            [&](int32_t i, uint32_t* e)
+            {
+                e[0] = uint32_t(r.textureIds[i]);
+                e[1] = uint32_t(r.textureDimensions[i]);
+                e[2] = r.textureBindPoints[i];
+            });
+    entries(r.samplerCount, 1, [&](int32_t i, uint32_t* e) { e[0] = r.builtinSamplers[i]; });
+    entries(r.inputCount, 4,
+            [&](int32_t i, uint32_t* e)
+            {
+                e[0] = uint32_t(r.inputIds[i]);
+                e[1] = r.inputBindPoints[i];
+                e[2] = uint32_t(r.inputCounters[i].bindpoint);
+                e[3] = uint32_t(r.inputCounters[i].offset);
+            });
+    entries(r.outputCount, 6,
+            [&](int32_t i, uint32_t* e)
+            {
+                e[0] = uint32_t(r.outputBufferIds[i]);
+                e[1] = uint32_t(r.outputTextureIds[i]);
+                e[2] = uint32_t(r.outputTextureDimensions[i]);
+                e[3] = r.outputBindPoints[i];
+                e[4] = uint32_t(r.outputCounters[i].bindpoint);
+                e[5] = uint32_t(r.outputCounters[i].offset);
+            });
 }
 
 void GfxDeviceClient::PrepareComputeProgram(ComputeProgramHandle* program)
 {
-    OnBackend([&](GfxRealDevice& d) { d.PrepareComputeProgram(program); });
+    if (!SendWords(kGfxCmd_PrepareComputeProgram, {Address(program)}) && m_RealDevice != nullptr)
+        m_RealDevice->PrepareComputeProgram(DeviceComputeProgram(program));
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle* program, int32_t x, int32_t y, int32_t z)
 {
-    OnBackend([&](GfxRealDevice& d) { d.DispatchComputeProgram(program, x, y, z); });
+    if (!SendWords(kGfxCmd_DispatchComputeProgram, {Address(program), uint32_t(x), uint32_t(y), uint32_t(z)}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->DispatchComputeProgram(DeviceComputeProgram(program), x, y, z);
 }
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID arguments,
                                                      uint32_t offset)
 {
-    OnBackend([&](GfxRealDevice& d) { d.DispatchComputeProgramIndirect(program, arguments, offset); });
+    if (!SendWords(kGfxCmd_DispatchComputeProgramIndirect, {Address(program), uint32_t(arguments), offset}) &&
+        m_RealDevice != nullptr)
+        m_RealDevice->DispatchComputeProgramIndirect(DeviceComputeProgram(program), arguments, offset);
 }
 
 void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
@@ -2144,7 +2574,10 @@ void GfxDeviceClient::CopyToStereoBackBuffer(bool rightEye)
 
 void* GfxDeviceClient::SendVRDeviceEvent(int32_t eventCode, void* data)
 {
-    return OnBackend([&](GfxRealDevice& d) { return d.SendVRDeviceEvent(eventCode, data); });
+    // The worker's answer is not waited for.
+    if (SendBlock(kGfxCmd_SendVRDeviceEvent, {uint32_t(eventCode), Address(data)}))
+        return nullptr;
+    return m_RealDevice != nullptr ? m_RealDevice->SendVRDeviceEvent(eventCode, data) : nullptr;
 }
 
 bool GfxDeviceClient::QueryDeviceFlag()
@@ -2162,12 +2595,40 @@ bool GfxDeviceClient::SetActiveDisplay(int32_t display)
 
 void GfxDeviceClient::AsyncUploadProcess(int32_t mode, uint32_t wordA, uint32_t wordB)
 {
-    OnBackend([&](GfxRealDevice& d) { d.AsyncUploadProcess(mode, wordA, wordB); });
+    if (!SendWords(kGfxCmd_AsyncUploadProcess, {uint32_t(mode), wordA, wordB}, true) && m_RealDevice != nullptr)
+        m_RealDevice->AsyncUploadProcess(mode, wordA, wordB);
 }
 
 void GfxDeviceClient::AsyncUploadWait(uint32_t wordA, void* asset, uint32_t stamp, uint32_t wordB)
 {
-    OnBackend([&](GfxRealDevice& d) { d.AsyncUploadWait(wordA, asset, stamp, wordB); });
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AsyncUploadWait(wordA, asset, stamp, wordB);
+        return;
+    }
+    if (!Command(kGfxCmd_AsyncUploadWait))
+        return;
+    Word(wordA);
+    const uint32_t pair[2] = {Address(asset), stamp};
+    Value(pair);
+    Word(wordB);
+    Publish();
+}
+
+bool GfxDeviceClient::HasActiveRandomWriteTargets() const
+{
+    return m_RandomWriteTargets && (GetGraphicsCaps().shaderCapabilities & kShaderCapsDeferredTargets) != 0;
+}
+
+bool GfxDeviceClient::BlockFits(uint32_t size)
+{
+    // A ring block never waits for more than half the ring; larger blocks of this kind are refused whole,
+    // before the command starts, so the stream stays readable.
+    if (!IsGfxBlockBeyondRing(*m_Stream, size))
+        return true;
+    LogError("Gfx command too large for the command stream; dropped");
+    return false;
 }
 
 bool GfxDeviceClient::StepsDynamicGeometryAtEndOfFrame() const

@@ -6,17 +6,23 @@
 // objects. Back-end objects created through a command exist only after the worker has run it, so callers
 // get client records (GfxClientRecords.h) that the worker fills in.
 //
-// Operations this client does not yet write as commands still reach the back end in order: the client
-// takes the device from the worker for the call (the hand-over drains the stream first) and gives it back.
+// The few operations that are no command (native pointers, and those whose arguments a command cannot
+// carry yet) still reach the back end in order: the client takes the device from the worker for the call
+// (the hand-over drains the stream first) and gives it back.
 //
 // Once the worker has lost the device (it could not follow the stream, or a wait failed) nothing more is
 // written: commands are dropped and synchronous calls answer their failure values.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
+#include "Runtime/GfxDevice/Threaded/GeometryJobHandleMap.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -28,14 +34,17 @@ class GfxDeviceClient : public GfxDevice
 {
 public:
     static constexpr uint32_t kDefaultRingSize = 0x800000;
-    static constexpr int32_t kMaxComputeConstantBuffers = 16;
+    static constexpr int32_t kMaxComputeConstantBuffers = kGfxMaxComputeConstantBuffers;
+    // Draws with at most these counts are written as one reservation when they fit.
+    static constexpr int32_t kMaxSpanStreams = 64;
+    static constexpr int32_t kMaxSpanRanges = 4096;
 
     explicit GfxDeviceClient(uint32_t creationFlags);
     ~GfxDeviceClient() override;
 
     // Creation (see CreateGfxDeviceClient): streams, worker, back end.
     bool CreateStreams(uint32_t ringSize);
-    void SetWorker(GfxDeviceWorker* worker) { m_Worker = worker; }
+    void SetWorker(GfxDeviceWorker* worker);
     void SetRealDevice(GfxRealDevice* device);
 
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
@@ -43,7 +52,7 @@ public:
     CrossThreadCommandStream& GetCommandStream() { return *m_MainStream; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serializing; }
-    bool IsDeviceLost() const;
+    bool IsDeviceLost() const { return m_DeviceLost->load(); }
     int32_t GetOwnershipCount() const { return m_OwnershipCount; }
 
     void InvalidateState() override;
@@ -241,7 +250,7 @@ public:
     void SetRandomWriteTargetTexture(int32_t index, TextureID id) override;
     void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID id) override;
     void ClearRandomWriteTargets() override;
-    bool HasActiveRandomWriteTargets() const override { return m_RandomWriteTargets; }
+    bool HasActiveRandomWriteTargets() const override;
     ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, size_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle*& program) override;
     void ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeResourceReflection* reflection) override;
@@ -283,11 +292,37 @@ private:
     template <typename Desc, typename State>
     using StateCache = std::map<Desc, ClientStateRecord<Desc, State>*, DescLess<Desc, State>>;
 
+    // The write path is inline: every command costs a few compares and stores on the main thread.
+
     // Starts a command in the current stream; false (nothing written) once the device is lost.
-    bool Command(uint32_t id);
+    bool Command(uint32_t id)
+    {
+        if (IsDeviceLost())
+            return false;
+        Word(id);
+        return true;
+    }
     // A block of the current command; scratch memory when the stream refused it, so callers need no check.
-    void* Block(uint32_t size);
-    void Word(uint32_t word);
+    void* Block(uint32_t size)
+    {
+        if (void* block = m_Stream->GetWritePointer((size + 3u) & ~3u))
+            return block;
+        return RefusedBlock(size);
+    }
+    // Out of line and bound locally: the inline callers need no PIC register for it.
+    [[gnu::visibility("hidden")]] void* RefusedBlock(uint32_t size);
+    void Word(uint32_t word) { std::memcpy(Block(4), &word, 4); }
+    // The id and the whole fixed part of a command as one reservation, when it fits below the stream's
+    // limit (the blocks then lie where block-by-block reservations would put them): where the payload
+    // goes, with the id written. Null otherwise, and the caller writes block by block.
+    uint8_t* CommandSpan(uint32_t id, uint32_t payloadSize)
+    {
+        auto* span = static_cast<uint8_t*>(m_Stream->TryGetWritePointer(4u + payloadSize));
+        if (span == nullptr)
+            return nullptr;
+        std::memcpy(span, &id, 4);
+        return span + 4;
+    }
     template <typename T>
     void Value(const T& value)
     {
@@ -297,21 +332,57 @@ private:
     void Publish() { m_Stream->PublishWrites(); }
     // While serializing: the command with each word as a block of its own (publish after when asked),
     // true; else false and the caller calls the back end. Nothing is written once the device is lost.
-    bool SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    bool SendWords(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false)
+    {
+        return SendWordList(id, words, publish, false);
+    }
     // The same with all words in one block.
-    bool SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false);
+    bool SendBlock(uint32_t id, std::initializer_list<uint32_t> words, bool publish = false)
+    {
+        return SendWordList(id, words, publish, true);
+    }
+    [[gnu::always_inline]] bool SendWordList(uint32_t id, std::initializer_list<uint32_t> words, bool publish,
+                                             bool oneBlock)
+    {
+        if (!m_Serializing)
+            return false;
+        if (IsDeviceLost())
+            return true;
+        const uint32_t size = uint32_t(words.size()) * 4u;
+        if (uint8_t* span = CommandSpan(id, size))
+            CopyStreamBytes(span, words.begin(), size);
+        else
+            SendWordsBlockByBlock(id, words.begin(), uint32_t(words.size()), oneBlock);
+        if (publish)
+            Publish();
+        return true;
+    }
+    [[gnu::visibility("hidden")]] void SendWordsBlockByBlock(uint32_t id, const uint32_t* words, uint32_t count,
+                                                             bool oneBlock);
     // The same with the value as one block.
     template <typename T>
     bool SendValue(uint32_t id, const T& value)
     {
         if (!m_Serializing)
             return false;
-        if (Command(id))
+        if (IsDeviceLost())
+            return true;
+        if (uint8_t* span = CommandSpan(id, sizeof(T)))
+            CopyStreamBytes(span, &value, sizeof(T));
+        else
+        {
+            Word(id);
             Value(value);
+        }
         return true;
     }
     // A command whose first block is (word, text length with its zero), then the text.
     bool SendNamed(uint32_t id, uint32_t word, const char* text);
+    // Whether a variable-size block may be written inline; false (with an error logged) when the stream
+    // could never take it.
+    bool BlockFits(uint32_t size);
+    void SendArrayUpload(uint32_t command, uint32_t faces, TextureID id, const void* data, size_t size,
+                         const uint32_t (&shape)[5], uint32_t flags, int32_t colorSpace);
     // Publishes and waits for the worker's completion signal; false when the answer will never come.
     bool PublishAndWait();
     // Runs f on the back end from this thread: at once when not serializing, else with the device taken
@@ -329,6 +400,8 @@ private:
 
     uint32_t m_CreationFlags;
     GfxDeviceWorker* m_Worker = nullptr;
+    // The worker's device-lost flag, or one that stays false while there is no worker.
+    const std::atomic<bool>* m_DeviceLost;
     GfxRealDevice* m_RealDevice = nullptr;
     bool m_Threaded;
     bool m_Serializing;
@@ -346,6 +419,17 @@ private:
     RenderSurfaceHandle m_ActiveDepth = nullptr;
     int32_t m_ActiveColorCount = 0;
     bool m_RandomWriteTargets = false;
+    // Stages whose bound program serves them (the last SetShadersMainThread).
+    bool m_StageActive[GfxPassPrograms::kStageCount] = {};
+    // The meshes sent since the batch began: the worker batches them later, so the count is the client's.
+    bool m_Batching = false;
+    int32_t m_BatchMeshes = 0;
+    // Each stage's values prepared for the last SetShadersMainThread; keeps its memory.
+    dynamic_array<uint8_t> m_StageValues[GfxPassPrograms::kStageCount];
+    // Shared with the worker, used by whichever thread holds the back end.
+    GeometryJobHandleMap m_GeometryJobHandles;
+    // A property table's flat form too large for one block, staged before it is streamed.
+    dynamic_array<uint8_t> m_FlatTable;
     int32_t m_OwnershipCount = 0;
     uint32_t m_LastCPUFence = 0;
     int32_t m_CacheGeneration = 0;

@@ -3,24 +3,52 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
+#include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Core/Threads/LockFreeQueue.h"
 
 #include <cstring>
 
 namespace
 {
 constexpr uint32_t kPublishReadsEvery = 128;
+// Tries of a synchronous wait before it sleeps.
+constexpr int32_t kWaitSpinCount = 4000;
 
-template <typename T>
-bool Read(CrossThreadCommandStream& stream, T& out)
+template <typename Record>
+auto StateOfRecord(uint32_t word) -> decltype(Record::device)
 {
-    const void* source = stream.GetReadPointer(sizeof(T));
-    if (source == nullptr)
+    auto* record = reinterpret_cast<const Record*>(uintptr_t(word));
+    return record != nullptr ? record->device : nullptr;
+}
+
+// 10118: the fixed words, the streams (buffers resolved to the device's), the ranges used in place.
+[[gnu::always_inline]] inline bool DrawBuffersFromStream(CrossThreadCommandStream& stream, GfxRealDevice& device)
+{
+    uint32_t w[5];
+    if (!ReadGfxValue(stream, w))
         return false;
-    std::memcpy(&out, source, sizeof(T));
+    const int32_t streamCount = int32_t(w[1]), rangeCount = int32_t(w[2]);
+    if (streamCount < 0 || rangeCount < 0)
+        return false;
+    // Earlier reads of a command may be overwritten once a later read waits: the streams are copied out
+    // before the ranges are read, and the ranges, read last, are used in place.
+    const GfxVertexStream* source = nullptr;
+    if (streamCount > 0 &&
+        (source = static_cast<const GfxVertexStream*>(stream.GetReadPointer(uint32_t(streamCount) * 8u))) == nullptr)
+        return false;
+    const DeviceVertexStreams streams(source, streamCount);
+    const void* ranges = nullptr;
+    if (rangeCount > 0 && (ranges = stream.GetReadPointer(uint32_t(rangeCount) * 32u)) == nullptr)
+        return false;
+    device.DrawBuffers(DeviceBuffer(reinterpret_cast<GfxBuffer*>(uintptr_t(w[0]))), streams.data, streamCount,
+                       static_cast<const GfxDrawRange*>(ranges), rangeCount,
+                       ResolveClientVertexDeclaration(device, reinterpret_cast<VertexDeclaration*>(uintptr_t(w[3]))),
+                       w[4]);
+    stream.PublishReads();
     return true;
 }
 
@@ -38,6 +66,7 @@ GfxDeviceWorker::GfxDeviceWorker(int32_t nestingLevels, CrossThreadCommandStream
     : m_CurrentStream(clientStream), m_ClientStream(clientStream), m_NestingLevels(nestingLevels)
 {
     m_StatsCopy.ResetFrame();
+    m_ProgramRequests = CreateLockFreeQueue(kLabelThread);
 }
 
 void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
@@ -49,6 +78,12 @@ void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
 GfxDeviceWorker::~GfxDeviceWorker()
 {
     StopThread();
+    if (m_ProgramRequests != nullptr)
+    {
+        // A request still queued has a waiter: it gets no program rather than no answer.
+        ProcessGpuProgramRequests(*m_ProgramRequests, nullptr);
+        DestroyLockFreeQueue(m_ProgramRequests, kLabelThread);
+    }
     if (m_Device != nullptr && GetBackendGfxDevice() == m_Device)
         SetBackendGfxDevice(nullptr);
     delete m_Device;
@@ -103,68 +138,11 @@ void* GfxDeviceWorker::ThreadMain(void* argument)
     return nullptr;
 }
 
-void GfxDeviceWorker::Run()
-{
-    CrossThreadCommandStream* stream = m_CurrentStream;
-    if (stream == nullptr)
-        return;
-    if (stream->GetMode() == CrossThreadCommandStream::kModeRing)
-    {
-        uint32_t count = 0;
-        while (!m_Quit.load() && !m_DeviceLost.load())
-        {
-            // Before the reader can block, the writer must see the room already read, or both wait.
-            if (!m_CurrentStream->HasDataToRead())
-            {
-                m_CurrentStream->PublishReads();
-                count = 0;
-            }
-            if (!RunCommand(*m_CurrentStream))
-                break;
-            if (++count == kPublishReadsEvery)
-            {
-                m_CurrentStream->PublishReads();
-                count = 0;
-            }
-        }
-        m_CurrentStream->PublishReads();
-        return;
-    }
-    while (!m_Quit.load() && !m_DeviceLost.load() && stream->HasDataToRead())
-        if (!RunCommand(*stream))
-            break;
-}
-
-void GfxDeviceWorker::MarkDeviceLost()
-{
-    m_DeviceLost.store(true);
-    // A writer waiting for room that will never be read gives up.
-    if (m_ClientStream != nullptr)
-        m_ClientStream->AbandonReader();
-    // Nobody waits for an answer that will never come.
-    m_CommandDone.Post();
-    m_FenceDone.Post();
-    m_PresentDone.Post();
-}
-
-bool GfxDeviceWorker::Signal(Semaphore& semaphore)
-{
-    return semaphore.Post();
-}
-
-void GfxDeviceWorker::AdvanceFence()
-{
-    uint32_t next = m_FenceCounter.load() + 1;
-    if (next == 0)
-        next = 1; // 0 means "no fence"
-    m_FenceCounter.store(next);
-    Signal(m_FenceDone);
-}
-
-bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
+// The loop runs this inline: a call per command is a large part of a small command's cost.
+[[gnu::always_inline]] inline bool GfxDeviceWorker::RunOneCommand(CrossThreadCommandStream& stream)
 {
     uint32_t id;
-    if (!Read(stream, id))
+    if (!ReadGfxValue(stream, id))
     {
         MarkDeviceLost();
         return false;
@@ -179,7 +157,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_SetMaxQueuedFrames:
     {
         int32_t frames;
-        if ((ok = Read(stream, frames)))
+        if ((ok = ReadGfxValue(stream, frames)))
             device.SetMaxQueuedFrames(frames);
         break;
     }
@@ -206,7 +184,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_SetNegativeScaleWinding:
     {
         uint32_t word;
-        if (!(ok = Read(stream, word)))
+        if (!(ok = ReadGfxValue(stream, word)))
             break;
         // SetNegativeScaleWinding carries its flag in the low byte only.
         bool flag = id == kGfxCmd_SetNegativeScaleWinding ? (word & 0xFFu) != 0 : word != 0;
@@ -225,7 +203,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_SetForcedCullMode:
     {
         int32_t mode;
-        if ((ok = Read(stream, mode)))
+        if ((ok = ReadGfxValue(stream, mode)))
             device.SetForcedCullMode(mode);
         break;
     }
@@ -254,7 +232,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_SetScissorRect:
     {
         GfxRectInt rect;
-        if (!(ok = Read(stream, rect)))
+        if (!(ok = ReadGfxValue(stream, rect)))
             break;
         if (id == kGfxCmd_SetViewport)
             device.SetViewport(rect);
@@ -265,6 +243,39 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_DisableScissor:
         device.DisableScissor();
         break;
+    // The state and draw commands of every draw call: here, not with the rarer resource commands.
+    case kGfxCmd_SetBlendState:
+    {
+        uint32_t word;
+        if ((ok = ReadGfxValue(stream, word)))
+            device.SetBlendState(StateOfRecord<ClientBlendState>(word));
+        break;
+    }
+    case kGfxCmd_SetDepthState:
+    {
+        uint32_t word;
+        if ((ok = ReadGfxValue(stream, word)))
+            device.SetDepthState(StateOfRecord<ClientDepthState>(word));
+        break;
+    }
+    case kGfxCmd_SetRasterState:
+    {
+        uint32_t word;
+        if ((ok = ReadGfxValue(stream, word)))
+            device.SetRasterState(StateOfRecord<ClientRasterState>(word));
+        break;
+    }
+    case kGfxCmd_SetStencilState:
+    {
+        uint32_t word;
+        int32_t reference;
+        if ((ok = ReadGfxValue(stream, word) && ReadGfxValue(stream, reference)))
+            device.SetStencilState(StateOfRecord<ClientStencilState>(word), reference);
+        break;
+    }
+    case kGfxCmd_DrawBuffers:
+        ok = DrawBuffersFromStream(stream, device);
+        break;
     case kGfxCmd_BeginFrame:
         device.BeginFrame();
         break;
@@ -274,7 +285,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_PresentFrame:
     {
         uint32_t words[3];
-        if (!(ok = Read(stream, words)))
+        if (!(ok = ReadGfxValue(stream, words)))
             break;
         stream.PublishReads();
         if (int32_t(words[1]) == -1)
@@ -283,6 +294,8 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
             device.PresentFrame(int32_t(words[1]));
         if ((words[0] & 0xFFu) != 0)
             Signal(m_PresentDone);
+        // The frame's uploads are done: give back what staging them took.
+        m_Scratch.clear();
         break;
     }
     case kGfxCmd_Flush:
@@ -302,7 +315,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     case kGfxCmd_SetGlobalDepthBias:
     {
         float bias[2];
-        if ((ok = Read(stream, bias)))
+        if ((ok = ReadGfxValue(stream, bias)))
             device.SetGlobalDepthBias(bias[0], bias[1]);
         break;
     }
@@ -345,11 +358,82 @@ bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
     return true;
 }
 
+bool GfxDeviceWorker::RunCommand(CrossThreadCommandStream& stream)
+{
+    return RunOneCommand(stream);
+}
+
+void GfxDeviceWorker::Run()
+{
+    CrossThreadCommandStream* stream = m_CurrentStream;
+    if (stream == nullptr)
+        return;
+    if (stream->GetMode() == CrossThreadCommandStream::kModeRing)
+    {
+        uint32_t count = 0;
+        // A read that has to wait publishes what was read first, so the writer never waits for room
+        // that is only unpublished.
+        while (!m_Quit.load() && !m_DeviceLost.load())
+        {
+            if (!RunOneCommand(*m_CurrentStream))
+                break;
+            if (++count == kPublishReadsEvery)
+            {
+                m_CurrentStream->PublishReads();
+                count = 0;
+            }
+        }
+        m_CurrentStream->PublishReads();
+        return;
+    }
+    while (!m_Quit.load() && !m_DeviceLost.load() && stream->HasDataToRead())
+        if (!RunCommand(*stream))
+            break;
+}
+
+void GfxDeviceWorker::MarkDeviceLost()
+{
+    m_DeviceLost.store(true);
+    // A writer waiting for room that will never be read gives up.
+    if (m_ClientStream != nullptr)
+        m_ClientStream->AbandonReader();
+    // Nobody waits for an answer that will never come.
+    m_CommandDone.Post();
+    m_FenceDone.Post();
+    m_PresentDone.Post();
+    if (m_ProgramRequests != nullptr)
+        ProcessGpuProgramRequests(*m_ProgramRequests, nullptr);
+}
+
+bool GfxDeviceWorker::Signal(Semaphore& semaphore)
+{
+    return semaphore.Post();
+}
+
+void GfxDeviceWorker::AdvanceFence()
+{
+    uint32_t next = m_FenceCounter.load() + 1;
+    if (next == 0)
+        next = 1; // 0 means "no fence"
+    m_FenceCounter.store(next);
+    Signal(m_FenceDone);
+}
+
+bool GfxDeviceWorker::WaitBriefly(Semaphore& semaphore)
+{
+    for (int32_t i = 0; i < kWaitSpinCount; ++i)
+    {
+        if (semaphore.TryWait())
+            return true;
+    }
+    return semaphore.Wait();
+}
+
 bool GfxDeviceWorker::WaitForCommandDone()
 {
     if (m_DeviceLost.load())
         return false;
-    if (!m_CommandDone.Wait())
+    if (!WaitBriefly(m_CommandDone))
     {
         MarkDeviceLost();
         return false;
@@ -361,7 +445,7 @@ bool GfxDeviceWorker::WaitForPresentDone()
 {
     if (m_DeviceLost.load())
         return false;
-    if (!m_PresentDone.Wait())
+    if (!WaitBriefly(m_PresentDone))
     {
         MarkDeviceLost();
         return false;

@@ -15,32 +15,6 @@
 
 namespace
 {
-template <typename T>
-bool ReadBlock(CrossThreadCommandStream& stream, T& out)
-{
-    static_assert(sizeof(T) % 4 == 0, "blocks are whole words");
-    const void* source = stream.GetReadPointer(sizeof(T));
-    if (source == nullptr)
-        return false;
-    std::memcpy(&out, source, sizeof(T));
-    return true;
-}
-
-// n words that the writer wrote as blocks of their own.
-bool ReadWords(CrossThreadCommandStream& stream, uint32_t* words, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (!ReadBlock(stream, words[i]))
-            return false;
-    return true;
-}
-
-template <typename T>
-T* Pointer(uint32_t word)
-{
-    return reinterpret_cast<T*>(uintptr_t(word));
-}
-
 // A render-target entry the worker binds: the record's surface, or the back buffer when there is none.
 RenderSurfaceHandle TargetSurface(RenderSurfaceHandle record, RenderSurfaceHandle backBuffer)
 {
@@ -53,14 +27,24 @@ bool CreateStateFromRecord(CrossThreadCommandStream& stream, GfxDevice& device,
                            State* (GfxDevice::*create)(const Desc&))
 {
     uint32_t word;
-    if (!ReadBlock(stream, word))
+    if (!ReadGfxValue(stream, word))
         return false;
     stream.PublishReads();
-    if (auto* record = Pointer<Record>(word))
+    if (auto* record = GfxCommandPointer<Record>(word))
         record->device = (device.*create)(record->desc);
     return true;
 }
 } // namespace
+
+const void* GfxDeviceWorker::ReadUploadData(CrossThreadCommandStream& stream, uint32_t flags, uint32_t size)
+{
+    if ((flags & 1u) == 0)
+        return ReadBulk(stream, size);
+    uint32_t address;
+    if (!ReadGfxValue(stream, address))
+        return nullptr;
+    return GfxCommandPointer<const void>(address);
+}
 
 const void* GfxDeviceWorker::ReadBulk(CrossThreadCommandStream& stream, uint32_t size)
 {
@@ -71,7 +55,12 @@ const void* GfxDeviceWorker::ReadBulk(CrossThreadCommandStream& stream, uint32_t
             return nullptr;
         return inPlace != nullptr ? inPlace : m_Scratch.data();
     }
-    m_Scratch.resize(size);
+    // The bytes are all written here before they are used: no clearing.
+    if (!m_Scratch.resize_uninitialized((size + 15u) / 16u))
+    {
+        LogMessage("Gfx command stream: no memory to stage bulk data", 0, "", 0, kLogModeError);
+        return nullptr;
+    }
     if (!ReadGfxStreamedData(stream, size, m_Scratch.data()))
         return nullptr;
     return m_Scratch.data();
@@ -91,44 +80,10 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         return CreateStateFromRecord<ClientStencilState>(stream, device, &GfxDevice::CreateStencilState);
     case kGfxCmd_CreateRasterState:
         return CreateStateFromRecord<ClientRasterState>(stream, device, &GfxDevice::CreateRasterState);
-    case kGfxCmd_SetBlendState:
-    case kGfxCmd_SetDepthState:
-    case kGfxCmd_SetRasterState:
-    {
-        uint32_t word;
-        if (!ReadBlock(stream, word))
-            return false;
-        if (id == kGfxCmd_SetBlendState)
-        {
-            auto* record = Pointer<ClientBlendState>(word);
-            device.SetBlendState(record != nullptr ? record->device : nullptr);
-        }
-        else if (id == kGfxCmd_SetDepthState)
-        {
-            auto* record = Pointer<ClientDepthState>(word);
-            device.SetDepthState(record != nullptr ? record->device : nullptr);
-        }
-        else
-        {
-            auto* record = Pointer<ClientRasterState>(word);
-            device.SetRasterState(record != nullptr ? record->device : nullptr);
-        }
-        return true;
-    }
-    case kGfxCmd_SetStencilState:
-    {
-        uint32_t word;
-        int32_t reference;
-        if (!ReadBlock(stream, word) || !ReadBlock(stream, reference))
-            return false;
-        auto* record = Pointer<ClientStencilState>(word);
-        device.SetStencilState(record != nullptr ? record->device : nullptr, reference);
-        return true;
-    }
     case kGfxCmd_SetTextures:
     {
         int32_t stage, count;
-        if (!ReadBlock(stream, stage) || !ReadBlock(stream, count) || count < 0)
+        if (!ReadGfxValue(stream, stage) || !ReadGfxValue(stream, count) || count < 0)
             return false;
         const void* bindings = nullptr;
         if (count > 0 && (bindings = stream.GetReadPointer(uint32_t(count) * sizeof(GfxTextureBinding))) == nullptr)
@@ -140,7 +95,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     {
         TextureID texture;
         GfxSamplerDesc sampler;
-        if (!ReadBlock(stream, texture) || !ReadBlock(stream, sampler))
+        if (!ReadGfxValue(stream, texture) || !ReadGfxValue(stream, sampler))
             return false;
         stream.PublishReads();
         device.SetTextureParams(texture, sampler);
@@ -149,10 +104,10 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_BeginDynamicBatching:
     {
         uint32_t w[7];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         device.BeginDynamicBatching(w[0], w[1], int32_t(w[2]),
-                                    ResolveClientVertexDeclaration(device, Pointer<VertexDeclaration>(w[3])),
+                                    ResolveClientVertexDeclaration(device, GfxCommandPointer<VertexDeclaration>(w[3])),
                                     int32_t(w[4]), int32_t(w[5]), int32_t(w[6]));
         return true;
     }
@@ -168,14 +123,14 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         std::memcpy(&source, block + 64, 92);
         std::memcpy(w, block + 156, 24);
         stream.PublishReads();
-        device.DynamicBatchMesh(matrix, source, int32_t(w[0]), int32_t(w[1]), Pointer<const uint16_t>(w[2]),
+        device.DynamicBatchMesh(matrix, source, int32_t(w[0]), int32_t(w[1]), GfxCommandPointer<const uint16_t>(w[2]),
                                 int32_t(w[3]), w[4], w[5]);
         return true;
     }
     case kGfxCmd_EndDynamicBatching:
     {
         uint32_t transformType;
-        if (!ReadBlock(stream, transformType))
+        if (!ReadGfxValue(stream, transformType))
             return false;
         stream.PublishReads();
         device.EndDynamicBatching(transformType);
@@ -189,24 +144,24 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_ReleaseSharedPropertyTable:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
         // The shared blocks are released by the base bodies here, never by a back end.
         if (id == kGfxCmd_ReleaseMeshDataBlock)
-            device.GfxDevice::ReleaseMeshDataBlock(Pointer<SharedMeshData>(word));
+            device.GfxDevice::ReleaseMeshDataBlock(GfxCommandPointer<SharedMeshData>(word));
         else if (id == kGfxCmd_ReleaseSharedTextureData)
-            device.GfxDevice::ReleaseSharedTextureData(Pointer<SharedTextureData>(word));
+            device.GfxDevice::ReleaseSharedTextureData(GfxCommandPointer<SharedTextureData>(word));
         else
-            device.GfxDevice::ReleaseSharedPropertyTable(Pointer<ShaderPropertyTable>(word));
+            device.GfxDevice::ReleaseSharedPropertyTable(GfxCommandPointer<ShaderPropertyTable>(word));
         return true;
     }
     case kGfxCmd_CreateTimerQuery:
     case kGfxCmd_DeleteTimerQuery:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
-        auto* record = Pointer<ClientTimerQuery>(word);
+        auto* record = GfxCommandPointer<ClientTimerQuery>(word);
         if (record == nullptr)
             return true;
         if (id == kGfxCmd_CreateTimerQuery)
@@ -222,20 +177,20 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_AllocRenderSurface:
     {
         uint32_t word, color;
-        if (!ReadBlock(stream, word) || !ReadBlock(stream, color))
+        if (!ReadGfxValue(stream, word) || !ReadGfxValue(stream, color))
             return false;
         stream.PublishReads();
-        if (auto* record = Pointer<ClientSurfaceRecord>(word))
+        if (auto* record = GfxCommandPointer<ClientSurfaceRecord>(word))
             record->device = device.AllocRenderSurface((color & 0xFFu) != 0);
         return true;
     }
     case kGfxCmd_DeallocRenderSurface:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
         stream.PublishReads();
-        if (auto* record = Pointer<ClientSurfaceRecord>(word))
+        if (auto* record = GfxCommandPointer<ClientSurfaceRecord>(word))
         {
             if (record->device != nullptr)
                 device.DeallocRenderSurface(record->device);
@@ -248,10 +203,10 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     {
         uint32_t word;
         int32_t format;
-        if (!ReadBlock(stream, word) || !ReadBlock(stream, format))
+        if (!ReadGfxValue(stream, word) || !ReadGfxValue(stream, format))
             return false;
         stream.PublishReads();
-        auto* record = Pointer<ClientSurfaceRecord>(word);
+        auto* record = GfxCommandPointer<ClientSurfaceRecord>(word);
         if (record == nullptr)
             return true;
         bool created = false;
@@ -274,10 +229,10 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_DiscardContents:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
         stream.PublishReads();
-        RenderSurfaceHandle surface = DeviceSurface(Pointer<RenderSurface>(word));
+        RenderSurfaceHandle surface = DeviceSurface(GfxCommandPointer<RenderSurface>(word));
         if (id == kGfxCmd_DiscardContents)
             device.DiscardContents(surface);
         else if (surface != nullptr)
@@ -288,11 +243,11 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_SetBackBufferColorDepthSurface:
     {
         uint32_t first, second;
-        if (!ReadBlock(stream, first) || !ReadBlock(stream, second))
+        if (!ReadGfxValue(stream, first) || !ReadGfxValue(stream, second))
             return false;
         stream.PublishReads();
-        RenderSurfaceHandle a = DeviceSurface(Pointer<RenderSurface>(first));
-        RenderSurfaceHandle b = DeviceSurface(Pointer<RenderSurface>(second));
+        RenderSurfaceHandle a = DeviceSurface(GfxCommandPointer<RenderSurface>(first));
+        RenderSurfaceHandle b = DeviceSurface(GfxCommandPointer<RenderSurface>(second));
         if (id == kGfxCmd_ResolveColorSurface)
             device.ResolveColorSurface(a, b);
         else
@@ -302,7 +257,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_SetRenderTargetsImpl:
     {
         RenderTargetSetup setup;
-        if (!ReadBlock(stream, setup))
+        if (!ReadGfxValue(stream, setup))
             return false;
         stream.PublishReads();
         const int32_t count = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
@@ -315,28 +270,28 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_GrabIntoRenderTexture:
     {
         uint32_t w[6];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         stream.PublishReads();
-        device.GrabIntoRenderTexture(DeviceSurface(Pointer<RenderSurface>(w[0])),
-                                     DeviceSurface(Pointer<RenderSurface>(w[1])), int32_t(w[2]), int32_t(w[3]),
-                                     int32_t(w[4]), int32_t(w[5]));
+        device.GrabIntoRenderTexture(DeviceSurface(GfxCommandPointer<RenderSurface>(w[0])),
+                                     DeviceSurface(GfxCommandPointer<RenderSurface>(w[1])), int32_t(w[2]),
+                                     int32_t(w[3]), int32_t(w[4]), int32_t(w[5]));
         return true;
     }
     case kGfxCmd_RegisterNativeTexture:
     {
         uint32_t w[3];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         stream.PublishReads();
-        device.RegisterNativeTexture(TextureID(w[0]), Pointer<void>(w[1]), int32_t(w[2]));
+        device.RegisterNativeTexture(TextureID(w[0]), GfxCommandPointer<void>(w[1]), int32_t(w[2]));
         return true;
     }
     case kGfxCmd_UnregisterNativeTexture:
     case kGfxCmd_DeleteTexture:
     {
         TextureID texture;
-        if (!ReadBlock(stream, texture))
+        if (!ReadGfxValue(stream, texture))
             return false;
         if (id == kGfxCmd_DeleteTexture)
             device.DeleteTexture(texture);
@@ -354,15 +309,8 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         std::memcpy(w, block, id == kGfxCmd_UploadTexture2D ? 36 : 28);
         const uint32_t flags = id == kGfxCmd_UploadTexture2D ? w[7] : w[6];
         const uint32_t size = w[id == kGfxCmd_UploadTexture2D ? 2 : 1];
-        const void* data;
-        if (flags & 1u)
-        {
-            uint32_t address;
-            if (!ReadBlock(stream, address))
-                return false;
-            data = Pointer<const void>(address);
-        }
-        else if ((data = ReadBulk(stream, size)) == nullptr)
+        const void* data = ReadUploadData(stream, flags, size);
+        if (data == nullptr)
             return false;
         if (id == kGfxCmd_UploadTexture2D)
             device.UploadTexture2D(TextureID(w[0]), int32_t(w[1]), data, size, int32_t(w[3]), int32_t(w[4]),
@@ -371,15 +319,14 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
             device.UploadTextureCube(TextureID(w[0]), data, int32_t(w[2]), flags, size, int32_t(w[3]), int32_t(w[4]),
                                      int32_t(w[5]));
         stream.PublishReads();
-        std::vector<uint8_t>().swap(m_Scratch);
         return true;
     }
     case kGfxCmd_CreateBuffer:
     {
         uint32_t word, hasData, uploadFlags;
-        if (!ReadBlock(stream, word) || !ReadBlock(stream, hasData) || !ReadBlock(stream, uploadFlags))
+        if (!ReadGfxValue(stream, word) || !ReadGfxValue(stream, hasData) || !ReadGfxValue(stream, uploadFlags))
             return false;
-        auto* record = Pointer<ClientBufferRecord>(word);
+        auto* record = GfxCommandPointer<ClientBufferRecord>(word);
         if (record == nullptr)
             return false;
         const void* data = nullptr;
@@ -388,9 +335,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
             if (uploadFlags & 1u)
             {
                 uint32_t address;
-                if (!ReadBlock(stream, address))
+                if (!ReadGfxValue(stream, address))
                     return false;
-                data = Pointer<const void>(address);
+                data = GfxCommandPointer<const void>(address);
             }
             else if ((data = ReadBulk(stream, record->desc.size)) == nullptr)
                 return false;
@@ -402,9 +349,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_UpdateBuffer:
     {
         uint32_t w[3];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
-        auto* record = Pointer<ClientBufferRecord>(w[0]);
+        auto* record = GfxCommandPointer<ClientBufferRecord>(w[0]);
         if (record == nullptr)
             return false;
         const void* data = nullptr;
@@ -413,9 +360,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
             if (w[1] & 1u)
             {
                 uint32_t address;
-                if (!ReadBlock(stream, address))
+                if (!ReadGfxValue(stream, address))
                     return false;
-                data = Pointer<const void>(address);
+                data = GfxCommandPointer<const void>(address);
             }
             else if ((data = ReadBulk(stream, record->desc.size)) == nullptr)
                 return false;
@@ -427,9 +374,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_EndBufferWrite:
     {
         uint32_t w[3];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
-        auto* record = Pointer<ClientBufferRecord>(w[0]);
+        auto* record = GfxCommandPointer<ClientBufferRecord>(w[0]);
         const void* data = ReadBulk(stream, w[2]);
         if (record == nullptr || data == nullptr)
             return false;
@@ -449,9 +396,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_DeleteBuffer:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
-        if (auto* record = Pointer<ClientBufferRecord>(word))
+        if (auto* record = GfxCommandPointer<ClientBufferRecord>(word))
         {
             if (record->device != nullptr)
                 device.DeleteBuffer(record->device);
@@ -460,72 +407,37 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         }
         return true;
     }
-    case kGfxCmd_DrawBuffers:
-    {
-        uint32_t w[5];
-        if (!ReadBlock(stream, w))
-            return false;
-        const int32_t streamCount = int32_t(w[1]), rangeCount = int32_t(w[2]);
-        if (streamCount < 0 || rangeCount < 0)
-            return false;
-        GfxVertexStream fixed[8];
-        std::vector<GfxVertexStream> heap;
-        GfxVertexStream* streams = fixed;
-        if (streamCount > 8)
-        {
-            heap.resize(size_t(streamCount));
-            streams = heap.data();
-        }
-        if (streamCount > 0)
-        {
-            const void* source = stream.GetReadPointer(uint32_t(streamCount) * 8u);
-            if (source == nullptr)
-                return false;
-            std::memcpy(streams, source, size_t(streamCount) * 8u);
-            for (int32_t i = 0; i < streamCount; ++i)
-                streams[i].buffer = DeviceBuffer(streams[i].buffer);
-        }
-        const void* ranges = nullptr;
-        if (rangeCount > 0 && (ranges = stream.GetReadPointer(uint32_t(rangeCount) * 32u)) == nullptr)
-            return false;
-        // The ranges are used in place: nothing is read (or released) before the draw.
-        device.DrawBuffers(DeviceBuffer(Pointer<GfxBuffer>(w[0])), streams, streamCount,
-                           static_cast<const GfxDrawRange*>(ranges), rangeCount,
-                           ResolveClientVertexDeclaration(device, Pointer<VertexDeclaration>(w[3])), w[4]);
-        stream.PublishReads();
-        return true;
-    }
     case kGfxCmd_CaptureScreenshot:
     {
         uint32_t w[6];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         const bool result = device.CaptureScreenshot(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]),
-                                                     Pointer<uint8_t>(w[4]));
-        *Pointer<bool>(w[5]) = result;
+                                                     GfxCommandPointer<uint8_t>(w[4]));
+        *GfxCommandPointer<bool>(w[5]) = result;
         Signal(m_CommandDone);
         return true;
     }
     case kGfxCmd_ReadbackImage:
     {
         uint32_t w[8];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
-        const bool result = device.ReadbackImage(*Pointer<GfxImage>(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]),
-                                                 int32_t(w[4]), int32_t(w[5]), int32_t(w[6]));
-        *Pointer<bool>(w[7]) = result;
+        const bool result = device.ReadbackImage(*GfxCommandPointer<GfxImage>(w[0]), int32_t(w[1]), int32_t(w[2]),
+                                                 int32_t(w[3]), int32_t(w[4]), int32_t(w[5]), int32_t(w[6]));
+        *GfxCommandPointer<bool>(w[7]) = result;
         Signal(m_CommandDone);
         return true;
     }
     case kGfxCmd_SetActiveContext:
     {
         uint32_t context, color, depth;
-        if (!ReadBlock(stream, context) || !ReadBlock(stream, color) || !ReadBlock(stream, depth))
+        if (!ReadGfxValue(stream, context) || !ReadGfxValue(stream, color) || !ReadGfxValue(stream, depth))
             return false;
-        device.SetActiveContext(Pointer<void>(context));
-        if (auto* record = Pointer<ClientSurfaceRecord>(color))
+        device.SetActiveContext(GfxCommandPointer<void>(context));
+        if (auto* record = GfxCommandPointer<ClientSurfaceRecord>(color))
             record->device = device.GetBackBufferColorSurface();
-        if (auto* record = Pointer<ClientSurfaceRecord>(depth))
+        if (auto* record = GfxCommandPointer<ClientSurfaceRecord>(depth))
             record->device = device.GetBackBufferDepthSurface();
         Signal(m_CommandDone);
         return true;
@@ -553,7 +465,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_IssueLegacyPluginEvent:
     {
         int32_t eventId;
-        if (!ReadBlock(stream, eventId))
+        if (!ReadGfxValue(stream, eventId))
             return false;
         device.IssueLegacyPluginEvent(eventId);
         return true;
@@ -562,7 +474,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     {
         uint32_t callback;
         int32_t eventId;
-        if (!ReadBlock(stream, callback) || !ReadBlock(stream, eventId))
+        if (!ReadGfxValue(stream, callback) || !ReadGfxValue(stream, eventId))
             return false;
         device.IssuePluginEvent(reinterpret_cast<PluginEventCallback>(uintptr_t(callback)), eventId);
         return true;
@@ -571,7 +483,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     {
         uint32_t callback, size;
         int32_t eventId;
-        if (!ReadBlock(stream, callback) || !ReadBlock(stream, eventId) || !ReadBlock(stream, size))
+        if (!ReadGfxValue(stream, callback) || !ReadGfxValue(stream, eventId) || !ReadGfxValue(stream, size))
             return false;
         void* data;
         if (size > 0)
@@ -584,9 +496,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         else
         {
             uint32_t address;
-            if (!ReadBlock(stream, address))
+            if (!ReadGfxValue(stream, address))
                 return false;
-            data = Pointer<void>(address);
+            data = GfxCommandPointer<void>(address);
         }
         device.IssuePluginEventAndData(reinterpret_cast<PluginEventAndDataCallback>(uintptr_t(callback)), eventId, data,
                                        size);
@@ -596,7 +508,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_SetSinglePassStereo:
     {
         int32_t mode;
-        if (!ReadBlock(stream, mode))
+        if (!ReadGfxValue(stream, mode))
             return false;
         device.SetSinglePassStereo(mode);
         return true;
@@ -605,9 +517,9 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_MarkDepthSurface:
     {
         uint32_t w[2];
-        if (!ReadWords(stream, w, 2))
+        if (!ReadGfxWords(stream, w, 2))
             return false;
-        RenderSurfaceHandle surface = DeviceSurface(Pointer<RenderSurface>(w[0]));
+        RenderSurfaceHandle surface = DeviceSurface(GfxCommandPointer<RenderSurface>(w[0]));
         if (id == kGfxCmd_MarkColorSurface)
             device.MarkColorSurface(surface, (w[1] & 0xFFu) != 0);
         else
@@ -617,30 +529,30 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_ReuseColorSurface:
     {
         uint32_t w[5];
-        if (!ReadWords(stream, w, 5))
+        if (!ReadGfxWords(stream, w, 5))
             return false;
         stream.PublishReads();
-        device.ReuseColorSurface(DeviceSurface(Pointer<RenderSurface>(w[0])), w[1], w[2], w[3], w[4]);
+        device.ReuseColorSurface(DeviceSurface(GfxCommandPointer<RenderSurface>(w[0])), w[1], w[2], w[3], w[4]);
         return true;
     }
     case kGfxCmd_ReuseDepthSurface:
     {
         uint32_t w[6];
-        if (!ReadWords(stream, w, 6))
+        if (!ReadGfxWords(stream, w, 6))
             return false;
         stream.PublishReads();
-        device.ReuseDepthSurface(DeviceSurface(Pointer<RenderSurface>(w[0])), int32_t(w[1] & 0xFFu), w[2], w[3], w[4],
-                                 w[5]);
+        device.ReuseDepthSurface(DeviceSurface(GfxCommandPointer<RenderSurface>(w[0])), int32_t(w[1] & 0xFFu), w[2],
+                                 w[3], w[4], w[5]);
         return true;
     }
     case kGfxCmd_UpdateAliasedRenderSurface:
     case kGfxCmd_AliasRenderSurfacePlatform:
     {
         uint32_t w[2];
-        if (!ReadWords(stream, w, 2))
+        if (!ReadGfxWords(stream, w, 2))
             return false;
         stream.PublishReads();
-        auto* record = Pointer<ClientSurfaceRecord>(w[0]);
+        auto* record = GfxCommandPointer<ClientSurfaceRecord>(w[0]);
         if (record == nullptr || record->device == nullptr)
             return true;
         if (id == kGfxCmd_UpdateAliasedRenderSurface)
@@ -648,7 +560,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
             std::memcpy(record->device, &record->head, sizeof(RenderSurface));
             device.UpdateAliasedRenderSurface(*record->device, TextureID(w[1]));
         }
-        else if (RenderSurfaceHandle source = DeviceSurface(Pointer<RenderSurface>(w[1])))
+        else if (RenderSurfaceHandle source = DeviceSurface(GfxCommandPointer<RenderSurface>(w[1])))
             device.AliasRenderSurfacePlatform(*record->device, *source);
         return true;
     }
@@ -657,14 +569,14 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_CopyTexture:
     {
         uint32_t w[2];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         stream.PublishReads();
         if (id == kGfxCmd_SetSurfaceMultisampleOption)
-            device.SetSurfaceMultisampleOption(DeviceSurface(Pointer<RenderSurface>(w[0])), w[1]);
+            device.SetSurfaceMultisampleOption(DeviceSurface(GfxCommandPointer<RenderSurface>(w[0])), w[1]);
         else if (id == kGfxCmd_ResolveDepthIntoTexture)
-            device.ResolveDepthIntoTexture(DeviceSurface(Pointer<RenderSurface>(w[0])),
-                                           DeviceSurface(Pointer<RenderSurface>(w[1])));
+            device.ResolveDepthIntoTexture(DeviceSurface(GfxCommandPointer<RenderSurface>(w[0])),
+                                           DeviceSurface(GfxCommandPointer<RenderSurface>(w[1])));
         else
             device.CopyTexture(TextureID(w[0]), TextureID(w[1]));
         return true;
@@ -672,16 +584,16 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_GenerateRenderTextureMips:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
         stream.PublishReads();
-        device.GenerateRenderTextureMips(DeviceSurface(Pointer<RenderSurface>(word)));
+        device.GenerateRenderTextureMips(DeviceSurface(GfxCommandPointer<RenderSurface>(word)));
         return true;
     }
     case kGfxCmd_CopyTextureElement:
     {
         uint32_t w[8];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         stream.PublishReads();
         device.CopyTextureElement(TextureID(w[0]), int32_t(w[1]), int32_t(w[2]), TextureID(w[3]), int32_t(w[4]),
@@ -691,7 +603,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_CopyTextureRegion:
     {
         uint32_t w[14];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         stream.PublishReads();
         device.CopyTextureRegion(TextureID(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]), int32_t(w[4]),
@@ -704,7 +616,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_ImmediateTexCoordAll:
     {
         float v[3];
-        if (!ReadBlock(stream, v))
+        if (!ReadGfxValue(stream, v))
             return false;
         stream.PublishReads();
         if (id == kGfxCmd_ImmediateVertex)
@@ -718,7 +630,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_ImmediateColor:
     {
         float v[4];
-        if (!ReadBlock(stream, v))
+        if (!ReadGfxValue(stream, v))
             return false;
         stream.PublishReads();
         device.ImmediateColor(v[0], v[1], v[2], v[3]);
@@ -727,7 +639,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_ImmediateTexCoord:
     {
         uint32_t w[4];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         stream.PublishReads();
         float v[3];
@@ -738,7 +650,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_ImmediateBegin:
     {
         uint32_t w[2];
-        if (!ReadBlock(stream, w))
+        if (!ReadGfxValue(stream, w))
             return false;
         device.ImmediateBegin(int32_t(w[0]), w[1]);
         return true;
@@ -752,7 +664,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_SetRandomWriteTargetBuffer:
     {
         uint32_t w[2];
-        if (!ReadWords(stream, w, 2))
+        if (!ReadGfxWords(stream, w, 2))
             return false;
         if (id == kGfxCmd_SetComputeBufferCounterValue)
             device.SetComputeBufferCounterValue(ComputeBufferID(w[0]), w[1]);
@@ -770,7 +682,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_DrawNullGeometryIndirect:
     {
         uint32_t w[3];
-        if (!ReadWords(stream, w, 3))
+        if (!ReadGfxWords(stream, w, 3))
             return false;
         if (id == kGfxCmd_CopyComputeBufferCount)
             device.CopyComputeBufferCount(ComputeBufferID(w[0]), ComputeBufferID(w[1]), w[2]);
@@ -783,18 +695,18 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_DrawIndexedNullGeometry:
     {
         uint32_t w[5];
-        if (!ReadWords(stream, w, 5))
+        if (!ReadGfxWords(stream, w, 5))
             return false;
-        device.DrawIndexedNullGeometry(int32_t(w[0]), DeviceBuffer(Pointer<GfxBuffer>(w[1])), int32_t(w[2]),
+        device.DrawIndexedNullGeometry(int32_t(w[0]), DeviceBuffer(GfxCommandPointer<GfxBuffer>(w[1])), int32_t(w[2]),
                                        int32_t(w[3]), int32_t(w[4]));
         return true;
     }
     case kGfxCmd_DrawIndexedNullGeometryIndirect:
     {
         uint32_t w[4];
-        if (!ReadWords(stream, w, 4))
+        if (!ReadGfxWords(stream, w, 4))
             return false;
-        device.DrawIndexedNullGeometryIndirect(int32_t(w[0]), DeviceBuffer(Pointer<GfxBuffer>(w[1])),
+        device.DrawIndexedNullGeometryIndirect(int32_t(w[0]), DeviceBuffer(GfxCommandPointer<GfxBuffer>(w[1])),
                                                ComputeBufferID(w[2]), w[3]);
         return true;
     }
@@ -803,10 +715,10 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_SetActiveDisplay:
     {
         uint32_t word;
-        if (!ReadBlock(stream, word))
+        if (!ReadGfxValue(stream, word))
             return false;
         if (id == kGfxCmd_DestroyGpuProgram)
-            device.DestroyGpuProgram(Pointer<GpuProgram>(word));
+            device.DestroyGpuProgram(GfxCommandPointer<GpuProgram>(word));
         else if (id == kGfxCmd_CopyToStereoBackBuffer)
             device.CopyToStereoBackBuffer(word != 0);
         else
@@ -819,7 +731,7 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
     case kGfxCmd_SetGpuProgramName:
     {
         uint32_t head[2];
-        if (!ReadBlock(stream, head) || head[1] == 0)
+        if (!ReadGfxValue(stream, head) || head[1] == 0)
             return false;
         const auto* text = static_cast<const char*>(stream.GetReadPointer(GfxCommandPadded(head[1])));
         if (text == nullptr || text[head[1] - 1] != '\0')
@@ -827,26 +739,25 @@ bool GfxDeviceWorker::RunResourceCommand(uint32_t id, CrossThreadCommandStream& 
         if (id == kGfxCmd_SetTextureName)
             device.SetTextureName(TextureID(head[0]), text);
         else if (id == kGfxCmd_SetRenderSurfaceName)
-            device.SetRenderSurfaceName(DeviceSurface(Pointer<RenderSurface>(head[0])), text);
+            device.SetRenderSurfaceName(DeviceSurface(GfxCommandPointer<RenderSurface>(head[0])), text);
         else if (id == kGfxCmd_SetBufferName)
-            device.SetBufferName(DeviceBuffer(Pointer<GfxBuffer>(head[0])), text);
+            device.SetBufferName(DeviceBuffer(GfxCommandPointer<GfxBuffer>(head[0])), text);
         else
-            device.SetGpuProgramName(Pointer<GpuProgram>(head[0]), text);
+            device.SetGpuProgramName(GfxCommandPointer<GpuProgram>(head[0]), text);
         return true;
     }
     case kGfxCmd_HandleInvalidState:
     {
         uint32_t address;
-        if (!ReadBlock(stream, address))
+        if (!ReadGfxValue(stream, address))
             return false;
         const bool result = device.HandleInvalidState();
-        if (auto* target = Pointer<bool>(address))
+        if (auto* target = GfxCommandPointer<bool>(address))
             *target = result;
         Signal(m_CommandDone);
         return true;
     }
     default:
-        handled = false;
-        return true;
+        return RunProgramCommand(id, stream, handled);
     }
 }

@@ -6,9 +6,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLEnums.h"
-#include "Runtime/GfxDevice/opengles/GLPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/opengles/GLFunctionTable.h"
 
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GLPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include <string>
 

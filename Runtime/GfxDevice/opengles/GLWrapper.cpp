@@ -581,6 +581,14 @@ void GLWrapper::DeleteVertexArray(ContextObjectHandle& handle)
     handle = kDefaultContextObject;
 }
 
+void GLWrapper::DeleteSamplerObject(uint32_t& sampler)
+{
+    if (sampler == 0 || sampler == kGLNoName)
+        return;
+    gl.glDeleteSamplers(1, &sampler);
+    sampler = kGLNoName;
+}
+
 bool GLWrapper::IsVertexArray(ContextObjectHandle handle) const
 {
     return gl.glIsVertexArray && gl.glIsVertexArray(ContextObjectName(handle)) == GL_TRUE;

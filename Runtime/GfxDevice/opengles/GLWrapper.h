@@ -8,8 +8,8 @@
 // outside a shadow are never written into it. One thread at a time: the thread that owns the context.
 
 #include "Runtime/GfxDevice/opengles/GLFunctionTable.h"
-#include "Runtime/GfxDevice/opengles/GLPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLStencilState.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
@@ -203,6 +203,9 @@ public:
     ContextObjectHandle CreateVertexArray();
     void DeleteVertexArray(ContextObjectHandle& handle);
     bool IsVertexArray(ContextObjectHandle handle) const;
+    // Names 0 and -1 are ignored; otherwise the sampler is deleted and the caller's name becomes -1. The
+    // units' sampler shadows are left as they are.
+    void DeleteSamplerObject(uint32_t& sampler);
     void Finish();
     void Flush();
     // glFinish at most once per frame: the first call after the marker was cleared (the device's end of

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GLContexts.h"
 #include "Runtime/GfxDevice/opengles/GLErrors.h"
+#include "Runtime/Platform/Linux/Window/GLContextStore.h"
 
 #include <algorithm>
 
@@ -49,7 +49,76 @@ void GLContextRegistry::Clear()
     m_VertexArrays.clear();
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxRealDevice(kLabelGfxDevice), m_ContextRegistry(nullptr), m_Initialised(false)
+void ApplyDefaultStateObjects(GLContextRegistry& registry, DeviceStateGLES& state)
+{
+    if (state.api)
+        ApplyDefaultGLState(*state.api, registry);
+    // The default depth, blend, stencil and raster objects become the current ones here once the state
+    // caches exist; GL already holds what they describe.
+    state.scissorEnabled = false;
+}
+
+void DisplayContexts::Resize()
+{
+    const int32_t count = GetDisplayCount();
+    const uint32_t wanted = count > 0 ? uint32_t(count) : 0u;
+    for (uint32_t i = wanted; i < m_Entries.size(); ++i)
+        DestroyDisplayWindowContext(m_Entries[i]);
+    m_Entries.resize(wanted, DisplayWindow{});
+}
+
+void DisplayContexts::Clear()
+{
+    for (DisplayWindow& entry : m_Entries)
+        DestroyDisplayWindowContext(entry);
+    m_Entries.clear();
+}
+
+void GfxDeviceGLES::WindowDevice::Finish()
+{
+    m_Device.m_Api.Finish();
+}
+
+void GfxDeviceGLES::WindowDevice::BindDefaultFramebuffer()
+{
+    if (!m_Device.m_ContextRegistry)
+        return;
+    const ContextObjectHandle framebuffer = m_Device.m_ContextRegistry->GetDefaultFramebuffer();
+    m_Device.m_Api.BindFramebuffer(0, framebuffer);
+    m_Device.m_Api.BindFramebuffer(1, framebuffer);
+}
+
+void GfxDeviceGLES::WindowDevice::ClearDefaultFramebuffer(const float color[4])
+{
+    GLWrapper& api = m_Device.m_Api;
+    if (!m_Device.m_ContextRegistry)
+        return;
+    api.BindFramebuffer(0, m_Device.m_ContextRegistry->GetDefaultFramebuffer());
+    // A clear is masked by the write masks and the scissor in force, which belong to whatever state the
+    // frame left; the window is cleared whole and that state kept.
+    GLint colorMask[4] = {1, 1, 1, 1};
+    // The device sets both stencil faces' write masks together.
+    GLint depthMask = 0, stencilMask = 0xFF;
+    api.gl.glGetIntegerv(GL_COLOR_WRITEMASK, colorMask);
+    api.gl.glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    api.gl.glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    const bool scissor = (api.capabilityBits & (1u << kGLCapScissorTest)) != 0;
+    if (scissor)
+        api.DisableCapability(kGLCapScissorTest);
+    api.gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    api.gl.glDepthMask(GL_TRUE);
+    api.gl.glStencilMask(0xFF);
+    api.ClearFramebuffer(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, color, false, 1.0f, 0);
+    api.gl.glColorMask(GLboolean(colorMask[0] != 0), GLboolean(colorMask[1] != 0), GLboolean(colorMask[2] != 0),
+                       GLboolean(colorMask[3] != 0));
+    api.gl.glDepthMask(GLboolean(depthMask != 0));
+    api.gl.glStencilMask(GLuint(stencilMask));
+    if (scissor)
+        api.EnableCapability(kGLCapScissorTest);
+}
+
+GfxDeviceGLES::GfxDeviceGLES()
+    : GfxRealDevice(kLabelGfxDevice), m_ContextRegistry(nullptr), m_WindowDevice(*this), m_Initialised(false)
 {
     m_Api.SetDrawStateChangedFlag(&m_DeviceState.drawStateChanged);
 }
@@ -69,29 +138,38 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_DeviceState.api = &m_Api;
     SetActiveContext(master);
 
-    // The GL debug channel stays off (no debug output is ever detected), so the creation note goes
-    // nowhere.
     const GraphicsCapsGLES& caps = GLCaps();
+    if (caps.hasDebugOutput && m_Api.gl.glDebugMessageInsert)
+        m_Api.gl.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 0,
+                                      GL_DEBUG_SEVERITY_NOTIFICATION, -1,
+                                      "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     PrintToConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                    IsESContextLevel(level) ? " ES " : " ", caps.glMajor, caps.glMinor, GetContextLevelName(level),
                    int32_t(m_Api.contextHandle));
 
     ResetDeviceState();
     InvalidateState();
+    // The threaded client hands this device prepared per-stage parameters.
+    m_AcceptsPreparedStageParams = true;
     m_State.globalDepthBias = 0.0f;
     m_State.globalSlopeDepthBias = 0.0f;
     m_State.stateDirty = true;
     m_State.invertCulling = false;
+    // The shared counter buffer of compute and its owners are cleared here once compute exists.
     m_Initialised = true;
     DispatchGraphicsDeviceEvent(nullptr, m_RendererId, kPluginDeviceEventInitialize);
+    m_DisplayContexts.Resize();
+    InterfaceSlot<IGLWindowDevice>::Set(&m_WindowDevice);
     return true;
 }
 
 void GfxDeviceGLES::ResetDeviceState()
 {
+    // The default depth object (writes off, always) and the default blend object (all channels,
+    // One/Zero/Add, or the quirk's Zero/One) are taken from the state caches first, once those exist.
     if (m_ContextRegistry)
-        ApplyDefaultGLState(m_Api, *m_ContextRegistry);
-    std::fill(std::begin(m_DeviceState.samplerSlots), std::end(m_DeviceState.samplerSlots), nullptr);
+        ApplyDefaultStateObjects(*m_ContextRegistry, m_DeviceState);
+    std::fill(std::begin(m_DeviceState.samplerSlots), std::end(m_DeviceState.samplerSlots), 0u);
     m_DeviceState.randomWriteTargetIndex = -1;
     std::fill(std::begin(m_DeviceState.randomWriteTextures), std::end(m_DeviceState.randomWriteTextures), 0u);
     std::fill(std::begin(m_DeviceState.randomWriteBuffers), std::end(m_DeviceState.randomWriteBuffers), 0u);
@@ -102,21 +180,32 @@ void GfxDeviceGLES::ResetDeviceState()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    if (InterfaceSlot<IGLWindowDevice>::Get() == &m_WindowDevice)
+        InterfaceSlot<IGLWindowDevice>::Set(nullptr);
     if (m_Initialised)
     {
+        // Everything is released on the master context, current on this thread.
         if (GLContext* master = GetMasterGraphicsContext())
         {
             SetCurrentGraphicsContext(master);
-            GetGLPlatform().makeCurrent(master->window, master->context);
+            MakeGraphicsContextCurrent(*master);
         }
+        m_DisplayContexts.Clear();
         DispatchGraphicsDeviceEvent(nullptr, m_RendererId, kPluginDeviceEventShutdown);
     }
+    // No skinning programs are cached yet, so there are none to delete.
     ReleaseBaseResources();
+    // The uniform-buffer cache is cleared here, and the GL buffer pool shut down after the dynamic
+    // geometry buffer, once they exist.
     DestroyDynamicGeometryBuffer();
+    if (m_Initialised && GLCaps().hasSamplerObjects)
+        for (uint32_t& sampler : m_DeviceState.samplerSlots)
+            m_Api.DeleteSamplerObject(sampler);
     delete m_ContextRegistry;
     m_ContextRegistry = nullptr;
     if (m_Initialised)
         DestroyMasterGraphicsContext();
+    m_DisplayContexts.Clear();
     if (s_DeviceState == &m_DeviceState)
         s_DeviceState = nullptr;
 }

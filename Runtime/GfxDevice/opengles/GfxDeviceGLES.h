@@ -3,11 +3,15 @@
 // The back-end device for OpenGL ES 2.0 to 3.1 and desktop OpenGL core 3.2 to 4.5 (renderers 8, 11 and
 // 17). It is made on the master GL context, loads every entry point by name, detects the capabilities,
 // applies the default GL state and announces itself to native plug-ins; it lives until graphics shut
-// down. Operations whose GL bodies have not arrived yet keep a neutral body (noted beside each).
+// down, and answers the window layer's finish, clear and bind of the default framebuffer while it lives.
+// Operations whose GL bodies have not arrived yet keep a neutral body (noted beside each).
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
+#include "Runtime/Platform/Linux/Window/Displays.h"
+#include "Runtime/Platform/Linux/Window/WindowServices.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,7 +46,8 @@ struct DeviceStateGLES
         uint32_t samplerKey;
         uint32_t target;
     } textureUnits[32] = {};
-    void* samplerSlots[512] = {};
+    // GL sampler objects by sampler key (0: none made yet).
+    uint32_t samplerSlots[512] = {};
     GfxRectInt viewport = {};
     GfxRectInt scissor = {};
     int32_t stencilReference = 0;
@@ -60,6 +65,32 @@ struct DeviceStateGLES
 };
 DeviceStateGLES* CurrentDeviceStateGLES();
 
+// The second half of a device state reset: the default GL state on the current context, then the
+// default state objects recorded as current and scissoring off. The state objects come from the state
+// caches, which record nothing here yet.
+void ApplyDefaultStateObjects(GLContextRegistry& registry, DeviceStateGLES& state);
+
+// The windows and GL contexts of the further displays: one entry per display the platform knows, which
+// gets its window and context when its display is taken into use.
+class DisplayContexts
+{
+public:
+    DisplayContexts() = default;
+    ~DisplayContexts() { Clear(); }
+    DisplayContexts(const DisplayContexts&) = delete;
+    DisplayContexts& operator=(const DisplayContexts&) = delete;
+
+    // To the platform's display count: new entries are empty, entries past it are destroyed.
+    void Resize();
+    // Destroys every entry and frees the list.
+    void Clear();
+    uint32_t Count() const { return m_Entries.size(); }
+    const DisplayWindow& operator[](uint32_t index) const { return m_Entries[index]; }
+
+private:
+    dynamic_array<DisplayWindow> m_Entries;
+};
+
 class GfxDeviceGLES : public GfxRealDevice
 {
 public:
@@ -73,6 +104,7 @@ public:
     GLWrapper& GetWrapper() { return m_Api; }
     DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
     GLContextRegistry* GetContextRegistry() { return m_ContextRegistry; }
+    DisplayContexts& GetDisplayContexts() { return m_DisplayContexts; }
 
     void InvalidateState() override;
     // GL errors raised around a native plug-in event are reported; the plug-in may have changed any GL
@@ -156,11 +188,32 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
 
 private:
+    // What the window layer asks of the device, installed while an initialised device lives.
+    class WindowDevice : public IGLWindowDevice
+    {
+    public:
+        explicit WindowDevice(GfxDeviceGLES& device) : m_Device(device) {}
+        void Finish() override;
+        // Write masks and scissoring are opened for the clear alone and put back afterwards.
+        void ClearDefaultFramebuffer(const float color[4]) override;
+        void BindDefaultFramebuffer() override;
+        // The blit reads the GL record of a render surface, which the render-surface layer brings; until
+        // then nothing is drawn.
+        void BlitToDefaultFramebuffer(RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
+        // The buffer pool's frame step goes here once the pool exists.
+        void EndOfPresent() override {}
+
+    private:
+        GfxDeviceGLES& m_Device;
+    };
+
     void ResetDeviceState();
 
     GLContextRegistry* m_ContextRegistry;
     GLWrapper m_Api;
     DeviceStateGLES m_DeviceState;
+    DisplayContexts m_DisplayContexts;
+    WindowDevice m_WindowDevice;
     bool m_Initialised;
 };
 

@@ -62,16 +62,6 @@ bool AnyPendingDerivedFrom(const dynamic_array<ComponentToAdd>& pending, const T
     return false;
 }
 
-// The game object again by id: script code run by a creation may have destroyed it.
-GameObject* ResolveLiveGameObject(InstanceID id)
-{
-    Object* object = InstanceIDToObject(id);
-    if (object == nullptr || !object->IsDerivedFrom(GameObject::s_Type))
-        return nullptr;
-    GameObject* gameObject = static_cast<GameObject*>(object);
-    return gameObject->IsBeingDestroyed() ? nullptr : gameObject;
-}
-
 Component* ProduceComponent(const TypeRecord& type)
 {
     Object* object = Object::Produce(&type, 0, kLabelBaseObject, kCreateDefault);
@@ -84,6 +74,15 @@ EngineString CreationFailureText(const TypeRecord& type)
                         uint32_t(type.persistentTypeID));
 }
 } // namespace
+
+GameObject* ResolveLiveGameObject(InstanceID id)
+{
+    Object* object = InstanceIDToObject(id);
+    if (object == nullptr || !object->IsDerivedFrom(GameObject::s_Type))
+        return nullptr;
+    GameObject* gameObject = static_cast<GameObject*>(object);
+    return gameObject->IsBeingDestroyed() ? nullptr : gameObject;
+}
 
 bool ComponentIsOfManagedClass(const Component& component, void* managedClass)
 {

@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Text/EngineString.h"
+#include "Runtime/Objects/InstanceID.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 #include <cstdint>
@@ -54,6 +55,10 @@ Component* CreateComponentOnGameObject(GameObject& gameObject, const TypeRecord*
 bool AssignScriptToNewBehaviour(Component* behaviour, void* scriptClass, Object* script);
 // A component of no game object.
 Component* CreateDetachedComponent(const TypeRecord& type, Object* script, EngineString* error);
+
+// The live game object of the id, not being destroyed, or null; nothing is loaded. Code that runs script or
+// module code on a game object looks it up again with this afterwards.
+GameObject* ResolveLiveGameObject(InstanceID id);
 
 // ---- Objects built by code ----
 // Each name in order until a null one; a failure is logged and the rest are still tried.

@@ -16,6 +16,8 @@ namespace
 {
 // Rounds of ClearAll before calls that keep queueing calls are given up on.
 constexpr int32_t kMaximumClearRounds = 16;
+// Cleanups of one cancel kept without scratch memory.
+constexpr uint32_t kInlineCleanups = 16;
 
 const char kNoManager[] = "A delayed call was queued before the DelayedCallManager exists; it is dropped.";
 const char kNotFinite[] = "A delayed call with a delay or repeat rate that is not a finite number is refused.";
@@ -157,8 +159,12 @@ void DelayedCallManager::Update(uint32_t mask)
 template <class Test>
 void DelayedCallManager::CancelMatching(Test&& test)
 {
-    // The cleanups run once the queue is settled: a cleanup may queue or cancel calls itself.
+    // The cleanups run once the queue is settled: a cleanup may queue or cancel calls itself. The usual
+    // cancel of a call or two keeps them on the stack.
+    PendingCleanup inlineCleanups[kInlineCleanups];
     dynamic_array<PendingCleanup> cleanups(kLabelTempAlloc);
+    cleanups.assign_external(inlineCleanups, kInlineCleanups);
+    cleanups.resize_uninitialized(0);
     for (Queue::iterator position = m_Queue.begin(); position != m_Queue.end();)
     {
         Queue::iterator current = position++;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class Component;
 class Mesh;
 struct Matrix4x4f;
 
@@ -24,4 +25,6 @@ public:
     // Each releases a handle its kind of cook returned.
     virtual void ReleaseTriangleMesh(void* mesh) = 0;
     virtual void ReleaseConvexMesh(void* mesh) = 0;
+    // Sets a capsule collider's height.
+    virtual void SetCapsuleHeight(Component& capsuleCollider, float height) = 0;
 };

@@ -1,10 +1,13 @@
 #include "Runtime/Player/StaticRegistration.h"
 
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/TimeManager.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <gtest/gtest.h>
 
@@ -40,5 +43,7 @@ TEST(StaticRegistration, ClassRegistrationRegistersTheModulesAndEngineInitialisa
     ASSERT_NE(timeManager, nullptr);
     EXPECT_EQ(timeManager, &TimeManager::s_Type);
     EXPECT_EQ(timeManager->persistentTypeID, 5);
+    // The runtime's set-up registers the internal calls through the core bindings' driver.
+    EXPECT_EQ(InterfaceSlot<IInternalCallRegistrar>::Get(), &GetCoreInternalCallRegistrar());
     ExecuteRuntimeCleanups();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
+#include "Runtime/Platform/Linux/Window/WindowServices.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,51 @@ TEST(GfxDeviceGLESOnLlvmpipe, ClearsReadBackFromThePbuffer)
         EXPECT_TRUE(CheckGLErrors(api, "clear", __FILE__, __LINE__));
         delete device;
     }
+}
+
+TEST(GfxDeviceGLESOnLlvmpipe, TheWindowClearIgnoresTheMasksAndScissorInForceAndKeepsThem)
+{
+    EGLTestPlatform platform(EGLContextKind::DesktopCore);
+    VELTO_REQUIRE_EGL(platform);
+    ConsoleRecorder console;
+    GfxDeviceGLES* device = platform.CreateDevice();
+    ASSERT_NE(device, nullptr);
+    GLWrapper& api = device->GetWrapper();
+    const GLFunctionTable& gl = api.gl;
+    // Green, depth 0.5 and stencil 7 everywhere; then a frame's state: red and depth writes off, stencil
+    // writes to the low four bits, a scissor of one pixel in the corner.
+    gl.glDepthMask(GL_TRUE);
+    const float green[4] = {0, 1, 0, 1};
+    api.ClearFramebuffer(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, green, false, 0.5f, 7);
+    gl.glDepthMask(GL_FALSE);
+    gl.glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glStencilMask(0x0F);
+    gl.glScissor(0, 0, 1, 1);
+    api.EnableCapability(kGLCapScissorTest);
+
+    IGLWindowDevice* window = InterfaceSlot<IGLWindowDevice>::Get();
+    ASSERT_NE(window, nullptr);
+    const float blue[4] = {0, 0, 1, 1};
+    window->ClearDefaultFramebuffer(blue);
+
+    uint8_t pixel[4] = {};
+    gl.glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 0, 255, 255}));
+    float depth = 0.0f;
+    gl.glReadPixels(100, 100, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f);
+    uint8_t stencil = 0xFF;
+    gl.glReadPixels(100, 100, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    EXPECT_EQ(stencil, 0);
+
+    int32_t colorMask[4] = {};
+    gl.glGetIntegerv(GL_COLOR_WRITEMASK, colorMask);
+    EXPECT_EQ(std::vector<int32_t>(colorMask, colorMask + 4), (std::vector<int32_t>{0, 1, 1, 1}));
+    EXPECT_EQ(api.GetInteger(GL_DEPTH_WRITEMASK), 0);
+    EXPECT_EQ(api.GetInteger(GL_STENCIL_WRITEMASK), 0x0F);
+    EXPECT_TRUE(gl.glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(CheckGLErrors(api, "window clear", __FILE__, __LINE__));
+    delete device;
 }
 
 // The rows marked sampleable upload a 4 x 4 image; the rows marked renderable make a complete

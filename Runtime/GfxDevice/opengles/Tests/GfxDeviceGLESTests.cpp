@@ -1,17 +1,21 @@
 // Device creation and contexts on the recording fake driver: the factory's levels and renderers, the
-// forced level, a missing master context, the creation line, the level names, the announcements, and
-// the context operations.
+// forced level, a missing master context, the creation line, the level names, the announcements, what
+// the device gives the window layer and the threaded client, the further displays, and the context
+// operations.
 
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GLContexts.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/FakeGLDriver.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
+#include "Runtime/Platform/Linux/Window/Displays.h"
+#include "Runtime/Platform/Linux/Window/GLContextStore.h"
+#include "Runtime/Platform/Linux/Window/WindowServices.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +44,7 @@ protected:
     void TearDown() override
     {
         SetMainGfxDevice(nullptr);
-        if (GetMasterGLContext())
+        if (HasMasterGraphicsContext())
             DestroyMasterGraphicsContext();
         SetCurrentGraphicsContext(nullptr);
     }
@@ -78,7 +82,7 @@ TEST_F(FakeDeviceTest, FactoryPicksTheRenderersDefaultLevelAndRenderer)
     {
         SCOPED_TRACE(c.renderer);
         ScriptDriver(c.es, c.major, c.minor);
-        if (!GetMasterGLContext())
+        if (!HasMasterGraphicsContext())
         {
             m_Master = VELTO_NEW(GLContext, kLabelGfxDevice){nullptr, m_Fake.currentContext, 0};
             SetMasterGraphicsContext(m_Master);
@@ -188,8 +192,145 @@ public:
         activated.push_back(context);
         GfxDeviceGLES::SetActiveContext(context);
     }
+    bool AcceptsPreparedStageParams() const { return m_AcceptsPreparedStageParams; }
     std::vector<void*> activated;
 };
+
+// Index of the first recorded call of that name at or after `from`, or the call count.
+size_t FindCall(const std::vector<gltest::FakeGLCall>& calls, const std::string& name, size_t from = 0)
+{
+    for (size_t i = from; i < calls.size(); ++i)
+        if (calls[i].name == name)
+            return i;
+    return calls.size();
+}
+
+TEST_F(FakeDeviceTest, AnInitialisedDeviceServesTheWindowLayerUntilItGoes)
+{
+    ScriptDriver(false, 4, 5);
+    auto* device = new NotifiedGLDevice();
+    EXPECT_FALSE(device->AcceptsPreparedStageParams());
+    EXPECT_EQ(InterfaceSlot<IGLWindowDevice>::Get(), nullptr);
+    ASSERT_TRUE(device->Init(12));
+    EXPECT_TRUE(device->AcceptsPreparedStageParams()) << "the threaded client hands it prepared parameters";
+    IGLWindowDevice* window = InterfaceSlot<IGLWindowDevice>::Get();
+    ASSERT_NE(window, nullptr);
+
+    m_Fake.ClearCalls();
+    window->Finish();
+    EXPECT_EQ(m_Fake.Count("glFinish"), 1u);
+
+    // The frame left depth writes off (the default state) and scissoring on: the clear opens both for
+    // itself and puts them back.
+    device->GetWrapper().EnableCapability(kGLCapScissorTest);
+    m_Fake.ClearCalls();
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    window->ClearDefaultFramebuffer(red);
+    const std::vector<gltest::FakeGLCall>& calls = m_Fake.calls;
+    const size_t clear = FindCall(calls, "glClear");
+    ASSERT_LT(clear, calls.size());
+    EXPECT_EQ(calls[clear].args[0], double(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    const size_t scissorOff = FindCall(calls, "glDisable");
+    const size_t depthOpen = FindCall(calls, "glDepthMask");
+    ASSERT_LT(scissorOff, clear);
+    EXPECT_EQ(calls[scissorOff].args[0], double(GL_SCISSOR_TEST));
+    ASSERT_LT(depthOpen, clear);
+    EXPECT_EQ(calls[depthOpen].args[0], 1.0);
+    const size_t depthBack = FindCall(calls, "glDepthMask", clear);
+    ASSERT_LT(depthBack, calls.size());
+    EXPECT_EQ(calls[depthBack].args[0], 0.0);
+    const size_t scissorBack = FindCall(calls, "glEnable", clear);
+    ASSERT_LT(scissorBack, calls.size());
+    EXPECT_EQ(calls[scissorBack].args[0], double(GL_SCISSOR_TEST));
+    const std::vector<gltest::FakeGLCall> clearColor = m_Fake.CallsNamed("glClearColor");
+    ASSERT_EQ(clearColor.size(), 1u);
+    EXPECT_EQ(clearColor[0].args, (std::vector<double>{1.0, 0.0, 0.0, 1.0}));
+
+    delete device;
+    EXPECT_EQ(InterfaceSlot<IGLWindowDevice>::Get(), nullptr);
+}
+
+TEST_F(FakeDeviceTest, TheWindowLayersContextOperationsReachTheDevice)
+{
+    ScriptDriver(false, 4, 5);
+    auto* device = new NotifiedGLDevice();
+    ASSERT_TRUE(device->Init(12));
+    SetMainGfxDevice(device);
+    GLContext* other = VELTO_NEW(GLContext, kLabelGfxDevice){nullptr, &s_SecondContext, 0};
+    SetCurrentGraphicsContext(other);
+    device->activated.clear();
+    m_Fake.ClearCalls();
+    // Leaving a further context finishes its GL work first, then the device is told of the master.
+    ReturnToMasterGraphicsContext();
+    EXPECT_EQ(m_Fake.Count("glFinish"), 1u);
+    EXPECT_LT(FindCall(m_Fake.calls, "glFinish"), FindCall(m_Fake.calls, "deleteContext"));
+    EXPECT_EQ(device->activated, (std::vector<void*>{m_Master}));
+    EXPECT_EQ(GetCurrentGraphicsContext(), m_Master);
+
+    char window;
+    m_Master->window = reinterpret_cast<SDL_Window*>(&window);
+    PresentGraphicsContext(GetCurrentGraphicsContext());
+    const std::vector<gltest::FakeGLCall> swaps = m_Fake.CallsNamed("swapWindow");
+    ASSERT_EQ(swaps.size(), 1u);
+    EXPECT_EQ(swaps[0].args[0], double(reinterpret_cast<uintptr_t>(&window)));
+    m_Master->window = nullptr;
+    SetMainGfxDevice(nullptr);
+    delete device;
+}
+
+int ThreeDisplays()
+{
+    return 3;
+}
+
+int DisplayBounds(int, SDL_Rect* rect)
+{
+    *rect = {0, 0, 640, 480};
+    return 0;
+}
+
+TEST_F(FakeDeviceTest, FurtherDisplayEntriesFollowThePlatformsDisplays)
+{
+    ScriptDriver(false, 4, 5);
+    const SDLVideoFunctions previous = SetSDLVideoFunctions({nullptr, &ThreeDisplays, &DisplayBounds, nullptr});
+    ASSERT_TRUE(InitDisplays());
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(17));
+    ASSERT_NE(device, nullptr);
+    DisplayContexts& displays = device->GetDisplayContexts();
+    ASSERT_EQ(displays.Count(), 3u);
+    for (uint32_t i = 0; i < displays.Count(); ++i)
+    {
+        EXPECT_EQ(displays[i].window, nullptr) << "windows open only when a display is taken into use";
+        EXPECT_EQ(displays[i].context, nullptr);
+    }
+    ClearDisplays();
+    displays.Resize();
+    EXPECT_EQ(displays.Count(), 0u);
+    SetSDLVideoFunctions(previous);
+    delete device;
+}
+
+TEST_F(FakeDeviceTest, CachedSamplerObjectsAreDeletedWithTheDevice)
+{
+    for (const bool samplers : {true, false})
+    {
+        SCOPED_TRACE(samplers);
+        ScriptDriver(!samplers, samplers ? 4 : 2, samplers ? 5 : 0);
+        if (!HasMasterGraphicsContext())
+        {
+            m_Master = VELTO_NEW(GLContext, kLabelGfxDevice){nullptr, m_Fake.currentContext, 0};
+            SetMasterGraphicsContext(m_Master);
+        }
+        auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(samplers ? 17 : 8));
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(GetGraphicsCaps().gl.hasSamplerObjects, samplers);
+        device->GetDeviceState().samplerSlots[5] = 41;
+        device->GetDeviceState().samplerSlots[511] = 42;
+        m_Fake.ClearCalls();
+        delete device;
+        EXPECT_EQ(m_Fake.Count("glDeleteSamplers"), samplers ? 2u : 0u);
+    }
+}
 
 class NotifiedNullDevice : public NullGfxDevice
 {
@@ -252,7 +393,7 @@ TEST_F(FakeDeviceTest, TheMasterIsRefusedByDestroyGraphicsContext)
     GLContext* master = m_Master;
     DestroyGraphicsContext(master);
     EXPECT_TRUE(log.Contains("GetMasterGraphicsContext() == contextHandle"));
-    EXPECT_EQ(GetMasterGLContext(), m_Master) << "still registered and alive";
+    EXPECT_EQ(GetMasterGraphicsContext(), m_Master) << "still registered and alive";
     EXPECT_TRUE(m_Fake.CallsNamed("deleteContext").empty());
 }
 

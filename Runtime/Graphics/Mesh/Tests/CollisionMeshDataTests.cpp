@@ -68,6 +68,7 @@ public:
     }
     void ReleaseTriangleMesh(void* mesh) override { events.push_back("release triangle " + Tag(mesh)); }
     void ReleaseConvexMesh(void* mesh) override { events.push_back("release convex " + Tag(mesh)); }
+    void SetCapsuleHeight(Component&, float) override { ADD_FAILURE() << "the cache sets no collider"; }
 
     static void* Handle(int n) { return reinterpret_cast<void*>(uintptr_t(0x100 + n)); }
     static std::string Tag(void* handle) { return std::to_string(int(reinterpret_cast<uintptr_t>(handle)) - 0x100); }

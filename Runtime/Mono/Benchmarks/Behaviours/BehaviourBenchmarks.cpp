@@ -2,8 +2,7 @@
 // list over behaviours with an empty Update, one yield-null step of many coroutines (queueing included),
 // and an int message. Its own program: the world of real game objects owns the object system.
 
-#include "Runtime/Mono/Benchmarks/BenchmarkRuntime.h"
-#include "Runtime/Mono/Tests/Behaviours/ScriptWorldSetup.h"
+#include "Runtime/Mono/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Registration/NonObjectTypes.h"
 
@@ -15,22 +14,6 @@ namespace
 using namespace scriptworld;
 
 MessageDescriptor g_BenchmarkPing("OnBenchmarkPing", MessageOptionToScripts, &NonObjectTypes::Int);
-
-SteppedClock g_Clock;
-DelayedCallManager* g_Calls = nullptr;
-
-// One world for the program, made by the first benchmark that runs.
-bool WorldReady()
-{
-    static const bool ready = []
-    {
-        if (!BenchmarkRuntimeReady())
-            return false;
-        g_Calls = StartScriptWorld(g_Clock);
-        return ScriptClass("EmptyUpdate") != nullptr;
-    }();
-    return ready;
-}
 
 // The behaviours of a benchmark, removed again when it ends.
 class Behaviours
@@ -63,7 +46,7 @@ ManagedMethodRef EmptyUpdateMethod(const char* name)
 
 void BM_RuntimeInvoke_EmptyUpdateLoop(benchmark::State& state)
 {
-    if (!WorldReady())
+    if (!BenchmarkWorldReady())
         return state.SkipWithError("the runtime or the test scripts did not load");
     Behaviours world(state.range(0));
     MonoMethod* update = EmptyUpdateMethod("Update").method;
@@ -82,7 +65,7 @@ BENCHMARK(BM_RuntimeInvoke_EmptyUpdateLoop)->Arg(1)->Arg(100)->Arg(1000);
 
 void BM_UpdateList_EmptyUpdate(benchmark::State& state)
 {
-    if (!WorldReady())
+    if (!BenchmarkWorldReady())
         return state.SkipWithError("the runtime or the test scripts did not load");
     Behaviours world(state.range(0));
     BehaviourUpdateList* list = GetUpdateBehaviourList();
@@ -97,7 +80,7 @@ constexpr int64_t kCoroutines = 1000;
 // Reference: per coroutine the two managed calls of a step, made bare.
 void BM_RuntimeInvoke_TwoCallsPerCoroutine(benchmark::State& state)
 {
-    if (!WorldReady())
+    if (!BenchmarkWorldReady())
         return state.SkipWithError("the runtime or the test scripts did not load");
     const CachedManagedClasses* cached = GetCachedManagedClasses();
     const CorlibClasses& corlib = GetCorlibClasses();
@@ -143,7 +126,7 @@ MonoMethod* CountingGetMethods(MonoClass* klass, void** iterator)
 
 void BM_CoroutineStep_YieldNull(benchmark::State& state)
 {
-    if (!WorldReady())
+    if (!BenchmarkWorldReady())
         return state.SkipWithError("the runtime or the test scripts did not load");
     Behaviours world(1);
     MonoBehaviour* host = world.behaviours.front();
@@ -159,9 +142,9 @@ void BM_CoroutineStep_YieldNull(benchmark::State& state)
     for (auto _ : state)
     {
         // Each frame's pass after Update steps every coroutine once, and each queues its next frame.
-        ++g_Clock.frameCount;
-        g_Clock.frameTime += 1.0;
-        g_Calls->Update(kRunDynamicFrameRate);
+        ++g_BenchmarkClock.frameCount;
+        g_BenchmarkClock.frameTime += 1.0;
+        g_BenchmarkCalls->Update(kRunDynamicFrameRate);
     }
     g_MonoFunctions.mono_class_get_method_from_name = g_RealMethodFromName;
     g_MonoFunctions.mono_class_get_methods = g_RealGetMethods;
@@ -173,7 +156,7 @@ BENCHMARK(BM_CoroutineStep_YieldNull);
 
 void BM_RuntimeInvoke_IntMethod(benchmark::State& state)
 {
-    if (!WorldReady())
+    if (!BenchmarkWorldReady())
         return state.SkipWithError("the runtime or the test scripts did not load");
     Behaviours world(1);
     MonoObject* instance = world.behaviours.front()->GetInstance();
@@ -190,7 +173,7 @@ BENCHMARK(BM_RuntimeInvoke_IntMethod);
 
 void BM_HandleMessage_Int(benchmark::State& state)
 {
-    if (!WorldReady())
+    if (!BenchmarkWorldReady())
         return state.SkipWithError("the runtime or the test scripts did not load");
     Behaviours world(1);
     MonoBehaviour* behaviour = world.behaviours.front();

@@ -1,9 +1,9 @@
 #pragma once
 
 // A fresh world of real game objects for script behaviours, without a test framework (benchmarks use
-// it too): the core classes with MonoBehaviour, the message table built (script handler included), the
-// delayed-call manager in its slot over a clock the caller steps, and the scripts of
-// LifecycleScripts.cs with the engine calls they use.
+// it too): the core classes with MonoBehaviour, MonoScript and Transform, the message table built
+// (script handler included), the delayed-call manager in its slot over a clock the caller steps, and
+// the scripts of LifecycleScripts.cs with the engine calls they use.
 
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/MonoManagerFixture.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -25,6 +26,10 @@
 #include "Runtime/Objects/Registration/CoreClassRegistration.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Objects/Tests/ClassStartupTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformSetup.h"
 
 #include <string>
 
@@ -84,7 +89,12 @@ inline DelayedCallManager* StartScriptWorld(SteppedClock& clock)
     SetupObjectsLibrary();
     SetupGameObjectsLibrary();
     SetupMonoBehaviourClass();
+    SetupMonoScriptClass();
+    SetupTransformLibrary();
     InitializeRegisteredClasses();
+    TransformChangeDispatch::InitializeClass();
+    TransformHierarchyChangeDispatch::InitializeClass();
+    Transform::TransformClassPostInitialize();
     InitializeManagerTable();
     // The table was emptied: the manager with the scripts goes back into its slot, and its class tables
     // (and so the message checks) follow this world's types.
@@ -108,9 +118,13 @@ inline void StopScriptWorld(DelayedCallManager* calls)
     }
     DeleteObjectIgnoringStore(calls);
     InterfaceSlot<IGameTimeSource>::Set(nullptr);
+    Transform::TransformClassCleanup();
+    TransformHierarchyChangeDispatch::CleanupClass();
+    TransformChangeDispatch::CleanupClass();
     ClassRegistry::CleanupAllClasses();
     GetMessageDispatchTable().Cleanup();
-    for (const char* name : {"GameObject", "Component", "Behaviour", "EditorExtension", "NamedObject", "MonoBehaviour"})
+    for (const char* name : {"GameObject", "Component", "Behaviour", "EditorExtension", "NamedObject", "MonoBehaviour",
+                             "MonoScript", "Transform", "RectTransform"})
         InstallCoreClassRegistration(name, nullptr, nullptr);
     DestroyEventManager();
     CleanupObjectMap();

@@ -319,6 +319,20 @@ TEST_F(DelayedCallTest, CancelAndHasSelectByObjectCallbackAndPredicate)
     EXPECT_TRUE(manager->HasDelayedCall(other->GetInstanceID(), RunProbe, nullptr, nullptr));
 }
 
+TEST_F(DelayedCallTest, CancellingMoreCallsThanFitOnTheStackRunsEachCleanupOnceInQueueOrder)
+{
+    Names expected;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        Probe& probe = MakeProbe("p" + std::to_string(i));
+        Queue(probe, float(i), kRunDynamicFrameRate);
+        expected.push_back("cleanup " + probe.name);
+    }
+    manager->CancelDelayedCalls(target->GetInstanceID(), RunProbe, nullptr, nullptr);
+    EXPECT_EQ(Events(), expected);
+    EXPECT_TRUE(manager->GetQueue().empty());
+}
+
 TEST_F(DelayedCallTest, ClearAllRunsOnlyLiveCallsWithTheClearBitAndEveryCleanup)
 {
     Object* doomed = Make<gotest::TestAsset>();

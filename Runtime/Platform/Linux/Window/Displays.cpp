@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 #include "Runtime/Platform/Linux/Window/Internal/DeviceOwnership.h"
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
@@ -151,13 +152,13 @@ bool PresentDisplayWindow(DisplayWindow& window)
 {
     if (!window.window)
         return false;
-    const bool current = ActivateGLContext(window.context);
-    SDL_GL_SwapWindow(window.window);
+    const bool current = window.context && ActivateGraphicsContext(*window.context, false);
+    GetGLPlatform().swapWindow(window.window);
     return current;
 }
 
 void DestroyDisplayWindowContext(DisplayWindow& window)
 {
-    if (window.window && window.context && DestroyGLContext(window.context))
-        window.context = nullptr;
+    if (window.window && window.context)
+        DestroyGraphicsContext(window.context);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Platform/Linux/Input/JoystickNameRegistry.h"
 #include "Runtime/Platform/Linux/Window/Events/GameControllers.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 #include "Runtime/Platform/Linux/Window/Internal/DeviceOwnership.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
 
@@ -81,6 +82,13 @@ void SetWindowIconFromFile(SDL_Window* window, const char* iconPath)
 
 // Icons are small: a file above this is not read.
 constexpr long kMaxIconFileSize = 16 * 1024 * 1024;
+
+bool IsESProfileSet()
+{
+    int mask = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &mask);
+    return mask == SDL_GL_CONTEXT_PROFILE_ES;
+}
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
 {
@@ -246,12 +254,24 @@ void SetGLCoreProfile(int32_t level)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGLLevelVersions[level].minor);
 }
 
+void SetOpenGLContextAttributes(int32_t level)
+{
+    if (level < kFirstESGLLevel || level > kLastESGLLevel)
+    {
+        SetGLCoreProfile(level);
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kGLLevelVersions[level].major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGLLevelVersions[level].minor);
+}
+
 int32_t GetCurrentGLLevel()
 {
     int major = 0, minor = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
-    return LevelFromVersion(major, minor, false);
+    return LevelFromVersion(major, minor, IsESProfileSet());
 }
 
 void SetContextCreationDisabled(bool disabled)
@@ -268,25 +288,28 @@ SDL_GLContext CreateGLContext(SDL_Window* window)
 {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GLContext context = s_VideoFunctions.createGLContext(window);
+    const bool es = IsESProfileSet();
+    const int32_t first = es ? kFirstESGLLevel : kFirstDesktopGLLevel;
+    const int32_t last = es ? kLastESGLLevel : kLastDesktopGLLevel;
     while (!context)
     {
         const int32_t level = GetCurrentGLLevel();
-        if (level == kFirstDesktopGLLevel)
+        if (level == first)
         {
-            PrintToConsole("Unable to find a supported OpenGL core profile\n");
+            PrintToConsole(es ? "Unable to find a supported OpenGL ES profile\n"
+                              : "Unable to find a supported OpenGL core profile\n");
             return nullptr;
         }
-        // An unknown version starts the walk at the top level.
-        const int32_t next =
-            level - 1 >= kFirstDesktopGLLevel && level - 1 <= kLastDesktopGLLevel ? level - 1 : kLastDesktopGLLevel;
-        SetGLCoreProfile(next);
+        // An unknown version starts the walk at the profile's top level.
+        const int32_t next = level - 1 >= first && level - 1 <= last ? level - 1 : last;
+        SetOpenGLContextAttributes(next);
         context = s_VideoFunctions.createGLContext(window);
     }
     PrintToConsole("New context %p created with attributes:\n", context);
     int major = 0, minor = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
-    PrintToConsole("    core profile %d.%d\n", major, minor);
+    PrintToConsole(es ? "    ES profile %d.%d\n" : "    core profile %d.%d\n", major, minor);
     SDL_GL_MakeCurrent(window, previous);
     return context;
 }
@@ -315,8 +338,11 @@ bool CreateMasterContext(SDL_Window* window)
         return HasMasterGraphicsContext();
     if (GLContext* record = CreateContextForWindow(window))
     {
-        SetMasterGLContext(record);
-        SetGLContextLevel(GetCurrentGLLevel());
+        SetMasterGraphicsContext(record);
+        const int32_t obtained = GetCurrentGLLevel();
+        SetObtainedContextLevel(&obtained);
+        SetCurrentGraphicsContext(record);
+        MakeGraphicsContextCurrent(*record);
     }
     return HasMasterGraphicsContext();
 }
@@ -390,7 +416,7 @@ bool GLPlatformDeviceStateValid()
 
 void GLPlatformDestroyMasterContext()
 {
-    DestroyMasterGLContext();
+    DestroyMasterGraphicsContext();
 }
 
 bool GLPlatformReacquireContext(bool& reinitialize)
@@ -404,21 +430,21 @@ bool GLPlatformAcquireOnThisThread()
 {
     if (GetGfxThreadingMode() == kGfxThreadingDirect)
         return true;
-    GLContext* current = GetCurrentGLContext();
+    GLContext* current = GetCurrentGraphicsContext();
     if (!current || !current->context)
         return false;
-    return MakeContextCurrent(current->window, current->context);
+    return GetGLPlatform().makeCurrent(current->window, current->context);
 }
 
 void GLPlatformReleaseOnThisThread()
 {
     if (GetGfxThreadingMode() != kGfxThreadingDirect)
-        MakeContextCurrent(nullptr, nullptr);
+        GetGLPlatform().makeCurrent(nullptr, nullptr);
 }
 
 void GLPlatformPresentCurrentContext()
 {
-    PresentGLContext(GetCurrentGLContext());
+    PresentGraphicsContext(GetCurrentGraphicsContext());
 }
 
 void* GLPlatformGetProcAddress(const char* name)

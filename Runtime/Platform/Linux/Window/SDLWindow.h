@@ -1,10 +1,11 @@
 #pragma once
 
 // The player's thin layer over SDL2: start and stop, the game window and the player's other windows, the
-// window icon, the OpenGL framebuffer and context attributes, OpenGL core contexts (stepping down through
-// the core versions until one is made), the system window information and the SDL services the rest of
-// the platform layer uses. Main thread, except where the OpenGL device calls from its render thread;
-// everything that touches a context takes device ownership when the calling thread does not hold it.
+// window icon, the OpenGL framebuffer and context attributes, OpenGL core and ES contexts (stepping down
+// through the versions of the profile until one is made), the system window information and the SDL
+// services the rest of the platform layer uses. Main thread, except where the OpenGL device calls from
+// its render thread; everything that touches a context takes device ownership when the calling thread
+// does not hold it.
 
 #include <SDL.h>
 
@@ -36,6 +37,8 @@ struct SystemWindowInfo
 static_assert(sizeof(GLContext) == 12 && sizeof(SystemWindowInfo) == 16, "four-byte words on i386");
 
 // OpenGL levels: 1 to 4 the ES levels 2.0, 3.0, 3.1, 3.1; 5 to 12 desktop core 3.2 up to 4.5.
+constexpr int32_t kFirstESGLLevel = 1;
+constexpr int32_t kLastESGLLevel = 4;
 constexpr int32_t kFirstDesktopGLLevel = 5;
 constexpr int32_t kLastDesktopGLLevel = 12;
 // The level of that version among the ES levels (es) or the desktop ones; 0 when none matches.
@@ -73,11 +76,10 @@ void FreeWindowIconImage(uint8_t* pixels);
 void SetGLFramebufferAttributes(bool stereo);
 // The core profile and the version of the level; a level outside 5 ... 12 becomes 12.
 void SetGLCoreProfile(int32_t level);
-inline void SetOpenGLContextAttributes(int32_t level)
-{
-    SetGLCoreProfile(level);
-}
-// The desktop level of the version attributes as they stand.
+// The ES profile and version for the ES levels 1 ... 4, else the core profile as above.
+void SetOpenGLContextAttributes(int32_t level);
+// The level of the profile and version attributes as they stand (an ES level under the ES profile, a
+// desktop level otherwise); 0 when the version is not one of the profile's levels.
 int32_t GetCurrentGLLevel();
 
 // Set from the batch-mode flag of engine graphics initialisation; while set no context is created.
@@ -88,13 +90,15 @@ inline void RecordBatchMode(bool batchMode)
 }
 bool IsContextCreationDisabled();
 
-// A context with the attributes as they stand, stepping down the core levels to 3.2; the previous
-// context is current again afterwards. None (with a logged line) when no level works.
+// A context with the attributes as they stand, stepping down the levels of the profile (core to 3.2, ES
+// to 2.0); the previous context is current again afterwards. None (with a logged line) when no level
+// works.
 SDL_GLContext CreateGLContext(SDL_Window* window);
 // None without trying while context creation is disabled.
 GLContext* CreateContextForWindow(SDL_Window* window);
-// Unless creation is disabled: a context for the window becomes the master context, and its level the
-// context level. True when the master context exists afterwards.
+// Unless creation is disabled: a context for the window (with the attributes as they stand) becomes the
+// master context, current and the current record, and its level the obtained level. True when the
+// master context exists afterwards.
 bool CreateMasterContext(SDL_Window* window);
 inline bool CreateMainGLContext(SDL_Window* window)
 {

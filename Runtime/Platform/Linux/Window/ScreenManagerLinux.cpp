@@ -177,7 +177,7 @@ void ScreenManagerLinux::SetWindow(SDL_Window* window)
 {
     m_Window = window;
     if (CurrentRenderer() == kGfxRendererOpenGLCore)
-        if (GLContext* master = GetMasterGLContext())
+        if (GLContext* master = GetMasterGraphicsContext())
             master->window = window;
     s_MainWindow = window;
 }
@@ -278,7 +278,7 @@ bool ScreenManagerLinux::SetResolutionImmediate(int32_t width, int32_t height, b
 
     GLContext* context = nullptr;
     if (renderer == kGfxRendererOpenGLCore)
-        context = GetCurrentGLContext();
+        context = GetCurrentGraphicsContext();
     else if (renderer == kGfxRendererVulkan)
         ResizeVulkanSwapChain(width, height, refreshRate);
     ApplyResolutionChange(context, renderer);
@@ -302,7 +302,7 @@ void ScreenManagerLinux::ApplyResolutionChange(GLContext* context, int32_t rende
 void ScreenManagerLinux::NotifyResolutionChanged(int32_t width, int32_t height, bool fullscreen, GLContext* context)
 {
     if (BackendIsOpenGLCore() && context)
-        ActivateGLContext(context);
+        ActivateGraphicsContext(*context, false);
     SetRenderSize(width, height);
     UpdateCameraAspects();
     SetDeviceScreenParams(width, height);
@@ -341,7 +341,7 @@ void ScreenManagerLinux::OnWindowResized(int32_t width, int32_t height)
         ResizeVulkanSwapChain(m_RenderWidth, m_RenderHeight, m_RequestedRefresh);
     if (m_Fullscreen && renderer == kGfxRendererOpenGLCore)
         ReleaseDownscaledViewport();
-    ApplyResolutionChange(GetCurrentGLContext(), renderer);
+    ApplyResolutionChange(GetCurrentGraphicsContext(), renderer);
     if (downscale && renderer == kGfxRendererOpenGLCore)
         SetupDownscaledViewport(m_RenderWidth, m_RenderHeight);
 }

@@ -1,10 +1,10 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
-#include "Runtime/GfxDevice/opengles/GLContexts.h"
-#include "Runtime/GfxDevice/opengles/GLPlatform.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
+#include "Runtime/Platform/Linux/Window/GLContextStore.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -215,7 +215,7 @@ GfxDeviceGLES* EGLTestPlatform::CreateDevice() const
 EGLTestPlatform::~EGLTestPlatform()
 {
     EGLApi& api = Api();
-    if (m_Master && GetMasterGLContext() == m_Master)
+    if (m_Master && HasMasterGraphicsContext() && GetMasterGraphicsContext() == m_Master)
         DestroyMasterGraphicsContext();
     if (GetCurrentGraphicsContext() == m_Master)
         SetCurrentGraphicsContext(nullptr);

@@ -5,7 +5,7 @@
 // suffixed names) unless told otherwise, and a log of every call with its arguments. Installing it
 // replaces the GL platform; the previous platform comes back when it goes. One at a time.
 
-#include "Runtime/GfxDevice/opengles/GLPlatform.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include <cstdint>
 #include <deque>

@@ -40,8 +40,8 @@ protected:
     {
         SetSDLVideoFunctions({});
         SetContextCreationDisabled(false);
-        DestroyMasterGLContext();
-        SetCurrentGLContext(nullptr);
+        DestroyMasterGraphicsContext();
+        SetCurrentGraphicsContext(nullptr);
         for (SDL_Window* window : m_Windows)
             SDL_DestroyWindow(window);
         InterfaceSlot<IPngImageDecoder>::Set(nullptr);
@@ -252,21 +252,65 @@ TEST_F(SDLWindowTest, ARealContextBecomesTheMasterAndCanBeActivated)
     ASSERT_EQ(console.Count("New context "), 1u);
     EXPECT_NE(console.Lines()[size_t(console.IndexOf("New context "))].find(" created with attributes:\n"),
               std::string::npos);
-    GLContext* master = GetMasterGLContext();
-    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(HasMasterGraphicsContext());
+    GLContext* master = GetMasterGraphicsContext();
     EXPECT_EQ(master->window, window);
-    EXPECT_GE(GetGLContextLevel(), kFirstDesktopGLLevel);
-
-    EXPECT_TRUE(ActivateGLContext(master));
-    EXPECT_EQ(GetCurrentGLContext(), master);
+    EXPECT_GE(GetObtainedContextLevel(), kFirstDesktopGLLevel);
+    // The new master is the current record and current on the thread.
+    EXPECT_EQ(GetCurrentGraphicsContext(), master);
     EXPECT_EQ(SDL_GL_GetCurrentContext(), master->context);
-    PresentGLContext(master);
-    // The master record is refused; a second record is destroyed and the master made current again.
-    EXPECT_FALSE(DestroyGLContext(master));
+
+    PresentGraphicsContext(master);
+    // The master record is refused; a second record is destroyed and the master is the current record
+    // again.
+    GLContext* refused = master;
+    DestroyGraphicsContext(refused);
+    EXPECT_EQ(refused, master);
+    EXPECT_TRUE(HasMasterGraphicsContext());
     GLContext* second = CreateContextForWindow(window);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(ActivateGLContext(second));
-    EXPECT_TRUE(DestroyGLContext(second));
-    EXPECT_EQ(GetCurrentGLContext(), master);
+    ASSERT_TRUE(ActivateGraphicsContext(*second, false));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), second->context);
+    SetCurrentGraphicsContext(second);
+    DestroyGraphicsContext(second);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(GetCurrentGraphicsContext(), master);
+    EXPECT_TRUE(ActivateGraphicsContext(*master, false));
+}
+
+TEST_F(SDLWindowTest, AnESLevelMakesAnESContext)
+{
+    VELTO_REQUIRE_X_DISPLAY("VELTO_TEST_DISPLAY");
+    ASSERT_TRUE(StartSDL("x11"));
+    SDL_Window* window = Keep(CreateGameWindow("Velto GL ES", nullptr, 0, 0, 32, 32, false, false));
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SetGLFramebufferAttributes(false);
+    SetOpenGLContextAttributes(2);
+    EXPECT_EQ(GetCurrentGLLevel(), 2);
+
+    ConsoleCapture console;
+    ASSERT_TRUE(CreateMasterContext(window)) << "software GL offers ES 3 contexts through GLX";
+    EXPECT_TRUE(console.Contains("    ES profile 3.0\n"));
+    EXPECT_EQ(GetObtainedContextLevel(), 2);
+    auto getString = reinterpret_cast<const char* (*)(unsigned)>(SDL_GL_GetProcAddress("glGetString"));
+    ASSERT_NE(getString, nullptr);
+    const std::string version = getString(0x1F02); // GL_VERSION
+    EXPECT_EQ(version.compare(0, 10, "OpenGL ES "), 0) << version;
+    SetGLCoreProfile(12);
+}
+
+TEST_F(SDLWindowTest, ESProfileStepsDownToTwoZeroThenGivesUp)
+{
+    ASSERT_TRUE(StartSDL("dummy"));
+    SetSDLVideoFunctions({&FailingCreate, nullptr, nullptr, nullptr});
+    ConsoleCapture console;
+    g_AttemptConsole = &console;
+    SetOpenGLContextAttributes(4);
+    EXPECT_EQ(CreateGLContext(nullptr), nullptr);
+    g_AttemptConsole = nullptr;
+    EXPECT_EQ(g_Attempts, (std::vector<std::pair<int, int>>{{3, 1}, {3, 0}, {2, 0}}));
+    EXPECT_TRUE(console.Contains("Unable to find a supported OpenGL ES profile\n"));
+    EXPECT_FALSE(console.Contains("core profile"));
+    SetGLCoreProfile(12);
 }
 } // namespace

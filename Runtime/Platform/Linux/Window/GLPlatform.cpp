@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/GLPlatform.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
 
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
 
@@ -6,10 +6,6 @@
 
 namespace
 {
-void* SDLGetProcAddress(const char* name)
-{
-    return GLPlatformGetProcAddress(name);
-}
 bool SDLMakeCurrent(void* window, void* context)
 {
     return MakeContextCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context));
@@ -30,13 +26,16 @@ void* SDLGetCurrentContext()
 }
 void SDLCreateMasterContext(int32_t) {}
 
-GLPlatform s_Platform = GetDefaultGLPlatform();
+// Constant-initialised, so the table is whole before any static constructor could ask for it.
+constexpr GLPlatform kSDLPlatform = {&GLPlatformGetProcAddress, &SDLMakeCurrent,
+                                     &SDLDeleteContext,         &SDLSwapWindow,
+                                     &SDLGetCurrentContext,     &SDLCreateMasterContext};
+GLPlatform s_Platform = kSDLPlatform;
 } // namespace
 
 GLPlatform GetDefaultGLPlatform()
 {
-    return {&SDLGetProcAddress, &SDLMakeCurrent,       &SDLDeleteContext,
-            &SDLSwapWindow,     &SDLGetCurrentContext, &SDLCreateMasterContext};
+    return kSDLPlatform;
 }
 
 const GLPlatform& GetGLPlatform()

@@ -1,9 +1,9 @@
 #pragma once
 
-// The platform services the GL device uses, in one table: the entry-point lookup, make-current,
-// context deletion, buffer swap and the current native context. The default is the SDL window layer;
-// tests install their own (an EGL platform, a recording fake). Windows and contexts are the platform's
-// opaque handles.
+// The platform services behind GL contexts, in one table: the entry-point lookup, make-current, context
+// deletion, buffer swap and the current native context. The context operations and the OpenGL device
+// reach the platform only through it. The default is this library's SDL layer; tests install their own
+// (an EGL platform, a recording fake). Windows and contexts are the platform's opaque handles.
 
 #include <cstdint>
 

@@ -1,0 +1,113 @@
+#pragma once
+
+// The registration of every internal call, run once by the managed runtime's set-up after the root
+// domain exists and before any assembly loads: the 78 core registrars in table order, then the static
+// registration of the modules (once per process, whoever asks first), then each module's binding
+// callback in module order.
+
+#include <cstdint>
+
+using BindingRegistrar = void (*)();
+
+constexpr uint32_t kCoreBindingRegistrarCount = 78;
+
+// The core table in order, numbered from 1. BUILT(entry, registrar, rows) names a family of the binding
+// list; EMPTY(entry, registrar) a family this build has no bindings for, whose registrar registers
+// nothing. Entries 4 and 8 are the same registrar.
+// clang-format off
+#define VELTO_CORE_BINDING_REGISTRARS(BUILT, EMPTY) \
+    EMPTY(1, RegisterSystemInfoBindings) \
+    EMPTY(2, RegisterLayerMaskBindings) \
+    EMPTY(3, RegisterSortingLayerBindings) \
+    BUILT(4, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
+    EMPTY(5, RegisterAssetBundleBindings) \
+    EMPTY(6, RegisterAssetBundleManifestBindings) \
+    EMPTY(7, RegisterCachingBindings) \
+    BUILT(8, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
+    EMPTY(9, RegisterGradientBindings) \
+    EMPTY(10, RegisterCullingGroupBindings) \
+    EMPTY(11, RegisterGraphicsBindings) \
+    EMPTY(12, RegisterSplashScreenBindings) \
+    EMPTY(13, RegisterMeshBindings) \
+    EMPTY(14, RegisterReflectionProbeBindings) \
+    EMPTY(15, RegisterGraphicsSettingsBindings) \
+    EMPTY(16, RegisterTextureBindings) \
+    EMPTY(17, RegisterRectOffsetAndGUIBindings) \
+    EMPTY(18, RegisterGizmosBindings) \
+    EMPTY(19, RegisterNoBindings) \
+    EMPTY(20, RegisterMathBindings) \
+    EMPTY(21, RegisterColorUtilityBindings) \
+    EMPTY(22, RegisterAsyncOperationBindings) \
+    BUILT(23, RegisterObjectBindings, VELTO_OBJECT_BINDINGS) \
+    EMPTY(24, RegisterCameraBindings) \
+    EMPTY(25, RegisterScriptableRenderLoopBindings) \
+    BUILT(26, RegisterComponentBindings, VELTO_COMPONENT_BINDINGS) \
+    EMPTY(27, RegisterComputeShaderBindings) \
+    BUILT(28, RegisterGameObjectBindings, VELTO_GAME_OBJECT_BINDINGS) \
+    EMPTY(29, RegisterMonoBehaviourBindings) \
+    BUILT(30, RegisterTransformBindings, VELTO_TRANSFORM_BINDINGS) \
+    EMPTY(31, RegisterLODGroupBindings) \
+    EMPTY(32, RegisterShaderBindings) \
+    BUILT(33, RegisterTimeBindings, VELTO_TIME_BINDINGS) \
+    BUILT(34, RegisterBehaviourBindings, VELTO_BEHAVIOUR_BINDINGS) \
+    EMPTY(35, RegisterDebugBindings) \
+    EMPTY(36, RegisterDisplayBindings) \
+    EMPTY(37, RegisterLightBindings) \
+    EMPTY(38, RegisterLineUtilityBindings) \
+    EMPTY(39, RegisterDynamicGIBindings) \
+    EMPTY(40, RegisterGIDebugVisualisationBindings) \
+    EMPTY(41, RegisterRandomBindings) \
+    EMPTY(42, RegisterInputBindings) \
+    EMPTY(43, RegisterApplicationBindings) \
+    EMPTY(44, RegisterSortingGroupBindings) \
+    EMPTY(45, RegisterSpriteBindings) \
+    EMPTY(46, RegisterSpriteAtlasBindings) \
+    EMPTY(47, RegisterLightProbeGroupBindings) \
+    EMPTY(48, RegisterLightProbeProxyVolumeBindings) \
+    EMPTY(49, RegisterCursorBindings) \
+    EMPTY(50, RegisterBootConfigDataBindings) \
+    EMPTY(51, RegisterPlayerPrefsBindings) \
+    EMPTY(52, RegisterBillboardBindings) \
+    EMPTY(53, RegisterPlayableHandleBindings) \
+    EMPTY(54, RegisterPlayableGraphBindings) \
+    EMPTY(55, RegisterPlayableOutputHandleBindings) \
+    EMPTY(56, RegisterCommandBufferBindings) \
+    EMPTY(57, RegisterRectTransformBindings) \
+    EMPTY(58, RegisterSphericalHarmonicsL2Bindings) \
+    EMPTY(59, RegisterRuntimeUndoBindings) \
+    EMPTY(60, RegisterResourcesBindings) \
+    EMPTY(61, RegisterPropertyNameUtilsBindings) \
+    EMPTY(62, RegisterNetworkingBindings) \
+    EMPTY(63, RegisterPingBindings) \
+    EMPTY(64, RegisterTextAssetBindings) \
+    EMPTY(65, RegisterHash128Bindings) \
+    EMPTY(66, RegisterPlayerConnectionBindings) \
+    EMPTY(67, RegisterPlayerConnectionInternalBindings) \
+    EMPTY(68, RegisterProceduralMaterialBindings) \
+    EMPTY(69, RegisterWindZoneBindings) \
+    EMPTY(70, RegisterSceneBindings) \
+    EMPTY(71, RegisterSceneManagerBindings) \
+    EMPTY(72, RegisterDrivenPropertyManagerBindings) \
+    EMPTY(73, RegisterSceneUtilityBindings) \
+    EMPTY(74, RegisterProfilerBindings) \
+    EMPTY(75, RegisterSamplerBindings) \
+    EMPTY(76, RegisterRecorderBindings) \
+    EMPTY(77, RegisterUnsafeUtilityBindings) \
+    EMPTY(78, RegisterAtomicSafetyHandleBindings)
+// clang-format on
+
+#define VELTO_DECLARE_CORE_REGISTRAR(entry, registrar, ...) void registrar();
+VELTO_CORE_BINDING_REGISTRARS(VELTO_DECLARE_CORE_REGISTRAR, VELTO_DECLARE_CORE_REGISTRAR)
+#undef VELTO_DECLARE_CORE_REGISTRAR
+
+// The table in read-only data, kCoreBindingRegistrarCount entries without terminator.
+const BindingRegistrar* GetCoreBindingRegistrars();
+
+// The whole registration. Meant to run once per process (the runtime's set-up runs it once); it takes
+// no lock and allocates nothing of its own.
+void RegisterAllInternalCalls();
+
+// The registrar of the runtime's set-up (the internal-call slot of the scripting layer); installed by
+// SetupCoreBindingsLibrary.
+class IInternalCallRegistrar;
+IInternalCallRegistrar& GetCoreInternalCallRegistrar();
