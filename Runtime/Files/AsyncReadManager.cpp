@@ -2,12 +2,19 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
+#include <sched.h>
+
 namespace
 {
 constexpr uint32_t kInitialQueueCapacity = 16;
 // How long the reader looks for new work before it sleeps, in pause instructions (some tens of
 // microseconds): a source that prefetches queues its next block about that soon after taking the last.
 constexpr uint32_t kIdleSpinRounds = 2000;
+// How long a waiter polls a request the reader is reading at that moment before it sleeps, in rounds of
+// pause instructions with a yield every kYieldEvery rounds: on a loaded machine a sleeping waiter can be
+// woken a scheduler slice after the read ended, and the yields let a reader on the same core finish it.
+constexpr uint32_t kReadingPollRounds = 4096;
+constexpr uint32_t kYieldEvery = 32;
 AsyncReadManager* g_AsyncReadManager = nullptr;
 } // namespace
 
@@ -57,10 +64,12 @@ void AsyncReadManager::RunReader()
 
         for (FileReadRequest* request : taken)
         {
+            m_Reading.store(request);
             int32_t state = request->cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(*request);
             m_QueueMutex.Lock();
             Complete(*request, state);
             m_QueueMutex.Unlock();
+            m_Reading.store(nullptr);
         }
         taken.resize_uninitialized(0);
     }
@@ -141,6 +150,17 @@ void AsyncReadManager::CloseAllCachedFiles()
 
 void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
 {
+    // Only a request under way is polled: one still in the queue may wait behind others, and a reader
+    // that is not running reads nothing while it is polled.
+    for (uint32_t round = 1; round <= kReadingPollRounds && state.load() == kFileReadQueued &&
+                             manager.m_Reading.load(std::memory_order_relaxed) == this;
+         ++round)
+    {
+        if (round % kYieldEvery == 0)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
+    }
     if (state.load() != kFileReadQueued)
         return;
     manager.m_QueueMutex.Lock();

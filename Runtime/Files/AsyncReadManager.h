@@ -89,6 +89,8 @@ private:
     dynamic_array<FileReadRequest*> m_Queue;
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};
+    // The request the reader thread is reading at this moment, for waiters that poll it; else null.
+    std::atomic<FileReadRequest*> m_Reading{nullptr};
     Mutex m_QueueMutex;
     Thread m_Thread;
     Semaphore m_WakeUp;
