@@ -17,6 +17,7 @@
 #include "Runtime/Core/Text/SharedString.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/SerializedReferences.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -228,7 +230,8 @@ public:
         {
             if (BeginField(name, T::GetSerializedTypeName(), nullptr, true) == kFieldNotFound)
                 return;
-            data.Serialize(*this);
+            if (!ReadOwnLayoutDirectly(data))
+                data.Serialize(*this);
             EndField();
         }
     }
@@ -544,23 +547,84 @@ private:
 
     // Whether the stored element's subtree is the one this build describes for T.
     template <typename T>
-    static bool StoredElementMatches(TypeTreeIterator stored)
+    bool StoredElementMatches(TypeTreeIterator stored)
     {
-        TypeTree expected(kLabelTempAlloc);
         T probe{};
-        TypeTreeBuilder builder(expected, 0, &probe, int32_t(sizeof(T)));
-        builder.BeginField(convertingnames::kData, T::GetSerializedTypeName(), &probe, 0);
-        probe.Serialize(builder);
+        return HasOwnLayout(stored, probe);
+    }
+
+    // Whether the stored subtree is exactly the layout this build's Serialize gives value (its name
+    // aside: a renamed field may still hold it). Decided once per stored node and class, on the tree's
+    // node facts; without them, every time.
+    template <typename T>
+    bool HasOwnLayout(TypeTreeIterator stored, T& value)
+    {
+        static const char s_Key = 0;
+        const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts();
+        if (facts != nullptr)
+        {
+            const TypeTreeNodeFacts& fact = facts[stored.Index()];
+            if (std::atomic_ref<const void*>(fact.sameLayoutAs).load(std::memory_order_relaxed) == &s_Key)
+                return true;
+            if (std::atomic_ref<const void*>(fact.otherLayoutThan).load(std::memory_order_relaxed) == &s_Key)
+                return false;
+        }
+        // The describing visitor never reads or writes the value it is given.
+        TypeTree expected(kLabelTempAlloc);
+        TypeTreeBuilder builder(expected, m_Flags, &value, int32_t(sizeof(T)));
+        builder.BeginField(stored.Name(), T::GetSerializedTypeName(), &value, 0);
+        value.Serialize(builder);
         builder.EndField();
-        return IsEqualTypeTree(expected.Root(), stored);
+        bool same = IsEqualTypeTree(expected.Root(), stored);
+        if (facts != nullptr)
+        {
+            const TypeTreeNodeFacts& fact = facts[stored.Index()];
+            std::atomic_ref<const void*>(same ? fact.sameLayoutAs : fact.otherLayoutThan)
+                .store(&s_Key, std::memory_order_relaxed);
+        }
+        return same;
+    }
+
+    // A value class stored exactly as this build lays it out is read by the direct reader, over this
+    // reader's cache at the open field's position: the same bytes without a search per field. A failure
+    // there fails this reader as well.
+    template <typename T>
+    bool ReadOwnLayoutDirectly(T& data)
+    {
+        if (m_Failed || m_Cache.HasError() || !HasOwnLayout(m_Current->storedNode, data))
+            return false;
+        // Only bytes whose counts all fit in the object: damage inside is met by the searching path,
+        // which fails the reader there and leaves every later field untouched.
+        uint64_t end = m_Current->position;
+        if (!Walk(m_Current->storedNode, end, false) || m_Cache.HasError())
+            return false;
+        SeekTo(m_Current->position);
+        if (IsSwapping())
+            ReadWith<SwappingDirectReader>(data);
+        else
+            ReadWith<DirectReader>(data);
+        if (m_Cache.HasError())
+            Fail();
+        return true;
+    }
+    template <class Reader, typename T>
+    void ReadWith(T& data)
+    {
+        Reader reader(m_Flags, m_MemoryLabel);
+        reader.SetUserData(m_UserData);
+        reader.GetCache().Swap(m_Cache);
+        data.Serialize(reader);
+        reader.GetCache().Swap(m_Cache);
     }
 
     void TransferString(EngineString& data);
     bool TransferReference(const char* name, InstanceID& id);
 
     bool FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child, uint64_t& position);
-    // Steps position past the stored node; false (reader failed) on a damaged tree or count.
-    bool Walk(TypeTreeIterator node, uint64_t& position);
+    // Steps position past the stored node; false on a damaged tree or count, which fails the reader
+    // unless failOnDamage is off (a look ahead that is not counted among the walked nodes).
+    bool Walk(TypeTreeIterator node, uint64_t& position, bool failOnDamage = true);
+    bool Damaged(bool fail);
     bool ReadStoredCount(uint64_t position, int32_t& count);
     void Fail();
     int32_t BeginFieldSearching(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
@@ -579,6 +643,9 @@ private:
     TypeTreeIterator m_OldBaseType;
     FieldStackEntry* m_Current = nullptr;
     ArrayPosition* m_CurrentArray = nullptr;
+    static constexpr uint32_t kInlineStackDepth = 16;
+    FieldStackEntry m_InlineFields[kInlineStackDepth];
+    ArrayPosition m_InlineArrays[kInlineStackDepth];
     dynamic_array<FieldStackEntry> m_FieldStack;
     dynamic_array<ArrayPosition> m_ArrayStack;
     bool m_DidReadLastField = false;

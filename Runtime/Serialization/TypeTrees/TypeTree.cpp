@@ -151,6 +151,22 @@ const TypeTreeNodeFacts* TypeTree::BuildNodeFacts() const
             fact.nextNameDiffers = fact.name != nextName && (fact.name == nullptr || nextName == nullptr ||
                                                              std::strcmp(fact.name, nextName) != 0);
         }
+        // Later siblings have their runs already: a fixed-size node joins the run after it unless it
+        // aligns, which ends a run.
+        if (node.byteSize >= 0 && (node.metaFlag & kTypeTreeAnyChildAligns) == 0)
+        {
+            fact.startsFixedRun = true;
+            fact.runBytes = uint64_t(node.byteSize);
+            fact.runNext = fact.nextSibling;
+            fact.runAligns = (node.metaFlag & kTypeTreeAlignBytes) != 0;
+            if (!fact.runAligns && fact.nextSibling != kNoNextSibling && (*facts)[fact.nextSibling].startsFixedRun)
+            {
+                const TypeTreeNodeFacts& next = (*facts)[fact.nextSibling];
+                fact.runBytes += next.runBytes;
+                fact.runNext = next.runNext;
+                fact.runAligns = next.runAligns;
+            }
+        }
         lastOnLevel[node.level] = i;
         // A node closes every deeper level: what follows there is no sibling of nodes before it.
         for (uint32_t level = uint32_t(node.level) + 1; level <= deepest; ++level)

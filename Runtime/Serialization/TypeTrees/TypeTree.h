@@ -54,6 +54,16 @@ struct TypeTreeNodeFacts
     // Whether the next sibling is named otherwise than this node (a reader that finds a name there
     // knows it is not this node's).
     bool nextNameDiffers = false;
+    // Whether the node is of fixed size and starts a run of fixed-size siblings, which a walk steps over
+    // at once: runBytes in all, then 4-byte alignment when the run's last node aligns, then runNext.
+    bool startsFixedRun = false;
+    bool runAligns = false;
+    uint32_t runNext = kNoNextSibling;
+    uint64_t runBytes = 0;
+    // What readers learnt of the node's subtree, filled on first use by any thread (through
+    // std::atomic_ref): the key of a class whose own layout it is, and of one whose layout it is not.
+    mutable const void* sameLayoutAs = nullptr;
+    mutable const void* otherLayoutThan = nullptr;
 };
 
 class TypeTreeIterator
