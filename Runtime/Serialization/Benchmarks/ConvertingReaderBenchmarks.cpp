@@ -179,15 +179,21 @@ void CompareReaders(benchmark::State& state, const StoredObject& converted, cons
     DestroyFieldRenameRegistry();
 }
 
+// Reads of one small object per sample: enough to dwarf a clock reading, and short enough that a sample
+// mostly runs within one scheduler slice on a loaded machine (a longer side would be preempted more often
+// than a shorter one, which inflates its wall-clock ratio).
+constexpr uint32_t kSmallObjectRepeat = 20;
+
 // The stored tree calls one field by its old name.
 void BM_FiftyFieldsConvertingVsDirectOneRename(benchmark::State& state)
 {
-    CompareReaders<FiftyFields<false>, FiftyFields<true>>(state, FiftyStored(), FiftyStored(), 200);
+    CompareReaders<FiftyFields<false>, FiftyFields<true>>(state, FiftyStored(), FiftyStored(), kSmallObjectRepeat);
 }
 // The stored tree is the current one.
 void BM_FiftyFieldsConvertingVsDirectSameTree(benchmark::State& state)
 {
-    CompareReaders<FiftyFields<false>, FiftyFields<false>>(state, FiftyStoredAsCurrent(), FiftyStoredAsCurrent(), 200);
+    CompareReaders<FiftyFields<false>, FiftyFields<false>>(state, FiftyStoredAsCurrent(), FiftyStoredAsCurrent(),
+                                                           kSmallObjectRepeat);
 }
 void BM_MillionFloatsConvertingVsDirect(benchmark::State& state)
 {
@@ -205,7 +211,7 @@ void BM_FiftyFieldsDirectVsMemcpy(benchmark::State& state)
     MemoryBlockSource source(&stored.bytes);
     FiftyFields<true> value;
     std::vector<uint8_t, MallocAllocator<uint8_t>> destination(stored.bytes.size());
-    PairedBenchmark pair(state, 200);
+    PairedBenchmark pair(state, kSmallObjectRepeat);
     for (auto _ : state)
     {
         pair.Sample([&] { ReadDirectOnce(source, stored, value); },
