@@ -2,9 +2,19 @@
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
+#include <sched.h>
+
 namespace
 {
 constexpr uint32_t kInitialQueueCapacity = 16;
+// How long the reader looks for new work before it sleeps, in pause instructions (some tens of
+// microseconds): a source that prefetches queues its next block about that soon after taking the last.
+constexpr uint32_t kIdleSpinRounds = 2000;
+// How long a waiter polls a request the reader is reading at that moment before it sleeps, in rounds of
+// pause instructions with a yield every kYieldEvery rounds: on a loaded machine a sleeping waiter can be
+// woken a scheduler slice after the read ended, and the yields let a reader on the same core finish it.
+constexpr uint32_t kReadingPollRounds = 4096;
+constexpr uint32_t kYieldEvery = 32;
 AsyncReadManager* g_AsyncReadManager = nullptr;
 } // namespace
 
@@ -40,19 +50,26 @@ void AsyncReadManager::RunReader()
     taken.reserve(kInitialQueueCapacity);
     while (!m_Thread.IsQuitRequested())
     {
+        // Waking a sleeping thread costs more than a block read from the page cache: a request queued
+        // while the reader still looks is taken without it (the post finds no sleeper).
+        for (uint32_t round = 0; round < kIdleSpinRounds && m_QueueLength.load(std::memory_order_relaxed) == 0; ++round)
+            __builtin_ia32_pause();
         m_WakeUp.Wait();
         m_QueueMutex.Lock();
         for (FileReadRequest* request : m_Queue)
             taken.push_back(request);
         m_Queue.resize_uninitialized(0);
+        m_QueueLength.store(0, std::memory_order_relaxed);
         m_QueueMutex.Unlock();
 
         for (FileReadRequest* request : taken)
         {
+            m_Reading.store(request);
             int32_t state = request->cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(*request);
             m_QueueMutex.Lock();
             Complete(*request, state);
             m_QueueMutex.Unlock();
+            m_Reading.store(nullptr);
         }
         taken.resize_uninitialized(0);
     }
@@ -83,8 +100,29 @@ void AsyncReadManager::QueueRead(FileReadRequest& request)
     m_QueueMutex.Lock();
     request.state.store(kFileReadQueued);
     m_Queue.push_back(&request);
+    m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
     m_QueueMutex.Unlock();
     m_WakeUp.Post();
+}
+
+bool AsyncReadManager::TakeBackQueued(FileReadRequest& request)
+{
+    if (request.state.load() != kFileReadQueued)
+        return false;
+    MutexLock lock(m_QueueMutex);
+    for (uint32_t i = 0; i < m_Queue.size(); ++i)
+    {
+        if (m_Queue[i] != &request)
+            continue;
+        // The rest keep their order.
+        for (uint32_t j = i + 1; j < m_Queue.size(); ++j)
+            m_Queue[j - 1] = m_Queue[j];
+        m_Queue.pop_back();
+        m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
+        request.state.store(kFileReadIdle);
+        return true;
+    }
+    return false;
 }
 
 void AsyncReadManager::ReadSync(FileReadRequest& request)
@@ -112,6 +150,17 @@ void AsyncReadManager::CloseAllCachedFiles()
 
 void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
 {
+    // Only a request under way is polled: one still in the queue may wait behind others, and a reader
+    // that is not running reads nothing while it is polled.
+    for (uint32_t round = 1; round <= kReadingPollRounds && state.load() == kFileReadQueued &&
+                             manager.m_Reading.load(std::memory_order_relaxed) == this;
+         ++round)
+    {
+        if (round % kYieldEvery == 0)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
+    }
     if (state.load() != kFileReadQueued)
         return;
     manager.m_QueueMutex.Lock();
@@ -156,6 +205,11 @@ void QueueRead(FileReadRequest& request)
         g_AsyncReadManager->QueueRead(request);
     else
         request.state.store(kFileReadFailed);
+}
+
+bool TakeBackQueued(FileReadRequest& request)
+{
+    return g_AsyncReadManager != nullptr && g_AsyncReadManager->TakeBackQueued(request);
 }
 
 void ReadSync(FileReadRequest& request)

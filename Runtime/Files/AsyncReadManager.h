@@ -61,6 +61,10 @@ public:
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
 
     void QueueRead(FileReadRequest& request);
+    // Takes a queued request back before the reader thread has started on it: true (the request idle
+    // again, to be read or queued anew) when it was still waiting in the queue, false when the reader
+    // already has it or it was never queued.
+    bool TakeBackQueued(FileReadRequest& request);
     // Serves the request on the calling thread; its state is done or failed on return.
     void ReadSync(FileReadRequest& request);
     void SetRequestState(FileReadRequest& request, int32_t state);
@@ -83,6 +87,10 @@ private:
     void Complete(FileReadRequest& request, int32_t state);
 
     dynamic_array<FileReadRequest*> m_Queue;
+    // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
+    std::atomic<uint32_t> m_QueueLength{0};
+    // The request the reader thread is reading at this moment, for waiters that poll it; else null.
+    std::atomic<FileReadRequest*> m_Reading{nullptr};
     Mutex m_QueueMutex;
     Thread m_Thread;
     Semaphore m_WakeUp;
@@ -96,6 +104,7 @@ AsyncReadManager* GetAsyncReadManager();
 
 // The same operations through the process-wide manager.
 void QueueRead(FileReadRequest& request);
+bool TakeBackQueued(FileReadRequest& request);
 void ReadSync(FileReadRequest& request);
 void CloseCachedFile(const EngineString& path);
 void CloseAllCachedFiles();

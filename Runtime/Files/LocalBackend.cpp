@@ -57,16 +57,37 @@ bool ReadStatus(const char* path, bool followLinks, LocalStatus& status)
 
 // An entry's open file: the stream and the number of entries sharing it. A locked entry shares its
 // stream with the handle it hands the file to, and the stream closes with the last of them.
+//
+// A stream opened only for reading serves reads at an offset straight from its descriptor, one pread
+// instead of a seek and the reads around stdio's buffer. Such a read leaves the stream where it was and
+// owes it the position the read ended at; the stream is moved there before it is next used.
 struct LocalOpenFile
 {
     FILE* stream;
     uint32_t shares;
+    bool readOnly = false;
+    bool positionOwed = false;
+    uint64_t owedPosition = 0;
 };
 
 FILE* StreamOf(const FileEntry& entry)
 {
     const LocalOpenFile* open = static_cast<const LocalOpenFile*>(entry.openFile);
     return open != nullptr ? open->stream : nullptr;
+}
+
+// The stream, at the position the entry's last read or write left it.
+FILE* PositionedStreamOf(const FileEntry& entry)
+{
+    LocalOpenFile* open = static_cast<LocalOpenFile*>(entry.openFile);
+    if (open == nullptr)
+        return nullptr;
+    if (open->positionOwed)
+    {
+        open->positionOwed = false;
+        fseeko(open->stream, off_t(open->owedPosition), SEEK_SET);
+    }
+    return open->stream;
 }
 
 // One directory on the way down from where a recursive walk started; a link back to any of them would
@@ -249,8 +270,8 @@ bool IsLockedBelow(const char* systemPath, const DescentLink* chain)
 // the bytes: stdio would split every write after the first into a buffer's worth and the rest.
 uint64_t CopyChunkByDescriptors(FileHandle& input, FileHandle& output, void* buffer, uint64_t wanted, bool& writeFailed)
 {
-    int from = fileno(StreamOf(input.Entry()));
-    int to = fileno(StreamOf(output.Entry()));
+    int from = fileno(PositionedStreamOf(input.Entry()));
+    int to = fileno(PositionedStreamOf(output.Entry()));
     ssize_t got;
     do
         got = read(from, buffer, size_t(wanted));
@@ -318,7 +339,7 @@ bool LocalBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
         entry.lastError = FileErrorFromErrno(errno);
         return false;
     }
-    LocalOpenFile* open = VELTO_NEW(LocalOpenFile, kLabelFile){stream, 1};
+    LocalOpenFile* open = VELTO_NEW(LocalOpenFile, kLabelFile){stream, 1, mode == kFileOpenRead};
     if (open == nullptr)
     {
         std::fclose(stream);
@@ -336,14 +357,43 @@ bool LocalBackend::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 
 bool LocalBackend::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count)
 {
-    FILE* stream = StreamOf(entry);
-    return stream != nullptr && SeekForTransfer(entry, stream, offset, count) &&
-           ReadFromStream(entry, stream, size, buffer, count);
+    LocalOpenFile* open = static_cast<LocalOpenFile*>(entry.openFile);
+    if (open == nullptr)
+        return false;
+    if (!open->readOnly)
+    {
+        FILE* stream = PositionedStreamOf(entry);
+        return SeekForTransfer(entry, stream, offset, count) && ReadFromStream(entry, stream, size, buffer, count);
+    }
+    if (!FitsSignedOffset(offset) || !FitsTransferSize(size))
+        return RefuseRange(entry, count);
+    int descriptor = fileno(open->stream);
+    uint64_t got = 0;
+    bool failed = false;
+    // Short only at the end of the file, as fread is.
+    while (got < size)
+    {
+        ssize_t n = pread(descriptor, static_cast<uint8_t*>(buffer) + got, size_t(size - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            failed = n < 0;
+            break;
+        }
+        got += uint64_t(n);
+    }
+    if (count != nullptr)
+        *count = got;
+    open->positionOwed = true;
+    open->owedPosition = offset + got;
+    entry.lastError = failed ? kFileErrorAccessDenied : kFileErrorNone;
+    return !failed;
 }
 
 bool LocalBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count)
 {
-    FILE* stream = StreamOf(entry);
+    FILE* stream = PositionedStreamOf(entry);
     if (stream == nullptr)
         return false;
     uint64_t got = 0;
@@ -355,13 +405,13 @@ bool LocalBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t*
 
 bool LocalBackend::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* count)
 {
-    FILE* stream = StreamOf(entry);
+    FILE* stream = PositionedStreamOf(entry);
     return stream != nullptr && SeekForTransfer(entry, stream, offset, count) && Write(entry, size, data, count);
 }
 
 bool LocalBackend::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* count)
 {
-    FILE* stream = StreamOf(entry);
+    FILE* stream = PositionedStreamOf(entry);
     if (stream == nullptr)
         return false;
     if (!FitsTransferSize(size))
@@ -402,7 +452,7 @@ bool LocalBackend::ShareOpenFile(FileEntry& owner, FileEntry& sharer)
 
 bool LocalBackend::Seek(FileEntry& entry, int64_t offset, SeekOrigin origin)
 {
-    FILE* stream = StreamOf(entry);
+    FILE* stream = PositionedStreamOf(entry);
     if (stream == nullptr)
         return false;
     int whence = origin == kSeekCurrent ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
@@ -411,7 +461,7 @@ bool LocalBackend::Seek(FileEntry& entry, int64_t offset, SeekOrigin origin)
 
 uint64_t LocalBackend::Tell(FileEntry& entry)
 {
-    FILE* stream = StreamOf(entry);
+    FILE* stream = PositionedStreamOf(entry);
     if (stream == nullptr)
         return 0;
     off_t position = ftello(stream);

@@ -175,6 +175,39 @@ TEST_F(AsyncReadTest, CancelledRequestsFailWithoutOpening)
     EXPECT_EQ(buffer[0], 0);
 }
 
+// A request still waiting in the queue comes back untouched; one the reader has taken is its own.
+TEST_F(AsyncReadTest, OnlyARequestTheReaderHasNotTakenComesBack)
+{
+    std::string path = MakeFile("back", "abcdefgh");
+    char first[4] = {};
+    char second[4] = {};
+    FileReadRequest taken;
+    FileReadRequest waiting;
+    Fill(taken, path, first, 4, 0);
+    Fill(waiting, path, second, 4, 4);
+    EXPECT_FALSE(TakeBackQueued(waiting)); // never queued
+    {
+        // The reader blocks on the cache mutex inside the first read it takes.
+        MutexLock hold(GetAsyncReadManager()->GetCacheMutex());
+        QueueRead(taken);
+        while (TakeBackQueued(taken))
+        {
+            QueueRead(taken);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        QueueRead(waiting);
+        EXPECT_TRUE(TakeBackQueued(waiting));
+        EXPECT_EQ(waiting.state.load(), kFileReadIdle);
+        EXPECT_FALSE(TakeBackQueued(waiting));
+    }
+    taken.WaitUntilDone();
+    EXPECT_EQ(taken.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(first, 4), "abcd");
+    // A request taken back can be read anew.
+    QueueAndWait(waiting);
+    EXPECT_EQ(std::string(second, 4), "efgh");
+}
+
 TEST_F(AsyncReadTest, WaitingOnARequestThatIsNotQueuedReturnsAtOnce)
 {
     FileReadRequest request;

@@ -142,6 +142,38 @@ TEST_F(LocalBackendTest, ReadsWritesAndOpenModes)
     EXPECT_EQ(missing.Entry().lastError, kFileErrorNotFound);
 }
 
+// A read at an offset leaves the stream where the read ended, whatever the open mode: the next plain
+// read, Tell and a relative seek all start there.
+TEST_F(LocalBackendTest, AReadAtAnOffsetMovesTheStreamToWhereItEnded)
+{
+    MakeFile("f", "0123456789");
+    for (FileOpenMode mode : {kFileOpenRead, kFileOpenReadWrite})
+    {
+        FileHandle handle;
+        ASSERT_TRUE(handle.Open(Path("f").c_str(), mode));
+        char buffer[8] = {};
+        uint64_t count = 0;
+        ASSERT_TRUE(handle.Read(2, buffer, &count));
+        ASSERT_TRUE(handle.ReadAt(5, 3, buffer, &count));
+        EXPECT_EQ(std::string(buffer, 3), "567") << mode;
+        EXPECT_EQ(handle.Tell(), 8u) << mode;
+        ASSERT_TRUE(handle.Read(2, buffer, &count));
+        EXPECT_EQ(std::string(buffer, 2), "89") << mode;
+
+        // A read running past the end is short and leaves the stream at the end.
+        ASSERT_TRUE(handle.ReadAt(7, 8, buffer, &count));
+        EXPECT_EQ(count, 3u) << mode;
+        EXPECT_EQ(std::string(buffer, 3), "789") << mode;
+        EXPECT_EQ(handle.Tell(), 10u) << mode;
+
+        ASSERT_TRUE(handle.ReadAt(1, 2, buffer, &count));
+        ASSERT_TRUE(handle.Seek(-3, kSeekCurrent));
+        ASSERT_TRUE(handle.Read(1, buffer, &count));
+        EXPECT_EQ(buffer[0], '0') << mode;
+        EXPECT_TRUE(handle.Close());
+    }
+}
+
 TEST_F(LocalBackendTest, ParentPathsAndNames)
 {
     FileSystemBackend* local = Vfs().GetLocalBackend();

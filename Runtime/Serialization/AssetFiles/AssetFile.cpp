@@ -498,12 +498,80 @@ bool AssetFile::ReadTypeTable(MetadataCursor& cursor, int32_t version, dynamic_a
     return true;
 }
 
+// The object table of the current version, the bulk of a large file's metadata: every entry is 20
+// bytes (aligned identifier, start, size, type index) with nothing that depends on the version or on the
+// type entries, so each is read with one bounds check. The checks and messages are those of the general
+// loop below, in the same order.
+template <bool kSwap>
+bool AssetFile::ReadCurrentObjectEntries(MetadataCursor& cursor, uint32_t count, uint32_t dataOffset,
+                                         uint32_t dataLimit)
+{
+    constexpr uint32_t kEntrySize = 20;
+    if (count != 0 && !cursor.Align4())
+        return false;
+    const uint8_t* at = cursor.Position();
+    const uint8_t* end = cursor.End();
+    uint32_t typeCount = m_Types.size();
+    // Reserved for count entries by the caller: stored in place, the table's size set once at the end.
+    ObjectTableEntry* entries = m_Objects.data();
+    uint32_t read = 0;
+    bool valid = true;
+    int64_t previous = 0;
+    for (; read < count; ++read)
+    {
+        if (size_t(end - at) < kEntrySize)
+        {
+            valid = false;
+            break;
+        }
+        ObjectTableEntry& entry = entries[read];
+        uint32_t typeIndex = 0;
+        std::memcpy(&entry.localIdentifier, at, 8);
+        std::memcpy(&entry.byteStart, at + 8, 4);
+        std::memcpy(&entry.byteSize, at + 12, 4);
+        std::memcpy(&typeIndex, at + 16, 4);
+        at += kEntrySize;
+        if constexpr (kSwap)
+        {
+            entry.localIdentifier = ReverseBytes(entry.localIdentifier);
+            entry.byteStart = ReverseBytes(entry.byteStart);
+            entry.byteSize = ReverseBytes(entry.byteSize);
+            typeIndex = ReverseBytes(typeIndex);
+        }
+        entry.typeIndex = int32_t(typeIndex);
+        uint32_t objectEnd = 0;
+        // Negative indices wrap past every entry.
+        if (typeIndex >= typeCount || __builtin_add_overflow(dataOffset, entry.byteStart, &entry.byteStart) ||
+            __builtin_add_overflow(entry.byteStart, entry.byteSize, &objectEnd) || objectEnd > dataLimit)
+        {
+            valid = false;
+            break;
+        }
+        if (read != 0 && entry.localIdentifier <= previous)
+        {
+            ReportObjectOrder(entry.localIdentifier, previous);
+            valid = false;
+            break;
+        }
+        previous = entry.localIdentifier;
+    }
+    // The entries accepted so far stay listed, as the general loop leaves them.
+    m_Objects.resize_uninitialized(read);
+    cursor.Position() = at;
+    return valid;
+}
+
 bool AssetFile::ReadObjectTable(MetadataCursor& cursor, int32_t version, uint32_t dataOffset, uint32_t dataLimit,
                                 const dynamic_array<TypeIdIndex>& idToIndex)
 {
     int32_t objectCount = 0;
     if (!cursor.ReadCount(objectCount, MinimumObjectEntrySize(version)) || !m_Objects.reserve(uint32_t(objectCount)))
         return false;
+    if (version >= 17)
+    {
+        return cursor.Swap() ? ReadCurrentObjectEntries<true>(cursor, uint32_t(objectCount), dataOffset, dataLimit)
+                             : ReadCurrentObjectEntries<false>(cursor, uint32_t(objectCount), dataOffset, dataLimit);
+    }
     // Whether a type entry of the file has met its first object yet.
     dynamic_array<uint8_t> entrySeen(kLabelTempAlloc);
     if (!entrySeen.resize(m_Types.size(), 0))
@@ -586,17 +654,20 @@ bool AssetFile::ReadObjectTable(MetadataCursor& cursor, int32_t version, uint32_
         // Lookups are binary searches: a table out of order would answer with the wrong objects.
         if (!m_Objects.empty() && stored.localIdentifier <= m_Objects.back().localIdentifier)
         {
-            EngineString path = m_Source != nullptr ? m_Source->GetPathName() : EngineString();
-            CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
-                                "Invalid serialized file object order. File: \"%s\". Local identifier %lld follows "
-                                "%lld.",
-                                path.c_str(), static_cast<long long>(stored.localIdentifier),
-                                static_cast<long long>(m_Objects.back().localIdentifier));
+            ReportObjectOrder(stored.localIdentifier, m_Objects.back().localIdentifier);
             return false;
         }
         m_Objects.push_back(ObjectTableEntry{stored.localIdentifier, start, stored.byteSize, typeIndex});
     }
     return true;
+}
+
+void AssetFile::ReportObjectOrder(int64_t localIdentifier, int64_t previous) const
+{
+    EngineString path = m_Source != nullptr ? m_Source->GetPathName() : EngineString();
+    CoreLogReportFormat(kLogModeError, __FILE__, __LINE__,
+                        "Invalid serialized file object order. File: \"%s\". Local identifier %lld follows %lld.",
+                        path.c_str(), static_cast<long long>(localIdentifier), static_cast<long long>(previous));
 }
 
 int32_t AssetFile::FindOrAddScriptType(const LocalSerializedObjectID& script)

@@ -181,6 +181,11 @@ private:
     bool ReadTypeTable(detail::MetadataCursor& cursor, int32_t version, dynamic_array<detail::TypeIdIndex>& idToIndex);
     bool ReadObjectTable(detail::MetadataCursor& cursor, int32_t version, uint32_t dataOffset, uint32_t dataLimit,
                          const dynamic_array<detail::TypeIdIndex>& idToIndex);
+    template <bool kSwap>
+    bool ReadCurrentObjectEntries(detail::MetadataCursor& cursor, uint32_t count, uint32_t dataOffset,
+                                  uint32_t dataLimit);
+    // "Invalid serialized file object order" for an identifier not above the one before it.
+    void ReportObjectOrder(int64_t localIdentifier, int64_t previous) const;
     // Files without type trees load only when they were written by this engine version (reported).
     bool CheckEngineVersion(const char* engineVersion) const;
     bool ReadScriptTypeTable(detail::MetadataCursor& cursor, int32_t version);

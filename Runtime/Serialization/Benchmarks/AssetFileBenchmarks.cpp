@@ -1,6 +1,9 @@
-// Opening a serialized file of 100 000 objects beside a plain pread of its bytes, and looking objects up
-// by local identifier beside std::lower_bound over a vector of the same identifiers.
+// Opening a serialized file of 100 000 objects beside a plain read of its header and metadata, the open
+// from memory beside the metadata parse alone, and looking objects up by local identifier beside
+// std::lower_bound over a vector of the same identifiers; each pair in one benchmark (see
+// PairedBenchmark).
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -67,81 +70,74 @@ BenchmarkFile& File()
     return file;
 }
 
-void ReportPerEntry(benchmark::State& state)
+uint32_t BigEndianWordAt(const dynamic_array<uint8_t>& bytes, uint32_t offset)
 {
-    state.counters["us_per_entry"] = benchmark::Counter(
-        double(kObjectCount) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16 | uint32_t(bytes[offset + 2]) << 8 |
+           uint32_t(bytes[offset + 3]);
 }
 
-void BM_PreadWholeFile(benchmark::State& state)
-{
-    BenchmarkFile& file = File();
-    std::vector<uint8_t> out(file.bytes.size());
-    int fd = open(file.path.c_str(), O_RDONLY);
-    for (auto _ : state)
-    {
-        for (size_t done = 0; done < out.size();)
-        {
-            ssize_t n = pread(fd, out.data() + done, out.size() - done, off_t(done));
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        benchmark::ClobberMemory();
-    }
-    close(fd);
-    ReportPerEntry(state);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
-}
-BENCHMARK(BM_PreadWholeFile)->Unit(benchmark::kMicrosecond);
-
+// Opening the file beside the least any open must do: open it, read its header and metadata into a
+// buffer with one pread, close it.
 void BM_AssetFileInit(benchmark::State& state)
 {
     BenchmarkFile& file = File();
+    uint32_t headerAndMetadata = 20 + BigEndianWordAt(file.bytes, 0);
+    std::vector<uint8_t, MallocAllocator<uint8_t>> buffer(headerAndMetadata);
+    PairedBenchmark pair(state);
+    pair.ReportOursPerItem("ns_per_entry", kObjectCount);
     for (auto _ : state)
     {
-        AssetFile asset(kLabelSerialization);
-        int result = asset.Init(file.path.c_str(), nullptr, kBlockSize, false, 0);
-        benchmark::DoNotOptimize(result);
-        if (result != kAssetFileOk || asset.GetObjects().size() != uint32_t(kObjectCount))
-            state.SkipWithError("the file did not open");
+        pair.Sample(
+            [&]
+            {
+                AssetFile asset(kLabelSerialization);
+                int result = asset.Init(file.path.c_str(), nullptr, kBlockSize, false, 0);
+                if (result != kAssetFileOk || asset.GetObjects().size() != uint32_t(kObjectCount))
+                    state.SkipWithError("the file did not open");
+            },
+            [&]
+            {
+                int fd = open(file.path.c_str(), O_RDONLY);
+                for (uint32_t done = 0; done < headerAndMetadata;)
+                {
+                    ssize_t n = pread(fd, buffer.data() + done, headerAndMetadata - done, off_t(done));
+                    if (n <= 0)
+                        break;
+                    done += uint32_t(n);
+                }
+                close(fd);
+            });
     }
-    ReportPerEntry(state);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes.size()));
 }
 BENCHMARK(BM_AssetFileInit)->Unit(benchmark::kMicrosecond);
 
-// The same file from memory: the parse without the file system.
+// The same file from memory beside the metadata parse alone over bytes already in memory (no source
+// reads, no header checks): what Init adds to the parse.
 void BM_AssetFileInitFromMemory(benchmark::State& state)
 {
     BenchmarkFile& file = File();
     MemoryBlockSource source(&file.bytes);
+    uint32_t metadataSize = BigEndianWordAt(file.bytes, 0);
+    uint32_t dataOffset = BigEndianWordAt(file.bytes, 12);
+    PairedBenchmark pair(state);
+    pair.ReportOursPerItem("ns_per_entry", kObjectCount);
     for (auto _ : state)
     {
-        AssetFile asset(kLabelSerialization);
-        benchmark::DoNotOptimize(asset.InitWithSource(&source, false, nullptr, 0));
+        pair.Sample(
+            [&]
+            {
+                AssetFile asset(kLabelSerialization);
+                benchmark::DoNotOptimize(asset.InitWithSource(&source, false, nullptr, 0));
+            },
+            [&]
+            {
+                AssetFile asset(kLabelSerialization);
+                if (!asset.ReadMetadata(17, dataOffset, file.bytes.data() + 20, metadataSize, file.bytes.size()))
+                    state.SkipWithError("the metadata did not parse");
+            });
     }
-    ReportPerEntry(state);
 }
 BENCHMARK(BM_AssetFileInitFromMemory)->Unit(benchmark::kMicrosecond);
-
-// The metadata parse alone, over bytes already in memory: no source reads, no header checks.
-void BM_AssetFileReadMetadata(benchmark::State& state)
-{
-    BenchmarkFile& file = File();
-    uint32_t metadataSize = uint32_t(file.bytes[0]) << 24 | uint32_t(file.bytes[1]) << 16 |
-                            uint32_t(file.bytes[2]) << 8 | uint32_t(file.bytes[3]);
-    uint32_t dataOffset = uint32_t(file.bytes[12]) << 24 | uint32_t(file.bytes[13]) << 16 |
-                          uint32_t(file.bytes[14]) << 8 | uint32_t(file.bytes[15]);
-    for (auto _ : state)
-    {
-        AssetFile asset(kLabelSerialization);
-        if (!asset.ReadMetadata(17, dataOffset, file.bytes.data() + 20, metadataSize, file.bytes.size()))
-            state.SkipWithError("the metadata did not parse");
-    }
-    ReportPerEntry(state);
-}
-BENCHMARK(BM_AssetFileReadMetadata)->Unit(benchmark::kMicrosecond);
 
 // Every identifier, present ones and the gaps between them, in a scattered order.
 std::vector<int64_t> Probes()
@@ -152,43 +148,42 @@ std::vector<int64_t> Probes()
     return probes;
 }
 
+// Lookups by local identifier beside std::lower_bound over a vector of the same identifiers.
 void BM_HasObject(benchmark::State& state)
 {
     BenchmarkFile& file = File();
     MemoryBlockSource source(&file.bytes);
     AssetFile asset(kLabelSerialization);
     asset.InitWithSource(&source, false, nullptr, 0);
+    std::vector<int64_t, MallocAllocator<int64_t>> identifiers;
+    for (int i = 0; i < kObjectCount; ++i)
+        identifiers.push_back(IdentifierAt(i));
     std::vector<int64_t> probes = Probes();
+    PairedBenchmark pair(state);
     for (auto _ : state)
     {
-        int found = 0;
-        for (int64_t id : probes)
-            found += asset.HasObject(id) ? 1 : 0;
-        benchmark::DoNotOptimize(found);
+        pair.Sample(
+            [&]
+            {
+                int found = 0;
+                for (int64_t id : probes)
+                    found += asset.HasObject(id) ? 1 : 0;
+                benchmark::DoNotOptimize(found);
+            },
+            [&]
+            {
+                int found = 0;
+                for (int64_t id : probes)
+                {
+                    auto it = std::lower_bound(identifiers.begin(), identifiers.end(), id);
+                    found += it != identifiers.end() && *it == id ? 1 : 0;
+                }
+                benchmark::DoNotOptimize(found);
+            });
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
 }
 BENCHMARK(BM_HasObject)->Unit(benchmark::kMicrosecond);
-
-void BM_LowerBoundVector(benchmark::State& state)
-{
-    std::vector<int64_t> identifiers;
-    for (int i = 0; i < kObjectCount; ++i)
-        identifiers.push_back(IdentifierAt(i));
-    std::vector<int64_t> probes = Probes();
-    for (auto _ : state)
-    {
-        int found = 0;
-        for (int64_t id : probes)
-        {
-            auto it = std::lower_bound(identifiers.begin(), identifiers.end(), id);
-            found += it != identifiers.end() && *it == id ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
-}
-BENCHMARK(BM_LowerBoundVector)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 VELTO_BENCHMARK_PAIR("BM_AssetFileInit", "BM_PreadWholeFile");

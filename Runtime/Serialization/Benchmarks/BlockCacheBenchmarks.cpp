@@ -1,6 +1,8 @@
 // Reading serialized bytes through the block cache beside the plain copies and file reads it stands in
-// for: one memcpy of the whole buffer, one large pread, and a pread loop of block-sized reads.
+// for, each pair in one benchmark (see PairedBenchmark): one memcpy of the whole buffer, one large
+// pread, and a pread loop of block-sized reads.
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
@@ -36,54 +38,58 @@ const dynamic_array<uint8_t>& MemoryStream()
     return stream;
 }
 
-std::vector<uint8_t>& Destination()
+using Bytes = std::vector<uint8_t, MallocAllocator<uint8_t>>;
+
+Bytes& Destination()
 {
-    static std::vector<uint8_t> destination(kStreamSize);
+    static Bytes destination(kStreamSize);
     return destination;
 }
 
-void BM_Memcpy64MiB(benchmark::State& state)
+void CopyWhole(const dynamic_array<uint8_t>& stream, Bytes& out)
 {
-    const dynamic_array<uint8_t>& stream = MemoryStream();
-    std::vector<uint8_t>& out = Destination();
-    for (auto _ : state)
-    {
-        std::memcpy(out.data(), stream.data(), kStreamSize);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
+    std::memcpy(out.data(), stream.data(), kStreamSize);
 }
-BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond);
+
+// One large read of any length through the cache, whole blocks straight into the destination.
+void ReadDirectThrough(CacheReaderBase& source, Bytes& out)
+{
+    BlockCacheReader reader;
+    reader.Init(&source, 0, kStreamSize);
+    reader.ReadDirect(out.data(), kStreamSize);
+    benchmark::DoNotOptimize(reader.End());
+}
 
 void BM_ReadDirectMemory64MiB(benchmark::State& state)
 {
     MemoryBlockSource source(&MemoryStream());
-    std::vector<uint8_t>& out = Destination();
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
     for (auto _ : state)
-    {
-        BlockCacheReader reader;
-        reader.Init(&source, 0, kStreamSize);
-        reader.ReadDirect(out.data(), kStreamSize);
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
-    }
+        pair.Sample([&] { ReadDirectThrough(source, out); }, [&] { CopyWhole(MemoryStream(), out); });
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }
 BENCHMARK(BM_ReadDirectMemory64MiB)->Unit(benchmark::kMillisecond);
 
+// 16 M 4-byte values one by one, as a visitor reads fields, beside one memcpy of the same bytes.
 void BM_InlineReads4BytesMemory64MiB(benchmark::State& state)
 {
     MemoryBlockSource source(&MemoryStream());
-    std::vector<uint8_t>& out = Destination();
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
     for (auto _ : state)
     {
-        BlockCacheReader reader;
-        reader.Init(&source, 0, kStreamSize);
-        uint32_t* values = reinterpret_cast<uint32_t*>(out.data());
-        for (uint32_t i = 0; i < kStreamSize / 4; ++i)
-            reader.ReadValue(values[i]);
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
+        pair.Sample(
+            [&]
+            {
+                BlockCacheReader reader;
+                reader.Init(&source, 0, kStreamSize);
+                uint32_t* values = reinterpret_cast<uint32_t*>(out.data());
+                for (uint32_t i = 0; i < kStreamSize / 4; ++i)
+                    reader.ReadValue(values[i]);
+                benchmark::DoNotOptimize(reader.End());
+            },
+            [&] { CopyWhole(MemoryStream(), out); });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }
@@ -124,94 +130,114 @@ WarmFile& File()
     return file;
 }
 
-void BM_PreadWhole64MiB(benchmark::State& state)
+void PreadWhole(int fd, Bytes& out)
 {
-    int fd = open(File().path.c_str(), O_RDONLY);
-    std::vector<uint8_t>& out = Destination();
-    for (auto _ : state)
+    for (uint32_t done = 0; done < kStreamSize;)
     {
-        for (uint32_t done = 0; done < kStreamSize;)
-        {
-            ssize_t n = pread(fd, out.data() + done, kStreamSize - done, done);
-            if (n <= 0)
-                break;
-            done += uint32_t(n);
-        }
-        benchmark::ClobberMemory();
+        ssize_t n = pread(fd, out.data() + done, kStreamSize - done, done);
+        if (n <= 0)
+            break;
+        done += uint32_t(n);
     }
-    close(fd);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }
-BENCHMARK(BM_PreadWhole64MiB)->Unit(benchmark::kMillisecond);
 
-void BM_PreadBlockLoop64MiB(benchmark::State& state)
+// The reference of block-wise reads: one pread per block straight into the destination.
+void PreadBlocks(int fd, uint8_t* out)
+{
+    for (uint32_t done = 0; done < kStreamSize; done += kFileBlock)
+    {
+        uint32_t size = kStreamSize - done < kFileBlock ? kStreamSize - done : kFileBlock;
+        benchmark::DoNotOptimize(pread(fd, out + done, size, done));
+    }
+}
+
+// Every byte of the file through the cache in block-sized reads, as a parse of large objects reads it.
+void ReadBlockwise(FileBlockSource& source, Bytes& out)
+{
+    BlockCacheReader reader;
+    reader.Init(&source, 0, kStreamSize);
+    for (uint32_t done = 0; done < kStreamSize; done += kFileBlock)
+    {
+        uint32_t size = kStreamSize - done < kFileBlock ? kStreamSize - done : kFileBlock;
+        reader.Read(out.data() + done, size);
+    }
+    benchmark::DoNotOptimize(reader.End());
+}
+
+struct Descriptor
 {
     int fd = open(File().path.c_str(), O_RDONLY);
-    std::vector<uint8_t>& out = Destination();
-    for (auto _ : state)
-    {
-        for (uint32_t done = 0; done < kStreamSize; done += kFileBlock)
-        {
-            uint32_t size = kStreamSize - done < kFileBlock ? kStreamSize - done : kFileBlock;
-            benchmark::DoNotOptimize(pread(fd, out.data() + done, size, done));
-        }
-        benchmark::ClobberMemory();
-    }
-    close(fd);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
-}
-BENCHMARK(BM_PreadBlockLoop64MiB)->Unit(benchmark::kMillisecond);
+    ~Descriptor() { close(fd); }
+};
 
 void BM_ReadDirectFile64MiB(benchmark::State& state)
 {
     FileBlockSource source(kLabelFile, File().path.c_str(), kFileBlock, false);
-    std::vector<uint8_t>& out = Destination();
+    Descriptor file;
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
     for (auto _ : state)
-    {
-        BlockCacheReader reader;
-        reader.Init(&source, 0, kStreamSize);
-        reader.ReadDirect(out.data(), kStreamSize);
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
-    }
+        pair.Sample([&] { ReadDirectThrough(source, out); }, [&] { PreadWhole(file.fd, out); });
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }
 BENCHMARK(BM_ReadDirectFile64MiB)->Unit(benchmark::kMillisecond);
 
+// Block-wise reads beside a pread loop of the same blocks, with prefetch off and on.
 void BM_BlockReadsFile64MiB(benchmark::State& state)
 {
     FileBlockSource source(kLabelFile, File().path.c_str(), kFileBlock, state.range(0) != 0);
-    std::vector<uint8_t>& out = Destination();
+    Descriptor file;
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
     for (auto _ : state)
-    {
-        BlockCacheReader reader;
-        reader.Init(&source, 0, kStreamSize);
-        for (uint32_t done = 0; done < kStreamSize; done += kFileBlock)
-        {
-            uint32_t size = kStreamSize - done < kFileBlock ? kStreamSize - done : kFileBlock;
-            reader.Read(out.data() + done, size);
-        }
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
-    }
+        pair.Sample([&] { ReadBlockwise(source, out); }, [&] { PreadBlocks(file.fd, out.data()); });
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }
 BENCHMARK(BM_BlockReadsFile64MiB)->Arg(0)->Arg(1)->ArgName("prefetch")->Unit(benchmark::kMillisecond);
 
-// The source alone: one synchronous block read per lock, no copy out of the slot.
+// Prefetch on beside prefetch off, on the same sequential reads: prefetch must never cost time.
+void BM_BlockReadsPrefetchOnVsOff64MiB(benchmark::State& state)
+{
+    FileBlockSource prefetching(kLabelFile, File().path.c_str(), kFileBlock, true);
+    FileBlockSource plain(kLabelFile, File().path.c_str(), kFileBlock, false);
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+        pair.Sample([&] { ReadBlockwise(prefetching, out); }, [&] { ReadBlockwise(plain, out); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
+}
+BENCHMARK(BM_BlockReadsPrefetchOnVsOff64MiB)->Unit(benchmark::kMillisecond);
+
+// The source alone: one synchronous block read per lock, no copy out of the slot, beside a pread loop
+// into one block buffer.
 void BM_LockBlocksFile64MiB(benchmark::State& state)
 {
     FileBlockSource source(kLabelFile, File().path.c_str(), kFileBlock, false);
+    Descriptor file;
+    Bytes slot(kFileBlock);
+    PairedBenchmark pair(state);
     for (auto _ : state)
     {
-        for (uint32_t block = 0; block * kFileBlock < kStreamSize; ++block)
-        {
-            uint8_t* begin = nullptr;
-            uint8_t* end = nullptr;
-            source.LockCacheBlock(block, &begin, &end);
-            benchmark::DoNotOptimize(begin);
-            source.UnlockCacheBlock(block);
-        }
+        pair.Sample(
+            [&]
+            {
+                for (uint32_t block = 0; block * kFileBlock < kStreamSize; ++block)
+                {
+                    uint8_t* begin = nullptr;
+                    uint8_t* end = nullptr;
+                    source.LockCacheBlock(block, &begin, &end);
+                    benchmark::DoNotOptimize(begin);
+                    source.UnlockCacheBlock(block);
+                }
+            },
+            [&]
+            {
+                for (uint32_t done = 0; done < kStreamSize; done += kFileBlock)
+                {
+                    uint32_t size = kStreamSize - done < kFileBlock ? kStreamSize - done : kFileBlock;
+                    benchmark::DoNotOptimize(pread(file.fd, slot.data(), size, done));
+                }
+            });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }

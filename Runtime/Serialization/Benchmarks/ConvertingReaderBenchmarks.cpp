@@ -1,12 +1,13 @@
-// The converting reader beside the direct reader on the same bytes, with memcpy of those bytes for
-// scale: one object of fifty mixed fields whose stored tree differs by one renamed field, and arrays of
-// a million floats and of a million vectors stored with the expected element type.
+// The converting reader beside the direct reader, each pair in one benchmark (see PairedBenchmark): one
+// object of fifty mixed fields whose stored tree differs by one renamed field, the same object stored
+// with the current tree, and arrays of a million floats and of a million vectors stored with the
+// expected element type; the direct reader beside memcpy of its bytes for scale.
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 #include "Runtime/Serialization/Tests/StoredObjectFixture.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
-#include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,96 +125,103 @@ const StoredObject& PointArrayStored()
     return stored;
 }
 
-template <typename T>
-void ReadDirect(benchmark::State& state, const StoredObject& stored)
+const StoredObject& FiftyStoredAsCurrent()
 {
-    MemoryBlockSource source(&stored.bytes);
-    T value;
-    for (auto _ : state)
+    static StoredObject stored = []
     {
-        DirectReader reader;
-        reader.Init(&source, 0, stored.bytes.size());
-        value.Serialize(reader);
-        benchmark::DoNotOptimize(reader.End());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * stored.bytes.size());
+        FiftyFields<false> value;
+        StoredObject result;
+        StoredObject::Store(result, value);
+        return result;
+    }();
+    return stored;
 }
 
 template <typename T>
-void ReadConverting(benchmark::State& state, const StoredObject& stored)
+void ReadDirectOnce(MemoryBlockSource& source, const StoredObject& stored, T& value)
+{
+    DirectReader reader;
+    reader.Init(&source, 0, stored.bytes.size());
+    value.Serialize(reader);
+    benchmark::DoNotOptimize(reader.End());
+}
+
+// As an asset file reads an object whose stored layout differs: a reader per object over the entry's tree.
+template <typename T>
+void ReadConvertingOnce(MemoryBlockSource& source, const StoredObject& stored, T& value)
+{
+    ConvertingReader reader;
+    reader.Init(stored.tree.Root(), 0, stored.bytes.size(), 0, kLabelTempAlloc);
+    reader.GetCache().Init(&source, 0, stored.bytes.size());
+    reader.Transfer(value, "Base");
+    benchmark::DoNotOptimize(reader.GetCache().End());
+}
+
+// The converting reader on stored bytes beside the direct reader on the bytes of the current layout.
+template <typename Converted, typename Direct>
+void CompareReaders(benchmark::State& state, const StoredObject& converted, const StoredObject& direct, uint32_t repeat)
 {
     CreateFieldRenameRegistry();
-    RegisterFieldRename(T::GetSerializedTypeName(), "oldI7", "i7");
-    MemoryBlockSource source(&stored.bytes);
-    T value;
-    for (auto _ : state)
+    RegisterFieldRename(Converted::GetSerializedTypeName(), "oldI7", "i7");
     {
-        ConvertingReader reader;
-        reader.Init(stored.tree.Root(), 0, stored.bytes.size(), 0, kLabelTempAlloc);
-        reader.GetCache().Init(&source, 0, stored.bytes.size());
-        reader.Transfer(value, "Base");
-        benchmark::DoNotOptimize(reader.GetCache().End());
+        MemoryBlockSource convertedSource(&converted.bytes);
+        MemoryBlockSource directSource(&direct.bytes);
+        Converted convertedValue;
+        Direct directValue;
+        PairedBenchmark pair(state, repeat);
+        for (auto _ : state)
+        {
+            pair.Sample([&] { ReadConvertingOnce(convertedSource, converted, convertedValue); },
+                        [&] { ReadDirectOnce(directSource, direct, directValue); });
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * repeat * converted.bytes.size());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * stored.bytes.size());
     DestroyFieldRenameRegistry();
 }
 
-void Copy(benchmark::State& state, const StoredObject& stored)
+// Reads of one small object per sample: enough to dwarf a clock reading, and short enough that a sample
+// mostly runs within one scheduler slice on a loaded machine (a longer side would be preempted more often
+// than a shorter one, which inflates its wall-clock ratio).
+constexpr uint32_t kSmallObjectRepeat = 20;
+
+// The stored tree calls one field by its old name.
+void BM_FiftyFieldsConvertingVsDirectOneRename(benchmark::State& state)
 {
-    std::vector<uint8_t> destination(stored.bytes.size());
-    for (auto _ : state)
-    {
-        std::memcpy(destination.data(), stored.bytes.data(), stored.bytes.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * stored.bytes.size());
+    CompareReaders<FiftyFields<false>, FiftyFields<true>>(state, FiftyStored(), FiftyStored(), kSmallObjectRepeat);
+}
+// The stored tree is the current one.
+void BM_FiftyFieldsConvertingVsDirectSameTree(benchmark::State& state)
+{
+    CompareReaders<FiftyFields<false>, FiftyFields<false>>(state, FiftyStoredAsCurrent(), FiftyStoredAsCurrent(),
+                                                           kSmallObjectRepeat);
+}
+void BM_MillionFloatsConvertingVsDirect(benchmark::State& state)
+{
+    CompareReaders<FloatArray, FloatArray>(state, FloatArrayStored(), FloatArrayStored(), 1);
+}
+void BM_MillionPointsConvertingVsDirect(benchmark::State& state)
+{
+    CompareReaders<PointArray, PointArray>(state, PointArrayStored(), PointArrayStored(), 1);
 }
 
-void BM_FiftyFieldsMemcpy(benchmark::State& state)
+// The direct reader beside one memcpy of the same bytes, for scale.
+void BM_FiftyFieldsDirectVsMemcpy(benchmark::State& state)
 {
-    Copy(state, FiftyStored());
-}
-void BM_FiftyFieldsDirectReader(benchmark::State& state)
-{
-    ReadDirect<FiftyFields<true>>(state, FiftyStored());
-}
-void BM_FiftyFieldsConvertingReaderOneRename(benchmark::State& state)
-{
-    ReadConverting<FiftyFields<false>>(state, FiftyStored());
-}
-void BM_MillionFloatsMemcpy(benchmark::State& state)
-{
-    Copy(state, FloatArrayStored());
-}
-void BM_MillionFloatsDirectReader(benchmark::State& state)
-{
-    ReadDirect<FloatArray>(state, FloatArrayStored());
-}
-void BM_MillionFloatsConvertingReader(benchmark::State& state)
-{
-    ReadConverting<FloatArray>(state, FloatArrayStored());
-}
-void BM_MillionPointsDirectReader(benchmark::State& state)
-{
-    ReadDirect<PointArray>(state, PointArrayStored());
-}
-void BM_MillionPointsConvertingReader(benchmark::State& state)
-{
-    ReadConverting<PointArray>(state, PointArrayStored());
+    const StoredObject& stored = FiftyStored();
+    MemoryBlockSource source(&stored.bytes);
+    FiftyFields<true> value;
+    std::vector<uint8_t, MallocAllocator<uint8_t>> destination(stored.bytes.size());
+    PairedBenchmark pair(state, kSmallObjectRepeat);
+    for (auto _ : state)
+    {
+        pair.Sample([&] { ReadDirectOnce(source, stored, value); },
+                    [&] { std::memcpy(destination.data(), stored.bytes.data(), stored.bytes.size()); });
+    }
 }
 } // namespace
 
-BENCHMARK(BM_FiftyFieldsMemcpy);
-BENCHMARK(BM_FiftyFieldsDirectReader);
-BENCHMARK(BM_FiftyFieldsConvertingReaderOneRename);
-BENCHMARK(BM_MillionFloatsMemcpy);
-BENCHMARK(BM_MillionFloatsDirectReader);
-BENCHMARK(BM_MillionFloatsConvertingReader);
-BENCHMARK(BM_MillionPointsDirectReader);
-BENCHMARK(BM_MillionPointsConvertingReader);
-
-VELTO_BENCHMARK_PAIR("BM_FiftyFieldsDirectReader", "BM_FiftyFieldsMemcpy");
-VELTO_BENCHMARK_PAIR("BM_FiftyFieldsConvertingReaderOneRename", "BM_FiftyFieldsDirectReader");
-VELTO_BENCHMARK_PAIR("BM_MillionFloatsDirectReader", "BM_MillionFloatsMemcpy");
-VELTO_BENCHMARK_PAIR("BM_MillionFloatsConvertingReader", "BM_MillionFloatsDirectReader");
-VELTO_BENCHMARK_PAIR("BM_MillionPointsConvertingReader", "BM_MillionPointsDirectReader");
+BENCHMARK(BM_FiftyFieldsConvertingVsDirectOneRename);
+BENCHMARK(BM_FiftyFieldsConvertingVsDirectSameTree);
+BENCHMARK(BM_FiftyFieldsDirectVsMemcpy);
+BENCHMARK(BM_MillionFloatsConvertingVsDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionPointsConvertingVsDirect)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,10 @@
 // Loading 10 k small objects one by one by instance id from a fresh store (the road of every
 // dereference of an object not in memory), beside one raw pread of the same file: what the store adds
-// over the bytes themselves. And whole-file loads of 100 k objects in contiguous mode (IDs computed from
-// a range, no ID map insertions, objects read as run-time objects) beside normal mode (every pair
-// entered into the ID table, objects bound to the file).
+// over the bytes themselves. Whole-file loads of 100 k objects in contiguous mode beside normal mode,
+// and the time per object of a 300 k-object file beside a 10 k-object one. Each pair runs in one
+// benchmark (see PairedBenchmark).
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FilesSetup.h"
@@ -33,6 +34,8 @@ namespace
 {
 constexpr int64_t kObjectCount = 10000;
 constexpr int64_t kWholeFileObjectCount = 100000;
+constexpr int64_t kSmallWholeFileObjectCount = 10000;
+constexpr int64_t kLargeWholeFileObjectCount = 300000;
 constexpr int32_t kBenchThingID = 1001;
 
 class BenchThing : public Object
@@ -107,15 +110,11 @@ struct BenchFile
     }
 };
 
-BenchFile& File()
+// One file of count objects per count, written on first use.
+template <int64_t kCount>
+BenchFile& FileOf()
 {
-    static BenchFile file(kObjectCount);
-    return file;
-}
-
-BenchFile& WholeFile()
-{
-    static BenchFile file(kWholeFileObjectCount);
+    static BenchFile file(kCount);
     return file;
 }
 
@@ -127,73 +126,91 @@ void DeleteLoadedThings()
         DeleteObjectIgnoringStore(object);
 }
 
+// Each object by its instance id from a fresh store, beside opening the file and reading it whole with
+// one pread.
 void BM_LoadObjectOneByOne(benchmark::State& state)
 {
-    BenchFile& file = File();
-    std::vector<Object*> loaded;
+    BenchFile& file = FileOf<kObjectCount>();
+    std::vector<Object*, MallocAllocator<Object*>> loaded;
     loaded.reserve(kObjectCount);
+    std::vector<uint8_t, MallocAllocator<uint8_t>> bytes(1 << 20);
+    PairedBenchmark pair(state);
+    pair.ReportOursPerItem("ns_per_object", double(kObjectCount));
     for (auto _ : state)
     {
-        ObjectStore* store = CreateObjectStore();
-        EngineString path(file.path.c_str());
-        for (int64_t local = 1; local <= kObjectCount; ++local)
-            loaded.push_back(store->LoadObject(store->GetInstanceIDFromPathAndLocalID(path, local)));
-        state.PauseTiming();
-        for (Object* object : loaded)
-            DeleteObjectIgnoringStore(object);
-        loaded.clear();
-        DestroyObjectStore();
-        state.ResumeTiming();
+        pair.Sample(
+            [&]
+            {
+                ObjectStore* store = CreateObjectStore();
+                EngineString path(file.path.c_str());
+                for (int64_t local = 1; local <= kObjectCount; ++local)
+                    loaded.push_back(store->LoadObject(store->GetInstanceIDFromPathAndLocalID(path, local)));
+            },
+            [&]
+            {
+                int descriptor = open(file.path.c_str(), O_RDONLY);
+                ssize_t size = pread(descriptor, bytes.data(), bytes.size(), 0);
+                close(descriptor);
+                benchmark::DoNotOptimize(size);
+            },
+            [&]
+            {
+                if (loaded.empty())
+                    return;
+                for (Object* object : loaded)
+                    DeleteObjectIgnoringStore(object);
+                loaded.clear();
+                DestroyObjectStore();
+            });
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_LoadObjectOneByOne)->Unit(benchmark::kMillisecond);
 
-void BM_RawPreadOfTheFile(benchmark::State& state)
+// A whole file into a fresh store, so that normal mode enters every pair into its ID table.
+void LoadWholeFile(BenchFile& file, bool contiguous)
 {
-    BenchFile& file = File();
-    std::vector<uint8_t> bytes(1 << 20);
-    for (auto _ : state)
-    {
-        int descriptor = open(file.path.c_str(), O_RDONLY);
-        ssize_t size = pread(descriptor, bytes.data(), bytes.size(), 0);
-        close(descriptor);
-        benchmark::DoNotOptimize(size);
-    }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
-}
-BENCHMARK(BM_RawPreadOfTheFile)->Unit(benchmark::kMillisecond);
-
-// A fresh store per load, so that normal mode enters every pair into its ID table.
-void LoadWholeFile(benchmark::State& state, bool contiguous)
-{
-    BenchFile& file = WholeFile();
+    ObjectStore* store = CreateObjectStore();
+    LoadProgress progress;
     EngineString path(file.path.c_str());
+    benchmark::DoNotOptimize(store->LoadFileObjects(path, nullptr, nullptr, -1, contiguous, progress));
+    store->AwakePendingObjects();
+}
+
+void DeleteWholeFileLoad()
+{
+    if (GetObjectStoreInstance() == nullptr)
+        return;
+    DeleteLoadedThings();
+    DestroyObjectStore();
+}
+
+// Contiguous mode (IDs computed from a range, no ID map insertions, objects read as run-time objects)
+// beside normal mode (every pair entered into the ID table, objects bound to the file), 100 k objects.
+void BM_LoadFileObjectsContiguousVsNormal100k(benchmark::State& state)
+{
+    BenchFile& file = FileOf<kWholeFileObjectCount>();
+    PairedBenchmark pair(state);
+    pair.ReportOursPerItem("ns_per_object", double(file.count));
     for (auto _ : state)
-    {
-        ObjectStore* store = CreateObjectStore();
-        LoadProgress progress;
-        benchmark::DoNotOptimize(store->LoadFileObjects(path, nullptr, nullptr, -1, contiguous, progress));
-        store->AwakePendingObjects();
-        state.PauseTiming();
-        DeleteLoadedThings();
-        DestroyObjectStore();
-        state.ResumeTiming();
-    }
+        pair.Sample([&] { LoadWholeFile(file, true); }, [&] { LoadWholeFile(file, false); }, DeleteWholeFileLoad);
     state.SetItemsProcessed(state.iterations() * file.count);
 }
+BENCHMARK(BM_LoadFileObjectsContiguousVsNormal100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LoadFileObjectsNormal100k(benchmark::State& state)
+// A whole-file load must stay linear in the object count: the time per object of a 300 k-object file
+// beside that of a 10 k-object one (normal mode), as "ratio".
+void BM_LoadFileObjectsPerObject300kVs10k(benchmark::State& state)
 {
-    LoadWholeFile(state, false);
+    BenchFile& large = FileOf<kLargeWholeFileObjectCount>();
+    BenchFile& small = FileOf<kSmallWholeFileObjectCount>();
+    PairedBenchmark pair(state);
+    pair.SetUnits(double(large.count), double(small.count));
+    pair.ReportOursPerItem("ns_per_object", double(large.count));
+    for (auto _ : state)
+        pair.Sample([&] { LoadWholeFile(large, false); }, [&] { LoadWholeFile(small, false); }, DeleteWholeFileLoad);
 }
-BENCHMARK(BM_LoadFileObjectsNormal100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_LoadFileObjectsContiguous100k(benchmark::State& state)
-{
-    LoadWholeFile(state, true);
-}
-BENCHMARK(BM_LoadFileObjectsContiguous100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFileObjectsPerObject300kVs10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 VELTO_BENCHMARK_PAIR("BM_LoadObjectOneByOne", "BM_RawPreadOfTheFile");

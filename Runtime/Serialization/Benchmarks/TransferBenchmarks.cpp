@@ -1,7 +1,9 @@
-// The direct visitors over 64 MiB in memory beside the copies they stand in for: a byte array and a
-// typeless payload beside one memcpy, 16 M "int" fields moved one by one beside the same memcpy, and
-// the byte-swapping reader beside the plain one and a __builtin_bswap32 loop.
+// The direct visitors over 64 MiB in memory beside the copies they stand in for, each pair in one
+// benchmark (see PairedBenchmark): a byte array and a typeless payload beside one memcpy, 16 M "int"
+// fields moved one by one beside the same memcpy, and the byte-swapping reader beside a
+// __builtin_bswap32 loop and beside the plain reader.
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSink.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
@@ -81,55 +83,37 @@ const dynamic_array<uint8_t>& Stream()
     return stream;
 }
 
-template <class Reader = DirectReader, class Value>
-void ReadLoop(benchmark::State& state, Value& value, uint32_t offset, uint32_t flags = 0)
+using Bytes = std::vector<uint8_t, MallocAllocator<uint8_t>>;
+
+template <class Reader, class Value>
+void ReadOnce(CacheReaderBase& source, Value& value, uint32_t offset, uint32_t flags)
 {
-    const dynamic_array<uint8_t>& stream = Stream();
-    MemoryBlockSource source(&stream);
-    for (auto _ : state)
-    {
-        Reader reader(flags, kLabelDefault);
-        reader.Init(&source, offset, kPayloadSize + 4 - offset);
-        value.Serialize(reader);
-        benchmark::DoNotOptimize(reader.End());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
+    Reader reader(flags, kLabelDefault);
+    reader.Init(&source, offset, kPayloadSize + 4 - offset);
+    value.Serialize(reader);
+    benchmark::DoNotOptimize(reader.End());
 }
 
+// Writes into memory the array does not own, with room for the last whole block: the sink neither
+// grows it nor shrinks it to the written size, as it would an owned buffer.
 template <class Value>
-void WriteLoop(benchmark::State& state, Value& value)
+void WriteOnce(Bytes& storage, Value& value)
 {
-    // Memory the array does not own, with room for the last whole block: the sink neither grows it
-    // nor shrinks it to the written size, as it would an owned buffer.
-    std::vector<uint8_t> storage(kPayloadSize + 2 * kMemoryBlockSize);
     dynamic_array<uint8_t> buffer;
     buffer.assign_external(storage.data(), uint32_t(storage.size()));
-    for (auto _ : state)
-    {
-        buffer.resize_uninitialized(0);
-        MemoryBlockSink sink(&buffer);
-        DirectWriter writer;
-        writer.Init(&sink);
-        value.Serialize(writer);
-        benchmark::DoNotOptimize(writer.Complete());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
+    buffer.resize_uninitialized(0);
+    MemoryBlockSink sink(&buffer);
+    DirectWriter writer;
+    writer.Init(&sink);
+    value.Serialize(writer);
+    benchmark::DoNotOptimize(writer.Complete());
 }
 
-void BM_TransferMemcpy64MiB(benchmark::State& state)
+// The payload copied once: what moving its bytes costs at best.
+void CopyPayload(Bytes& out)
 {
-    const dynamic_array<uint8_t>& stream = Stream();
-    std::vector<uint8_t> out(kPayloadSize);
-    for (auto _ : state)
-    {
-        std::memcpy(out.data(), stream.data() + 4, kPayloadSize);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
+    std::memcpy(out.data(), Stream().data() + 4, kPayloadSize);
 }
-BENCHMARK(BM_TransferMemcpy64MiB)->Unit(benchmark::kMillisecond);
 
 // Offset 4 starts the field-by-field form after the count.
 template <class Value, uint32_t kOffset>
@@ -137,7 +121,12 @@ void BM_DirectReader(benchmark::State& state)
 {
     Value value;
     value.Prepare();
-    ReadLoop(state, value, kOffset);
+    MemoryBlockSource source(&Stream());
+    Bytes out(kPayloadSize);
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+        pair.Sample([&] { ReadOnce<DirectReader>(source, value, kOffset, 0); }, [&] { CopyPayload(out); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
 }
 BENCHMARK_TEMPLATE(BM_DirectReader, ByteArray, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_DirectReader, Typeless, 0)->Unit(benchmark::kMillisecond);
@@ -148,38 +137,58 @@ void BM_DirectWriter(benchmark::State& state)
 {
     Value value;
     value.Prepare();
-    WriteLoop(state, value);
+    Bytes storage(kPayloadSize + 2 * kMemoryBlockSize);
+    Bytes out(kPayloadSize);
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+        pair.Sample([&] { WriteOnce(storage, value); }, [&] { CopyPayload(out); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
 }
 BENCHMARK_TEMPLATE(BM_DirectWriter, ByteArray)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_DirectWriter, Typeless)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_DirectWriter, IntFields)->Unit(benchmark::kMillisecond);
 
+// The byte-swapping reader beside a __builtin_bswap32 loop over the same words.
 void BM_SwappingDirectReaderIntFields16M(benchmark::State& state)
 {
     IntFields value;
     value.Prepare();
-    ReadLoop<SwappingDirectReader>(state, value, 4, kSerializeSwapByteOrder);
-}
-BENCHMARK(BM_SwappingDirectReaderIntFields16M)->Unit(benchmark::kMillisecond);
-
-void BM_Bswap32Loop16M(benchmark::State& state)
-{
-    const dynamic_array<uint8_t>& stream = Stream();
-    std::vector<uint32_t> out(kIntCount);
+    MemoryBlockSource source(&Stream());
+    std::vector<uint32_t, MallocAllocator<uint32_t>> out(kIntCount);
+    PairedBenchmark pair(state);
     for (auto _ : state)
     {
-        const uint8_t* in = stream.data() + 4;
-        for (uint32_t i = 0; i < kIntCount; ++i)
-        {
-            uint32_t word;
-            std::memcpy(&word, in + i * 4, 4);
-            out[i] = __builtin_bswap32(word);
-        }
-        benchmark::ClobberMemory();
+        pair.Sample([&] { ReadOnce<SwappingDirectReader>(source, value, 4, kSerializeSwapByteOrder); },
+                    [&]
+                    {
+                        const uint8_t* in = Stream().data() + 4;
+                        for (uint32_t i = 0; i < kIntCount; ++i)
+                        {
+                            uint32_t word;
+                            std::memcpy(&word, in + i * 4, 4);
+                            out[i] = __builtin_bswap32(word);
+                        }
+                    });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
 }
-BENCHMARK(BM_Bswap32Loop16M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwappingDirectReaderIntFields16M)->Unit(benchmark::kMillisecond);
+
+// The swapping reader beside the plain one on the same fields: what reversing the bytes adds.
+void BM_SwappingVsPlainDirectReaderIntFields16M(benchmark::State& state)
+{
+    IntFields value;
+    value.Prepare();
+    MemoryBlockSource source(&Stream());
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+    {
+        pair.Sample([&] { ReadOnce<SwappingDirectReader>(source, value, 4, kSerializeSwapByteOrder); },
+                    [&] { ReadOnce<DirectReader>(source, value, 4, 0); });
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPayloadSize);
+}
+BENCHMARK(BM_SwappingVsPlainDirectReaderIntFields16M)->Unit(benchmark::kMillisecond);
 } // namespace
 
 VELTO_BENCHMARK_PAIR("BM_DirectReader<ByteArray, 0>", "BM_TransferMemcpy64MiB");

@@ -26,6 +26,30 @@ void CopyInsideBlock(uint8_t* destination, const uint8_t* blockBegin, int64_t bl
     std::memcpy(destination + first, blockBegin + offset + first, size_t(last - first));
     std::memset(destination + last, 0, size_t(n - last));
 }
+
+// Reads of one scalar come through the slow path at every block change: their widths are copied
+// without a library call.
+inline void CopySmall(uint8_t* destination, const uint8_t* source, uint32_t n)
+{
+    switch (n)
+    {
+    case 1:
+        *destination = *source;
+        return;
+    case 2:
+        std::memcpy(destination, source, 2);
+        return;
+    case 4:
+        std::memcpy(destination, source, 4);
+        return;
+    case 8:
+        std::memcpy(destination, source, 8);
+        return;
+    default:
+        std::memcpy(destination, source, n);
+        return;
+    }
+}
 } // namespace
 
 void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t size)
@@ -134,7 +158,7 @@ void BlockCacheReader::Read(void* destination, uint32_t n)
     int64_t length = m_BlockEnd - m_BlockBegin;
     if (offset + n <= length)
     {
-        std::memcpy(out, m_Current, n);
+        CopySmall(out, m_Current, n);
         m_Current += n;
         return;
     }

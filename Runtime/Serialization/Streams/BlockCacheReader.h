@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 class BlockCacheReader
 {
@@ -21,6 +22,22 @@ public:
     BlockCacheReader& operator=(const BlockCacheReader&) = delete;
 
     void Init(CacheReaderBase* source, uint32_t position, uint32_t size);
+    // Exchanges the whole state (source, range, locked block, cursor, error, resource images) with
+    // other: another visitor reads on from here over the same locked block, and hands it back the same
+    // way. A source is never locked twice.
+    void Swap(BlockCacheReader& other)
+    {
+        std::swap(m_Current, other.m_Current);
+        std::swap(m_BlockBegin, other.m_BlockBegin);
+        std::swap(m_BlockEnd, other.m_BlockEnd);
+        std::swap(m_Source, other.m_Source);
+        std::swap(m_BlockIndex, other.m_BlockIndex);
+        std::swap(m_BlockSize, other.m_BlockSize);
+        std::swap(m_RangeStart, other.m_RangeStart);
+        std::swap(m_RangeEnd, other.m_RangeEnd);
+        std::swap(m_Error, other.m_Error);
+        std::swap(m_ResourceImages, other.m_ResourceImages);
+    }
     // Closes the reader and returns its final position; a position past the range end is reported here.
     uint32_t End();
 

@@ -29,10 +29,11 @@ FileBlockSource::FileBlockSource(MemoryLabel label, const char* path, uint32_t b
 
 FileBlockSource::~FileBlockSource()
 {
-    // The background reader must not write into freed buffers.
+    // The background reader must not write into freed buffers; a prefetch it has not started is dropped.
     for (int i = 0; i < 2; ++i)
     {
-        m_Requests[i].WaitUntilDone();
+        if (!TakeBackQueued(m_Requests[i]))
+            m_Requests[i].WaitUntilDone();
         FreeWithLabel(m_Slots[i].buffer, m_Label);
         m_Slots[i].buffer = nullptr;
     }
@@ -82,7 +83,9 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
         else
         {
             chosen = 0;
-            m_Requests[0].WaitUntilDone();
+            // Its block is about to be replaced: a prefetch not started yet is dropped.
+            if (!TakeBackQueued(m_Requests[0]))
+                m_Requests[0].WaitUntilDone();
         }
         if (uint64_t(blockIndex) * m_BlockSize >= m_FileSize)
         {
@@ -93,7 +96,12 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
         readNow = true;
     }
     FileReadRequest& request = m_Requests[chosen];
-    request.WaitUntilDone();
+    // A prefetch the background reader has not started yet is read here at once: waiting for a thread
+    // that still has to wake up would make prefetching slower than reading on demand.
+    if (!readNow && TakeBackQueued(request))
+        ReadSync(request);
+    else
+        request.WaitUntilDone();
     // A failed prefetch gets one synchronous attempt of its own.
     if (request.state.load() != kFileReadDone && (readNow || !ReadBlock(blockIndex, chosen, true)))
     {

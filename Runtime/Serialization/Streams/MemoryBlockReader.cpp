@@ -24,12 +24,21 @@ bool MemoryBlockReader::DirectRead(void* destination, uint32_t position, uint32_
     uint32_t blockSize = uint32_t(m_BlockSize);
     uint32_t block = position / blockSize;
     uint32_t inBlock = position % blockSize;
-    // Blocks before the last are whole, so each copy runs to its block's end or the data's.
-    for (uint32_t copied = 0; copied < available; ++block, inBlock = 0)
+    // Blocks before the last are whole, so each copy runs to its block's end or the data's; blocks that
+    // lie one after the other in memory are copied together.
+    for (uint32_t copied = 0; copied < available; inBlock = 0)
     {
-        uint32_t count = std::min(available - copied, blockSize - inBlock);
+        uint64_t reach = uint64_t(blockSize) - inBlock;
+        uint32_t run = 1;
+        while (reach < available - copied && m_Blocks[block + run] == m_Blocks[block] + uint64_t(run) * blockSize)
+        {
+            reach += blockSize;
+            ++run;
+        }
+        uint32_t count = uint32_t(std::min<uint64_t>(available - copied, reach));
         std::memcpy(out + copied, m_Blocks[block] + inBlock, count);
         copied += count;
+        block += run;
     }
     std::memset(out + available, 0, size - available);
     return available == size;

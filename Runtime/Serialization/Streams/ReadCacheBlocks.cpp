@@ -15,10 +15,27 @@ bool ReadCacheBlocks(CacheReaderBase& source, void* destination, uint32_t positi
     bool complete = true;
     uint64_t cursor = position;
     uint64_t end = uint64_t(position) + size;
+    uint64_t streamSize = source.GetFileSize();
     while (cursor < end)
     {
         uint64_t blockIndex = cursor / blockSize;
         uint64_t blockStart = blockIndex * blockSize;
+        // Whole blocks the stream holds go straight into the destination, in one read of the source, as
+        // the cache's large reads do: the same bytes without a copy through each block.
+        uint64_t whole = cursor == blockStart
+                             ? (std::min(end, streamSize) - std::min(cursor, streamSize)) / blockSize * blockSize
+                             : 0;
+        if (whole != 0)
+        {
+            if (!source.DirectRead(out, uint32_t(cursor), uint32_t(whole)))
+            {
+                std::memset(out, 0, size_t(whole));
+                complete = false;
+            }
+            out += whole;
+            cursor += whole;
+            continue;
+        }
         uint64_t wanted = std::min<uint64_t>(end, blockStart + blockSize) - cursor;
         uint64_t copied = 0;
         // Block numbers past 32 bits do not exist: the range wrapped the stream.

@@ -117,8 +117,8 @@ TEST(ConvertingReaderTest, FieldsAreFoundInAnyOrderForwardFromTheLastMatchThenFr
     EXPECT_EQ(reader.GetWalkedNodeCount(), 2u);
     EXPECT_TRUE(reader.DidReadLastField());
     reader.Transfer(value.a, "a");
-    // a by the full search from the first child: the forward search stepped over c only.
-    EXPECT_EQ(reader.GetWalkedNodeCount(), 3u);
+    // a by the full search from the first child: no a lies ahead by name, so nothing was walked there.
+    EXPECT_EQ(reader.GetWalkedNodeCount(), 2u);
     reader.Transfer(value.b, "missing");
     EXPECT_FALSE(reader.DidReadLastField());
     reader.EndField();
@@ -126,6 +126,26 @@ TEST(ConvertingReaderTest, FieldsAreFoundInAnyOrderForwardFromTheLastMatchThenFr
     EXPECT_EQ(value.c, 3);
     EXPECT_EQ(value.a, 1);
     EXPECT_EQ(value.b, -1);
+}
+
+TEST(ConvertingReaderTest, OfTwoStoredFieldsWithOneNameTheFirstIsFound)
+{
+    StoredObject stored;
+    stored.AddInts({{"a", 1}, {"a", 2}, {"b", 3}});
+
+    OpenedReader opened(stored);
+    ConvertingReader& reader = opened.reader;
+    ASSERT_EQ(reader.BeginField("Base", "TestClass", nullptr, true), kFieldFoundVariable);
+    int32_t first = 0, again = 0, b = 0;
+    reader.Transfer(first, "a");
+    reader.Transfer(again, "a");
+    reader.Transfer(b, "b");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(b, 3);
+    // b by the forward search over both a.
+    EXPECT_EQ(reader.GetWalkedNodeCount(), 2u);
+    reader.EndField();
 }
 
 TEST(ConvertingReaderTest, PositionsComeFromTheStoredTreeWithItsAlignmentAndByteOrder)
@@ -451,6 +471,104 @@ TEST(ConvertingReaderTest, DamagedTreesAndCountsFailTheReaderInsteadOfWalkingOn)
         EXPECT_EQ(capture.Count(kCorrupted), 1u) << c.what;
         EXPECT_EQ(reader.GetFieldDepth(), 0u);
     }
+}
+
+namespace
+{
+// Two classes of one stored type name: "a", "text", "b" in this order, or the other way round.
+template <bool kReversed>
+struct Pair
+{
+    int32_t a = -1, b = -1;
+    EngineString text;
+    static const char* GetSerializedTypeName() { return "Pair"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(kReversed ? b : a, kReversed ? "b" : "a");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(kReversed ? a : b, kReversed ? "a" : "b");
+    }
+};
+
+template <class P>
+struct HoldsPair
+{
+    P pair;
+    int32_t after = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(pair, "pair");
+        transfer.Transfer(after, "after");
+    }
+};
+
+// The stored form of HoldsPair<Pair<false>> {1, "one", 2} and after 3, with a field "unused" more at the
+// end (so the object's own layout is not the stored one, only the pair's is); big-endian on request.
+StoredObject StoredPair(bool bigEndian, uint32_t textLength = 3)
+{
+    StoredObject stored;
+    HoldsPair<Pair<false>> value;
+    StoredObject::Store(stored, value);
+    stored.Add(0, "unused", "int");
+    stored.bytes.resize_uninitialized(0);
+    auto put = [&](uint32_t word) { stored.Put(bigEndian ? ReverseBytes(word) : word); };
+    put(1);
+    put(textLength);
+    stored.PutBytes("one", 3);
+    stored.Pad4();
+    put(2);
+    put(3);
+    put(4);
+    return stored;
+}
+} // namespace
+
+TEST(ConvertingReaderTest, AClassStoredInItsOwnLayoutIsReadInOnePieceInEitherByteOrder)
+{
+    for (bool bigEndian : {false, true})
+    {
+        StoredObject stored = StoredPair(bigEndian);
+        uint32_t flags = bigEndian ? kSerializeSwapByteOrder : 0;
+        HoldsPair<Pair<false>> same;
+        {
+            OpenedReader opened(stored, flags);
+            opened.reader.Transfer(same, "Base");
+            // Only the step over the pair to "after" walks nodes (its five): nothing inside it was
+            // searched, which would have walked three more.
+            EXPECT_EQ(opened.reader.GetWalkedNodeCount(), 5u) << bigEndian;
+        }
+        EXPECT_EQ(same.pair.a, 1) << bigEndian;
+        EXPECT_STREQ(same.pair.text.c_str(), "one") << bigEndian;
+        EXPECT_EQ(same.pair.b, 2) << bigEndian;
+        EXPECT_EQ(same.after, 3) << bigEndian;
+
+        // The same stored node, now for a class of that type name laid out otherwise: read by name.
+        HoldsPair<Pair<true>> reversed;
+        Read(stored, reversed, flags);
+        EXPECT_EQ(reversed.pair.a, 1) << bigEndian;
+        EXPECT_STREQ(reversed.pair.text.c_str(), "one") << bigEndian;
+        EXPECT_EQ(reversed.pair.b, 2) << bigEndian;
+        EXPECT_EQ(reversed.after, 3) << bigEndian;
+    }
+}
+
+TEST(ConvertingReaderTest, DamageInsideAClassStoredInItsOwnLayoutLeavesTheFieldsAfterItUntouched)
+{
+    // The text claims more characters than the object holds.
+    StoredObject stored = StoredPair(false, 1000);
+    CoreLogCapture capture;
+    HoldsPair<Pair<false>> value;
+    OpenedReader opened(stored);
+    opened.reader.Transfer(value, "Base");
+    EXPECT_TRUE(opened.reader.HasFailed());
+    EXPECT_EQ(value.pair.a, 1);
+    EXPECT_TRUE(value.pair.text.empty());
+    EXPECT_EQ(value.pair.b, -1);
+    EXPECT_EQ(value.after, -1);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
 }
 
 TEST(ConvertingReaderTest, ContainerCountsBeyondTheObjectLeaveTheContainerEmpty)

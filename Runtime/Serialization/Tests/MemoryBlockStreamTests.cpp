@@ -6,9 +6,11 @@
 #include "Runtime/Serialization/Streams/ReadCacheBlocks.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
+#include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -155,6 +157,49 @@ TEST(MemoryBlockStream, ObjectWrittenThroughItReadsBackEqual)
         EXPECT_EQ(copy.wide, -5);
         source.samples.resize(3);
     }
+}
+
+// Payloads over many blocks, written and read at every offset into a block, come back whole; a stream
+// reused for smaller and then larger objects takes its blocks again instead of allocating.
+TEST(MemoryBlockStream, LargeWritesAndReadsRoundTripAndReuseTheBlocks)
+{
+    CountingAllocator counting;
+    MemoryBlockStream stream(counting.Label(), 256);
+    uint32_t allocationsAfterFirst = 0;
+    for (uint32_t round = 0; round < 3; ++round)
+    {
+        for (uint32_t lead : {0u, 1u, 255u})
+        {
+            uint32_t size = round == 1 ? 3000 : 70000 + lead;
+            SCOPED_TRACE(testing::Message() << "round " << round << " lead " << lead);
+            std::vector<uint8_t> payload(size);
+            for (uint32_t i = 0; i < size; ++i)
+                payload[i] = uint8_t(i * 7 + round);
+            std::vector<uint8_t> leading(lead, 0xA5);
+
+            BlockCacheWriter writer;
+            writer.Init(&stream);
+            writer.WriteBytes(leading.data(), lead);
+            writer.WriteBytes(payload.data(), size);
+            ASSERT_TRUE(writer.Complete());
+            ASSERT_EQ(stream.GetFileSize(), lead + size);
+            EXPECT_EQ(stream.GetBlockCount(), ((lead + size) >> 8) + 1);
+
+            MemoryBlockReader blocks(stream.GetBlocks(), int32_t(stream.GetFileSize()), kMemoryBlockStreamBlockSize);
+            BlockCacheReader reader;
+            reader.Init(&blocks, 0, stream.GetFileSize());
+            std::vector<uint8_t> back(lead + size);
+            reader.ReadDirect(back.data(), lead + size);
+            EXPECT_EQ(reader.End(), lead + size);
+            EXPECT_FALSE(reader.HasError());
+            EXPECT_TRUE(std::equal(leading.begin(), leading.end(), back.begin()));
+            EXPECT_TRUE(std::equal(payload.begin(), payload.end(), back.begin() + lead));
+        }
+        if (round == 0)
+            allocationsAfterFirst = counting.allocations;
+    }
+    EXPECT_EQ(counting.allocations, allocationsAfterFirst);
+    EXPECT_EQ(stream.GetLockCount(), 0);
 }
 
 TEST(MemoryBlockReader, BlocksEndAtTheEndOfTheData)

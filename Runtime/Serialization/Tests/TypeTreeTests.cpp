@@ -116,6 +116,85 @@ TEST(TypeTree, Navigation)
     EXPECT_EQ(first.CountChildren(), 0u);
 }
 
+TEST(TypeTree, NodeFactsMatchTheIteratorsUntilTheTreeChanges)
+{
+    TypeTree tree;
+    BuildSample(tree);
+    // Nodes are appended, so by their levels these belong to m_Last:
+    // Base { m_Value, m_Data { first }, m_Last { inner { x }, second }, m_End }
+    TypeTreeIterator inner = AddField(tree, 2, "Inner", "inner", 4);
+    AddField(tree, inner.Index(), "int", "x", 4);
+    AddField(tree, 2, "int", "second", 4);
+    AddField(tree, 0, "int", "m_End", 4);
+    auto expectMatch = [&]
+    {
+        const TypeTreeNodeFacts* facts = tree.NodeFacts();
+        ASSERT_NE(facts, nullptr);
+        for (uint32_t i = 0; i < tree.Nodes().size(); ++i)
+        {
+            TypeTreeIterator it(&tree, i);
+            TypeTreeIterator next = it.NextSibling();
+            EXPECT_EQ(facts[i].nextSibling, next ? next.Index() : kNoNextSibling) << i;
+            EXPECT_STREQ(facts[i].name, it.Name()) << i;
+            EXPECT_STREQ(facts[i].typeName, it.TypeName()) << i;
+            EXPECT_EQ(facts[i].nextNameDiffers, next && std::strcmp(it.Name(), next.Name()) != 0) << i;
+        }
+    };
+    expectMatch();
+    // A rename gives two siblings one name; the facts are built again.
+    tree.SetName(TypeTreeIterator(&tree, 1), "m_Data");
+    expectMatch();
+    EXPECT_FALSE(tree.NodeFacts()[1].nextNameDiffers);
+    // A copy resolves names into its own buffer.
+    TypeTree copy(tree);
+    ASSERT_NE(copy.NodeFacts(), nullptr);
+    EXPECT_EQ(copy.NodeFacts()[2].name, copy.Root().FirstChild().NextSibling().Name());
+}
+
+TEST(TypeTree, NodeFactsJoinFixedSizeSiblingsIntoRunsThatEndAtAlignmentOrAVariableNode)
+{
+    // Base { a, b (aligned), text (variable), v { x, y, z }, last }
+    TypeTree tree;
+    tree.Node(tree.Root()).byteSize = -1;
+    TypeTreeIterator a = AddField(tree, 0, "int", "a", 4);
+    TypeTreeIterator b = AddField(tree, 0, "short", "b", 2);
+    tree.Node(b).metaFlag = kTypeTreeAlignBytes;
+    TypeTreeIterator text = AddField(tree, 0, "string", "text", -1);
+    TypeTreeIterator v = AddField(tree, 0, "Vector3f", "v", 12);
+    for (const char* name : {"x", "y", "z"})
+        AddField(tree, v.Index(), "float", name, 4);
+    TypeTreeIterator last = AddField(tree, 0, "int", "last", 4);
+    const TypeTreeNodeFacts* facts = tree.NodeFacts();
+    ASSERT_NE(facts, nullptr);
+
+    struct Run
+    {
+        TypeTreeIterator node;
+        bool starts;
+        uint64_t bytes;
+        bool aligns;
+        uint32_t next;
+    };
+    const Run runs[] = {
+        {a, true, 6, true, text.Index()},
+        {b, true, 2, true, text.Index()},
+        {text, false, 0, false, kNoNextSibling},
+        {v, true, 16, false, kNoNextSibling},
+        {v.FirstChild(), true, 12, false, kNoNextSibling},
+        {last, true, 4, false, kNoNextSibling},
+    };
+    for (const Run& run : runs)
+    {
+        const TypeTreeNodeFacts& fact = facts[run.node.Index()];
+        EXPECT_EQ(fact.startsFixedRun, run.starts) << run.node.Name();
+        if (!run.starts)
+            continue;
+        EXPECT_EQ(fact.runBytes, run.bytes) << run.node.Name();
+        EXPECT_EQ(fact.runAligns, run.aligns) << run.node.Name();
+        EXPECT_EQ(fact.runNext, run.next) << run.node.Name();
+    }
+}
+
 TEST(TypeTree, EqualityIgnoresIndexArrayAndMostMetaBits)
 {
     TypeTree a;

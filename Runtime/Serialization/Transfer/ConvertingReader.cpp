@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr uint32_t kInitialStackCapacity = 64;
 
 inline uint64_t AlignUp4(uint64_t position)
 {
@@ -35,8 +34,11 @@ bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
 ConvertingReader::ConvertingReader()
     : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
 {
-    m_FieldStack.reserve(kInitialStackCapacity);
-    m_ArrayStack.reserve(kInitialStackCapacity);
+    // A reader per object: its stacks start in its own storage, and only deeper nesting allocates.
+    m_FieldStack.assign_external(m_InlineFields, kInlineStackDepth);
+    m_FieldStack.resize_uninitialized(0);
+    m_ArrayStack.assign_external(m_InlineArrays, kInlineStackDepth);
+    m_ArrayStack.resize_uninitialized(0);
 }
 
 void ConvertingReader::Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
@@ -90,14 +92,21 @@ bool ConvertingReader::ReadStoredCount(uint64_t position, int32_t& count)
     return true;
 }
 
-bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
+bool ConvertingReader::Damaged(bool fail)
 {
-    ++m_WalkedNodeCount;
+    if (fail)
+        Fail();
+    return false;
+}
+
+bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position, bool failOnDamage)
+{
+    if (failOnDamage)
+        ++m_WalkedNodeCount;
     const TypeTreeNode& node = it.GetNode();
     if (node.byteSize < -1)
     {
-        Fail();
-        return false;
+        return Damaged(failOnDamage);
     }
     if (!IsVariableStoredNode(node))
     {
@@ -108,8 +117,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
         int32_t count = 0;
         if (!ReadStoredCount(position, count) || count < 0)
         {
-            Fail();
-            return false;
+            return Damaged(failOnDamage);
         }
         position += 4;
         TypeTreeIterator first = it.FirstChild();
@@ -119,20 +127,18 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
             const TypeTreeNode& elementNode = element.GetNode();
             if (elementNode.byteSize < -1)
             {
-                Fail();
-                return false;
+                return Damaged(failOnDamage);
             }
             if (IsIrregularStoredNode(elementNode))
             {
                 // Every stored element takes a byte at least: a larger count cannot be in the object.
                 if (uint64_t(count) > GetEndPosition() - position)
                 {
-                    Fail();
-                    return false;
+                    return Damaged(failOnDamage);
                 }
                 for (int32_t i = 0; i < count; ++i)
                 {
-                    if (!Walk(element, position))
+                    if (!Walk(element, position, failOnDamage))
                         return false;
                 }
             }
@@ -142,11 +148,32 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
             }
         }
     }
+    else if (const TypeTreeNodeFacts* facts = failOnDamage ? nullptr : it.Tree()->NodeFacts())
+    {
+        // A look ahead steps over each run of fixed-size children at once (the end is checked after
+        // the node, as for single steps: positions only grow).
+        TypeTreeIterator first = it.FirstChild();
+        for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
+        {
+            const TypeTreeNodeFacts& fact = facts[child];
+            if (fact.startsFixedRun)
+            {
+                position += fact.runBytes;
+                if (fact.runAligns)
+                    position = AlignUp4(position);
+                child = fact.runNext;
+                continue;
+            }
+            if (!Walk(TypeTreeIterator(it.Tree(), child), position, false))
+                return false;
+            child = fact.nextSibling;
+        }
+    }
     else
     {
         for (TypeTreeIterator child = it.FirstChild(); child; child = child.NextSibling())
         {
-            if (!Walk(child, position))
+            if (!Walk(child, position, failOnDamage))
                 return false;
         }
     }
@@ -154,8 +181,7 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position)
         position = AlignUp4(position);
     if (position > GetEndPosition())
     {
-        Fail();
-        return false;
+        return Damaged(failOnDamage);
     }
     return true;
 }
@@ -165,6 +191,16 @@ bool ConvertingReader::FindChild(FieldStackEntry& parent, const char* name, Type
     // Forward from the last match: fields asked for in stored order cost one comparison each.
     child = parent.childCursor;
     position = parent.childCursorPosition;
+    // A name that is not ahead by name (a renamed or an earlier field) is not looked for by walking
+    // there: for a renamed field that would step over the rest of the object before the second search.
+    if (const TypeTreeNodeFacts* facts = child ? child.Tree()->NodeFacts() : nullptr)
+    {
+        uint32_t ahead = child.Index();
+        while (ahead != kNoNextSibling && !StoredNamesEqual(facts[ahead].name, name))
+            ahead = facts[ahead].nextSibling;
+        if (ahead == kNoNextSibling)
+            child = TypeTreeIterator();
+    }
     while (child)
     {
         if (StoredNamesEqual(child.Name(), name))

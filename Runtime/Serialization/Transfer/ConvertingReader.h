@@ -17,6 +17,7 @@
 #include "Runtime/Core/Text/SharedString.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/SerializedReferences.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -136,45 +138,12 @@ public:
         if (converterOut != nullptr)
             *converterOut = nullptr;
         m_DidReadLastField = false;
-        // Inline, the common case: a field of the expected type at the child cursor or, outside arrays,
-        // right after a fixed-size one there (fields asked for in stored order). Everything else takes
-        // the searching path, which starts over from the cursor.
-        if (m_Current != nullptr && !m_Failed)
+        TypeTreeIterator child;
+        uint64_t position = 0;
+        if (FindAtCursor(name, expectedTypeName, allowTypeMismatch, child, position))
         {
-            FieldStackEntry& parent = *m_Current;
-            TypeTreeIterator child = parent.childCursor;
-            // In an array only its first child, the count, is not an element.
-            if (child && (!parent.storedNode.GetNode().isArray || child.Index() == parent.storedNode.Index() + 1))
-            {
-                uint64_t position = parent.childCursorPosition;
-                bool found = StoredNamesEqual(child.Name(), name);
-                if (!found)
-                {
-                    const TypeTreeNode& passed = child.GetNode();
-                    TypeTreeIterator next;
-                    if (passed.byteSize >= 0 && !IsVariableStoredNode(passed) && !parent.storedNode.GetNode().isArray)
-                        next = child.NextSibling();
-                    if (next && StoredNamesEqual(next.Name(), name))
-                    {
-                        position += uint64_t(passed.byteSize);
-                        if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
-                            position = (position + 3) & ~uint64_t(3);
-                        found = position <= GetEndPosition();
-                        child = next;
-                    }
-                }
-                const TypeTreeNode& node = child.GetNode();
-                if (found && node.byteSize >= -1 &&
-                    (allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName)))
-                {
-                    if (child.Index() != parent.childCursor.Index())
-                        ++m_WalkedNodeCount;
-                    parent.childCursor = child;
-                    parent.childCursorPosition = position;
-                    Push(child, expectedTypeName, position);
-                    return IsIrregularStoredNode(node) ? kFieldFoundVariable : kFieldFoundFixed;
-                }
-            }
+            Push(child, expectedTypeName, position);
+            return IsIrregularStoredNode(child.GetNode()) ? kFieldFoundVariable : kFieldFoundFixed;
         }
         return BeginFieldSearching(name, expectedTypeName, converterOut, allowTypeMismatch);
     }
@@ -201,9 +170,10 @@ public:
     void ReadBytes(void* destination, uint32_t count);
 
     // count bytes of the open field's stored value at its position, byte-reversed under the swap flag.
-    void ReadCurrentValue(void* destination, uint32_t count)
+    void ReadCurrentValue(void* destination, uint32_t count) { ReadValueAt(m_Current->position, destination, count); }
+    // The same at position.
+    void ReadValueAt(uint64_t position, void* destination, uint32_t count)
     {
-        uint64_t position = m_Current->position;
         m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
         // The cache's inline reads for the scalar widths; anything else through its checked path.
         switch (count)
@@ -260,7 +230,8 @@ public:
         {
             if (BeginField(name, T::GetSerializedTypeName(), nullptr, true) == kFieldNotFound)
                 return;
-            data.Serialize(*this);
+            if (!ReadOwnLayoutDirectly(data))
+                data.Serialize(*this);
             EndField();
         }
     }
@@ -294,6 +265,17 @@ public:
     template <typename T>
     void TransferScalar(T& data, const char* name)
     {
+        // A field of this type at the child cursor is read without opening it: nothing can look at the
+        // entry BeginField would push before EndField pops it again.
+        m_DidReadLastField = false;
+        TypeTreeIterator child;
+        uint64_t position = 0;
+        if (FindAtCursorInline(name, CommonScalarTypeName<T>(), false, child, position))
+        {
+            ReadScalarAt(position, data);
+            m_DidReadLastField = true;
+            return;
+        }
         TypeConverter converter = nullptr;
         int32_t result = BeginField(name, CommonScalarTypeName<T>(), &converter, false);
         if (result == kFieldNotFound)
@@ -344,16 +326,113 @@ private:
     template <typename T>
     void ReadCurrentScalar(T& data)
     {
+        ReadScalarAt(m_Current->position, data);
+    }
+    template <typename T>
+    void ReadScalarAt(uint64_t position, T& data)
+    {
         if constexpr (std::is_same_v<T, bool>)
         {
             uint8_t byte = 0;
-            ReadCurrentValue(&byte, 1);
+            ReadValueAt(position, &byte, 1);
             data = byte != 0;
         }
         else
         {
-            ReadCurrentValue(&data, sizeof(T));
+            ReadValueAt(position, &data, sizeof(T));
         }
+    }
+
+    // The inline part of BeginField, the common case: a field of the expected type at the child cursor
+    // or, outside arrays, right after a fixed-size one there (fields asked for in stored order). On
+    // success the parent's cursor is moved to it; everything else takes the searching path, which
+    // starts over from the cursor.
+    bool FindAtCursor(const char* name, const char* expectedTypeName, bool allowTypeMismatch, TypeTreeIterator& found,
+                      uint64_t& foundPosition)
+    {
+        return FindAtCursorInline(name, expectedTypeName, allowTypeMismatch, found, foundPosition);
+    }
+    // The same, inlined where every field pays for the call: the scalar reads.
+    [[gnu::always_inline]] bool FindAtCursorInline(const char* name, const char* expectedTypeName,
+                                                   bool allowTypeMismatch, TypeTreeIterator& found,
+                                                   uint64_t& foundPosition)
+    {
+        if (m_Current == nullptr || m_Failed)
+            return false;
+        FieldStackEntry& parent = *m_Current;
+        TypeTreeIterator child = parent.childCursor;
+        if (!child)
+            return false;
+        const bool inArray = parent.storedNode.GetNode().isArray != 0;
+        // In an array only its first child, the count, is not an element.
+        if (inArray && child.Index() != parent.storedNode.Index() + 1)
+            return false;
+        uint64_t position = parent.childCursorPosition;
+        if (const TypeTreeNodeFacts* facts = child.Tree()->NodeFacts())
+        {
+            const TypeTreeNodeFacts& here = facts[child.Index()];
+            // Fields asked for in stored order are mostly the one after the cursor: when that one is
+            // named otherwise than the cursor's, finding the name there also tells the cursor's apart.
+            if (!inArray && here.nextNameDiffers && StoredNamesEqual(facts[here.nextSibling].name, name))
+            {
+                TypeTreeIterator next(child.Tree(), here.nextSibling);
+                if (next.GetNode().byteSize < -1 ||
+                    !(allowTypeMismatch || StoredNamesEqual(facts[here.nextSibling].typeName, expectedTypeName)))
+                    return false;
+                const TypeTreeNode& passed = child.GetNode();
+                if (passed.byteSize >= 0 && !IsVariableStoredNode(passed))
+                {
+                    position += uint64_t(passed.byteSize);
+                    if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
+                        position = (position + 3) & ~uint64_t(3);
+                    if (position > GetEndPosition())
+                        return false;
+                    ++m_WalkedNodeCount;
+                }
+                else if (!Walk(child, position))
+                {
+                    // Failed: the searching path finds nothing from here on.
+                    return false;
+                }
+                child = next;
+            }
+            else if (!StoredNamesEqual(here.name, name) ||
+                     !(allowTypeMismatch || StoredNamesEqual(here.typeName, expectedTypeName)) ||
+                     child.GetNode().byteSize < -1)
+            {
+                return false;
+            }
+            parent.childCursor = child;
+            parent.childCursorPosition = position;
+            found = child;
+            foundPosition = position;
+            return true;
+        }
+        if (!StoredNamesEqual(child.Name(), name))
+        {
+            const TypeTreeNode& passed = child.GetNode();
+            if (passed.byteSize < 0 || IsVariableStoredNode(passed) || inArray)
+                return false;
+            TypeTreeIterator next = child.NextSibling();
+            if (!next || !StoredNamesEqual(next.Name(), name))
+                return false;
+            position += uint64_t(passed.byteSize);
+            if ((passed.metaFlag & kTypeTreeAlignBytes) != 0)
+                position = (position + 3) & ~uint64_t(3);
+            if (position > GetEndPosition())
+                return false;
+            child = next;
+        }
+        if (child.GetNode().byteSize < -1 ||
+            !(allowTypeMismatch || StoredNamesEqual(child.TypeName(), expectedTypeName)))
+            return false;
+        if (child.Index() != parent.childCursor.Index())
+            ++m_WalkedNodeCount;
+        parent.childCursor = child;
+        parent.childCursorPosition = position;
+        found = child;
+        foundPosition = position;
+        return true;
     }
 
     template <typename T>
@@ -468,23 +547,84 @@ private:
 
     // Whether the stored element's subtree is the one this build describes for T.
     template <typename T>
-    static bool StoredElementMatches(TypeTreeIterator stored)
+    bool StoredElementMatches(TypeTreeIterator stored)
     {
-        TypeTree expected(kLabelTempAlloc);
         T probe{};
-        TypeTreeBuilder builder(expected, 0, &probe, int32_t(sizeof(T)));
-        builder.BeginField(convertingnames::kData, T::GetSerializedTypeName(), &probe, 0);
-        probe.Serialize(builder);
+        return HasOwnLayout(stored, probe);
+    }
+
+    // Whether the stored subtree is exactly the layout this build's Serialize gives value (its name
+    // aside: a renamed field may still hold it). Decided once per stored node and class, on the tree's
+    // node facts; without them, every time.
+    template <typename T>
+    bool HasOwnLayout(TypeTreeIterator stored, T& value)
+    {
+        static const char s_Key = 0;
+        const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts();
+        if (facts != nullptr)
+        {
+            const TypeTreeNodeFacts& fact = facts[stored.Index()];
+            if (std::atomic_ref<const void*>(fact.sameLayoutAs).load(std::memory_order_relaxed) == &s_Key)
+                return true;
+            if (std::atomic_ref<const void*>(fact.otherLayoutThan).load(std::memory_order_relaxed) == &s_Key)
+                return false;
+        }
+        // The describing visitor never reads or writes the value it is given.
+        TypeTree expected(kLabelTempAlloc);
+        TypeTreeBuilder builder(expected, m_Flags, &value, int32_t(sizeof(T)));
+        builder.BeginField(stored.Name(), T::GetSerializedTypeName(), &value, 0);
+        value.Serialize(builder);
         builder.EndField();
-        return IsEqualTypeTree(expected.Root(), stored);
+        bool same = IsEqualTypeTree(expected.Root(), stored);
+        if (facts != nullptr)
+        {
+            const TypeTreeNodeFacts& fact = facts[stored.Index()];
+            std::atomic_ref<const void*>(same ? fact.sameLayoutAs : fact.otherLayoutThan)
+                .store(&s_Key, std::memory_order_relaxed);
+        }
+        return same;
+    }
+
+    // A value class stored exactly as this build lays it out is read by the direct reader, over this
+    // reader's cache at the open field's position: the same bytes without a search per field. A failure
+    // there fails this reader as well.
+    template <typename T>
+    bool ReadOwnLayoutDirectly(T& data)
+    {
+        if (m_Failed || m_Cache.HasError() || !HasOwnLayout(m_Current->storedNode, data))
+            return false;
+        // Only bytes whose counts all fit in the object: damage inside is met by the searching path,
+        // which fails the reader there and leaves every later field untouched.
+        uint64_t end = m_Current->position;
+        if (!Walk(m_Current->storedNode, end, false) || m_Cache.HasError())
+            return false;
+        SeekTo(m_Current->position);
+        if (IsSwapping())
+            ReadWith<SwappingDirectReader>(data);
+        else
+            ReadWith<DirectReader>(data);
+        if (m_Cache.HasError())
+            Fail();
+        return true;
+    }
+    template <class Reader, typename T>
+    void ReadWith(T& data)
+    {
+        Reader reader(m_Flags, m_MemoryLabel);
+        reader.SetUserData(m_UserData);
+        reader.GetCache().Swap(m_Cache);
+        data.Serialize(reader);
+        reader.GetCache().Swap(m_Cache);
     }
 
     void TransferString(EngineString& data);
     bool TransferReference(const char* name, InstanceID& id);
 
     bool FindChild(FieldStackEntry& parent, const char* name, TypeTreeIterator& child, uint64_t& position);
-    // Steps position past the stored node; false (reader failed) on a damaged tree or count.
-    bool Walk(TypeTreeIterator node, uint64_t& position);
+    // Steps position past the stored node; false on a damaged tree or count, which fails the reader
+    // unless failOnDamage is off (a look ahead that is not counted among the walked nodes).
+    bool Walk(TypeTreeIterator node, uint64_t& position, bool failOnDamage = true);
+    bool Damaged(bool fail);
     bool ReadStoredCount(uint64_t position, int32_t& count);
     void Fail();
     int32_t BeginFieldSearching(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
@@ -503,6 +643,9 @@ private:
     TypeTreeIterator m_OldBaseType;
     FieldStackEntry* m_Current = nullptr;
     ArrayPosition* m_CurrentArray = nullptr;
+    static constexpr uint32_t kInlineStackDepth = 16;
+    FieldStackEntry m_InlineFields[kInlineStackDepth];
+    ArrayPosition m_InlineArrays[kInlineStackDepth];
     dynamic_array<FieldStackEntry> m_FieldStack;
     dynamic_array<ArrayPosition> m_ArrayStack;
     bool m_DidReadLastField = false;

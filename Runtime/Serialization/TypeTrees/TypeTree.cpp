@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 #include "Runtime/Core/Logging/CoreLogSink.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Text/CommonStringTable.h"
 
 #include <cstdio>
@@ -94,8 +95,97 @@ TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_Strings(label), m_Byte
     m_Nodes.push_back(TypeTreeNode());
 }
 
+// A copy builds its own facts: they point into the tree they were made from.
+TypeTree::TypeTree(const TypeTree& other)
+    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets)
+{
+}
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    if (this != &other)
+    {
+        Changed();
+        m_Nodes = other.m_Nodes;
+        m_Strings = other.m_Strings;
+        m_ByteOffsets = other.m_ByteOffsets;
+    }
+    return *this;
+}
+
+TypeTree::~TypeTree()
+{
+    Changed();
+}
+
+void TypeTree::DropNodeFacts()
+{
+    dynamic_array<TypeTreeNodeFacts>* facts = m_NodeFacts.exchange(nullptr, std::memory_order_acq_rel);
+    VELTO_DELETE(facts, GetLabel());
+}
+
+const TypeTreeNodeFacts* TypeTree::BuildNodeFacts() const
+{
+    dynamic_array<TypeTreeNodeFacts>* facts = VELTO_NEW(dynamic_array<TypeTreeNodeFacts>, GetLabel())(GetLabel());
+    if (facts == nullptr || !facts->resize(m_Nodes.size()))
+    {
+        VELTO_DELETE(facts, GetLabel());
+        return nullptr;
+    }
+    // Each node's next sibling is the first later node on its level before one above it: one pass
+    // from the end keeps the last node seen on every level.
+    uint32_t lastOnLevel[256];
+    for (uint32_t& index : lastOnLevel)
+        index = kNoNextSibling;
+    uint32_t deepest = 0;
+    for (uint32_t i = m_Nodes.size(); i-- > 0;)
+    {
+        const TypeTreeNode& node = m_Nodes[i];
+        TypeTreeNodeFacts& fact = (*facts)[i];
+        fact.name = ResolveString(node.nameOffset);
+        fact.typeName = ResolveString(node.typeNameOffset);
+        fact.nextSibling = lastOnLevel[node.level];
+        if (fact.nextSibling != kNoNextSibling)
+        {
+            const char* nextName = (*facts)[fact.nextSibling].name;
+            fact.nextNameDiffers = fact.name != nextName && (fact.name == nullptr || nextName == nullptr ||
+                                                             std::strcmp(fact.name, nextName) != 0);
+        }
+        // Later siblings have their runs already: a fixed-size node joins the run after it unless it
+        // aligns, which ends a run.
+        if (node.byteSize >= 0 && (node.metaFlag & kTypeTreeAnyChildAligns) == 0)
+        {
+            fact.startsFixedRun = true;
+            fact.runBytes = uint64_t(node.byteSize);
+            fact.runNext = fact.nextSibling;
+            fact.runAligns = (node.metaFlag & kTypeTreeAlignBytes) != 0;
+            if (!fact.runAligns && fact.nextSibling != kNoNextSibling && (*facts)[fact.nextSibling].startsFixedRun)
+            {
+                const TypeTreeNodeFacts& next = (*facts)[fact.nextSibling];
+                fact.runBytes += next.runBytes;
+                fact.runNext = next.runNext;
+                fact.runAligns = next.runAligns;
+            }
+        }
+        lastOnLevel[node.level] = i;
+        // A node closes every deeper level: what follows there is no sibling of nodes before it.
+        for (uint32_t level = uint32_t(node.level) + 1; level <= deepest; ++level)
+            lastOnLevel[level] = kNoNextSibling;
+        deepest = node.level;
+    }
+    dynamic_array<TypeTreeNodeFacts>* expected = nullptr;
+    if (!m_NodeFacts.compare_exchange_strong(expected, facts, std::memory_order_acq_rel))
+    {
+        // Another reader built them first.
+        VELTO_DELETE(facts, GetLabel());
+        return expected->data();
+    }
+    return facts->data();
+}
+
 void TypeTree::Reset()
 {
+    Changed();
     m_Nodes.resize_uninitialized(1);
     m_Nodes[0] = TypeTreeNode();
     m_Strings.clear();
@@ -104,6 +194,7 @@ void TypeTree::Reset()
 
 TypeTreeIterator TypeTree::AddChildNode(uint32_t parentIndex)
 {
+    Changed();
     TypeTreeNode node;
     node.level = uint8_t(m_Nodes[parentIndex].level + 1);
     m_Nodes.push_back(node);
@@ -112,6 +203,7 @@ TypeTreeIterator TypeTree::AddChildNode(uint32_t parentIndex)
 
 uint32_t TypeTree::AppendString(const char* text)
 {
+    Changed();
     uint32_t offset = m_Strings.size();
     uint32_t length = uint32_t(std::strlen(text)) + 1;
     uint32_t needed = offset + length;
@@ -144,12 +236,14 @@ uint32_t TypeTree::InternString(const char* text)
 
 void TypeTree::SetTypeName(TypeTreeIterator it, const char* text)
 {
+    Changed();
     uint32_t reference = InternString(text);
     m_Nodes[it.Index()].typeNameOffset = reference;
 }
 
 void TypeTree::SetName(TypeTreeIterator it, const char* text)
 {
+    Changed();
     uint32_t reference = InternString(text);
     m_Nodes[it.Index()].nameOffset = reference;
 }
@@ -164,6 +258,7 @@ void TypeTree::SetByteOffset(TypeTreeIterator it, uint32_t value)
 
 void TypeTree::CopyNode(TypeTreeIterator destination, TypeTreeIterator source)
 {
+    Changed();
     // The source may be this tree: take the names before the buffer can move.
     EngineString typeName(source.TypeName());
     EngineString name(source.Name());
@@ -215,6 +310,7 @@ void TypeTree::CopyAllChildren(TypeTreeIterator source)
 
 void TypeTree::RecalculateIndexAndByteSize(TypeTreeIterator it, int32_t& counter)
 {
+    Changed();
     m_Nodes[it.Index()].index = counter++;
     TypeTreeIterator child = it.FirstChild();
     if (!child)

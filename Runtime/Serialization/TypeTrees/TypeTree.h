@@ -10,6 +10,7 @@
 #include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Core/Text/EngineString.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,29 @@ static_assert(offsetof(TypeTreeNode, level) == 2 && offsetof(TypeTreeNode, typeN
 static_assert(offsetof(TypeTreeNode, byteSize) == 12 && offsetof(TypeTreeNode, metaFlag) == 20);
 
 class TypeTree;
+
+constexpr uint32_t kNoNextSibling = 0xFFFFFFFFu;
+
+// What a reader of a stored tree looks up for every field it is asked for, resolved once per tree.
+struct TypeTreeNodeFacts
+{
+    const char* name = nullptr;
+    const char* typeName = nullptr;
+    uint32_t nextSibling = kNoNextSibling;
+    // Whether the next sibling is named otherwise than this node (a reader that finds a name there
+    // knows it is not this node's).
+    bool nextNameDiffers = false;
+    // Whether the node is of fixed size and starts a run of fixed-size siblings, which a walk steps over
+    // at once: runBytes in all, then 4-byte alignment when the run's last node aligns, then runNext.
+    bool startsFixedRun = false;
+    bool runAligns = false;
+    uint32_t runNext = kNoNextSibling;
+    uint64_t runBytes = 0;
+    // What readers learnt of the node's subtree, filled on first use by any thread (through
+    // std::atomic_ref): the key of a class whose own layout it is, and of one whose layout it is not.
+    mutable const void* sameLayoutAs = nullptr;
+    mutable const void* otherLayoutThan = nullptr;
+};
 
 class TypeTreeIterator
 {
@@ -76,13 +100,20 @@ class TypeTree
 {
 public:
     explicit TypeTree(MemoryLabel label = kLabelTypeTree);
+    TypeTree(const TypeTree& other);
+    TypeTree& operator=(const TypeTree& other);
+    ~TypeTree();
 
     TypeTreeIterator Root() const { return TypeTreeIterator(this, 0); }
     TypeTreeIterator AddChildNode(uint32_t parentIndex);
     void SetTypeName(TypeTreeIterator it, const char* text);
     void SetName(TypeTreeIterator it, const char* text);
     void SetByteOffset(TypeTreeIterator it, uint32_t value);
-    TypeTreeNode& Node(TypeTreeIterator it) { return m_Nodes[it.Index()]; }
+    TypeTreeNode& Node(TypeTreeIterator it)
+    {
+        Changed();
+        return m_Nodes[it.Index()];
+    }
 
     // The reference of text, adding it to the string buffer when it is not already known.
     uint32_t InternString(const char* text);
@@ -123,7 +154,23 @@ public:
     const dynamic_array<uint32_t>& ByteOffsets() const { return m_ByteOffsets; }
     MemoryLabel GetLabel() const { return m_Nodes.GetLabel(); }
 
+    // The facts of every node by index: built on first use, then shared by readers on any thread until
+    // the tree changes (every change drops them). Null when they cannot be allocated.
+    const TypeTreeNodeFacts* NodeFacts() const
+    {
+        const dynamic_array<TypeTreeNodeFacts>* facts = m_NodeFacts.load(std::memory_order_acquire);
+        return facts != nullptr ? facts->data() : BuildNodeFacts();
+    }
+
 private:
+    void Changed()
+    {
+        if (m_NodeFacts.load(std::memory_order_relaxed) != nullptr)
+            DropNodeFacts();
+    }
+    void DropNodeFacts();
+    const TypeTreeNodeFacts* BuildNodeFacts() const;
+
     bool ReadRecursiveNode(TypeTreeIterator it, const uint8_t*& position, const uint8_t* end, int32_t version,
                            bool swapped, int depth);
     bool ValidateFlatForm() const;
@@ -131,6 +178,7 @@ private:
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_Strings;
     dynamic_array<uint32_t> m_ByteOffsets;
+    mutable std::atomic<dynamic_array<TypeTreeNodeFacts>*> m_NodeFacts{nullptr};
 };
 
 inline const TypeTreeNode& TypeTreeIterator::GetNode() const

@@ -80,6 +80,7 @@ bool TypeTree::ValidateFlatForm() const
 
 bool TypeTree::ReadFlatForm(const uint8_t*& position, const uint8_t* end, bool swapped)
 {
+    Changed();
     const uint8_t* cursor = position;
     uint32_t nodeCount = 0;
     uint32_t stringBufferSize = 0;
@@ -140,6 +141,7 @@ void TypeTree::WriteFlatForm(dynamic_array<uint8_t>& out, bool swapped) const
 bool TypeTree::ReadRecursiveNode(TypeTreeIterator it, const uint8_t*& position, const uint8_t* end, int32_t version,
                                  bool swapped, int depth)
 {
+    Changed();
     const char* typeName = nullptr;
     const char* name = nullptr;
     if (!ReadText(position, end, typeName) || !ReadText(position, end, name))
