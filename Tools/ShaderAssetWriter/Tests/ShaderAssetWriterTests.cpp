@@ -32,6 +32,8 @@ public:
     void Serialize(TransferFunction& transfer)
     {
         NamedObject::Serialize(transfer);
+        if constexpr (TransferFunction::kIsConverting)
+            readConverting = true;
         TransferShaderAssetFields(
             transfer, parsedForm, dependencies, isBaked, nullptr,
             [this](const ShaderProgramBlocks& blocks)
@@ -52,6 +54,7 @@ public:
     dynamic_array<PPtr<ShaderStandIn>> dependencies{kLabelShader};
     bool isBaked = false;
     bool readBlocks = false;
+    bool readConverting = false;
     std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
     std::vector<uint8_t> compressedBlob;
 };
@@ -144,17 +147,31 @@ protected:
         InstallCoreClassRegistration("Shader", &ShaderStandIn::s_Type, &ShaderStandIn::RegisterClass);
     }
 
-    ShaderStandIn* WriteAndLoad(ShaderAssetSource& source, bool bigEndian, bool typeTrees, const std::string& name)
+    // extraField: the stored tree ends with a field this build does not know, so the converting reader
+    // reads the object.
+    ShaderStandIn* WriteAndLoad(ShaderAssetSource& source, bool bigEndian, bool typeTrees, const std::string& name,
+                                bool extraField = false)
     {
         AssetFileWriter writer;
         writer.bigEndian = bigEndian;
         writer.hasTypeTrees = typeTrees;
-        EXPECT_TRUE(AddShaderAsset(writer, source, 1, &m_Tree));
+        BuildShaderAssetTypeTree(m_StoredTree);
+        if (extraField)
+        {
+            TypeTreeIterator field = m_StoredTree.AddChildNode(0);
+            m_StoredTree.SetName(field, "m_FieldOfALaterVersion");
+            m_StoredTree.SetTypeName(field, "int");
+            m_StoredTree.Node(field).byteSize = 4;
+        }
+        EXPECT_TRUE(AddShaderAsset(writer, source, 1, &m_StoredTree));
+        if (extraField)
+            writer.objects[0].payload.insert(writer.objects[0].payload.end(), {1, 2, 3, 4});
         std::string path = Write(name, writer);
         return static_cast<ShaderStandIn*>(m_Store->LoadObject(IdOf(path, 1)));
     }
 
     TypeTree m_Tree;
+    TypeTree m_StoredTree;
 };
 } // namespace
 
@@ -209,15 +226,18 @@ TEST_F(ShaderAssetWriterTest, WrittenAssetsReadBackInEveryForm)
         const char* name;
         bool bigEndian;
         bool typeTrees;
+        bool extraField;
     };
-    for (const Case& c : {Case{"little", false, false}, Case{"big", true, false}, Case{"trees", false, true},
-                          Case{"big-trees", true, true}})
+    for (const Case& c :
+         {Case{"little", false, false, false}, Case{"big", true, false, false}, Case{"trees", false, true, false},
+          Case{"converting", false, true, true}, Case{"converting-big", true, true, true}})
     {
         SCOPED_TRACE(c.name);
         ShaderAssetSource source = MakeSource();
-        ShaderStandIn* shader = WriteAndLoad(source, c.bigEndian, c.typeTrees, c.name);
+        ShaderStandIn* shader = WriteAndLoad(source, c.bigEndian, c.typeTrees, c.name, c.extraField);
         ASSERT_NE(shader, nullptr);
         EXPECT_STREQ(shader->GetName(), "Test/Written");
+        EXPECT_EQ(shader->readConverting, c.extraField);
         EXPECT_TRUE(shader->parsedForm == source.parsedForm);
         EXPECT_TRUE(shader->isBaked);
         ASSERT_TRUE(shader->readBlocks);
