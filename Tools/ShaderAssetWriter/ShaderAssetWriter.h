@@ -65,22 +65,6 @@ struct ShaderPlatformPrograms
     std::vector<CompiledProgramEntry> entries;
 };
 
-// A reference to another shader as stored: the file index and the local identifier in it.
-struct StoredShaderReference
-{
-    int32_t m_FileID = 0;
-    int64_t m_PathID = 0;
-
-    static const char* GetSerializedTypeName() { return "PPtr<Shader>"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_FileID, "m_FileID");
-        transfer.Transfer(m_PathID, "m_PathID");
-    }
-};
-
 struct ShaderAssetSource
 {
     // The NamedObject name.

@@ -65,13 +65,14 @@ SerializedPass& BigPass()
     return *s_Pass;
 }
 
-dynamic_array<uint8_t> Write(SerializedPass& pass)
+template <typename Record>
+dynamic_array<uint8_t> Write(Record& record)
 {
     dynamic_array<uint8_t> bytes(kLabelTempAlloc);
     MemoryBlockSink sink(&bytes);
     DirectWriter writer;
     writer.Init(&sink);
-    pass.Serialize(writer);
+    record.Serialize(writer);
     writer.Complete();
     return bytes;
 }
@@ -143,13 +144,7 @@ dynamic_array<uint8_t>& KeywordBytes()
         SerializedSubProgram sub;
         for (uint32_t i = 0; i < 10000; ++i)
             sub.m_KeywordIndices.push_back(uint16_t(i));
-        dynamic_array<uint8_t> bytes(kLabelTempAlloc);
-        MemoryBlockSink sink(&bytes);
-        DirectWriter writer;
-        writer.Init(&sink);
-        sub.Serialize(writer);
-        writer.Complete();
-        return bytes;
+        return Write(sub);
     }();
     return s_Bytes;
 }

@@ -26,6 +26,23 @@ struct ShaderProgramBlocks
 // A stored reference: m_FileID and the 8-byte m_PathID.
 constexpr uint64_t kStoredReferenceSize = 12;
 
+// A reference to another shader as a file stores it (the file index and the local identifier there),
+// for code that writes or reads shader data without the object store: tools and fuzzing.
+struct StoredShaderReference
+{
+    int32_t m_FileID = 0;
+    int64_t m_PathID = 0;
+
+    static const char* GetSerializedTypeName() { return "PPtr<Shader>"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_FileID, "m_FileID");
+        transfer.Transfer(m_PathID, "m_PathID");
+    }
+};
+
 // blocksToWrite: the blocks a writer stores, null for none (the system's form). onBlocksRead(blocks)
 // runs in readers right after the blocks are read. m_ShaderIsBaked is always written true.
 template <class TransferFunction, class DependencyList, class OnBlocksRead>

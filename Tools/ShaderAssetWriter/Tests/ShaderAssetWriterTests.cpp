@@ -276,7 +276,6 @@ TEST_F(ShaderAssetWriterTest, TheSystemsOwnWriterLeavesProgramDataOut)
     EXPECT_TRUE(copy->compressedBlob.empty());
     EXPECT_TRUE(copy->isBaked);
     EXPECT_TRUE(copy->parsedForm == loaded->parsedForm);
-    DestroyAndFreeObject(copy);
 
     // The type tree the object describes starts at "Base" of type "Shader", as the writer's does.
     TypeTree tree;

@@ -2,10 +2,9 @@
 // in its error or a result, never a crash, a hang or a read outside the buffer (the sanitizer run
 // checks the last). The seed is fixed, so a failure repeats.
 
-#include "Runtime/Shaders/PropertyNames/FastPropertyName.h"
 #include "Runtime/Shaders/Serialized/Fuzz/ShaderFuzzInput.h"
 #include "Runtime/Shaders/Serialized/ProgramBlob.h"
-#include "Runtime/Shaders/ShaderModule.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tools/ShaderAssetWriter/ShaderAssetWriter.h"
 
@@ -16,20 +15,7 @@
 
 namespace
 {
-class ShaderFuzzTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ShaderModuleInitialize();
-        InitializePropertyNameRegistry();
-    }
-    void TearDown() override
-    {
-        CleanupPropertyNameRegistry();
-        ShaderModuleCleanup();
-    }
-};
+using ShaderFuzzTest = shadertest::ShaderModuleTest;
 
 CompiledProgramEntry SeedEntry()
 {

@@ -10,26 +10,12 @@
 
 namespace
 {
-struct FuzzReference
-{
-    int32_t m_FileID = 0;
-    int64_t m_PathID = 0;
-    static const char* GetSerializedTypeName() { return "PPtr<Shader>"; }
-    static constexpr bool kSerializeHasNoReferences = true;
-    template <class TransferFunction>
-    void Serialize(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_FileID, "m_FileID");
-        transfer.Transfer(m_PathID, "m_PathID");
-    }
-};
-
 // The Shader object's data: its name, then the shader's fields.
 struct FuzzShader
 {
     EngineString name;
     SerializedShader parsedForm;
-    dynamic_array<FuzzReference> dependencies{kLabelTempAlloc};
+    dynamic_array<StoredShaderReference> dependencies{kLabelTempAlloc};
     bool isBaked = false;
     uint64_t blockBytes = 0;
 
