@@ -277,6 +277,23 @@ TEST_F(ShaderAssetWriterTest, TheSystemsOwnWriterLeavesProgramDataOut)
     EXPECT_TRUE(copy->isBaked);
     EXPECT_TRUE(copy->parsedForm == loaded->parsedForm);
 
+    // The remapper reaches the dependencies, and nothing of the parsed form.
+    struct Shift : RemapFunctor
+    {
+        int32_t visits = 0;
+        InstanceID Remap(InstanceID id, uint32_t) override
+        {
+            ++visits;
+            return id + 2;
+        }
+    } shift;
+    InstanceID before = loaded->dependencies[0].GetInstanceID();
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&shift);
+    loaded->RemapReferences(remapper);
+    EXPECT_EQ(shift.visits, 1);
+    EXPECT_EQ(loaded->dependencies[0].GetInstanceID(), before + 2);
+
     // The type tree the object describes starts at "Base" of type "Shader", as the writer's does.
     TypeTree tree;
     GenerateTypeTree(*loaded, tree);
