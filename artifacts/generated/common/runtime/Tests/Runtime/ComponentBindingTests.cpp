@@ -40,17 +40,6 @@ GameObject* MakeChild(const char* name, GameObject& parent, bool active = true)
     return child;
 }
 
-// A script component of the test scripts' class, bound before it joins the game object.
-MonoBehaviour* AddScript(GameObject& gameObject, const char* className)
-{
-    auto* behaviour =
-        static_cast<MonoBehaviour*>(Object::Produce(&MonoBehaviour::s_Type, 0, kLabelBaseObject, kCreateDefault));
-    behaviour->SetScriptFromClass(ScriptClass(className));
-    gameObject.AddComponentInternal(behaviour);
-    EXPECT_NE(behaviour->GetInstance(), nullptr) << className;
-    return behaviour;
-}
-
 MonoObject* TypeObject(const TypeRecord& type)
 {
     return GetManagedTypeObject(GetManagedClassForEngineType(type));
