@@ -4,6 +4,7 @@
 
 #include "Runtime/Serialization/Fuzz/AssetFileFuzzInput.h"
 #include "Runtime/Serialization/Tests/AssetFileTestSupport.h"
+#include "Tests/Support/ByteMutation.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -112,34 +113,7 @@ TEST_F(AssetFileFuzzTest, MutatedFilesNeverCrash)
     {
         const dynamic_array<uint8_t>& seed = seeds[random() % seeds.size()];
         std::vector<uint8_t> bytes(seed.begin(), seed.end());
-        int mutations = 1 + int(random() % 6);
-        for (int m = 0; m < mutations && !bytes.empty(); ++m)
-        {
-            size_t at = random() % bytes.size();
-            switch (random() % 6)
-            {
-            case 0:
-                bytes[at] ^= uint8_t(1u << (random() % 8));
-                break;
-            case 1:
-                bytes[at] = interesting[random() % sizeof(interesting)];
-                break;
-            case 2:
-                // A whole word of one interesting byte: counts, sizes and offsets at their extremes.
-                for (size_t i = at; i < bytes.size() && i < at + 4; ++i)
-                    bytes[i] = interesting[iteration % sizeof(interesting)];
-                break;
-            case 3:
-                bytes.erase(bytes.begin() + std::ptrdiff_t(at));
-                break;
-            case 4:
-                bytes.insert(bytes.begin() + std::ptrdiff_t(at), uint8_t(random()));
-                break;
-            default:
-                bytes.resize(at);
-                break;
-            }
-        }
+        MutateBytes(bytes, random, iteration, 6, interesting);
         stillOpening += FuzzAssetFileInput(bytes.data(), bytes.size()) != 0 ? 1 : 0;
         if (iteration % 256 == 0)
             log.Clear();

@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/Serialized/Fuzz/ShaderFuzzInput.h"
 #include "Runtime/Shaders/Serialized/ProgramBlob.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Tests/Support/ByteMutation.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tools/ShaderAssetWriter/ShaderAssetWriter.h"
 
@@ -55,33 +56,7 @@ std::vector<uint8_t> SeedShader()
 void Mutate(std::vector<uint8_t>& bytes, std::mt19937& random, int iteration)
 {
     static const uint8_t kInteresting[] = {0, 1, 0x7F, 0x80, 0xFF, 0xFE, 0xFD, 0x10};
-    int mutations = 1 + int(random() % 5);
-    for (int m = 0; m < mutations && !bytes.empty(); ++m)
-    {
-        size_t at = random() % bytes.size();
-        switch (random() % 6)
-        {
-        case 0:
-            bytes[at] ^= uint8_t(1u << (random() % 8));
-            break;
-        case 1:
-            bytes[at] = kInteresting[random() % sizeof(kInteresting)];
-            break;
-        case 2:
-            for (size_t i = at; i < bytes.size() && i < at + 4; ++i)
-                bytes[i] = kInteresting[iteration % sizeof(kInteresting)];
-            break;
-        case 3:
-            bytes.erase(bytes.begin() + std::ptrdiff_t(at));
-            break;
-        case 4:
-            bytes.insert(bytes.begin() + std::ptrdiff_t(at), uint8_t(random()));
-            break;
-        default:
-            bytes.resize(at);
-            break;
-        }
-    }
+    MutateBytes(bytes, random, iteration, 5, kInteresting);
 }
 } // namespace
 
