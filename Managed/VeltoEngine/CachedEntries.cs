@@ -12,9 +12,6 @@ namespace VeltoEngine
     public class AndroidJNIHelper
     {
     }
-    public class AnimationCurve
-    {
-    }
     public class Application
     {
         public static void CallLogCallback() {}
@@ -79,9 +76,6 @@ namespace VeltoEngine
     public class FailedToLoadScriptObject : VeltoEngine.Object
     {
     }
-    public class Gradient
-    {
-    }
     public struct GradientAlphaKey
     {
     }
@@ -113,9 +107,6 @@ namespace VeltoEngine
         void OnAfterDeserialize();
         void OnBeforeSerialize();
     }
-    public struct Keyframe
-    {
-    }
     public class LightmapData
     {
     }
@@ -138,9 +129,6 @@ namespace VeltoEngine
     {
     }
     public class ProceduralPropertyDescription
-    {
-    }
-    public class RectOffset
     {
     }
     public class RectTransform : Transform
