@@ -171,14 +171,37 @@ void StoreNativeRecords(NativeRecordVector<Record>& records, ManagedArrayRef& ar
     }
 }
 
+// The style class's "InternalOnAfterDeserialize"; null without the module or the method.
+ManagedMethodRef FindStyleNotification()
+{
+    IMGUIModuleInterface* imgui = GetIMGUIModuleInterface();
+    MonoClass* styleClass = imgui != nullptr ? imgui->GetGUIStyleClass() : nullptr;
+    if (styleClass == nullptr)
+        return {};
+    return FindManagedMethod(styleClass, "InternalOnAfterDeserialize", -1, kManagedMethodInstanceOnly);
+}
+
+void CallStyleNotification(ManagedMethodRef method, MonoObject* style)
+{
+    if (method.IsNull() || style == nullptr)
+        return;
+    ManagedMethodCall call(style, method);
+    MonoObject* exception = nullptr;
+    call.Invoke(&exception);
+}
+
+// Every element of one array is of the one style class, so the method is looked up once for them all.
 template <typename Record>
 void NotifyArrayElements(const ManagedArrayRef& arrayRef)
 {
     if constexpr (std::is_same_v<Record, GUIStyle>)
     {
         const uint32_t count = ArrayCount(arrayRef);
+        if (count == 0)
+            return;
+        const ManagedMethodRef method = FindStyleNotification();
         for (uint32_t i = 0; i < count; ++i)
-            NotifyGUIStyleDeserialized(ElementAt(arrayRef, i));
+            CallStyleNotification(method, ElementAt(arrayRef, i));
     }
 }
 
@@ -194,13 +217,17 @@ void WrapperField(const ScriptFieldCommand& command, ScriptFieldRunContext& cont
     }
     else if constexpr (kIsWriter<V>)
     {
-        // A null field is written as a new object's values and stays null.
-        Record record;
+        // A null field is written as a new object's values and stays null. The writer only reads the
+        // record, so the object's own is written without a copy.
         auto* object = static_cast<MonoObject*>(
             GetFieldObjectLocation(command.field, command.valueClass, command.fieldOffset, context.location, false)
                 .base);
-        if (const Record* native = NativeRecordOf<Record>(object, command.valueClass, command.name))
-            record = *native;
+        if (Record* native = NativeRecordOf<Record>(object, command.valueClass, command.name))
+        {
+            TransferRecord(visitor, *native, command.name, command.metaFlags);
+            return;
+        }
+        Record record;
         TransferRecord(visitor, record, command.name, command.metaFlags);
     }
     else if constexpr (kIsRemapper<V>)
@@ -363,17 +390,6 @@ const ScriptFieldWrapperRows& GetScriptFieldWrapperRows(uint8_t kind)
 
 void NotifyGUIStyleDeserialized(MonoObject* style)
 {
-    if (style == nullptr)
-        return;
-    IMGUIModuleInterface* imgui = GetIMGUIModuleInterface();
-    MonoClass* styleClass = imgui != nullptr ? imgui->GetGUIStyleClass() : nullptr;
-    if (styleClass == nullptr)
-        return;
-    const ManagedMethodRef method =
-        FindManagedMethod(styleClass, "InternalOnAfterDeserialize", -1, kManagedMethodInstanceOnly);
-    if (method.IsNull())
-        return;
-    ManagedMethodCall call(style, method);
-    MonoObject* exception = nullptr;
-    call.Invoke(&exception);
+    if (style != nullptr)
+        CallStyleNotification(FindStyleNotification(), style);
 }

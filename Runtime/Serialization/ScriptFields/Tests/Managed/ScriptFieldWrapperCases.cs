@@ -59,3 +59,23 @@ namespace ScriptFieldCases
         }
     }
 }
+
+namespace ScriptFieldCases
+{
+    // The benchmarks' cases: a style class without the notification method, an array of them, a curve,
+    // and a script told after reading that holds nothing else.
+    public class BenchStyle : GUIStyle
+    {
+    }
+
+    public class BenchStyles : MonoBehaviour
+    {
+        public BenchStyle[] styles;
+    }
+
+    public class ToldEmpty : MonoBehaviour, ISerializationCallbackReceiver
+    {
+        public void OnBeforeSerialize() {}
+        public void OnAfterDeserialize() {}
+    }
+}
