@@ -447,3 +447,16 @@ TEST_F(ScriptFieldGUIStyles, RectOffsetsAreFourIntegersEach)
     ASSERT_NE(offsets, nullptr);
     EXPECT_EQ(ManagedArrayLength(offsets), 0u);
 }
+
+TEST_F(ScriptFieldGUIStyles, ANameLongerThanTheBytesLeftFailsTheReaderAndLeavesTheStyle)
+{
+    MonoObject* holder = HolderWithStyle("kept");
+    MonoObject* style = ReferenceOf(holder, "style");
+    Bytes bytes = WriteFields(HolderWithStyle("abcde"));
+    const int32_t tooLong = 100000;
+    std::memcpy(bytes.data(), &tooLong, 4);
+    EXPECT_FALSE(ReadFields(bytes, holder));
+    EXPECT_EQ(ReferenceOf(holder, "style"), style);
+    EXPECT_EQ(NativeOf(style).m_Name, "kept");
+    EXPECT_EQ(CallLogText(), "");
+}
