@@ -12,9 +12,6 @@ namespace VeltoEngine
     public class AndroidJNIHelper
     {
     }
-    public class AnimationCurve
-    {
-    }
     public class Application
     {
         public static void CallLogCallback() {}
@@ -76,9 +73,6 @@ namespace VeltoEngine
     public class FailedToLoadScriptObject : VeltoEngine.Object
     {
     }
-    public class Gradient
-    {
-    }
     public struct GradientAlphaKey
     {
     }
@@ -107,9 +101,6 @@ namespace VeltoEngine
         void OnAfterDeserialize();
         void OnBeforeSerialize();
     }
-    public struct Keyframe
-    {
-    }
     public class LightmapData
     {
     }
@@ -132,9 +123,6 @@ namespace VeltoEngine
     {
     }
     public class ProceduralPropertyDescription
-    {
-    }
-    public class RectOffset
     {
     }
     public class RectTransform : Transform

@@ -246,4 +246,22 @@
     BINDING("VeltoEngineInternal.Input.NativeInputSystem", "GetControlConfiguration", Public, Static, String(Int, Int), "deviceId, controlIndex", NativeInputSystem_GetControlConfiguration) \
     BINDING("VeltoEngineInternal.Input.NativeInputSystem", "SetPollingFrequencyInternal", Public, Static, Void(Float), "hertz", NativeInputSystem_SetPollingFrequencyInternal)
 
+// The native records behind the wrapper classes: Init makes the record and stores its address in the
+// object's first field, Cleanup (the finaliser's) frees it and accepts an object without one.
+#define VELTO_GRADIENT_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Gradient", "Init", Private, Instance, Void(), "", Gradient_Init) \
+    BINDING("VeltoEngine.Gradient", "Cleanup", Private, Instance, Void(), "", Gradient_Cleanup)
+
+// The AnimationCurve rows of the math table.
+#define VELTO_MATH_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.AnimationCurve", "Cleanup", Private, Instance, Void(), "", AnimationCurve_Cleanup) \
+    BINDING("VeltoEngine.AnimationCurve", "Init", Private, Instance, Void(KeyframeArray), "keys", AnimationCurve_Init)
+
+// The style's rows stand here until the immediate-mode GUI module registers its own.
+#define VELTO_RECT_OFFSET_AND_GUI_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.RectOffset", "Init", Private, Instance, Void(), "", RectOffset_Init) \
+    BINDING("VeltoEngine.RectOffset", "Cleanup", Private, Instance, Void(), "", RectOffset_Cleanup) \
+    BINDING("VeltoEngine.GUIStyle", "Init", Private, Instance, Void(), "", GUIStyle_Init) \
+    BINDING("VeltoEngine.GUIStyle", "Cleanup", Private, Instance, Void(), "", GUIStyle_Cleanup)
+
 // clang-format on

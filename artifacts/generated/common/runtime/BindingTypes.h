@@ -92,6 +92,7 @@ VELTO_MANAGED_TYPE(SendMessageOptions, int32_t, "global::VeltoEngine.SendMessage
 VELTO_MANAGED_TYPE(Vector3, Vector3f, "global::VeltoEngine.Vector3", "VeltoEngine.Vector3", true)
 VELTO_MANAGED_TYPE(Quaternion, Quaternionf, "global::VeltoEngine.Quaternion", "VeltoEngine.Quaternion", true)
 VELTO_MANAGED_TYPE(Matrix4x4, Matrix4x4f, "global::VeltoEngine.Matrix4x4", "VeltoEngine.Matrix4x4", true)
+VELTO_MANAGED_TYPE(KeyframeArray, MonoArray*, "global::VeltoEngine.Keyframe[]", "VeltoEngine.Keyframe[]", false)
 VELTO_MANAGED_TYPE(Scene, ManagedSceneHandle, "global::VeltoEngine.SceneManagement.Scene",
                    "VeltoEngine.SceneManagement.Scene", true)
 VELTO_MANAGED_TYPE(Cache, ManagedCacheHandle, "global::VeltoEngine.Cache", "VeltoEngine.Cache", true)

@@ -24,7 +24,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(6, RegisterAssetBundleManifestBindings) \
     BUILT(7, RegisterCachingBindings, VELTO_CACHING_BINDINGS) \
     BUILT(8, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
-    EMPTY(9, RegisterGradientBindings) \
+    BUILT(9, RegisterGradientBindings, VELTO_GRADIENT_BINDINGS) \
     EMPTY(10, RegisterCullingGroupBindings) \
     EMPTY(11, RegisterGraphicsBindings) \
     EMPTY(12, RegisterSplashScreenBindings) \
@@ -32,10 +32,10 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(14, RegisterReflectionProbeBindings) \
     EMPTY(15, RegisterGraphicsSettingsBindings) \
     EMPTY(16, RegisterTextureBindings) \
-    EMPTY(17, RegisterRectOffsetAndGUIBindings) \
+    BUILT(17, RegisterRectOffsetAndGUIBindings, VELTO_RECT_OFFSET_AND_GUI_BINDINGS) \
     EMPTY(18, RegisterGizmosBindings) \
     EMPTY(19, RegisterNoBindings) \
-    EMPTY(20, RegisterMathBindings) \
+    BUILT(20, RegisterMathBindings, VELTO_MATH_BINDINGS) \
     EMPTY(21, RegisterColorUtilityBindings) \
     EMPTY(22, RegisterAsyncOperationBindings) \
     BUILT(23, RegisterObjectBindings, VELTO_OBJECT_BINDINGS) \
