@@ -51,10 +51,10 @@ TEST_F(ProgramApplicationTest, TheSameTextureAndKeyOnAUnitCallGLOnce)
 {
     ASSERT_TRUE(GetGraphicsCaps().shaderCapabilities & 0x4000);
     BindTextureToUnit(*m_State, 7, GL_TEXTURE_2D, 3, 5);
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"glActiveTexture", "glGenSamplers", "glSamplerParameteri",
-                                                     "glSamplerParameteri", "glSamplerParameteri",
-                                                     "glSamplerParameteri", "glSamplerParameteri", "glBindSampler",
-                                                     "glBindTexture"}));
+    EXPECT_EQ(CallNames(),
+              (std::vector<std::string>{"glActiveTexture", "glGenSamplers", "glSamplerParameteri",
+                                        "glSamplerParameteri", "glSamplerParameteri", "glSamplerParameteri",
+                                        "glSamplerParameteri", "glBindSampler", "glBindTexture"}));
     EXPECT_EQ(m_State->unitsInUse, 4);
     m_Fake.ClearCalls();
     BindTextureToUnit(*m_State, 7, GL_TEXTURE_2D, 3, 5);

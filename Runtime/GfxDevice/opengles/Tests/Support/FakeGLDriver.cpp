@@ -386,6 +386,24 @@ GLboolean APIENTRY FakeIsVertexArray(GLuint name)
     return s_Driver->vertexArrays.count(name) ? GL_TRUE : GL_FALSE;
 }
 
+// The attachment list follows target and count in the record.
+void APIENTRY FakeInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    std::vector<double> args = {double(target), double(count)};
+    for (GLsizei i = 0; i < count; ++i)
+        args.push_back(double(attachments[i]));
+    s_Driver->Record("glInvalidateFramebuffer", args);
+}
+
+// The buffer list follows the count in the record.
+void APIENTRY FakeDrawBuffers(GLsizei count, const GLenum* buffers)
+{
+    std::vector<double> args = {double(count)};
+    for (GLsizei i = 0; i < count; ++i)
+        args.push_back(double(buffers[i]));
+    s_Driver->Record("glDrawBuffers", args);
+}
+
 int FakeQueryRendererInteger(int, unsigned int* value)
 {
     *value = unsigned(s_Driver->mesaVideoMemory);
@@ -415,6 +433,8 @@ std::map<std::string, void*> BuildStubs()
     stubs["glGenRenderbuffers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenRenderbuffers>);
     stubs["glGenSamplers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenSamplers>);
     stubs["glGetTexParameteriv"] = reinterpret_cast<void*>(&FakeGetTexParameteriv);
+    stubs["glInvalidateFramebuffer"] = reinterpret_cast<void*>(&FakeInvalidateFramebuffer);
+    stubs["glDrawBuffers"] = reinterpret_cast<void*>(&FakeDrawBuffers);
     stubs["glGetInternalformativ"] = reinterpret_cast<void*>(&FakeGetInternalformativ);
     stubs["glGenVertexArraysOES"] = reinterpret_cast<void*>(&FakeGenNames<kAlias_glGenVertexArraysOES>);
     stubs["glGenTextures"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenTextures>);
