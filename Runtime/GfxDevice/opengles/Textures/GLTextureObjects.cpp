@@ -486,6 +486,10 @@ struct TargetFinder
             if (status == GL_FRAMEBUFFER_COMPLETE)
                 found = target;
         }
+        // A refused attachment is this test's answer, not an error of the caller's.
+        for (int32_t i = 0; i < 64 && gl.glGetError() != GL_NO_ERROR; ++i)
+        {
+        }
         api.BindFramebuffer(1, previous);
         return found;
     }
