@@ -8,6 +8,7 @@
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -69,36 +70,6 @@ IFramebufferDeviceHooks& DefaultFramebufferDeviceHooks()
     return s_Hooks;
 }
 
-bool FramebufferKey::operator<(const FramebufferKey& other) const
-{
-    if (colorCount != other.colorCount)
-        return colorCount < other.colorCount;
-    const uint32_t count = std::min<uint32_t>(colorCount, kMaxRenderTargets);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (colorTextures[i] != other.colorTextures[i])
-            return colorTextures[i] < other.colorTextures[i];
-        if (colorRenderbuffers[i] != other.colorRenderbuffers[i])
-            return colorRenderbuffers[i] < other.colorRenderbuffers[i];
-    }
-    if (hasDepth != other.hasDepth)
-        return hasDepth < other.hasDepth;
-    if (hasDepth)
-    {
-        if (depthRenderbuffer != other.depthRenderbuffer)
-            return depthRenderbuffer < other.depthRenderbuffer;
-        if (depthTexture != other.depthTexture)
-            return depthTexture < other.depthTexture;
-        if (stencilRenderbuffer != other.stencilRenderbuffer)
-            return stencilRenderbuffer < other.stencilRenderbuffer;
-    }
-    if (mipLevel != other.mipLevel)
-        return mipLevel < other.mipLevel;
-    if (depthSlice != other.depthSlice)
-        return depthSlice < other.depthSlice;
-    return cubeFace < other.cubeFace;
-}
-
 bool FramebufferKey::References(const RenderSurface& head) const
 {
     const RenderSurfaceGLES& surface = AsGLSurface(head);
@@ -115,32 +86,72 @@ bool FramebufferKey::References(const RenderSurface& head) const
     return false;
 }
 
-FramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup)
+namespace
 {
-    FramebufferKey key;
-    std::memset(&key, 0, sizeof(key));
+// What order and equality read: colour entries past the count stay unwritten (the lookup builds a key on
+// every call; keys stored in the cache are zeroed first).
+inline __attribute__((always_inline)) void BuildLookupKey(const RenderTargetSetup& setup, FramebufferKey& key)
+{
     int32_t count = ClampedColorCount(setup.colorCount);
     if (count == 1 && IsDummySurface(setup.color[0]))
         count = 0;
     key.colorCount = uint32_t(count);
     for (int32_t i = 0; i < count; ++i)
-        if (const RenderSurface* surface = setup.color[i])
-        {
-            key.colorTextures[i] = uint32_t(surface->textureID);
-            key.colorRenderbuffers[i] = AsGLSurface(*surface).renderbuffer;
-        }
-    if (setup.depth && !IsDummySurface(setup.depth))
     {
-        const RenderSurfaceGLES& depth = AsGLSurface(*setup.depth);
-        key.hasDepth = 1;
-        key.depthTexture = uint32_t(depth.textureID);
-        key.depthRenderbuffer = depth.renderbuffer;
-        key.stencilRenderbuffer = depth.stencilRenderbuffer;
+        const RenderSurface* surface = setup.color[i];
+        key.colorTextures[i] = surface ? uint32_t(surface->textureID) : 0u;
+        key.colorRenderbuffers[i] = surface ? AsGLSurface(*surface).renderbuffer : 0u;
     }
+    const bool depth = setup.depth && !IsDummySurface(setup.depth);
+    const RenderSurfaceGLES* depthSurface = depth ? &AsGLSurface(*setup.depth) : nullptr;
+    key.hasDepth = depth ? 1 : 0;
+    key.depthTexture = depthSurface ? uint32_t(depthSurface->textureID) : 0u;
+    key.depthRenderbuffer = depthSurface ? depthSurface->renderbuffer : 0u;
+    key.stencilRenderbuffer = depthSurface ? depthSurface->stencilRenderbuffer : 0u;
     key.mipLevel = setup.mipLevel;
     key.depthSlice = setup.depthSlice;
     key.cubeFace = setup.cubeFace;
+}
+
+// Equality of keys built by BuildLookupKey (depth fields are zero without depth).
+inline bool SameKey(const FramebufferKey& a, const FramebufferKey& b)
+{
+    if (a.colorCount != b.colorCount)
+        return false;
+    uint32_t difference = uint32_t(a.hasDepth ^ b.hasDepth) | (a.depthTexture ^ b.depthTexture) |
+                          (a.depthRenderbuffer ^ b.depthRenderbuffer) |
+                          (a.stencilRenderbuffer ^ b.stencilRenderbuffer) | uint32_t(a.mipLevel ^ b.mipLevel) |
+                          uint32_t(a.depthSlice ^ b.depthSlice) | uint32_t(a.cubeFace ^ b.cubeFace);
+    for (uint32_t i = 0; i < a.colorCount; ++i)
+        difference |= (a.colorTextures[i] ^ b.colorTextures[i]) | (a.colorRenderbuffers[i] ^ b.colorRenderbuffers[i]);
+    return difference == 0;
+}
+
+uint32_t HitSlot(const FramebufferKey& key)
+{
+    uint32_t hash = key.colorCount;
+    for (uint32_t i = 0; i < key.colorCount; ++i)
+        hash = (hash * 0x01000193u ^ key.colorTextures[i]) * 0x01000193u ^ key.colorRenderbuffers[i];
+    hash = hash * 0x01000193u ^ key.depthTexture;
+    hash = hash * 0x01000193u ^ key.depthRenderbuffer;
+    hash = hash * 0x01000193u ^ uint32_t(key.mipLevel);
+    hash = hash * 0x01000193u ^ uint32_t(key.depthSlice);
+    hash = hash * 0x01000193u ^ uint32_t(key.cubeFace);
+    return (hash * 0x9E3779B1u) >> (32 - FramebufferManagerGLES::kHitSlotBits);
+}
+} // namespace
+
+FramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup)
+{
+    FramebufferKey key;
+    std::memset(&key, 0, sizeof(key));
+    BuildLookupKey(setup, key);
     return key;
+}
+
+void FramebufferManagerGLES::ForgetHits()
+{
+    std::memset(static_cast<void*>(m_HitSlots), 0, sizeof(m_HitSlots));
 }
 
 FramebufferManagerGLES::FramebufferManagerGLES(GLContextRecord* owner, GLWrapper* api)
@@ -150,6 +161,7 @@ FramebufferManagerGLES::FramebufferManagerGLES(GLContextRecord* owner, GLWrapper
       m_DeferredTextures(kLabelDynamicArray), m_DeferredRenderbuffers(kLabelDynamicArray), m_BackBufferRegistered(0),
       m_Hooks(&DefaultFramebufferDeviceHooks()), m_DeviceState(nullptr)
 {
+    ForgetHits();
     std::memset(static_cast<void*>(&m_BackBufferColor), 0, sizeof(m_BackBufferColor));
     std::memset(static_cast<void*>(&m_BackBufferDepth), 0, sizeof(m_BackBufferDepth));
     RebuildBackBufferSetup();
@@ -176,6 +188,7 @@ void FramebufferManagerGLES::RebuildBackBufferSetup()
 
 void FramebufferManagerGLES::RegisterBackBuffer()
 {
+    ForgetHits();
     m_Cache[MakeFramebufferKey(m_BackBufferSetup)] = m_DefaultFramebuffer;
     if (m_DefaultFramebuffer.name != 0)
     {
@@ -284,11 +297,23 @@ void FramebufferManagerGLES::LabelFramebuffer(const RenderTargetSetup& setup, Co
 
 ContextObjectHandle FramebufferManagerGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setup)
 {
-    const FramebufferKey key = MakeFramebufferKey(setup);
+    FramebufferKey key;
+    BuildLookupKey(setup, key);
+    const Cache::value_type*& slot = m_HitSlots[HitSlot(key)];
+    if (slot && SameKey(key, slot->first))
+        return slot->second;
     auto found = m_Cache.find(key);
     if (found != m_Cache.end())
+    {
+        slot = &*found;
         return found->second;
+    }
+    return CreateFramebuffer(setup);
+}
 
+ContextObjectHandle FramebufferManagerGLES::CreateFramebuffer(const RenderTargetSetup& setup)
+{
+    const FramebufferKey key = MakeFramebufferKey(setup);
     GLWrapper& api = *m_Api;
     const GLFunctionTable& gl = api.gl;
     const GraphicsCapsGLES& caps = GLCaps();
@@ -399,8 +424,10 @@ void FramebufferManagerGLES::RequestRenderTargets(const RenderTargetSetup& setup
         m_RequestedSetup.depth = &m_BackBufferDepth;
     m_RequestedPending = 1;
     const RenderSurface* color = m_RequestedSetup.color[0];
-    m_RequestedViewport = {0, 0, color ? color->width : 0, color ? color->height : 0};
-    m_RequestedScissor = m_RequestedViewport;
+    // Both from one local: copying the just-written member stalls on the store.
+    const GfxRectInt full = {0, 0, color ? color->width : 0, color ? color->height : 0};
+    m_RequestedViewport = full;
+    m_RequestedScissor = full;
     m_RequestedFramebuffer = GetOrCreateFramebuffer(m_RequestedSetup);
 }
 
@@ -621,6 +648,7 @@ FramebufferManagerGLES::Cache::iterator FramebufferManagerGLES::DeleteEntry(Cach
         gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     }
     ContextObjectHandle handle = entry->second;
+    ForgetHits();
     m_Api->DeleteFramebuffer(handle, m_DefaultFramebuffer);
     return m_Cache.erase(entry);
 }
@@ -751,6 +779,7 @@ void FramebufferManagerGLES::OnContextActivated(RenderSurfaceHandle* colorOut, R
     }
     m_BackBufferColor.isColor = 1;
     RebuildBackBufferSetup();
+    ForgetHits();
     m_Cache[MakeFramebufferKey(m_BackBufferSetup)] = m_DefaultFramebuffer;
     UpdateBackBufferSize();
     if (colorOut)
@@ -772,6 +801,7 @@ void FramebufferManagerGLES::SetBackBufferSurfaces(const RenderSurface& color, c
     std::memcpy(static_cast<void*>(&m_BackBufferDepth), &AsGLSurface(depth), sizeof(m_BackBufferDepth));
     RebuildBackBufferSetup();
     const ContextObjectHandle framebuffer = GetOrCreateFramebuffer(m_BackBufferSetup);
+    ForgetHits();
     m_Cache[MakeFramebufferKey(m_BackBufferSetup)] = framebuffer;
     m_DefaultFramebuffer = framebuffer;
 }
@@ -787,6 +817,7 @@ void FramebufferManagerGLES::UpdateBackBufferSize()
 
 void FramebufferManagerGLES::ResetFramebufferCache()
 {
+    ForgetHits();
     m_Cache.clear();
     m_BackBufferRegistered = 0;
     RegisterBackBuffer();

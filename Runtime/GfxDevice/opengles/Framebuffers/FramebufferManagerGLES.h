@@ -33,12 +33,43 @@ struct FramebufferKey
     int32_t cubeFace;
     uint8_t hasDepth;
 
-    // Counts, ids and names as unsigned values; mip level, slice and face as signed ones.
+    // Counts, ids and names as unsigned values; mip level, slice and face as signed ones. Inline: the
+    // cache's every lookup runs it a handful of times.
     bool operator<(const FramebufferKey& other) const;
     bool operator==(const FramebufferKey& other) const { return !(*this < other) && !(other < *this); }
     // The key names the surface among its colour or depth attachments.
     bool References(const RenderSurface& surface) const;
 };
+
+inline bool FramebufferKey::operator<(const FramebufferKey& other) const
+{
+    if (colorCount != other.colorCount)
+        return colorCount < other.colorCount;
+    const uint32_t count = colorCount < uint32_t(kMaxRenderTargets) ? colorCount : uint32_t(kMaxRenderTargets);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (colorTextures[i] != other.colorTextures[i])
+            return colorTextures[i] < other.colorTextures[i];
+        if (colorRenderbuffers[i] != other.colorRenderbuffers[i])
+            return colorRenderbuffers[i] < other.colorRenderbuffers[i];
+    }
+    if (hasDepth != other.hasDepth)
+        return hasDepth < other.hasDepth;
+    if (hasDepth)
+    {
+        if (depthRenderbuffer != other.depthRenderbuffer)
+            return depthRenderbuffer < other.depthRenderbuffer;
+        if (depthTexture != other.depthTexture)
+            return depthTexture < other.depthTexture;
+        if (stencilRenderbuffer != other.stencilRenderbuffer)
+            return stencilRenderbuffer < other.stencilRenderbuffer;
+    }
+    if (mipLevel != other.mipLevel)
+        return mipLevel < other.mipLevel;
+    if (depthSlice != other.depthSlice)
+        return depthSlice < other.depthSlice;
+    return cubeFace < other.cubeFace;
+}
 
 // Built from a setup: every field zero first, colour count 0 for a single dummy colour surface, depth
 // fields only for a depth surface that is not a dummy. Colour counts above 8 are clamped.
@@ -121,6 +152,8 @@ public:
     bool IsRequestedValid() const { return m_RequestedValid != 0; }
     bool IsBoundValid() const { return m_BoundValid != 0; }
     size_t CacheSize() const { return m_Cache.size(); }
+    // Cache entries found before are remembered in 2^kHitSlotBits slots.
+    static constexpr uint32_t kHitSlotBits = 8;
     size_t DeferredCount() const { return m_DeferredTextures.size() + m_DeferredRenderbuffers.size(); }
     RenderSurfaceGLES& BackBufferColor() { return m_BackBufferColor; }
     RenderSurfaceGLES& BackBufferDepth() { return m_BackBufferDepth; }
@@ -132,6 +165,8 @@ private:
                            LabelledStlAllocator<std::pair<const FramebufferKey, ContextObjectHandle>, kLabelGfxDevice>>;
 
     void BindPendingTarget();
+    // The cache's miss, kept apart so that the lookup stays small.
+    __attribute__((noinline)) ContextObjectHandle CreateFramebuffer(const RenderTargetSetup& setup);
     void RebuildBackBufferSetup();
     void AttachTexture(const RenderTargetSetup& setup, const RenderSurface& surface, uint32_t attachment,
                        uint32_t texture, bool multiview);
@@ -167,4 +202,8 @@ private:
     uint8_t m_BackBufferRegistered;
     IFramebufferDeviceHooks* m_Hooks;
     DeviceStateGLES* m_DeviceState;
+    // Entries found before, by a hash of their key: a hit compares one key instead of walking the tree.
+    // Emptied whenever the cache changes.
+    void ForgetHits();
+    const Cache::value_type* m_HitSlots[1u << kHitSlotBits];
 };

@@ -33,7 +33,8 @@ void ApplyGpuProgramGLES(GpuProgramApplyRecordGLES* record, uint32_t program, bo
         record->applied = 1;
 }
 
-void BindTextureToUnit(DeviceStateGLES& state, uint32_t texture, uint32_t target, int32_t unit, int32_t samplerKey)
+void BindTextureToUnitChanged(DeviceStateGLES& state, uint32_t texture, uint32_t target, int32_t unit,
+                              int32_t samplerKey)
 {
     if (unit < 0 || unit >= kDeviceTextureUnits)
     {

@@ -1,5 +1,6 @@
-// The framebuffer layer on the fake driver: key order, the attachments of a new framebuffer, the clear
-// and invalidation paths of tiled GPUs, store actions, the context registry and the colour count clamp.
+// The framebuffer layer on the fake driver: key order, the attachments of a new framebuffer, remembered
+// cache hits, the clear and invalidation paths of tiled GPUs, store actions, the context registry and the
+// colour count clamp.
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Framebuffers/GLContextRegistry.h"
@@ -136,6 +137,24 @@ TEST_F(FramebufferManagerTest, RenderbufferTargetsAttachTheirBuffersAndDrawBuffe
     m_Fake.ClearCalls();
     EXPECT_EQ(Manager().GetOrCreateFramebuffer(Setup(color, depth)), framebuffer);
     EXPECT_TRUE(m_Fake.calls.empty());
+}
+
+TEST_F(FramebufferManagerTest, RememberedHitsAnswerOnlyTheirKeyAndGoWithTheirEntries)
+{
+    RenderSurfaceGLES* color = Surface(true, 41);
+    const ContextObjectHandle first = Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
+    EXPECT_EQ(Manager().GetOrCreateFramebuffer(Setup(color, nullptr)), first);
+    // Same surface, other renderbuffer: another key.
+    color->renderbuffer = 51;
+    const ContextObjectHandle second = Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
+    EXPECT_NE(second.name, first.name);
+    color->renderbuffer = 41;
+    EXPECT_EQ(Manager().GetOrCreateFramebuffer(Setup(color, nullptr)), first);
+    // Once the entry is gone the remembered hit is too: a new framebuffer is made.
+    Manager().OnSurfaceDestroyed(*color, m_Registry.get());
+    m_Fake.ClearCalls();
+    Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
+    EXPECT_EQ(m_Fake.CallsNamed("glGenFramebuffers").size(), 1u);
 }
 
 TEST_F(FramebufferManagerTest, AColourCountAboveEightIsClamped)
