@@ -103,8 +103,10 @@ TEST_F(FramebufferObjectsTest, BlitsTakeOneOrTwoStepsAndPutTheBindingsBack)
                   (std::vector<double>{0, 0, 64, 64, 0, 0, double(c.destination.width), double(c.destination.height),
                                        GL_COLOR_BUFFER_BIT, c.filters.back()}));
         if (c.filters.size() == 2)
+        {
             EXPECT_EQ(blits[0].args,
                       (std::vector<double>{0, 0, 64, 64, 0, 0, 64, 64, GL_COLOR_BUFFER_BIT, GL_NEAREST}));
+        }
         EXPECT_EQ(m_Api.GetFramebufferBinding(0), Handle(9));
         EXPECT_EQ(m_Api.GetFramebufferBinding(1), Handle(8));
         const auto reads = m_Fake.CallsNamed("glReadBuffer");
