@@ -465,7 +465,7 @@ void FramebufferManagerGLES::BindPendingTarget()
     m_RequestedPending = 0;
 }
 
-void FramebufferManagerGLES::ApplyRect(const GfxRectInt& requested, GfxRectInt& bound, bool viewport)
+inline void FramebufferManagerGLES::ApplyRect(const GfxRectInt& requested, GfxRectInt& bound, bool viewport)
 {
     if (SameRect(requested, bound))
         return;
