@@ -71,7 +71,9 @@ bool AssetBundleStreamLoadOperation::BeginStorage()
             return false;
         }
     }
-    CompressionType kind = GetCacheRegistry().GetCompressionEnabled() ? CompressionType::LZ4 : CompressionType::None;
+    // A bundle kept in memory never asks the download cache for its setting (which would create it).
+    bool compress = m_IsCached ? GetCacheRegistry().GetCompressionEnabled() : true;
+    CompressionType kind = compress ? CompressionType::LZ4 : CompressionType::None;
     if (m_Converter != nullptr &&
         m_Converter->OpenOutput(AppendPathName(m_ArchivePath, kAssetBundleDataFileName).c_str(), kind,
                                 kConvertedBlockSize))
@@ -84,7 +86,8 @@ bool AssetBundleStreamLoadOperation::LockStorage()
 {
     if (!m_LockFile.Open(AppendPathName(m_ArchivePath, "__lock"), kFileOpenWrite, 0))
         return false;
-    if (m_LockFile.Lock(kLockExclusive))
+    // The in-memory file system keeps no locks, and no other process sees its folders anyway.
+    if (m_LockFile.Lock(kLockExclusive) || !m_IsCached)
         return true;
     m_LockFile.Close();
     return false;
