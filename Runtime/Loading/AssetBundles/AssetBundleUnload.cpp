@@ -53,6 +53,10 @@ void UnloadAssetBundleObjects(AssetBundle* bundle, bool unloadAllLoadedObjects)
                 ObjectMapLock hold;
                 for (InstanceID id : ids)
                 {
+                    // The bundle itself goes below, outside the map lock: its destruction takes the
+                    // registry's lock, which is never taken inside the map's.
+                    if (id == bundleID)
+                        continue;
                     if (Object* object = GetInstanceIdMap().Find(id))
                         DeleteObjectWithoutLock(object);
                 }

@@ -2,6 +2,8 @@
 
 #include "Tests/Support/StoredBytes.h"
 
+#include <algorithm>
+
 namespace loadingtest
 {
 namespace
@@ -23,6 +25,13 @@ ByteVector SerializedFile(const std::vector<BundleAsset>& assets, const BundleSp
         }
         typeIndexes.push_back(index >= 0 ? index : writer.AddType(asset.typeID));
     }
+    struct StoredObject
+    {
+        int64_t localID;
+        int32_t typeIndex;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<StoredObject> objects;
     if (bundle != nullptr && bundle->withBundleObject)
     {
         StoredBytes bytes;
@@ -51,10 +60,15 @@ ByteVector SerializedFile(const std::vector<BundleAsset>& assets, const BundleSp
         bytes.Int(0);
         bytes.Int(bundle->streamedScenes ? 1 : 0);
         bytes.Int(3);
-        writer.AddObject(bundle->bundleLocalID, bundleType, bytes.bytes);
+        objects.push_back({bundle->bundleLocalID, bundleType, bytes.bytes});
     }
     for (uint32_t i = 0; i < assets.size(); ++i)
-        writer.AddObject(assets[i].localID, typeIndexes[i], StoredBytes().Int(assets[i].value).bytes);
+        objects.push_back({assets[i].localID, typeIndexes[i], StoredBytes().Int(assets[i].value).bytes});
+    // The object table is ordered by local id.
+    std::sort(objects.begin(), objects.end(),
+              [](const StoredObject& a, const StoredObject& b) { return a.localID < b.localID; });
+    for (const StoredObject& object : objects)
+        writer.AddObject(object.localID, object.typeIndex, object.payload);
     dynamic_array<uint8_t> built = writer.Build();
     return ByteVector(built.begin(), built.end());
 }
