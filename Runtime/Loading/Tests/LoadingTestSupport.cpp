@@ -82,7 +82,7 @@ void Install()
 }
 
 const char* const kInstalledRows[] = {"MonoScript",      "Texture2D",   "Mesh",
-                                      "ResourceManager", "PreloadData", "AssetBundle"};
+                                      "ResourceManager", "PreloadData", "AssetBundle", "AssetBundleManifest"};
 } // namespace
 
 void LoadingTest::SetUp()
