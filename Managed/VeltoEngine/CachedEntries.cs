@@ -24,12 +24,6 @@ namespace VeltoEngine
     public class AssemblyIsEditorAssembly : Attribute
     {
     }
-    public class AssetBundleCreateRequest : AsyncOperation
-    {
-    }
-    public class AssetBundleRequest : AsyncOperation
-    {
-    }
     public struct AtomicSafetyHandle
     {
     }
@@ -86,9 +80,6 @@ namespace VeltoEngine
     {
     }
     public struct GradientColorKey
-    {
-    }
-    public struct Hash128
     {
     }
     public class HelpURLAttribute : Attribute

@@ -9,6 +9,7 @@
 #include "Runtime/Loading/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/Loading/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/Loading/Tests/BundleTestSupport.h"
+#include "Runtime/Loading/Tests/LoadingTestSupport.h"
 #include "Tests/Support/TestFiles.h"
 
 #include <cstdlib>

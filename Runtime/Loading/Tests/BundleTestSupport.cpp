@@ -1,6 +1,7 @@
 #include "Runtime/Loading/Tests/BundleTestSupport.h"
 
 #include "Tests/Support/StoredBytes.h"
+#include "Tools/AssetFileWriter/AssetFileWriter.h"
 
 #include <algorithm>
 
@@ -88,16 +89,28 @@ BuiltBundle BuildBundleArchive(const BundleSpec& spec)
     if (spec.resourceBytes != 0)
     {
         files.push_back({spec.firstFile + ".resS", spec.resourceBytes});
+        uint32_t state = 0x9e3779b9u;
         for (uint32_t i = 0; i < spec.resourceBytes; ++i)
-            data.push_back(uint8_t(i * 7));
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            data.push_back(spec.noisyResource ? uint8_t(state) : uint8_t(i * 7));
+        }
     }
 
     ArchiveFileSpec archive;
-    ArchiveWriterBlock block;
-    block.data = data;
-    block.kind = spec.kind;
-    block.streamed = spec.streamed;
-    archive.blocks.push_back(block);
+    const size_t step = spec.blockBytes != 0 ? spec.blockBytes : std::max<size_t>(data.size(), 1);
+    for (size_t at = 0; at < data.size() || at == 0; at += step)
+    {
+        ArchiveWriterBlock block;
+        block.data.assign(data.begin() + at, data.begin() + std::min(data.size(), at + step));
+        block.kind = spec.kind;
+        block.streamed = spec.streamed;
+        archive.blocks.push_back(block);
+        if (data.empty())
+            break;
+    }
     archive.nodes = LayOutNodes(files);
     for (uint32_t i = 0; i < archive.nodes.size(); ++i)
     {

@@ -2,10 +2,9 @@
 
 // Asset bundle archives for the loading tests: one serialized file (the AssetBundle object at local id
 // 1 unless left out, then TestTexture assets), optional further files, inside an archive of one block of
-// a chosen kind.
+// a chosen kind. Used by the binding tests too: it needs only the two writers.
 
 #include "Runtime/Files/Compression/Compression.h"
-#include "Runtime/Loading/Tests/LoadingTestSupport.h"
 #include "Tools/ArchiveFileWriter/ArchiveFileWriter.h"
 
 #include <cstdint>
@@ -22,7 +21,7 @@ struct BundleAsset
     int32_t typeID = 28;
     int32_t value = 0;
     // Local ids of the preload slice; the asset itself when empty.
-    std::vector<int64_t> preload;
+    std::vector<int64_t> preload = {};
 };
 
 struct BundleSpec
@@ -40,6 +39,10 @@ struct BundleSpec
     bool serializedFlag = true;
     // A resource node after the serialized file, of this many bytes (none for 0).
     uint32_t resourceBytes = 0;
+    // Resource bytes of a pseudo-random sequence (hardly compressible) instead of a short repeating one.
+    bool noisyResource = false;
+    // The data cut into blocks of this many bytes, each of the kind (one block for 0).
+    uint32_t blockBytes = 0;
     // A second serialized file of plain assets, named firstFile + ".shared" (none when empty).
     std::vector<BundleAsset> secondFileAssets;
 };

@@ -10,6 +10,7 @@
 // registrars check every body against the native signature it gives (VELTO_CHECK_BINDING_SIGNATURE),
 // Tools/BindingGen prints the C# declaration from it and the match test compares it with reflection.
 
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
 #include "Runtime/Math/Vector/Vector3f.h"
@@ -31,6 +32,7 @@ struct ManagedSceneHandle
 static_assert(sizeof(ManagedSceneHandle) == 4, "Scene is one 32-bit handle on both sides");
 static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16, "the managed Vector3 and Quaternion layouts");
 static_assert(sizeof(Matrix4x4f) == 64, "the managed Matrix4x4: 16 floats, column by column");
+static_assert(sizeof(Hash128) == 16, "the managed Hash128: four 32-bit words, the bytes in memory order");
 
 enum class BindingAccess
 {
@@ -84,6 +86,20 @@ VELTO_MANAGED_TYPE(Quaternion, Quaternionf, "global::VeltoEngine.Quaternion", "V
 VELTO_MANAGED_TYPE(Matrix4x4, Matrix4x4f, "global::VeltoEngine.Matrix4x4", "VeltoEngine.Matrix4x4", true)
 VELTO_MANAGED_TYPE(Scene, ManagedSceneHandle, "global::VeltoEngine.SceneManagement.Scene",
                    "VeltoEngine.SceneManagement.Scene", true)
+// The asset bundle families.
+VELTO_MANAGED_TYPE(UInt, uint32_t, "uint", "System.UInt32", false)
+VELTO_MANAGED_TYPE(ULong, uint64_t, "ulong", "System.UInt64", false)
+VELTO_MANAGED_TYPE(ByteArray, MonoArray*, "byte[]", "System.Byte[]", false)
+VELTO_MANAGED_TYPE(Hash128, ::Hash128, "global::VeltoEngine.Hash128", "VeltoEngine.Hash128", true)
+VELTO_MANAGED_TYPE(AssetBundle, MonoObject*, "global::VeltoEngine.AssetBundle", "VeltoEngine.AssetBundle", false)
+VELTO_MANAGED_TYPE(AssetBundleArray, MonoArray*, "global::VeltoEngine.AssetBundle[]", "VeltoEngine.AssetBundle[]",
+                   false)
+VELTO_MANAGED_TYPE(AssetBundleCreateRequest, MonoObject*, "global::VeltoEngine.AssetBundleCreateRequest",
+                   "VeltoEngine.AssetBundleCreateRequest", false)
+VELTO_MANAGED_TYPE(AssetBundleRequest, MonoObject*, "global::VeltoEngine.AssetBundleRequest",
+                   "VeltoEngine.AssetBundleRequest", false)
+VELTO_MANAGED_TYPE(AssetBundleManifest, MonoObject*, "global::VeltoEngine.AssetBundleManifest",
+                   "VeltoEngine.AssetBundleManifest", false)
 // clang-format on
 #undef VELTO_MANAGED_TYPE
 
