@@ -148,8 +148,8 @@ bool AssetBundleStreamLoadOperation::PrepareMemoryStorage()
     const ArchiveNodeList* nodes = m_Converter != nullptr ? m_Converter->GetNodes() : nullptr;
     EngineString name = nodes != nullptr && !nodes->empty() ? MemoryStorageNameOf(nodes->front().path)
                                                             : EngineString("VeltoAssetBundle");
-    EngineString folder = CreateTemporaryCacheDirectory(AppendPathName(EngineString("mem:/"), name),
-                                                        kUniqueFolderAttempts);
+    EngineString folder =
+        CreateTemporaryCacheDirectory(AppendPathName(EngineString("mem:/"), name), kUniqueFolderAttempts);
     if (folder.empty())
     {
         files->ReleaseMemoryBackend();
@@ -181,9 +181,9 @@ bool AssetBundleStreamLoadOperation::CompleteConversion()
         }
         else if (crc != m_ExpectedCRC)
         {
-            EngineString text = FormatString(
-                "CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", m_ExpectedCRC,
-                crc, m_AssetBundleName.c_str());
+            EngineString text =
+                FormatString("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'",
+                             m_ExpectedCRC, crc, m_AssetBundleName.c_str());
             SetError(kAssetBundleLoadErrorInvalidCRC, text.c_str());
             return false;
         }
@@ -236,8 +236,8 @@ bool AssetBundleStreamLoadOperation::CommitToCache()
     uint32_t infoSize = WriteCacheInfoFile(destination, files, GetCacheTimestamp());
     if (infoSize == 0)
     {
-        EngineString text = FormatString("Couldn't write cache header file when caching AssetBundle '%s'.",
-                                         m_AssetBundleName.c_str());
+        EngineString text =
+            FormatString("Couldn't write cache header file when caching AssetBundle '%s'.", m_AssetBundleName.c_str());
         SetError(kAssetBundleLoadErrorCacheInitFailed, text.c_str());
         return false;
     }

@@ -105,7 +105,8 @@ void AssetBundleLoadOperation::SetError(int32_t code, const char* text)
     if (code == kAssetBundleLoadErrorNone || !m_ErrorCode.compare_exchange_strong(expected, code))
         return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    EngineString message = text != nullptr ? EngineString(text) : FormatAssetBundleLoadError(code, m_AssetBundleName.c_str());
+    EngineString message =
+        text != nullptr ? EngineString(text) : FormatAssetBundleLoadError(code, m_AssetBundleName.c_str());
     MutexLock hold(m_ErrorLock);
     m_ErrorMessage = message;
 }

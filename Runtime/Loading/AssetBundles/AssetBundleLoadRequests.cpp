@@ -73,8 +73,8 @@ bool ObjectMatchesManagedClass(Object& object, void* requestedClass)
     return managedClass != nullptr && bridge->ManagedClassIsSubclassOf(managedClass, requestedClass);
 }
 
-void CollectAssetObjects(const AssetBundle& bundle, AssetBundle::AssetRange range, void* requestedClass,
-                         bool firstOnly, AssetSelection& selection)
+void CollectAssetObjects(const AssetBundle& bundle, AssetBundle::AssetRange range, void* requestedClass, bool firstOnly,
+                         AssetSelection& selection)
 {
     for (const AssetBundle::AssetMap::value_type& entry : range)
     {

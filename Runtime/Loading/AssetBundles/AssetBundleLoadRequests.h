@@ -25,8 +25,8 @@ struct AssetSelection
 };
 
 // With firstOnly the walk stops after the first entry whose stored class matches.
-void CollectAssetObjects(const AssetBundle& bundle, AssetBundle::AssetRange range, void* requestedClass,
-                         bool firstOnly, AssetSelection& selection);
+void CollectAssetObjects(const AssetBundle& bundle, AssetBundle::AssetRange range, void* requestedClass, bool firstOnly,
+                         AssetSelection& selection);
 // The list's closure across the bundle's dependencies in loading order; what is not in memory is loaded.
 void LoadPreloadList(const AssetBundle& bundle, dynamic_array<InstanceID>& ids, bool scriptsOnly);
 // Appends every loaded candidate whose object's managed class matches.

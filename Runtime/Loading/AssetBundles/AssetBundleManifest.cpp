@@ -157,12 +157,16 @@ void AssetBundleManifest::Serialize(TransferFunction& transfer)
     NamedObject::Serialize(transfer);
     TransferManifestArray<NamePair>(
         transfer, m_AssetBundleNames, "AssetBundleNames", "map", 8,
-        [](const std::pair<int32_t, SharedString>& pair) { return NamePair{pair.first, pair.second}; },
+        [](const std::pair<int32_t, SharedString>& pair) {
+            return NamePair{pair.first, pair.second};
+        },
         [](const NamePair& pair) { return std::pair<int32_t, SharedString>(pair.first, pair.second); });
     TransferIndexSet(transfer, m_AssetBundlesWithVariant, "AssetBundlesWithVariant");
     TransferManifestArray<InfoPair>(
         transfer, m_AssetBundleInfos, "AssetBundleInfos", "map", 24,
-        [](const std::pair<int32_t, AssetBundleInfo>& pair) { return InfoPair{pair.first, pair.second}; },
+        [](const std::pair<int32_t, AssetBundleInfo>& pair) {
+            return InfoPair{pair.first, pair.second};
+        },
         [](const InfoPair& pair) { return std::pair<int32_t, AssetBundleInfo>(pair.first, pair.second); });
 }
 

@@ -57,8 +57,8 @@ protected:
         AssetBundleStreamLoadOperation* operation;
         if (cached)
         {
-            auto* download = VELTO_NEW(AssetBundleCachedDownloadOperation, kLabelDefault)(kLabelDefault,
-                                                                                           EngineString(kUrl));
+            auto* download =
+                VELTO_NEW(AssetBundleCachedDownloadOperation, kLabelDefault)(kLabelDefault, EngineString(kUrl));
             download->SetVersion(EngineString(kUrl), EngineString(), hash);
             download->SetCachePath(GetVersionFolderName(EngineString(kUrl), EngineString(), hash));
             operation = download;
@@ -80,7 +80,10 @@ protected:
         return bundle;
     }
 
-    EngineString VersionFolder() { return cache->GetFolderPath(GetVersionFolderName(EngineString(kUrl), EngineString(), hash), false); }
+    EngineString VersionFolder()
+    {
+        return cache->GetFolderPath(GetVersionFolderName(EngineString(kUrl), EngineString(), hash), false);
+    }
 
     CacheFolder* cache = nullptr;
     Hash128 hash;
@@ -167,8 +170,8 @@ TEST_F(AssetBundleCacheWriterTest, AFullCacheOfVersionsInUseWarnsAndTheBundleSti
     CoreLogCapture capture;
     AssetBundle* bundle = Download(BuildBundleArchive(Spec("CAB-next")).archive, true);
     ASSERT_NE(bundle, nullptr);
-    EXPECT_TRUE(capture.Contains("Not enough space in cache to write file '" + std::string(VersionFolder().c_str()) +
-                                 "'."));
+    EXPECT_TRUE(
+        capture.Contains("Not enough space in cache to write file '" + std::string(VersionFolder().c_str()) + "'."));
     EXPECT_FALSE(bundle->m_IsCachedArchive);
     EXPECT_EQ(std::string(bundle->m_ArchivePath.c_str()).rfind("mem:/", 0), 0u);
     EXPECT_TRUE(cache->IsInUse(held->m_ArchivePath));

@@ -15,7 +15,8 @@ using namespace loadingtest;
 
 namespace
 {
-const BundleSpec kTwoTextures = [] {
+const BundleSpec kTwoTextures = []
+{
     BundleSpec spec;
     spec.assets = {{"assets/a.png", 2, 28, 11}, {"assets/b.png", 3, 28, 22}};
     return spec;
@@ -241,8 +242,8 @@ TEST(AssetBundleMemoryStorage, TheFolderNameKeepsOnlyPlainCharactersOfTheLastCom
         const char* first;
         const char* folder;
     };
-    for (Case test : {Case{"CAB-1234", "CAB-1234"}, Case{"../../etc/passwd", "passwd"}, Case{"a b\\c:d", "a_b_c_d"},
-                      Case{"x/..", "_"}, Case{"x/.", "_"}, Case{"dir/", "VeltoAssetBundle"},
-                      Case{"v1.2_ok-name", "v1.2_ok-name"}})
+    for (Case test :
+         {Case{"CAB-1234", "CAB-1234"}, Case{"../../etc/passwd", "passwd"}, Case{"a b\\c:d", "a_b_c_d"},
+          Case{"x/..", "_"}, Case{"x/.", "_"}, Case{"dir/", "VeltoAssetBundle"}, Case{"v1.2_ok-name", "v1.2_ok-name"}})
         EXPECT_STREQ(MemoryStorageNameOf(EngineString(test.first)).c_str(), test.folder) << test.first;
 }

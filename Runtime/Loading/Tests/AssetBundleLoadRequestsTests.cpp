@@ -60,8 +60,11 @@ protected:
     {
         BundleSpec spec;
         spec.firstFile = "CAB-mixed";
-        spec.assets = {{"x", 2, kMonoBehaviourTypeID, 2}, {"x", 3, 28, 30}, {"x", 4, 28, 40},
-                       {"mesh", 5, kMeshTypeID, 50}, {"y", 6, kMonoBehaviourTypeID, 1}};
+        spec.assets = {{"x", 2, kMonoBehaviourTypeID, 2},
+                       {"x", 3, 28, 30},
+                       {"x", 4, 28, 40},
+                       {"mesh", 5, kMeshTypeID, 50},
+                       {"y", 6, kMonoBehaviourTypeID, 1}};
         return LoadFile(WriteBundle("mixed", spec));
     }
     InstanceID ID(int64_t localID) { return AssetID("CAB-mixed", localID); }

@@ -60,8 +60,13 @@ TEST_F(AssetBundleManifestTest, TheClassFillsItsRowAndHidesItself)
 
 TEST_F(AssetBundleManifestTest, NamesComeSortedByBytesAndAreFoundOnlyThroughTheLoweredSlashedQuery)
 {
-    AssetBundleManifest* manifest = Make({{0, "b", {}}, {1, "a", {}}, {2, "c", {}}, {3, "foo/bar", {}},
-                                          {4, "Foo/Bar", {}}, {5, "ab", {}}, {6, "foo/bar", {}}});
+    AssetBundleManifest* manifest = Make({{0, "b", {}},
+                                          {1, "a", {}},
+                                          {2, "c", {}},
+                                          {3, "foo/bar", {}},
+                                          {4, "Foo/Bar", {}},
+                                          {5, "ab", {}},
+                                          {6, "foo/bar", {}}});
     AssetBundleManifest::NameList names;
     manifest->GetAllAssetBundles(names);
     EXPECT_EQ(Strings(names), (Names{"Foo/Bar", "a", "ab", "b", "c", "foo/bar", "foo/bar"}));

@@ -139,8 +139,7 @@ MonoArray* AssetBundle_GetAllLoadedAssetBundles_Internal()
                                        GetManagedClassForEngineType(AssetBundle::s_Type));
 }
 
-AssetBundleLoadFromFileOperation* MakeFileOperation(MemoryLabel label, MonoString* path, uint32_t crc,
-                                                    uint64_t offset)
+AssetBundleLoadFromFileOperation* MakeFileOperation(MemoryLabel label, MonoString* path, uint32_t crc, uint64_t offset)
 {
     auto* operation = VELTO_NEW(AssetBundleLoadFromFileOperation, label)(label);
     operation->SetExpectedCRC(crc);
@@ -296,8 +295,7 @@ MonoArray* AssetBundleManifest_GetAllAssetBundlesWithVariant(MonoObject* self)
     return StringVectorToManagedArray(names);
 }
 
-void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(MonoObject* self, MonoString* assetBundleName,
-                                                          Hash128* value)
+void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(MonoObject* self, MonoString* assetBundleName, Hash128* value)
 {
     AssetBundleManifest& manifest = RequireNativeObject<AssetBundleManifest>(self);
     *value = manifest.GetAssetBundleHash(ToEngineString(assetBundleName));
