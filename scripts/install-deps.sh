@@ -32,6 +32,7 @@ PACKAGES=(
   libgl-dev:i386 libgles-dev:i386 libegl-dev:i386  # GL, GLES and EGL headers, read for their enum values
   libtinyxml-dev:i386  # parses the preferences files
   libxml2-utils  # xmllint, the preferences tests' independent XML check
+  libcurl4-openssl-dev:i386  # the bundle download tests' client, never used by the runtime
 )
 
 SUDO=()

@@ -21,12 +21,6 @@ namespace VeltoEngine
     public class AssemblyIsEditorAssembly : Attribute
     {
     }
-    public class AssetBundleCreateRequest : AsyncOperation
-    {
-    }
-    public class AssetBundleRequest : AsyncOperation
-    {
-    }
     public struct AtomicSafetyHandle
     {
     }

@@ -186,6 +186,40 @@
     BINDING("VeltoEngine.Transform", "set_hierarchyCapacity", Public, Instance, Void(Int), "value", Transform_set_hierarchyCapacity) \
     BINDING("VeltoEngine.Transform", "get_hierarchyCount", Public, Instance, Int(), "", Transform_get_hierarchyCount)
 
+// Entry 5: the bundle requests first, then the bundle's static and instance entries.
+#define VELTO_ASSET_BUNDLE_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.AssetBundleCreateRequest", "get_assetBundle", Public, Instance, AssetBundle(), "", AssetBundleCreateRequest_get_assetBundle) \
+    BINDING("VeltoEngine.AssetBundleCreateRequest", "DisableCompatibilityChecks", Internal, Instance, Void(), "", AssetBundleCreateRequest_DisableCompatibilityChecks) \
+    BINDING("VeltoEngine.AssetBundleRequest", "get_asset", Public, Instance, Object(), "", AssetBundleRequest_get_asset) \
+    BINDING("VeltoEngine.AssetBundleRequest", "get_allAssets", Public, Instance, ObjectArray(), "", AssetBundleRequest_get_allAssets) \
+    BINDING("VeltoEngine.AssetBundle", "UnloadAllAssetBundles", Public, Static, Void(Bool), "unloadAllObjects", AssetBundle_UnloadAllAssetBundles) \
+    BINDING("VeltoEngine.AssetBundle", "GetAllLoadedAssetBundles_Internal", Internal, Static, AssetBundleArray(), "", AssetBundle_GetAllLoadedAssetBundles_Internal) \
+    BINDING("VeltoEngine.AssetBundle", "LoadFromFileAsync", Public, Static, AssetBundleCreateRequest(String, UInt, ULong), "path, crc, offset", AssetBundle_LoadFromFileAsync) \
+    BINDING("VeltoEngine.AssetBundle", "LoadFromFile", Public, Static, AssetBundle(String, UInt, ULong), "path, crc, offset", AssetBundle_LoadFromFile) \
+    BINDING("VeltoEngine.AssetBundle", "LoadFromMemoryAsync", Public, Static, AssetBundleCreateRequest(ByteArray, UInt), "binary, crc", AssetBundle_LoadFromMemoryAsync) \
+    BINDING("VeltoEngine.AssetBundle", "LoadFromMemory", Public, Static, AssetBundle(ByteArray, UInt), "binary, crc", AssetBundle_LoadFromMemory) \
+    BINDING("VeltoEngine.AssetBundle", "get_mainAsset", Public, Instance, Object(), "", AssetBundle_get_mainAsset) \
+    BINDING("VeltoEngine.AssetBundle", "get_isStreamedSceneAssetBundle", Public, Instance, Bool(), "", AssetBundle_get_isStreamedSceneAssetBundle) \
+    BINDING("VeltoEngine.AssetBundle", "Contains", Public, Instance, Bool(String), "name", AssetBundle_Contains) \
+    BINDING("VeltoEngine.AssetBundle", "Load", Public, Instance, Object(String, Type), "name, type", AssetBundle_Load) \
+    BINDING("VeltoEngine.AssetBundle", "LoadAsync", Public, Instance, AssetBundleRequest(String, Type), "name, type", AssetBundle_LoadAsync) \
+    BINDING("VeltoEngine.AssetBundle", "LoadAll", Public, Instance, ObjectArray(Type), "type", AssetBundle_LoadAll) \
+    BINDING("VeltoEngine.AssetBundle", "LoadAsset_Internal", Private, Instance, Object(String, Type), "name, type", AssetBundle_LoadAsset_Internal) \
+    BINDING("VeltoEngine.AssetBundle", "LoadAssetAsync_Internal", Private, Instance, AssetBundleRequest(String, Type), "name, type", AssetBundle_LoadAssetAsync_Internal) \
+    BINDING("VeltoEngine.AssetBundle", "LoadAssetWithSubAssets_Internal", Internal, Instance, ObjectArray(String, Type), "name, type", AssetBundle_LoadAssetWithSubAssets_Internal) \
+    BINDING("VeltoEngine.AssetBundle", "LoadAssetWithSubAssetsAsync_Internal", Private, Instance, AssetBundleRequest(String, Type), "name, type", AssetBundle_LoadAssetWithSubAssetsAsync_Internal) \
+    BINDING("VeltoEngine.AssetBundle", "Unload", Public, Instance, Void(Bool), "unloadAllLoadedObjects", AssetBundle_Unload) \
+    BINDING("VeltoEngine.AssetBundle", "GetAllAssetNames", Public, Instance, StringArray(), "", AssetBundle_GetAllAssetNames) \
+    BINDING("VeltoEngine.AssetBundle", "GetAllScenePaths", Public, Instance, StringArray(), "", AssetBundle_GetAllScenePaths)
+
+// Entry 6.
+#define VELTO_ASSET_BUNDLE_MANIFEST_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.AssetBundleManifest", "GetAllAssetBundles", Public, Instance, StringArray(), "", AssetBundleManifest_GetAllAssetBundles) \
+    BINDING("VeltoEngine.AssetBundleManifest", "GetAllAssetBundlesWithVariant", Public, Instance, StringArray(), "", AssetBundleManifest_GetAllAssetBundlesWithVariant) \
+    BINDING("VeltoEngine.AssetBundleManifest", "INTERNAL_CALL_GetAssetBundleHash", Private, Static, Void(AssetBundleManifest, String, Out<Hash128>), "self, assetBundleName, value", AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash) \
+    BINDING("VeltoEngine.AssetBundleManifest", "GetDirectDependencies", Public, Instance, StringArray(String), "assetBundleName", AssetBundleManifest_GetDirectDependencies) \
+    BINDING("VeltoEngine.AssetBundleManifest", "GetAllDependencies", Public, Instance, StringArray(String), "assetBundleName", AssetBundleManifest_GetAllDependencies)
+
 #define VELTO_CRASH_REPORT_BINDINGS(BINDING) \
     BINDING("VeltoEngine.CrashReport", "GetReports", Private, Static, StringArray(), "", CrashReport_GetReports) \
     BINDING("VeltoEngine.CrashReport", "GetReportData", Private, Static, String(String, Out<Double>), "id, secondsSinceUnixEpoch", CrashReport_GetReportData) \

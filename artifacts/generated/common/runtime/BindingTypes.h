@@ -39,6 +39,7 @@ struct ManagedCacheHandle
 static_assert(sizeof(ManagedCacheHandle) == 4, "Cache is one 32-bit handle on both sides");
 static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16, "the managed Vector3 and Quaternion layouts");
 static_assert(sizeof(Matrix4x4f) == 64, "the managed Matrix4x4: 16 floats, column by column");
+static_assert(sizeof(Hash128) == 16, "the managed Hash128: four 32-bit words, the bytes in memory order");
 
 enum class BindingAccess
 {
@@ -99,6 +100,19 @@ VELTO_MANAGED_TYPE(Cache, ManagedCacheHandle, "global::VeltoEngine.Cache", "Velt
 VELTO_MANAGED_TYPE(CacheIndexArray, MonoArray*, "global::VeltoEngine.CacheIndex[]", "VeltoEngine.CacheIndex[]", false)
 VELTO_MANAGED_TYPE(Hash128, ::Hash128, "global::VeltoEngine.Hash128", "VeltoEngine.Hash128", true)
 VELTO_MANAGED_TYPE(Hash128Array, MonoArray*, "global::VeltoEngine.Hash128[]", "VeltoEngine.Hash128[]", false)
+// The asset bundle families.
+VELTO_MANAGED_TYPE(UInt, uint32_t, "uint", "System.UInt32", false)
+VELTO_MANAGED_TYPE(ULong, uint64_t, "ulong", "System.UInt64", false)
+VELTO_MANAGED_TYPE(ByteArray, MonoArray*, "byte[]", "System.Byte[]", false)
+VELTO_MANAGED_TYPE(AssetBundle, MonoObject*, "global::VeltoEngine.AssetBundle", "VeltoEngine.AssetBundle", false)
+VELTO_MANAGED_TYPE(AssetBundleArray, MonoArray*, "global::VeltoEngine.AssetBundle[]", "VeltoEngine.AssetBundle[]",
+                   false)
+VELTO_MANAGED_TYPE(AssetBundleCreateRequest, MonoObject*, "global::VeltoEngine.AssetBundleCreateRequest",
+                   "VeltoEngine.AssetBundleCreateRequest", false)
+VELTO_MANAGED_TYPE(AssetBundleRequest, MonoObject*, "global::VeltoEngine.AssetBundleRequest",
+                   "VeltoEngine.AssetBundleRequest", false)
+VELTO_MANAGED_TYPE(AssetBundleManifest, MonoObject*, "global::VeltoEngine.AssetBundleManifest",
+                   "VeltoEngine.AssetBundleManifest", false)
 // clang-format on
 #undef VELTO_MANAGED_TYPE
 

@@ -20,8 +20,8 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(2, RegisterLayerMaskBindings) \
     EMPTY(3, RegisterSortingLayerBindings) \
     BUILT(4, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
-    EMPTY(5, RegisterAssetBundleBindings) \
-    EMPTY(6, RegisterAssetBundleManifestBindings) \
+    BUILT(5, RegisterAssetBundleBindings, VELTO_ASSET_BUNDLE_BINDINGS) \
+    BUILT(6, RegisterAssetBundleManifestBindings, VELTO_ASSET_BUNDLE_MANIFEST_BINDINGS) \
     BUILT(7, RegisterCachingBindings, VELTO_CACHING_BINDINGS) \
     BUILT(8, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
     BUILT(9, RegisterGradientBindings, VELTO_GRADIENT_BINDINGS) \
