@@ -15,12 +15,6 @@ namespace VeltoEngine
     public class AnimationCurve
     {
     }
-    public class Application
-    {
-        public static void CallLogCallback() {}
-        public static void CallLowMemory() {}
-        public static void InvokeOnBeforeRender() {}
-    }
     public class AssemblyIsEditorAssembly : Attribute
     {
     }

@@ -200,4 +200,82 @@
     BINDING("VeltoEngineInternal.Input.NativeInputSystem", "GetControlConfiguration", Public, Static, String(Int, Int), "deviceId, controlIndex", NativeInputSystem_GetControlConfiguration) \
     BINDING("VeltoEngineInternal.Input.NativeInputSystem", "SetPollingFrequencyInternal", Public, Static, Void(Float), "hertz", NativeInputSystem_SetPollingFrequencyInternal)
 
+// The log handler's two entries, then Debug's.
+#define VELTO_DEBUG_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.DebugLogHandler", "Internal_Log", Internal, Static, Void(LogType, String, Object), "level, msg, obj", DebugLogHandler_Internal_Log) \
+    BINDING("VeltoEngine.DebugLogHandler", "Internal_LogException", Internal, Static, Void(Exception, Object), "exception, obj", DebugLogHandler_Internal_LogException) \
+    BINDING("VeltoEngine.Debug", "INTERNAL_CALL_DrawLine", Private, Static, Void(Ref<Vector3>, Ref<Vector3>, Ref<Color>, Float, Bool), "start, end, color, duration, depthTest", Debug_INTERNAL_CALL_DrawLine) \
+    BINDING("VeltoEngine.Debug", "Break", Public, Static, Void(), "", Debug_Break) \
+    BINDING("VeltoEngine.Debug", "DebugBreak", Public, Static, Void(), "", Debug_DebugBreak) \
+    BINDING("VeltoEngine.Debug", "ClearDeveloperConsole", Public, Static, Void(), "", Debug_ClearDeveloperConsole) \
+    BINDING("VeltoEngine.Debug", "get_developerConsoleVisible", Public, Static, Bool(), "", Debug_get_developerConsoleVisible) \
+    BINDING("VeltoEngine.Debug", "set_developerConsoleVisible", Public, Static, Void(Bool), "value", Debug_set_developerConsoleVisible) \
+    BINDING("VeltoEngine.Debug", "get_isDebugBuild", Public, Static, Bool(), "", Debug_get_isDebugBuild) \
+    BINDING("VeltoEngine.Debug", "OpenConsoleFile", Internal, Static, Void(), "", Debug_OpenConsoleFile) \
+    BINDING("VeltoEngine.Debug", "GetDiagnosticSwitches", Internal, Static, SystemObjectArray(), "", Debug_GetDiagnosticSwitches) \
+    BINDING("VeltoEngine.Debug", "SetDiagnosticSwitch", Internal, Static, Void(String, SystemObject, Bool), "name, value, setPersistent", Debug_SetDiagnosticSwitch)
+
+// The listener calls, then the Application entries. Five rows of the table wait for the player's focus,
+// pause and frame-rate state; the comments hold their places.
+#define VELTO_APPLICATION_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.WeakListenerBindings", "InvokeCallbacks", Public, Static, Void(SystemObject, Int, SystemObjectArray), "target, gchandle, parameters", WeakListenerBindings_InvokeCallbacks) \
+    BINDING("VeltoEngine.Application", "Quit", Public, Static, Void(), "", Application_Quit) \
+    BINDING("VeltoEngine.Application", "CancelQuit", Public, Static, Void(), "", Application_CancelQuit) \
+    BINDING("VeltoEngine.Application", "Unload", Public, Static, Void(), "", Application_Unload) \
+    BINDING("VeltoEngine.Application", "get_isLoadingLevel", Public, Static, Bool(), "", Application_get_isLoadingLevel) \
+    BINDING("VeltoEngine.Application", "GetStreamProgressForLevelByName", Private, Static, Float(String), "levelName", Application_GetStreamProgressForLevelByName) \
+    BINDING("VeltoEngine.Application", "GetStreamProgressForLevel", Public, Static, Float(Int), "levelIndex", Application_GetStreamProgressForLevel) \
+    BINDING("VeltoEngine.Application", "get_streamedBytes", Public, Static, Int(), "", Application_get_streamedBytes) \
+    BINDING("VeltoEngine.Application", "CanStreamedLevelBeLoadedByName", Private, Static, Bool(String), "levelName", Application_CanStreamedLevelBeLoadedByName) \
+    BINDING("VeltoEngine.Application", "CanStreamedLevelBeLoaded", Public, Static, Bool(Int), "levelIndex", Application_CanStreamedLevelBeLoaded) \
+    BINDING("VeltoEngine.Application", "get_isPlaying", Public, Static, Bool(), "", Application_get_isPlaying) \
+    /* get_isFocused: with the player's focus state */ \
+    BINDING("VeltoEngine.Application", "get_isEditor", Public, Static, Bool(), "", Application_get_isEditor) \
+    BINDING("VeltoEngine.Application", "get_isWebPlayer", Public, Static, Bool(), "", Application_get_isWebPlayer) \
+    BINDING("VeltoEngine.Application", "get_platform", Public, Static, RuntimePlatform(), "", Application_get_platform) \
+    BINDING("VeltoEngine.Application", "GetBuildTags", Public, Static, StringArray(), "", Application_GetBuildTags) \
+    BINDING("VeltoEngine.Application", "SetBuildTags", Public, Static, Void(StringArray), "buildTags", Application_SetBuildTags) \
+    BINDING("VeltoEngine.Application", "get_buildGUID", Public, Static, String(), "", Application_get_buildGUID) \
+    /* get_runInBackground, set_runInBackground: with the player's pause rules */ \
+    BINDING("VeltoEngine.Application", "get_isBatchmode", Public, Static, Bool(), "", Application_get_isBatchmode) \
+    BINDING("VeltoEngine.Application", "get_isTestRun", Internal, Static, Bool(), "", Application_get_isTestRun) \
+    BINDING("VeltoEngine.Application", "get_isHumanControllingUs", Internal, Static, Bool(), "", Application_get_isHumanControllingUs) \
+    BINDING("VeltoEngine.Application", "HasARGV", Internal, Static, Bool(String), "name", Application_HasARGV) \
+    BINDING("VeltoEngine.Application", "GetValueForARGV", Internal, Static, String(String), "name", Application_GetValueForARGV) \
+    BINDING("VeltoEngine.Application", "DontDestroyOnLoad", Public, Static, Void(Object), "target", Application_DontDestroyOnLoad) \
+    BINDING("VeltoEngine.Application", "get_dataPath", Public, Static, String(), "", Application_get_dataPath) \
+    BINDING("VeltoEngine.Application", "get_streamingAssetsPath", Public, Static, String(), "", Application_get_streamingAssetsPath) \
+    BINDING("VeltoEngine.Application", "get_persistentDataPath", Public, Static, String(), "", Application_get_persistentDataPath) \
+    BINDING("VeltoEngine.Application", "get_temporaryCachePath", Public, Static, String(), "", Application_get_temporaryCachePath) \
+    BINDING("VeltoEngine.Application", "get_srcValue", Public, Static, String(), "", Application_get_srcValue) \
+    BINDING("VeltoEngine.Application", "get_absoluteURL", Public, Static, String(), "", Application_get_absoluteURL) \
+    BINDING("VeltoEngine.Application", "Internal_ExternalCall", Private, Static, Void(String), "script", Application_Internal_ExternalCall) \
+    BINDING("VeltoEngine.Application", "get_veltoVersion", Public, Static, String(), "", Application_get_veltoVersion) \
+    BINDING("VeltoEngine.Application", "get_version", Public, Static, String(), "", Application_get_version) \
+    BINDING("VeltoEngine.Application", "get_installerName", Public, Static, String(), "", Application_get_installerName) \
+    BINDING("VeltoEngine.Application", "get_identifier", Public, Static, String(), "", Application_get_identifier) \
+    BINDING("VeltoEngine.Application", "get_installMode", Public, Static, ApplicationInstallMode(), "", Application_get_installMode) \
+    BINDING("VeltoEngine.Application", "get_sandboxType", Public, Static, ApplicationSandboxType(), "", Application_get_sandboxType) \
+    BINDING("VeltoEngine.Application", "get_productName", Public, Static, String(), "", Application_get_productName) \
+    BINDING("VeltoEngine.Application", "get_companyName", Public, Static, String(), "", Application_get_companyName) \
+    BINDING("VeltoEngine.Application", "get_cloudProjectId", Public, Static, String(), "", Application_get_cloudProjectId) \
+    BINDING("VeltoEngine.Application", "RequestAdvertisingIdentifierAsync", Public, Static, Bool(AdvertisingIdentifierCallback), "delegateMethod", Application_RequestAdvertisingIdentifierAsync) \
+    BINDING("VeltoEngine.Application", "get_webSecurityEnabled", Public, Static, Bool(), "", Application_get_webSecurityEnabled) \
+    BINDING("VeltoEngine.Application", "get_webSecurityHostUrl", Public, Static, String(), "", Application_get_webSecurityHostUrl) \
+    BINDING("VeltoEngine.Application", "OpenURL", Public, Static, Void(String), "url", Application_OpenURL) \
+    BINDING("VeltoEngine.Application", "ForceCrash", Internal, Static, Void(Int), "mode", Application_ForceCrash) \
+    /* get_targetFrameRate, set_targetFrameRate: with the player's frame pacing */ \
+    BINDING("VeltoEngine.Application", "get_systemLanguage", Public, Static, SystemLanguage(), "", Application_get_systemLanguage) \
+    BINDING("VeltoEngine.Application", "SetLogCallbackDefined", Private, Static, Void(Bool), "defined", Application_SetLogCallbackDefined) \
+    BINDING("VeltoEngine.Application", "get_stackTraceLogType", Public, Static, StackTraceLogType(), "", Application_get_stackTraceLogType) \
+    BINDING("VeltoEngine.Application", "set_stackTraceLogType", Public, Static, Void(StackTraceLogType), "value", Application_set_stackTraceLogType) \
+    BINDING("VeltoEngine.Application", "GetStackTraceLogType", Public, Static, StackTraceLogType(LogType), "logType", Application_GetStackTraceLogType) \
+    BINDING("VeltoEngine.Application", "SetStackTraceLogType", Public, Static, Void(LogType, StackTraceLogType), "logType, stackTraceType", Application_SetStackTraceLogType) \
+    BINDING("VeltoEngine.Application", "get_backgroundLoadingPriority", Public, Static, ThreadPriority(), "", Application_get_backgroundLoadingPriority) \
+    BINDING("VeltoEngine.Application", "set_backgroundLoadingPriority", Public, Static, Void(ThreadPriority), "value", Application_set_backgroundLoadingPriority) \
+    BINDING("VeltoEngine.Application", "get_internetReachability", Public, Static, NetworkReachability(), "", Application_get_internetReachability) \
+    BINDING("VeltoEngine.Application", "RequestUserAuthorization", Public, Static, AsyncOperation(UserAuthorization), "mode", Application_RequestUserAuthorization) \
+    BINDING("VeltoEngine.Application", "HasUserAuthorization", Public, Static, Bool(UserAuthorization), "mode", Application_HasUserAuthorization) \
+    BINDING("VeltoEngine.Application", "get_submitAnalytics", Internal, Static, Bool(), "", Application_get_submitAnalytics)
+
 // clang-format on

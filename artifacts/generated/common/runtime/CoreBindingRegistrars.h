@@ -50,7 +50,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(32, RegisterShaderBindings) \
     BUILT(33, RegisterTimeBindings, VELTO_TIME_BINDINGS) \
     BUILT(34, RegisterBehaviourBindings, VELTO_BEHAVIOUR_BINDINGS) \
-    EMPTY(35, RegisterDebugBindings) \
+    BUILT(35, RegisterDebugBindings, VELTO_DEBUG_BINDINGS) \
     EMPTY(36, RegisterDisplayBindings) \
     EMPTY(37, RegisterLightBindings) \
     EMPTY(38, RegisterLineUtilityBindings) \
@@ -58,7 +58,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(40, RegisterGIDebugVisualisationBindings) \
     EMPTY(41, RegisterRandomBindings) \
     BUILT(42, RegisterInputBindings, VELTO_INPUT_BINDINGS) \
-    EMPTY(43, RegisterApplicationBindings) \
+    BUILT(43, RegisterApplicationBindings, VELTO_APPLICATION_BINDINGS) \
     EMPTY(44, RegisterSortingGroupBindings) \
     EMPTY(45, RegisterSpriteBindings) \
     EMPTY(46, RegisterSpriteAtlasBindings) \

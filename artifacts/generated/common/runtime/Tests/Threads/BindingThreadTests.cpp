@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
 
@@ -31,4 +32,51 @@ TEST_F(BindingThreads, TheMainThreadCheckRaisesOnAnAttachedWorker)
     worker.join();
     EXPECT_EQ(onWorker,
               "VeltoEngine.VeltoException: EnsureRunningOnMainThread can only be called from the main thread");
+}
+
+namespace
+{
+class LogThreads : public BindingWorldTest
+{
+protected:
+    template <class Work>
+    static void OnAttachedWorker(Work work)
+    {
+        MonoDomain* domain = mono_domain_get();
+        std::thread worker(
+            [&]
+            {
+                ScriptingThreadAttachScope attach(domain);
+                work();
+            });
+        worker.join();
+    }
+};
+} // namespace
+
+TEST_F(LogThreads, AWorkerThreadsLogCarriesNoContextObject)
+{
+    if (RunningUnderEmulation())
+        GTEST_SKIP() << "collections with a second thread in the runtime fail under user-mode emulation";
+    GameObject* cube = MakeGameObject("Cube");
+    MonoObject* wrapper = WrapperOf(cube);
+    LogEntryRecorder log;
+    OnAttachedWorker([&] { RunScript("DebugCases", "Log", {CreateManagedString("worker"), wrapper}); });
+    RunScript("DebugCases", "Log", {CreateManagedString("main"), wrapper});
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, "worker");
+    EXPECT_EQ(log.Entries()[0].instanceID, 0);
+    EXPECT_EQ(log.Entries()[1].instanceID, cube->GetInstanceID());
+}
+
+TEST_F(LogThreads, AWorkerThreadsLogReachesOnlyTheThreadedHandlerAndAnUnattachedOneNoScript)
+{
+    if (RunningUnderEmulation())
+        GTEST_SKIP() << "collections with a second thread in the runtime fail under user-mode emulation";
+    RunScript("ApplicationCases", "Listen");
+    OnAttachedWorker([] { LogMessage("from worker", 0, "", 0, kLogModeLog); });
+    std::thread unattached([] { LogMessage("from unattached", 0, "", 0, kLogModeLog); });
+    unattached.join();
+    RunScript("ApplicationCases", "StopListening");
+    EXPECT_EQ(RunScript("ApplicationCases", "TakeLog"), "any:from worker|True|Log;");
 }
