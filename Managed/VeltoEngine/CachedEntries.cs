@@ -153,9 +153,6 @@ namespace VeltoEngine
     public class RPC : Attribute
     {
     }
-    public class ScriptableObject : VeltoEngine.Object
-    {
-    }
     public class SendMouseEvents
     {
         public static void DoSendMouseEvents() {}
@@ -306,7 +303,6 @@ namespace VeltoEngine.Rendering
     public class CommandBuffer
     {
     }
-    public enum GraphicsDeviceType { None = 0 }
     public struct ReflectionProbeBlendInfo
     {
     }

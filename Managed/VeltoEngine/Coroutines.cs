@@ -34,12 +34,18 @@ namespace VeltoEngine
 
     // Made by the engine only, around a running coroutine's record.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class Coroutine : YieldInstruction
+    public sealed partial class Coroutine : YieldInstruction
     {
         internal IntPtr m_Ptr;
 
         private Coroutine()
         {
+        }
+
+        // The engine frees the record once the coroutine has ended too.
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
         }
     }
 

@@ -200,6 +200,64 @@
     BINDING("VeltoEngineInternal.Input.NativeInputSystem", "GetControlConfiguration", Public, Static, String(Int, Int), "deviceId, controlIndex", NativeInputSystem_GetControlConfiguration) \
     BINDING("VeltoEngineInternal.Input.NativeInputSystem", "SetPollingFrequencyInternal", Public, Static, Void(Float), "hertz", NativeInputSystem_SetPollingFrequencyInternal)
 
+// SystemInfo's entries, then the coroutine release and the scriptable-object creations: one registrar.
+#define VELTO_SYSTEM_INFO_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.SystemInfo", "get_batteryLevel", Public, Static, Float(), "", SystemInfo_get_batteryLevel) \
+    BINDING("VeltoEngine.SystemInfo", "get_batteryStatus", Public, Static, BatteryStatus(), "", SystemInfo_get_batteryStatus) \
+    BINDING("VeltoEngine.SystemInfo", "get_operatingSystem", Public, Static, String(), "", SystemInfo_get_operatingSystem) \
+    BINDING("VeltoEngine.SystemInfo", "get_operatingSystemFamily", Public, Static, OperatingSystemFamily(), "", SystemInfo_get_operatingSystemFamily) \
+    BINDING("VeltoEngine.SystemInfo", "get_processorType", Public, Static, String(), "", SystemInfo_get_processorType) \
+    BINDING("VeltoEngine.SystemInfo", "get_processorFrequency", Public, Static, Int(), "", SystemInfo_get_processorFrequency) \
+    BINDING("VeltoEngine.SystemInfo", "get_processorCount", Public, Static, Int(), "", SystemInfo_get_processorCount) \
+    BINDING("VeltoEngine.SystemInfo", "get_systemMemorySize", Public, Static, Int(), "", SystemInfo_get_systemMemorySize) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsMemorySize", Public, Static, Int(), "", SystemInfo_get_graphicsMemorySize) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceName", Public, Static, String(), "", SystemInfo_get_graphicsDeviceName) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceVendor", Public, Static, String(), "", SystemInfo_get_graphicsDeviceVendor) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceID", Public, Static, Int(), "", SystemInfo_get_graphicsDeviceID) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceVendorID", Public, Static, Int(), "", SystemInfo_get_graphicsDeviceVendorID) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceType", Public, Static, GraphicsDeviceType(), "", SystemInfo_get_graphicsDeviceType) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsUVStartsAtTop", Public, Static, Bool(), "", SystemInfo_get_graphicsUVStartsAtTop) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceVersion", Public, Static, String(), "", SystemInfo_get_graphicsDeviceVersion) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsShaderLevel", Public, Static, Int(), "", SystemInfo_get_graphicsShaderLevel) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsMultiThreaded", Public, Static, Bool(), "", SystemInfo_get_graphicsMultiThreaded) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsShadows", Public, Static, Bool(), "", SystemInfo_get_supportsShadows) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsRawShadowDepthSampling", Public, Static, Bool(), "", SystemInfo_get_supportsRawShadowDepthSampling) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsRenderTextures", Public, Static, Bool(), "", SystemInfo_get_supportsRenderTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsMotionVectors", Public, Static, Bool(), "", SystemInfo_get_supportsMotionVectors) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsRenderToCubemap", Public, Static, Bool(), "", SystemInfo_get_supportsRenderToCubemap) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsImageEffects", Public, Static, Bool(), "", SystemInfo_get_supportsImageEffects) \
+    BINDING("VeltoEngine.SystemInfo", "get_supports3DTextures", Public, Static, Bool(), "", SystemInfo_get_supports3DTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supports2DArrayTextures", Public, Static, Bool(), "", SystemInfo_get_supports2DArrayTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supports3DRenderTextures", Public, Static, Bool(), "", SystemInfo_get_supports3DRenderTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsCubemapArrayTextures", Public, Static, Bool(), "", SystemInfo_get_supportsCubemapArrayTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_copyTextureSupport", Public, Static, CopyTextureSupport(), "", SystemInfo_get_copyTextureSupport) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsComputeShaders", Public, Static, Bool(), "", SystemInfo_get_supportsComputeShaders) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsInstancing", Public, Static, Bool(), "", SystemInfo_get_supportsInstancing) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsSparseTextures", Public, Static, Bool(), "", SystemInfo_get_supportsSparseTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportedRenderTargetCount", Public, Static, Int(), "", SystemInfo_get_supportedRenderTargetCount) \
+    BINDING("VeltoEngine.SystemInfo", "get_usesReversedZBuffer", Public, Static, Bool(), "", SystemInfo_get_usesReversedZBuffer) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsStencil", Public, Static, Bool(), "", SystemInfo_get_supportsStencil) \
+    BINDING("VeltoEngine.SystemInfo", "SupportsRenderTextureFormat", Public, Static, Bool(RenderTextureFormat), "format", SystemInfo_SupportsRenderTextureFormat) \
+    BINDING("VeltoEngine.SystemInfo", "SupportsTextureFormat", Public, Static, Bool(TextureFormat), "format", SystemInfo_SupportsTextureFormat) \
+    BINDING("VeltoEngine.SystemInfo", "get_npotSupport", Public, Static, NPOTSupport(), "", SystemInfo_get_npotSupport) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceUniqueIdentifier", Public, Static, String(), "", SystemInfo_get_deviceUniqueIdentifier) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceName", Public, Static, String(), "", SystemInfo_get_deviceName) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceModel", Public, Static, String(), "", SystemInfo_get_deviceModel) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsAccelerometer", Public, Static, Bool(), "", SystemInfo_get_supportsAccelerometer) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsGyroscope", Public, Static, Bool(), "", SystemInfo_get_supportsGyroscope) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsLocationService", Public, Static, Bool(), "", SystemInfo_get_supportsLocationService) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsVibration", Public, Static, Bool(), "", SystemInfo_get_supportsVibration) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsAudio", Public, Static, Bool(), "", SystemInfo_get_supportsAudio) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceType", Public, Static, DeviceType(), "", SystemInfo_get_deviceType) \
+    BINDING("VeltoEngine.SystemInfo", "get_maxTextureSize", Public, Static, Int(), "", SystemInfo_get_maxTextureSize) \
+    BINDING("VeltoEngine.SystemInfo", "get_maxCubemapSize", Public, Static, Int(), "", SystemInfo_get_maxCubemapSize) \
+    BINDING("VeltoEngine.SystemInfo", "get_maxRenderTextureSize", Public, Static, Int(), "", SystemInfo_get_maxRenderTextureSize) \
+    BINDING("VeltoEngine.Coroutine", "ReleaseCoroutine", Private, Instance, Void(), "", Coroutine_ReleaseCoroutine) \
+    BINDING("VeltoEngine.ScriptableObject", "Internal_CreateScriptableObject", Private, Static, Void(ScriptableObject), "self", ScriptableObject_Internal_CreateScriptableObject) \
+    BINDING("VeltoEngine.ScriptableObject", "INTERNAL_CALL_SetDirty", Private, Static, Void(ScriptableObject), "self", ScriptableObject_INTERNAL_CALL_SetDirty) \
+    BINDING("VeltoEngine.ScriptableObject", "CreateInstance", Public, Static, ScriptableObject(String), "className", ScriptableObject_CreateInstance) \
+    BINDING("VeltoEngine.ScriptableObject", "CreateInstanceFromType", Private, Static, ScriptableObject(Type), "type", ScriptableObject_CreateInstanceFromType)
+
 // The log handler's two entries, then Debug's.
 #define VELTO_DEBUG_BINDINGS(BINDING) \
     BINDING("VeltoEngine.DebugLogHandler", "Internal_Log", Internal, Static, Void(LogType, String, Object), "level, msg, obj", DebugLogHandler_Internal_Log) \

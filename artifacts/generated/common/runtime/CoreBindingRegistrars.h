@@ -16,7 +16,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
 // nothing. Entries 4 and 8 are the same registrar.
 // clang-format off
 #define VELTO_CORE_BINDING_REGISTRARS(BUILT, EMPTY) \
-    EMPTY(1, RegisterSystemInfoBindings) \
+    BUILT(1, RegisterSystemInfoBindings, VELTO_SYSTEM_INFO_BINDINGS) \
     EMPTY(2, RegisterLayerMaskBindings) \
     EMPTY(3, RegisterSortingLayerBindings) \
     BUILT(4, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
