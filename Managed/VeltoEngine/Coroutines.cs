@@ -45,14 +45,22 @@ namespace VeltoEngine
         // The engine frees the record once the coroutine has ended too.
         ~Coroutine()
         {
-            ReleaseCoroutine();
+            if (m_Ptr != IntPtr.Zero)
+                ReleaseCoroutine();
         }
     }
 
+    // The script's handle of an engine operation, holding one reference to it until it is collected.
     [StructLayout(LayoutKind.Sequential)]
-    public class AsyncOperation : YieldInstruction
+    public partial class AsyncOperation : YieldInstruction
     {
         internal IntPtr m_Ptr;
+
+        ~AsyncOperation()
+        {
+            if (m_Ptr != IntPtr.Zero)
+                InternalDestroy();
+        }
     }
 
     public class SetupCoroutine

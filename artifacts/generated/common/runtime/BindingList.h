@@ -258,6 +258,18 @@
     BINDING("VeltoEngine.ScriptableObject", "CreateInstance", Public, Static, ScriptableObject(String), "className", ScriptableObject_CreateInstance) \
     BINDING("VeltoEngine.ScriptableObject", "CreateInstanceFromType", Private, Static, ScriptableObject(Type), "type", ScriptableObject_CreateInstanceFromType)
 
+#define VELTO_COLOR_UTILITY_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.ColorUtility", "DoTryParseHtmlColor", Internal, Static, Bool(String, Out<Color32>), "htmlString, color", ColorUtility_DoTryParseHtmlColor)
+
+#define VELTO_ASYNC_OPERATION_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.AsyncOperation", "InternalDestroy", Private, Instance, Void(), "", AsyncOperation_InternalDestroy) \
+    BINDING("VeltoEngine.AsyncOperation", "get_isDone", Public, Instance, Bool(), "", AsyncOperation_get_isDone) \
+    BINDING("VeltoEngine.AsyncOperation", "get_progress", Public, Instance, Float(), "", AsyncOperation_get_progress) \
+    BINDING("VeltoEngine.AsyncOperation", "get_priority", Public, Instance, Int(), "", AsyncOperation_get_priority) \
+    BINDING("VeltoEngine.AsyncOperation", "set_priority", Public, Instance, Void(Int), "value", AsyncOperation_set_priority) \
+    BINDING("VeltoEngine.AsyncOperation", "get_allowSceneActivation", Public, Instance, Bool(), "", AsyncOperation_get_allowSceneActivation) \
+    BINDING("VeltoEngine.AsyncOperation", "set_allowSceneActivation", Public, Instance, Void(Bool), "value", AsyncOperation_set_allowSceneActivation)
+
 // The log handler's two entries, then Debug's.
 #define VELTO_DEBUG_BINDINGS(BINDING) \
     BINDING("VeltoEngine.DebugLogHandler", "Internal_Log", Internal, Static, Void(LogType, String, Object), "level, msg, obj", DebugLogHandler_Internal_Log) \
@@ -335,5 +347,9 @@
     BINDING("VeltoEngine.Application", "RequestUserAuthorization", Public, Static, AsyncOperation(UserAuthorization), "mode", Application_RequestUserAuthorization) \
     BINDING("VeltoEngine.Application", "HasUserAuthorization", Public, Static, Bool(UserAuthorization), "mode", Application_HasUserAuthorization) \
     BINDING("VeltoEngine.Application", "get_submitAnalytics", Internal, Static, Bool(), "", Application_get_submitAnalytics)
+
+// Registered so scripts can call it; this player has no connection to send over.
+#define VELTO_PLAYER_CONNECTION_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Diagnostics.PlayerConnection", "SendFile", Public, Static, Void(String, ByteArray), "remoteFilePath, data", PlayerConnection_SendFile)
 
 // clang-format on

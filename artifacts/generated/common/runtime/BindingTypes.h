@@ -90,6 +90,7 @@ VELTO_MANAGED_TYPE(Color, ColorRGBA, "global::VeltoEngine.Color", "VeltoEngine.C
 VELTO_MANAGED_TYPE(Color32, ColorRGBA32, "global::VeltoEngine.Color32", "VeltoEngine.Color32", true)
 VELTO_MANAGED_TYPE(Exception, MonoObject*, "global::System.Exception", "System.Exception", false)
 VELTO_MANAGED_TYPE(SystemObjectArray, MonoArray*, "object[]", "System.Object[]", false)
+VELTO_MANAGED_TYPE(ByteArray, MonoArray*, "byte[]", "System.Byte[]", false)
 VELTO_MANAGED_TYPE(ScriptableObject, MonoObject*, "global::VeltoEngine.ScriptableObject", "VeltoEngine.ScriptableObject",
                    false)
 VELTO_MANAGED_TYPE(AsyncOperation, MonoObject*, "global::VeltoEngine.AsyncOperation", "VeltoEngine.AsyncOperation",

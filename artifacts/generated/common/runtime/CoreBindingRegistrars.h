@@ -36,8 +36,8 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(18, RegisterGizmosBindings) \
     EMPTY(19, RegisterNoBindings) \
     EMPTY(20, RegisterMathBindings) \
-    EMPTY(21, RegisterColorUtilityBindings) \
-    EMPTY(22, RegisterAsyncOperationBindings) \
+    BUILT(21, RegisterColorUtilityBindings, VELTO_COLOR_UTILITY_BINDINGS) \
+    BUILT(22, RegisterAsyncOperationBindings, VELTO_ASYNC_OPERATION_BINDINGS) \
     BUILT(23, RegisterObjectBindings, VELTO_OBJECT_BINDINGS) \
     EMPTY(24, RegisterCameraBindings) \
     EMPTY(25, RegisterScriptableRenderLoopBindings) \
@@ -81,7 +81,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(63, RegisterPingBindings) \
     EMPTY(64, RegisterTextAssetBindings) \
     EMPTY(65, RegisterHash128Bindings) \
-    EMPTY(66, RegisterPlayerConnectionBindings) \
+    BUILT(66, RegisterPlayerConnectionBindings, VELTO_PLAYER_CONNECTION_BINDINGS) \
     EMPTY(67, RegisterPlayerConnectionInternalBindings) \
     EMPTY(68, RegisterProceduralMaterialBindings) \
     EMPTY(69, RegisterWindZoneBindings) \
