@@ -23,9 +23,12 @@
 
 namespace
 {
+// The one record for the process, found once: the getters are called in scripts' loops.
+GraphicsCaps& g_Caps = GetGraphicsCaps();
+
 const GraphicsCaps& Caps()
 {
-    return GetGraphicsCaps();
+    return g_Caps;
 }
 
 // Render textures in a shadow-casting build: shadow maps, cubemap targets and non-power-of-two targets.
