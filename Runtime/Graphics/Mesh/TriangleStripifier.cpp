@@ -24,24 +24,29 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
     if (count == 0)
         return *this;
 
+    uint32_t* ranks = m_Ranks.data();
+    // Already in order in the current ranks: nothing moves. Unsorted keys leave this at the first step
+    // down.
+    bool sorted = true;
+    for (uint32_t i = 1; i < count && sorted; ++i)
+    {
+        const uint32_t previous = keys[ranks[i - 1]];
+        const uint32_t key = keys[ranks[i]];
+        sorted = signedKeys ? int32_t(previous) <= int32_t(key) : previous <= key;
+    }
+    if (sorted)
+        return *this;
+    // The counts do not depend on the order: read the keys front to back.
     uint32_t histogram[4][256];
     std::memset(histogram, 0, sizeof(histogram));
-    uint32_t* ranks = m_Ranks.data();
-    bool sorted = true;
-    uint32_t previous = keys[ranks[0]];
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t key = keys[ranks[i]];
-        if (sorted && i > 0)
-            sorted = signedKeys ? int32_t(previous) <= int32_t(key) : previous <= key;
-        previous = key;
+        const uint32_t key = keys[i];
         ++histogram[0][key & 0xFF];
         ++histogram[1][(key >> 8) & 0xFF];
         ++histogram[2][(key >> 16) & 0xFF];
         ++histogram[3][key >> 24];
     }
-    if (sorted)
-        return *this;
 
     uint32_t* spare = m_Spare.data();
     for (uint32_t pass = 0; pass < 4; ++pass)

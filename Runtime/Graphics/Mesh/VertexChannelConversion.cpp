@@ -224,57 +224,64 @@ inline __m128i FloatToHalfDoubled4(__m128 x)
     return _mm_or_si128(half, sign);
 }
 
-inline __m128 LoadFloats(const uint8_t* source, uint32_t count)
+// The first Count floats of a vertex's channel in the low lanes, the others zero; reads no further.
+template <uint32_t Count>
+inline __m128 LoadFloats(const uint8_t* source)
 {
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::memcpy(values, source, count * 4);
-    return _mm_loadu_ps(values);
+    if constexpr (Count == 4)
+        return _mm_loadu_ps(reinterpret_cast<const float*>(source));
+    else if constexpr (Count == 3)
+        return _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source)),
+                                                   _mm_cvtsi32_si128(Load<int32_t>(source + 8))));
+    else if constexpr (Count == 2)
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source)));
+    else
+        return _mm_castsi128_ps(_mm_cvtsi32_si128(Load<int32_t>(source)));
 }
 
-// Float x n to Float16 x m with the common dimensions done four components at a time.
-void ConvertFloatToHalfRun(const ChannelRun& run, uint16_t fill)
+// Lanes from Common on take the tail: the fill in component 3, else 0.
+template <typename Lanes>
+Lanes TailLanes(uint32_t common, uint32_t laneBits, uint32_t fill, Lanes& keep)
 {
-    const uint32_t common = run.sourceDimension < run.destinationDimension ? run.sourceDimension
-                                                                              : run.destinationDimension;
-    if (common == 0)
+    Lanes tail = 0;
+    keep = 0;
+    for (uint32_t k = 0; k < 4; ++k)
     {
-        ConvertRun<float, uint16_t>(run, ToHalf, fill);
-        return;
+        const Lanes laneMask = Lanes((uint64_t(1) << laneBits) - 1) << (k * laneBits);
+        if (k < common)
+            keep |= laneMask;
+        else if (k == 3)
+            tail |= Lanes(fill) << (k * laneBits);
     }
-    uint16_t tail[4] = {0, 0, 0, 0};
-    for (uint32_t k = common; k < run.destinationDimension; ++k)
-        tail[k] = k == 3 ? fill : 0;
-    const uint32_t destinationBytes = run.destinationDimension * 2;
+    return tail;
+}
+
+// Float x n to Float16 x m, one vertex per vector of four components.
+template <uint32_t Common, uint32_t Dimension>
+void ConvertFloatToHalfVertices(const ChannelRun& run, uint16_t fill)
+{
+    uint64_t keep;
+    const uint64_t tail = TailLanes<uint64_t>(Common, 16, fill, keep);
     const uint8_t* source = run.source;
     uint8_t* destination = run.destination;
     for (uint32_t v = 0; v < run.count; ++v, source += run.sourceStride, destination += run.destinationStride)
     {
-        const __m128 x = common == 4 ? _mm_loadu_ps(reinterpret_cast<const float*>(source)) : LoadFloats(source, common);
-        __m128i half = FloatToHalfDoubled4(x);
+        __m128i half = FloatToHalfDoubled4(LoadFloats<Common>(source));
         // Sign-extend the 16-bit results so the signed pack keeps their bits.
         half = _mm_srai_epi32(_mm_slli_epi32(half, 16), 16);
-        alignas(16) uint16_t out[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(half, half));
-        for (uint32_t k = common; k < 4; ++k)
-            out[k] = tail[k];
-        std::memcpy(destination, out, destinationBytes);
+        uint64_t bits;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&bits), _mm_packs_epi32(half, half));
+        bits = (bits & keep) | tail;
+        std::memcpy(destination, &bits, Dimension * 2);
     }
 }
 
 // Float x n to UNorm8 x m: clamp (a NaN to 0), x 255 + 0.5, truncate, four components at a time.
-void ConvertFloatToUNorm8Run(const ChannelRun& run, uint8_t fill)
+template <uint32_t Common, uint32_t Dimension>
+void ConvertFloatToUNorm8Vertices(const ChannelRun& run, uint8_t fill)
 {
-    const uint32_t common = run.sourceDimension < run.destinationDimension ? run.sourceDimension
-                                                                              : run.destinationDimension;
-    if (common == 0)
-    {
-        ConvertRun<float, uint8_t>(run, FloatToUNorm8, fill);
-        return;
-    }
-    uint8_t tail[4] = {0, 0, 0, 0};
-    for (uint32_t k = common; k < run.destinationDimension; ++k)
-        tail[k] = k == 3 ? fill : 0;
-    const uint32_t destinationBytes = run.destinationDimension;
+    uint32_t keep;
+    const uint32_t tail = TailLanes<uint32_t>(Common, 8, fill, keep);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 scale = _mm_set1_ps(255.0f);
@@ -283,18 +290,83 @@ void ConvertFloatToUNorm8Run(const ChannelRun& run, uint8_t fill)
     uint8_t* destination = run.destination;
     for (uint32_t v = 0; v < run.count; ++v, source += run.sourceStride, destination += run.destinationStride)
     {
-        const __m128 x = common == 4 ? _mm_loadu_ps(reinterpret_cast<const float*>(source)) : LoadFloats(source, common);
         // max takes its second operand when the first is a NaN.
-        const __m128 clamped = _mm_min_ps(_mm_max_ps(x, zero), one);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(LoadFloats<Common>(source), zero), one);
         const __m128i value = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), bias));
         const __m128i words = _mm_packs_epi32(value, value);
-        const uint32_t packed = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-        uint8_t out[4];
-        std::memcpy(out, &packed, 4);
-        for (uint32_t k = common; k < 4; ++k)
-            out[k] = tail[k];
-        std::memcpy(destination, out, destinationBytes);
+        uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        bytes = (bytes & keep) | tail;
+        std::memcpy(destination, &bytes, Dimension);
     }
+}
+
+template <typename Fill>
+using VertexLoop = void (*)(const ChannelRun&, Fill);
+
+// The loop of a (common, destination) dimension pair; common is never above the destination's.
+template <typename Fill, template <uint32_t, uint32_t> class Loops>
+VertexLoop<Fill> ChooseLoop(uint32_t common, uint32_t dimension)
+{
+    switch (common * 4 + dimension)
+    {
+    case 1 * 4 + 1:
+        return &Loops<1, 1>::Run;
+    case 1 * 4 + 2:
+        return &Loops<1, 2>::Run;
+    case 1 * 4 + 3:
+        return &Loops<1, 3>::Run;
+    case 1 * 4 + 4:
+        return &Loops<1, 4>::Run;
+    case 2 * 4 + 2:
+        return &Loops<2, 2>::Run;
+    case 2 * 4 + 3:
+        return &Loops<2, 3>::Run;
+    case 2 * 4 + 4:
+        return &Loops<2, 4>::Run;
+    case 3 * 4 + 3:
+        return &Loops<3, 3>::Run;
+    case 3 * 4 + 4:
+        return &Loops<3, 4>::Run;
+    case 4 * 4 + 4:
+        return &Loops<4, 4>::Run;
+    default:
+        return nullptr;
+    }
+}
+
+template <uint32_t Common, uint32_t Dimension>
+struct HalfLoops
+{
+    static void Run(const ChannelRun& run, uint16_t fill) { ConvertFloatToHalfVertices<Common, Dimension>(run, fill); }
+};
+
+template <uint32_t Common, uint32_t Dimension>
+struct UNorm8Loops
+{
+    static void Run(const ChannelRun& run, uint8_t fill) { ConvertFloatToUNorm8Vertices<Common, Dimension>(run, fill); }
+};
+
+uint32_t CommonDimension(const ChannelRun& run)
+{
+    return run.sourceDimension < run.destinationDimension ? run.sourceDimension : run.destinationDimension;
+}
+
+void ConvertFloatToHalfRun(const ChannelRun& run, uint16_t fill)
+{
+    const VertexLoop<uint16_t> loop = ChooseLoop<uint16_t, HalfLoops>(CommonDimension(run), run.destinationDimension);
+    if (loop != nullptr)
+        loop(run, fill);
+    else
+        ConvertRun<float, uint16_t>(run, ToHalf, fill);
+}
+
+void ConvertFloatToUNorm8Run(const ChannelRun& run, uint8_t fill)
+{
+    const VertexLoop<uint8_t> loop = ChooseLoop<uint8_t, UNorm8Loops>(CommonDimension(run), run.destinationDimension);
+    if (loop != nullptr)
+        loop(run, fill);
+    else
+        ConvertRun<float, uint8_t>(run, FloatToUNorm8, fill);
 }
 
 template <typename Unit>
