@@ -36,19 +36,48 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
     }
     if (sorted)
         return *this;
-    // The counts do not depend on the order: read the keys front to back.
-    uint32_t histogram[4][256];
-    std::memset(histogram, 0, sizeof(histogram));
+    // Bytes that every key shares need neither counts nor a pass.
+    uint32_t anyBits = 0;
+    uint32_t allBits = ~0u;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t key = keys[i];
-        ++histogram[0][key & 0xFF];
-        ++histogram[1][(key >> 8) & 0xFF];
-        ++histogram[2][(key >> 16) & 0xFF];
-        ++histogram[3][key >> 24];
+        anyBits |= keys[i];
+        allBits &= keys[i];
+    }
+    const uint32_t varying = anyBits ^ allBits;
+    // The counts do not depend on the order: read the keys front to back, alternating between two
+    // tables so runs of equal bytes do not wait on one counter.
+    uint32_t histogram[4][256];
+    for (uint32_t pass = 0; pass < 4; ++pass)
+    {
+        const uint32_t shift = pass * 8;
+        if (((varying >> shift) & 0xFF) == 0)
+        {
+            std::memset(histogram[pass], 0, sizeof(histogram[pass]));
+            histogram[pass][(keys[0] >> shift) & 0xFF] = count;
+            continue;
+        }
+        uint32_t even[256];
+        uint32_t odd[256];
+        std::memset(even, 0, sizeof(even));
+        std::memset(odd, 0, sizeof(odd));
+        uint32_t i = 0;
+        for (; i + 1 < count; i += 2)
+        {
+            ++even[(keys[i] >> shift) & 0xFF];
+            ++odd[(keys[i + 1] >> shift) & 0xFF];
+        }
+        if (i < count)
+            ++even[(keys[i] >> shift) & 0xFF];
+        for (uint32_t b = 0; b < 256; ++b)
+            histogram[pass][b] = even[b] + odd[b];
     }
 
+    if (!m_KeysA.resize_uninitialized(count) || !m_KeysB.resize_uninitialized(count))
+        return *this;
     uint32_t* spare = m_Spare.data();
+    const uint32_t* ordered = nullptr;
+    uint32_t* spareKeys = m_KeysA.data();
     for (uint32_t pass = 0; pass < 4; ++pass)
     {
         const uint32_t shift = pass * 8;
@@ -80,12 +109,32 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
                 position += counts[b];
             }
         }
-        for (uint32_t i = 0; i < count; ++i)
+        // The first pass gathers the keys in rank order; later ones read them front to back beside the
+        // ranks they move with.
+        if (ordered == nullptr)
         {
-            const uint32_t rank = ranks[i];
-            spare[offsets[(keys[rank] >> shift) & 0xFF]++] = rank;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const uint32_t rank = ranks[i];
+                const uint32_t key = keys[rank];
+                const uint32_t position = offsets[(key >> shift) & 0xFF]++;
+                spare[position] = rank;
+                spareKeys[position] = key;
+            }
+        }
+        else
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const uint32_t key = ordered[i];
+                const uint32_t position = offsets[(key >> shift) & 0xFF]++;
+                spare[position] = ranks[i];
+                spareKeys[position] = key;
+            }
         }
         std::swap(ranks, spare);
+        ordered = spareKeys;
+        spareKeys = spareKeys == m_KeysA.data() ? m_KeysB.data() : m_KeysA.data();
     }
     if (ranks != m_Ranks.data())
         std::memcpy(m_Ranks.data(), ranks, size_t(count) * sizeof(uint32_t));
@@ -135,12 +184,15 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
     if (!keys.resize_uninitialized(edgeCount))
         return false;
     RadixSort sorter;
-    for (uint32_t field = 0; field < 3; ++field)
-    {
-        for (uint32_t e = 0; e < edgeCount; ++e)
-            keys[e] = field == 0 ? edges[e].triangle : (field == 1 ? edges[e].smaller : edges[e].larger);
-        sorter.Sort(keys.data(), edgeCount, true);
-    }
+    for (uint32_t e = 0; e < edgeCount; ++e)
+        keys[e] = edges[e].triangle;
+    sorter.Sort(keys.data(), edgeCount, true);
+    for (uint32_t e = 0; e < edgeCount; ++e)
+        keys[e] = edges[e].smaller;
+    sorter.Sort(keys.data(), edgeCount, true);
+    for (uint32_t e = 0; e < edgeCount; ++e)
+        keys[e] = edges[e].larger;
+    sorter.Sort(keys.data(), edgeCount, true);
     const uint32_t* order = sorter.GetRanks();
     if (edgeCount != 0 && order == nullptr)
         return false;

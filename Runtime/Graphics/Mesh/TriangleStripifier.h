@@ -42,6 +42,9 @@ public:
 private:
     dynamic_array<uint32_t> m_Ranks{kLabelTempAlloc};
     dynamic_array<uint32_t> m_Spare{kLabelTempAlloc};
+    // The keys in the order of the ranks being built, so passes after the first read them in sequence.
+    dynamic_array<uint32_t> m_KeysA{kLabelTempAlloc};
+    dynamic_array<uint32_t> m_KeysB{kLabelTempAlloc};
     uint32_t m_Count = 0;
 };
 
