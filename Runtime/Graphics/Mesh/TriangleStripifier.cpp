@@ -5,15 +5,35 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+// One counting-sort pass: each item to the next place of its key byte's bucket, keeping their order.
+void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t shift,
+                      uint32_t* offsets, RadixSort::KeyRank* out)
+{
+    for (const uint32_t* rank = ranks; rank != ranks + count; ++rank)
+    {
+        const uint32_t key = keys[*rank];
+        out[offsets[(key >> shift) & 0xFF]++] = {key, *rank};
+    }
+}
+
+void ScatterPairs(const RadixSort::KeyRank* in, uint32_t count, uint32_t shift, uint32_t* offsets,
+                  RadixSort::KeyRank* out)
+{
+    for (const RadixSort::KeyRank* item = in; item != in + count; ++item)
+        out[offsets[(item->key >> shift) & 0xFF]++] = *item;
+}
+} // namespace
+
 RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys)
 {
     // Ranks of another count would index past these keys: start again from the identity.
     if (count != m_Count || m_Ranks.size() != count)
     {
-        if (!m_Ranks.resize_uninitialized(count) || !m_Spare.resize_uninitialized(count))
+        if (!m_Ranks.resize_uninitialized(count))
         {
             m_Ranks.clear();
-            m_Spare.clear();
             m_Count = 0;
             return *this;
         }
@@ -73,11 +93,11 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
             histogram[pass][b] = even[b] + odd[b];
     }
 
-    if (!m_KeysA.resize_uninitialized(count) || !m_KeysB.resize_uninitialized(count))
+    // Keys travel with their ranks after the first pass, so later passes read in sequence.
+    if (!m_PairsA.resize_uninitialized(count) || !m_PairsB.resize_uninitialized(count))
         return *this;
-    uint32_t* spare = m_Spare.data();
-    const uint32_t* ordered = nullptr;
-    uint32_t* spareKeys = m_KeysA.data();
+    KeyRank* current = nullptr;
+    KeyRank* next = m_PairsA.data();
     for (uint32_t pass = 0; pass < 4; ++pass)
     {
         const uint32_t shift = pass * 8;
@@ -85,59 +105,25 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
         if (counts[(keys[0] >> shift) & 0xFF] == count)
             continue;
         uint32_t offsets[256];
-        if (pass == 3 && signedKeys)
+        uint32_t position = 0;
+        // In signed mode the negative keys (top byte 128..255) come before the others.
+        const uint32_t first = pass == 3 && signedKeys ? 128 : 0;
+        for (uint32_t b = 0; b < 256; ++b)
         {
-            // Negative keys (top byte 128..255) come before the others.
-            uint32_t position = 0;
-            for (uint32_t b = 128; b < 256; ++b)
-            {
-                offsets[b] = position;
-                position += counts[b];
-            }
-            for (uint32_t b = 0; b < 128; ++b)
-            {
-                offsets[b] = position;
-                position += counts[b];
-            }
+            const uint32_t bucket = (b + first) & 0xFF;
+            offsets[bucket] = position;
+            position += counts[bucket];
         }
+        if (current == nullptr)
+            ScatterFromRanks(ranks, keys, count, shift, offsets, next);
         else
-        {
-            uint32_t position = 0;
-            for (uint32_t b = 0; b < 256; ++b)
-            {
-                offsets[b] = position;
-                position += counts[b];
-            }
-        }
-        // The first pass gathers the keys in rank order; later ones read them front to back beside the
-        // ranks they move with.
-        if (ordered == nullptr)
-        {
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                const uint32_t rank = ranks[i];
-                const uint32_t key = keys[rank];
-                const uint32_t position = offsets[(key >> shift) & 0xFF]++;
-                spare[position] = rank;
-                spareKeys[position] = key;
-            }
-        }
-        else
-        {
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                const uint32_t key = ordered[i];
-                const uint32_t position = offsets[(key >> shift) & 0xFF]++;
-                spare[position] = ranks[i];
-                spareKeys[position] = key;
-            }
-        }
-        std::swap(ranks, spare);
-        ordered = spareKeys;
-        spareKeys = spareKeys == m_KeysA.data() ? m_KeysB.data() : m_KeysA.data();
+            ScatterPairs(current, count, shift, offsets, next);
+        current = next;
+        next = next == m_PairsA.data() ? m_PairsB.data() : m_PairsA.data();
     }
-    if (ranks != m_Ranks.data())
-        std::memcpy(m_Ranks.data(), ranks, size_t(count) * sizeof(uint32_t));
+    if (current != nullptr)
+        for (uint32_t i = 0; i < count; ++i)
+            ranks[i] = current[i].rank;
     return *this;
 }
 

@@ -39,12 +39,17 @@ public:
     RadixSort& Sort(const uint32_t* keys, uint32_t count, bool signedKeys);
     const uint32_t* GetRanks() const { return m_Ranks.data(); }
 
+    // A key beside the rank it sorts, as the passes move them.
+    struct KeyRank
+    {
+        uint32_t key;
+        uint32_t rank;
+    };
+
 private:
     dynamic_array<uint32_t> m_Ranks{kLabelTempAlloc};
-    dynamic_array<uint32_t> m_Spare{kLabelTempAlloc};
-    // The keys in the order of the ranks being built, so passes after the first read them in sequence.
-    dynamic_array<uint32_t> m_KeysA{kLabelTempAlloc};
-    dynamic_array<uint32_t> m_KeysB{kLabelTempAlloc};
+    dynamic_array<KeyRank> m_PairsA{kLabelTempAlloc};
+    dynamic_array<KeyRank> m_PairsB{kLabelTempAlloc};
     uint32_t m_Count = 0;
 };
 
