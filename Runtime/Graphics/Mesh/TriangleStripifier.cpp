@@ -8,8 +8,8 @@
 namespace
 {
 // One counting-sort pass: each item to the next place of its key byte's bucket, keeping their order.
-void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t shift,
-                      uint32_t* offsets, RadixSort::KeyRank* out)
+void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t shift, uint32_t* offsets,
+                      RadixSort::KeyRank* out)
 {
     for (const uint32_t* rank = ranks; rank != ranks + count; ++rank)
     {
@@ -188,7 +188,8 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
     {
         const StripEdge& first = edges[order[run]];
         uint32_t end = run + 1;
-        while (end < edgeCount && edges[order[end]].smaller == first.smaller && edges[order[end]].larger == first.larger)
+        while (end < edgeCount && edges[order[end]].smaller == first.smaller &&
+               edges[order[end]].larger == first.larger)
             ++end;
         if (end - run > 2)
             return false;
@@ -348,8 +349,8 @@ uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_
         const uint32_t from = parity == 0 ? middle : newest;
         const uint32_t to = parity == 0 ? newest : middle;
         const uint32_t* v = triangles[next].vertices;
-        const bool traverses = (v[0] == from && v[1] == to) || (v[1] == from && v[2] == to) ||
-                               (v[2] == from && v[0] == to);
+        const bool traverses =
+            (v[0] == from && v[1] == to) || (v[1] == from && v[2] == to) || (v[2] == from && v[0] == to);
         if (!traverses)
             break;
         oldest = middle;

@@ -184,8 +184,8 @@ inline void Store(uint8_t* bytes, T value)
 template <typename Source, typename Destination, typename Convert>
 void ConvertRun(const ChannelRun& run, Convert convert, Destination fill)
 {
-    const uint32_t common = run.sourceDimension < run.destinationDimension ? run.sourceDimension
-                                                                              : run.destinationDimension;
+    const uint32_t common =
+        run.sourceDimension < run.destinationDimension ? run.sourceDimension : run.destinationDimension;
     const uint8_t* source = run.source;
     uint8_t* destination = run.destination;
     for (uint32_t v = 0; v < run.count; ++v, source += run.sourceStride, destination += run.destinationStride)
@@ -207,8 +207,7 @@ inline __m128i FloatToHalfDoubled4(__m128 x)
     const __m128i bits = _mm_castps_si128(x);
     const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
     const __m128i normal = _mm_sub_epi32(_mm_srli_epi32(magnitude, 12), _mm_set1_epi32(0x38000));
-    const __m128i small =
-        _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(33554432.0f))); // 2^25
+    const __m128i small = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(33554432.0f))); // 2^25
     const __m128i isSmall = _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x38800000));
     const __m128i isLarge = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x477FFFFF));
     const __m128i isNaN = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7F800000));
@@ -431,8 +430,8 @@ void ConvertIntegerRun(const ChannelRun& run, uint32_t sourceFormat, uint32_t de
 {
     const uint32_t sourceSize = GetChannelFormatSize(sourceFormat);
     const uint32_t destinationSize = GetChannelFormatSize(destinationFormat);
-    const uint32_t common = run.sourceDimension < run.destinationDimension ? run.sourceDimension
-                                                                              : run.destinationDimension;
+    const uint32_t common =
+        run.sourceDimension < run.destinationDimension ? run.sourceDimension : run.destinationDimension;
     const uint8_t* source = run.source;
     uint8_t* destination = run.destination;
     for (uint32_t v = 0; v < run.count; ++v, source += run.sourceStride, destination += run.destinationStride)
@@ -446,8 +445,7 @@ void ConvertIntegerRun(const ChannelRun& run, uint32_t sourceFormat, uint32_t de
     }
 }
 
-void ConvertChannel(const ChannelRun& run, Rule rule, uint32_t sourceFormat, uint32_t destinationFormat,
-                    bool position)
+void ConvertChannel(const ChannelRun& run, Rule rule, uint32_t sourceFormat, uint32_t destinationFormat, bool position)
 {
     // The fourth component a narrower source lacks: w = 1 for positions, else 0.
     const float fill = position ? 1.0f : 0.0f;
@@ -466,24 +464,28 @@ void ConvertChannel(const ChannelRun& run, Rule rule, uint32_t sourceFormat, uin
         ConvertRun<float, int8_t>(run, FloatToSNorm8, position ? 127 : 0);
         break;
     case Rule::HalfToUNorm8:
-        ConvertRun<uint16_t, uint8_t>(run, [](uint16_t h) { return FloatToUNorm8(HalfToFloat(h)); },
-                                      position ? 255 : 0);
+        ConvertRun<uint16_t, uint8_t>(
+            run, [](uint16_t h) { return FloatToUNorm8(HalfToFloat(h)); }, position ? 255 : 0);
         break;
     case Rule::HalfToSNorm8:
-        ConvertRun<uint16_t, int8_t>(run, [](uint16_t h) { return FloatToSNorm8(HalfToFloat(h)); },
-                                     position ? 127 : 0);
+        ConvertRun<uint16_t, int8_t>(
+            run, [](uint16_t h) { return FloatToSNorm8(HalfToFloat(h)); }, position ? 127 : 0);
         break;
     case Rule::UNorm8ToFloat:
-        ConvertRun<uint8_t, float>(run, [](uint8_t u) { return float(u) / 255.0f; }, fill);
+        ConvertRun<uint8_t, float>(
+            run, [](uint8_t u) { return float(u) / 255.0f; }, fill);
         break;
     case Rule::UNorm8ToHalf:
-        ConvertRun<uint8_t, uint16_t>(run, [](uint8_t u) { return kByteHalfTables.unorm[u]; }, position ? 0x3C00 : 0);
+        ConvertRun<uint8_t, uint16_t>(
+            run, [](uint8_t u) { return kByteHalfTables.unorm[u]; }, position ? 0x3C00 : 0);
         break;
     case Rule::SNorm8ToFloat:
-        ConvertRun<int8_t, float>(run, [](int8_t s) { return float(s) * kSNormScale; }, fill);
+        ConvertRun<int8_t, float>(
+            run, [](int8_t s) { return float(s) * kSNormScale; }, fill);
         break;
     case Rule::SNorm8ToHalf:
-        ConvertRun<uint8_t, uint16_t>(run, [](uint8_t s) { return kByteHalfTables.snorm[s]; }, position ? 0x3C00 : 0);
+        ConvertRun<uint8_t, uint16_t>(
+            run, [](uint8_t s) { return kByteHalfTables.snorm[s]; }, position ? 0x3C00 : 0);
         break;
     case Rule::Integer:
         ConvertIntegerRun(run, sourceFormat, destinationFormat);
@@ -541,8 +543,7 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t channels, const Stream
     }
 }
 
-void CopyVertexDataChannels(uint32_t vertexCount, uint32_t channels, const VertexData& source,
-                            VertexData& destination)
+void CopyVertexDataChannels(uint32_t vertexCount, uint32_t channels, const VertexData& source, VertexData& destination)
 {
     ConvertVertexChannels(vertexCount, channels, source.GetStreams(), source.GetChannels(), source.GetData(),
                           destination.GetStreams(), destination.GetChannels(), destination.GetData());
@@ -570,8 +571,8 @@ void RemapVertexDataChannels(const uint32_t* indices, uint32_t count, VertexData
             for (uint32_t i = 0; i < count; ++i)
             {
                 if (indices[i] < data.GetVertexCount())
-                    std::memcpy(destination + size_t(i) * destinationStride,
-                                source + size_t(indices[i]) * sourceStride, size);
+                    std::memcpy(destination + size_t(i) * destinationStride, source + size_t(indices[i]) * sourceStride,
+                                size);
                 else
                     LogMessage("Index out of range in RemapVertexDataChannels()", 0, "", 0, kLogModeError);
             }

@@ -17,8 +17,7 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t channels, const Stream
                            uint8_t* destinationData);
 
 // The same between two records; both must hold at least count vertices.
-void CopyVertexDataChannels(uint32_t vertexCount, uint32_t channels, const VertexData& source,
-                            VertexData& destination);
+void CopyVertexDataChannels(uint32_t vertexCount, uint32_t channels, const VertexData& source, VertexData& destination);
 
 // Replaces the data by count vertices, vertex i a copy of source vertex indices[i]. An index past the
 // vertex count is logged and leaves that vertex zero.

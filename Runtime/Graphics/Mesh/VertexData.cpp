@@ -99,8 +99,7 @@ VertexData::VertexData(const VertexData& source, uint32_t channels, const Stream
                               m_Channels, m_Data);
 }
 
-VertexData::VertexData(const VertexData& source, uint32_t channels, MemoryLabel label)
-    : m_Label(label)
+VertexData::VertexData(const VertexData& source, uint32_t channels, MemoryLabel label) : m_Label(label)
 {
     const ChannelFormatList formats = source.GetChannelFormats();
     const StreamLayout streams = source.GetStreamHeads();

@@ -229,8 +229,8 @@ void AddDefaultStreams(GfxDevice& device, MeshDrawBuffers& buffers, int32_t vert
     {
         if ((missing & (1u << c)) == 0)
             continue;
-        const int32_t kind = ((1u << c) & kNormalTangentChannels) != 0 ? kDefaultStreamNormalTangent
-                                                                       : kDefaultStreamBytes;
+        const int32_t kind =
+            ((1u << c) & kNormalTangentChannels) != 0 ? kDefaultStreamNormalTangent : kDefaultStreamBytes;
         if (appended[kind] || buffers.streamCount >= kMaxVertexStreams)
             continue;
         const GfxDevice::DefaultVertexBuffer stream = device.GetDefaultVertexBuffer(kind, vertexCount);

@@ -87,7 +87,10 @@ public:
 private:
     struct KeyLess
     {
-        bool operator()(const ChannelLayoutKey& a, const ChannelLayoutKey& b) const { return ChannelLayoutKeyLess(a, b); }
+        bool operator()(const ChannelLayoutKey& a, const ChannelLayoutKey& b) const
+        {
+            return ChannelLayoutKeyLess(a, b);
+        }
     };
     using Map = std::map<ChannelLayoutKey, VertexFormat, KeyLess,
                          LabelledStlAllocator<std::pair<const ChannelLayoutKey, VertexFormat>, kLabelGeometry>>;

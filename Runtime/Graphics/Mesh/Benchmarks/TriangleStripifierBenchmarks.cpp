@@ -44,8 +44,7 @@ void BM_StripifyGrid(benchmark::State& state)
     PairedBenchmark pair(state);
     for (auto _ : state)
         pair.Sample([&] { ok = Stripify(indices.data(), uint32_t(indices.size()), strip) && ok; },
-                    [&]
-                    {
+                    [&] {
                         referenceLength =
                             meshopt_stripify(reference.data(), indices.data(), indices.size(), vertexCount, ~0u);
                     });

@@ -146,7 +146,7 @@ public:
         std::shared_lock<std::shared_mutex> hold(m_Mutex);
         const auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), Entry{keyLow, keyHigh, nullptr});
         return found != m_Entries.end() && found->keyLow == keyLow && found->keyHigh == keyHigh ? found->declaration
-                                                                                                  : nullptr;
+                                                                                                : nullptr;
     }
     void Insert(uint32_t keyLow, uint32_t keyHigh, VertexDeclaration* declaration)
     {

@@ -143,8 +143,8 @@ TEST(ConvertVertexChannels, FillValuesOnlyInTheConvertingPaths)
         uint8_t sourceFormat;
         uint8_t sourceDimension;
         uint8_t destinationFormat;
-        uint32_t expectedW;   // bits of component 3
-        uint32_t expectedZ;   // bits of component 2 (a filled non-w component is 0)
+        uint32_t expectedW; // bits of component 3
+        uint32_t expectedZ; // bits of component 2 (a filled non-w component is 0)
     };
     const Case cases[] = {
         {kShaderChannelVertex, kChannelFormatFloat16, 3, kChannelFormatFloat, 0x3F800000, 0x3F000000},
@@ -178,7 +178,8 @@ TEST(ConvertVertexChannels, FillValuesOnlyInTheConvertingPaths)
         {
             uint32_t w = 0;
             uint32_t z = 0;
-            const uint8_t* bytes = destination.data.GetChannelData(c.channel) + v * destination.data.GetChannelStride(c.channel);
+            const uint8_t* bytes =
+                destination.data.GetChannelData(c.channel) + v * destination.data.GetChannelStride(c.channel);
             std::memcpy(&w, bytes + 3 * size, size);
             std::memcpy(&z, bytes + 2 * size, size);
             EXPECT_EQ(w, c.expectedW);
@@ -219,8 +220,8 @@ TEST(ConvertVertexChannels, AnAbsentSourceChannelGivesZerosAndThePositionFill)
         uint32_t expectedW;
     };
     const Case cases[] = {
-        {kShaderChannelVertex, kChannelFormatFloat, 0},   {kShaderChannelVertex, kChannelFormatFloat16, 0x3C00},
-        {kShaderChannelVertex, kChannelFormatColor, 255}, {kShaderChannelVertex, kChannelFormatUNorm8, 255},
+        {kShaderChannelVertex, kChannelFormatFloat, 0},    {kShaderChannelVertex, kChannelFormatFloat16, 0x3C00},
+        {kShaderChannelVertex, kChannelFormatColor, 255},  {kShaderChannelVertex, kChannelFormatUNorm8, 255},
         {kShaderChannelVertex, kChannelFormatSNorm8, 127}, {kShaderChannelTangent, kChannelFormatFloat16, 0},
     };
     for (const Case& c : cases)

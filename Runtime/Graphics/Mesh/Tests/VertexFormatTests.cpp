@@ -124,9 +124,9 @@ TEST_F(VertexFormatTest, EqualLayoutsShareOneFormatAndNewOnesCountUp)
     EXPECT_EQ(defaults, manager.GetVertexFormat(Key(0x9F)));
     EXPECT_EQ(defaults->GetLayout().channels[kShaderChannelTangent].offset, 44);
     EXPECT_EQ(defaults->GetLayout().channels[kShaderChannelTexCoord1].offset, 36);
-    EXPECT_EQ(manager.GetVertexFormat(Key(0x3, DefaultChannelFormats(), StreamLayout{{0x1, 0x2, 0, 0}}))
-                  ->GetStreamCount(),
-              2);
+    EXPECT_EQ(
+        manager.GetVertexFormat(Key(0x3, DefaultChannelFormats(), StreamLayout{{0x1, 0x2, 0, 0}}))->GetStreamCount(),
+        2);
 }
 
 TEST_F(VertexFormatTest, AMissingHigherTexCoordRepeatsTheLastPresentOne)
