@@ -460,6 +460,10 @@ bool JoinStrips(const StripResult& strips, dynamic_array<uint32_t>& joined)
     joined.clear();
     if (strips.stripCount == 0)
         return false;
+    // Each joint adds at most three indices.
+    if (!joined.resize_uninitialized(strips.indices.size() + 3 * strips.stripCount))
+        return false;
+    uint32_t* out = joined.data();
     uint32_t total = 0;
     uint32_t start = 0;
     for (uint32_t s = 0; s < strips.stripCount; ++s)
@@ -469,18 +473,13 @@ bool JoinStrips(const StripResult& strips, dynamic_array<uint32_t>& joined)
         start += length;
         if (s > 0)
         {
-            const uint32_t last = joined[joined.size() - 1];
-            if (!joined.push_back(last) || !joined.push_back(strip[0]))
-                return false;
+            out[total] = out[total - 1];
+            out[total + 1] = strip[0];
             total += 2;
             if (total & 1)
             {
                 if (strip[0] != strip[1])
-                {
-                    if (!joined.push_back(strip[0]))
-                        return false;
-                    ++total;
-                }
+                    out[total++] = strip[0];
                 else
                 {
                     ++strip;
@@ -488,11 +487,10 @@ bool JoinStrips(const StripResult& strips, dynamic_array<uint32_t>& joined)
                 }
             }
         }
-        for (uint32_t i = 0; i < length; ++i)
-            if (!joined.push_back(strip[i]))
-                return false;
+        std::memcpy(out + total, strip, size_t(length) * sizeof(uint32_t));
         total += length;
     }
+    joined.resize_uninitialized(total);
     return true;
 }
 
@@ -549,21 +547,27 @@ bool Stripify(const uint32_t* indices, uint32_t indexCount, dynamic_array<uint32
         return false;
 
     // Degenerate triangles draw nothing, and their inner edge would link a triangle to itself.
-    dynamic_array<uint32_t> kept(kLabelTempAlloc);
-    if (!kept.reserve(triangleCount * 3))
-        return false;
+    uint32_t degenerate = 0;
     for (uint32_t t = 0; t < triangleCount; ++t)
+        degenerate += IsDegenerate(indices[t * 3], indices[t * 3 + 1], indices[t * 3 + 2]) ? 1 : 0;
+    dynamic_array<uint32_t> kept(kLabelTempAlloc);
+    const uint32_t* triangles = indices;
+    if (degenerate != 0)
     {
-        const uint32_t* triangle = indices + t * 3;
-        if (IsDegenerate(triangle[0], triangle[1], triangle[2]))
-            continue;
-        kept.push_back(triangle[0]);
-        kept.push_back(triangle[1]);
-        kept.push_back(triangle[2]);
+        if (!kept.reserve((triangleCount - degenerate) * 3))
+            return false;
+        for (uint32_t t = 0; t < triangleCount; ++t)
+        {
+            if (IsDegenerate(indices[t * 3], indices[t * 3 + 1], indices[t * 3 + 2]))
+                continue;
+            for (uint32_t k = 0; k < 3; ++k)
+                kept.push_back(indices[t * 3 + k]);
+        }
+        triangles = kept.data();
     }
 
     TriangleAdjacency adjacency;
-    if (!adjacency.Build(kept.data(), kept.size() / 3))
+    if (!adjacency.Build(triangles, triangleCount - degenerate))
         return false;
     StripResult strips;
     {

@@ -133,6 +133,8 @@ TEST(Stripify, RefusesWhatItCannotStrip)
     const uint32_t pair[2] = {0, 1};
     EXPECT_FALSE(Stripify(pair, 2, strip));
     EXPECT_FALSE(Stripify(pair, 0, strip));
+    // More triangles than 30-bit links can number: refused before any index is read.
+    EXPECT_FALSE(Stripify(pair, 3u * ((1u << 30) + 1u), strip));
     const uint32_t degenerate[3] = {3, 3, 4};
     EXPECT_FALSE(Stripify(degenerate, 3, strip));
     EXPECT_EQ(strip.size(), 0u);
