@@ -7,22 +7,40 @@
 
 namespace
 {
-// One counting-sort pass: each item to the next place of its key byte's bucket, keeping their order.
-void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t shift, uint32_t* offsets,
+// One counting-sort pass: each item to the next place of its key byte's bucket, keeping their order. The
+// byte is a template argument so the shift needs no register.
+template <uint32_t Shift>
+void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t* offsets,
                       RadixSort::KeyRank* out)
 {
     for (const uint32_t* rank = ranks; rank != ranks + count; ++rank)
     {
         const uint32_t key = keys[*rank];
-        out[offsets[(key >> shift) & 0xFF]++] = {key, *rank};
+        out[offsets[(key >> Shift) & 0xFF]++] = {key, *rank};
     }
 }
 
-void ScatterPairs(const RadixSort::KeyRank* in, uint32_t count, uint32_t shift, uint32_t* offsets,
-                  RadixSort::KeyRank* out)
+template <uint32_t Shift>
+void ScatterPairs(const RadixSort::KeyRank* in, uint32_t count, uint32_t* offsets, RadixSort::KeyRank* out)
 {
     for (const RadixSort::KeyRank* item = in; item != in + count; ++item)
-        out[offsets[(item->key >> shift) & 0xFF]++] = *item;
+        out[offsets[(item->key >> Shift) & 0xFF]++] = *item;
+}
+
+// The pass of one key byte, from the ranks (first pass of a call) or from the pairs of the last pass.
+void Scatter(uint32_t pass, const uint32_t* ranks, const uint32_t* keys, const RadixSort::KeyRank* in, uint32_t count,
+             uint32_t* offsets, RadixSort::KeyRank* out)
+{
+    using FromRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t*, RadixSort::KeyRank*);
+    using FromPairs = void (*)(const RadixSort::KeyRank*, uint32_t, uint32_t*, RadixSort::KeyRank*);
+    static constexpr FromRanks kFromRanks[4] = {&ScatterFromRanks<0>, &ScatterFromRanks<8>, &ScatterFromRanks<16>,
+                                                &ScatterFromRanks<24>};
+    static constexpr FromPairs kFromPairs[4] = {&ScatterPairs<0>, &ScatterPairs<8>, &ScatterPairs<16>,
+                                                &ScatterPairs<24>};
+    if (in == nullptr)
+        kFromRanks[pass](ranks, keys, count, offsets, out);
+    else
+        kFromPairs[pass](in, count, offsets, out);
 }
 } // namespace
 
@@ -114,10 +132,7 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
             offsets[bucket] = position;
             position += counts[bucket];
         }
-        if (current == nullptr)
-            ScatterFromRanks(ranks, keys, count, shift, offsets, next);
-        else
-            ScatterPairs(current, count, shift, offsets, next);
+        Scatter(pass, ranks, keys, current, count, offsets, next);
         current = next;
         next = next == m_PairsA.data() ? m_PairsB.data() : m_PairsA.data();
     }
@@ -195,14 +210,14 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
             return false;
         if (end - run == 2)
         {
-            const uint32_t t0 = first.triangle;
-            const uint32_t t1 = edges[order[run + 1]].triangle;
-            const int32_t e0 = FindEdge(m_Triangles[t0], first.smaller, first.larger);
-            const int32_t e1 = FindEdge(m_Triangles[t1], first.smaller, first.larger);
-            if (e0 < 0 || e1 < 0)
-                return false;
-            m_Triangles[t0].links[e0] = t1 | (uint32_t(e1) << 30);
-            m_Triangles[t1].links[e1] = t0 | (uint32_t(e0) << 30);
+            // Edge k of triangle t was added at position 3t + k, so its place names both; for a triangle
+            // without repeated vertices that is the one edge holding the pair.
+            const uint32_t t0 = order[run] / 3;
+            const uint32_t t1 = order[run + 1] / 3;
+            const uint32_t e0 = order[run] - t0 * 3;
+            const uint32_t e1 = order[run + 1] - t1 * 3;
+            m_Triangles[t0].links[e0] = t1 | (e1 << 30);
+            m_Triangles[t1].links[e1] = t0 | (e0 << 30);
         }
         run = end;
     }

@@ -53,7 +53,8 @@ private:
     uint32_t m_Count = 0;
 };
 
-// The triangles with their edge links. Build fails on an edge shared by more than two triangles.
+// The triangles with their edge links, built from triangles without repeated vertices (Stripify leaves
+// the others out). Build fails on an edge shared by more than two triangles.
 class TriangleAdjacency
 {
 public:
