@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
+#include "Runtime/GfxDevice/opengles/Buffers/VertexDeclarationGLES.h"
 #include "Runtime/GfxDevice/opengles/Framebuffers/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
@@ -139,6 +140,11 @@ public:
     void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
     void EndBufferWrite(GfxBuffer*, size_t) override {}
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // One declaration object per distinct layout, looked up from any thread.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        return m_VertexDeclarations.GetVertexDeclaration(layout);
+    }
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle) override {}
     // Final: the state setters read them on every call. They answer from the requested target of the
@@ -180,6 +186,8 @@ public:
     {
         m_State.insideFrame = false;
         m_Api.ClearFrameFinishMarker();
+        // Between frames no render job looks declarations up: the new ones join the lock-free map.
+        m_VertexDeclarations.PublishPending();
     }
     void PresentFramePlatform() override {}
     bool IsValidState() override { return true; }
@@ -237,6 +245,7 @@ private:
     FramebufferManagerGLES* m_Framebuffers;
     ComputeBufferMapGLES m_ComputeBuffers;
     GfxBufferGLES* m_SharedCounterOwners[kSharedCounterSlots];
+    VertexDeclarationCacheGLES m_VertexDeclarations;
     bool m_Initialised;
 };
 
