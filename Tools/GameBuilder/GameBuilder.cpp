@@ -348,6 +348,8 @@ bool GameFileBuilder::BuildLevel(size_t sceneIndex, AssetFileWriter& writer, std
                                                  described.rotation[3]);
         transform->m_LocalScale = Vector3f(described.scale[0], described.scale[1], described.scale[2]);
         gameObject->AttachComponentRaw(transform);
+        // Before any child is attached: the flag of this object alone, with no activation pass.
+        gameObject->SetActiveFlagRecursively(described.active);
         if (!described.scriptClass.empty())
         {
             MonoBehaviour* behaviour = ProduceOf<MonoBehaviour>();

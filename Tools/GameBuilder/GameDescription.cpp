@@ -180,8 +180,14 @@ bool ParseObject(Checker& check, const JsonValue& value, const std::string& wher
         return check.Fail(where, "must be an object");
     if (value.HasMember("fields"))
         return check.Fail(where, "\"fields\" is reserved for script fields, which are not written yet");
-    if (!check.CheckKeys(value, where, {"name", "parent", "position", "rotation", "scale", "script"}))
+    if (!check.CheckKeys(value, where, {"name", "parent", "position", "rotation", "scale", "script", "active"}))
         return false;
+    if (auto active = value.FindMember("active"); active != value.MemberEnd())
+    {
+        if (!active->value.IsBool())
+            return check.Fail(where, "\"active\" must be true or false");
+        object.active = active->value.GetBool();
+    }
     if (!check.String(value, "name", where, object.name, true) || !check.String(value, "parent", where, object.parent, false) ||
         !check.String(value, "script", where, object.scriptClass, false))
         return false;
@@ -316,7 +322,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseFolder
     if (executable.empty() || executable.size() > kMaxNameLength || executable == "." || executable == ".." ||
         executable.find('/') != std::string::npos || HasControlCharacter(executable))
         return check.Fail("description", "\"executable\" must be a file name (1 to 200 characters, no '/')");
-    if (description.product.empty())
+    if (!root.HasMember("product"))
         description.product = executable;
     // Both become folder names of the player's per-user files.
     for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"company", description.company},

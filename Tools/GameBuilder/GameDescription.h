@@ -21,6 +21,8 @@ struct GameObjectDescription
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
     // "Namespace.Class" or "Class"; empty for no behaviour.
     std::string scriptClass;
+    // The object's own active flag.
+    bool active = true;
 };
 
 struct SceneDescription

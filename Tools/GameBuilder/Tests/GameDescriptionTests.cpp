@@ -62,7 +62,7 @@ TEST_F(GameDescriptionTest, EveryFieldIsReadWithDefaultsForTheOptionalOnes)
         "graphicsAPIs": [17, 4], "plugins": ["libfoo.so"], "scripts": ["Mover.cs"],
         "scenes": [{"path": "Assets/A.velto", "objects": [
             {"name": "B", "parent": "A", "position": [1, -2, 3.5], "rotation": [0, 1, 0, 0], "scale": [2, 2, 2],
-             "script": "Game.Movers.Mover"},
+             "script": "Game.Movers.Mover", "active": false},
             {"name": "A"}]}]})"))
         << error;
     EXPECT_EQ(description.company, "DefaultCompany");
@@ -78,10 +78,12 @@ TEST_F(GameDescriptionTest, EveryFieldIsReadWithDefaultsForTheOptionalOnes)
     EXPECT_EQ(b.rotation, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 0.0f}));
     EXPECT_EQ(b.scale, (std::array<float, 3>{2.0f, 2.0f, 2.0f}));
     EXPECT_EQ(b.scriptClass, "Game.Movers.Mover");
+    EXPECT_FALSE(b.active);
     const GameObjectDescription& a = description.scenes[0].objects[1];
     EXPECT_EQ(a.position, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(a.rotation, (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(a.scriptClass, "");
+    EXPECT_TRUE(a.active);
 }
 
 TEST_F(GameDescriptionTest, EveryBadFieldIsRefusedWithAMessageNamingIt)
@@ -135,6 +137,7 @@ TEST_F(GameDescriptionTest, EveryBadFieldIsRefusedWithAMessageNamingIt)
         {WithObjects(R"({"name": "A", "scale": [1, "2", 3]})"), "\"scale\" must be an array of 3 finite numbers"},
         {WithObjects(R"({"name": "A", "position": [1e300, 0, 0]})"), "\"position\" must be an array of 3"},
         {WithObjects(R"({"name": "A", "rotation": [0, 0, 0, 2]})"), "\"rotation\" must be a unit quaternion"},
+        {WithObjects(R"({"name": "A", "active": 1})"), "\"active\" must be true or false"},
         {WithObjects(R"({"name": "A", "script": "9Lives"})"), "\"script\" \"9Lives\" is not a C# class name"},
         {WithObjects(R"({"name": "A", "script": "Game..Mover"})"), "is not a C# class name"},
         {R"({"executable": "Game", "scenes": [{"path": "Assets/A.velto", "objects": [{"name": "A", "script": "M"}]}]})",
