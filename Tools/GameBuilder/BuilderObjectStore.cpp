@@ -15,15 +15,26 @@ BuilderObjectStore::~BuilderObjectStore()
     InterfaceSlot<IObjectStore>::Set(m_Previous);
 }
 
-void BuilderObjectStore::Assign(InstanceID id, const std::string& file, int64_t localIdentifier)
+int32_t BuilderObjectStore::FileIndex(const std::string& file)
 {
-    m_Places[id] = Place{file, localIdentifier};
+    auto found = std::find(m_FileNames.begin(), m_FileNames.end(), file);
+    if (found != m_FileNames.end())
+        return int32_t(found - m_FileNames.begin());
+    m_FileNames.push_back(file);
+    return int32_t(m_FileNames.size()) - 1;
+}
+
+void BuilderObjectStore::Assign(InstanceID id, int32_t fileIndex, int64_t localIdentifier)
+{
+    m_Places[id] = Place{fileIndex, localIdentifier};
 }
 
 void BuilderObjectStore::BeginFile(const std::string& file, const std::vector<std::string>& externals)
 {
-    m_File = file;
-    m_Externals = externals;
+    m_File = FileIndex(file);
+    m_Externals.clear();
+    for (const std::string& external : externals)
+        m_Externals.push_back(FileIndex(external));
 }
 
 Object* BuilderObjectStore::LoadObject(InstanceID id)
@@ -50,7 +61,7 @@ void BuilderObjectStore::InstanceIDToFileReference(InstanceID id, FileReference&
     if (found == m_Places.end())
     {
         if (m_FirstUnresolved.empty())
-            m_FirstUnresolved = "an object of no file, from " + m_File;
+            m_FirstUnresolved = "an object of no file, from " + m_FileNames[m_File];
         return;
     }
     const Place& place = found->second;
@@ -63,7 +74,7 @@ void BuilderObjectStore::InstanceIDToFileReference(InstanceID id, FileReference&
     if (external == m_Externals.end())
     {
         if (m_FirstUnresolved.empty())
-            m_FirstUnresolved = place.file + ", which " + m_File + " does not list";
+            m_FirstUnresolved = m_FileNames[place.file] + ", which " + m_FileNames[m_File] + " does not list";
         return;
     }
     reference.m_FileID = int32_t(external - m_Externals.begin()) + 1;
@@ -73,10 +84,9 @@ void BuilderObjectStore::InstanceIDToFileReference(InstanceID id, FileReference&
 void BuilderObjectStore::FileReferenceToInstanceID(const FileReference& reference, InstanceID& id)
 {
     id = 0;
-    const std::string& file =
-        reference.m_FileID == 0 ? m_File
-                                : (size_t(reference.m_FileID) <= m_Externals.size() ? m_Externals[reference.m_FileID - 1]
-                                                                                    : std::string());
+    if (reference.m_FileID < 0 || size_t(reference.m_FileID) > m_Externals.size())
+        return;
+    const int32_t file = reference.m_FileID == 0 ? m_File : m_Externals[reference.m_FileID - 1];
     for (const auto& [candidate, place] : m_Places)
     {
         if (place.file == file && place.localIdentifier == reference.m_PathID)

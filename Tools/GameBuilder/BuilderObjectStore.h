@@ -20,7 +20,11 @@ public:
     BuilderObjectStore(const BuilderObjectStore&) = delete;
     BuilderObjectStore& operator=(const BuilderObjectStore&) = delete;
 
-    void Assign(InstanceID id, const std::string& file, int64_t localIdentifier);
+    // The file's number in this store, made on first use.
+    int32_t FileIndex(const std::string& file);
+    void Assign(InstanceID id, int32_t fileIndex, int64_t localIdentifier);
+    // Room for this many more objects.
+    void Reserve(size_t count) { m_Places.reserve(m_Places.size() + count); }
     // References are answered for this file from now on; externals are file names in stored order.
     void BeginFile(const std::string& file, const std::vector<std::string>& externals);
     // A reference that reached an object of no assigned file, or of a file missing from the externals.
@@ -37,12 +41,14 @@ public:
 private:
     struct Place
     {
-        std::string file;
+        int32_t file = -1;
         int64_t localIdentifier = 0;
     };
     std::unordered_map<InstanceID, Place> m_Places;
-    std::string m_File;
-    std::vector<std::string> m_Externals;
+    std::vector<std::string> m_FileNames;
+    int32_t m_File = -1;
+    // The file index of each external, in stored order.
+    std::vector<int32_t> m_Externals;
     std::string m_FirstUnresolved;
     IObjectStore* m_Previous = nullptr;
 };

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,41 +79,50 @@ Hash128 ScriptIdentity(const std::string& fullClassName)
 class FileObjects
 {
 public:
-    FileObjects(BuilderObjectStore& store, std::string file) : m_Store(store), m_File(std::move(file)) {}
+    FileObjects(BuilderObjectStore& store, std::string file)
+        : m_Store(store), m_File(std::move(file)), m_FileIndex(store.FileIndex(m_File))
+    {
+    }
     ~FileObjects() { DeleteAll(); }
     FileObjects(const FileObjects&) = delete;
     FileObjects& operator=(const FileObjects&) = delete;
 
-    void Add(Object* object, int64_t localIdentifier, const std::string& scriptClass = std::string())
+    void Reserve(size_t count)
     {
-        m_Store.Assign(object->GetInstanceID(), m_File, localIdentifier);
-        m_Entries.push_back(Entry{object, localIdentifier, scriptClass});
+        m_Entries.reserve(count);
+        m_Store.Reserve(count);
+    }
+    // script: the index of the behaviour's class among the build's script classes, -1 for none.
+    void Add(Object* object, int64_t localIdentifier, int32_t script = -1)
+    {
+        m_Store.Assign(object->GetInstanceID(), m_FileIndex, localIdentifier);
+        m_Entries.push_back(Entry{object, localIdentifier, script});
     }
 
-    // scriptLocalIDs: the global assets' local id of each script class.
+    // scriptClasses: the build's script classes, whose scripts the global assets hold from local id 2 on.
     bool Write(AssetFileWriter& writer, const std::vector<std::string>& externals,
-               const std::map<std::string, int64_t>& scriptLocalIDs, std::string& error)
+               const std::vector<std::string>& scriptClasses, std::string& error)
     {
         for (const std::string& external : externals)
             writer.externals.push_back({"", GUID(), 0, external});
         m_Store.BeginFile(m_File, externals);
         std::map<const TypeRecord*, int32_t> types;
-        std::map<std::string, int32_t> scriptTypes;
+        std::map<int32_t, int32_t> scriptTypes;
         dynamic_array<uint8_t> bytes(kLabelTempAlloc);
         for (const Entry& entry : m_Entries)
         {
             int32_t typeIndex = 0;
-            if (!entry.scriptClass.empty())
+            if (entry.script >= 0)
             {
-                auto found = scriptTypes.find(entry.scriptClass);
+                auto found = scriptTypes.find(entry.script);
                 if (found == scriptTypes.end())
                 {
                     typeIndex = writer.AddType(kMonoBehaviourTypeID);
                     writer.types[typeIndex].scriptTypeIndex = int16_t(writer.scriptTypes.size());
-                    writer.types[typeIndex].scriptID = ScriptIdentity(entry.scriptClass);
+                    writer.types[typeIndex].scriptID = ScriptIdentity(scriptClasses[entry.script]);
                     // The script lives in the global assets, the file's first external.
-                    writer.scriptTypes.push_back({1, scriptLocalIDs.at(entry.scriptClass)});
-                    found = scriptTypes.emplace(entry.scriptClass, typeIndex).first;
+                    writer.scriptTypes.push_back({1, kFirstScriptLocalID + entry.script});
+                    found = scriptTypes.emplace(entry.script, typeIndex).first;
                 }
                 typeIndex = found->second;
             }
@@ -123,7 +134,6 @@ public:
                     found = types.emplace(type, writer.AddType(type->persistentTypeID)).first;
                 typeIndex = found->second;
             }
-            entry.object->CheckConsistency();
             // A file keeps a component's game object: the owner reference stays in.
             if (!WriteObjectToMemory(*entry.object, bytes, kSerializePersistentReferences))
             {
@@ -141,6 +151,13 @@ public:
         return true;
     }
 
+    // Once the fields and links are set, before the first write.
+    void CheckConsistency()
+    {
+        for (Entry& entry : m_Entries)
+            entry.object->CheckConsistency();
+    }
+
     void DeleteAll()
     {
         // Links first, so no destructor follows a pointer into an object already gone.
@@ -154,11 +171,9 @@ public:
                 static_cast<Transform*>(entry.object)->SetParentInternal(nullptr);
             }
         }
+        // The store keeps their places: instance ids are not used again within a process.
         for (Entry& entry : m_Entries)
-        {
-            m_Store.MakeObjectUnpersistent(entry.object->GetInstanceID(), UnpersistKind::kForget);
             DeleteObjectIgnoringStore(entry.object);
-        }
         m_Entries.clear();
     }
 
@@ -167,10 +182,11 @@ private:
     {
         Object* object;
         int64_t localIdentifier;
-        std::string scriptClass;
+        int32_t script;
     };
     BuilderObjectStore& m_Store;
     std::string m_File;
+    int32_t m_FileIndex;
     std::vector<Entry> m_Entries;
 };
 
@@ -228,8 +244,11 @@ struct GameFileBuilder::State
     std::vector<std::string> scriptClasses;
     BuilderObjectStore store;
     FileObjects assets;
-    std::map<std::string, int64_t> scriptLocalIDs;
-    std::map<std::string, InstanceID> scriptIDs;
+    // The instance id of each script class's script, in the order of scriptClasses.
+    std::vector<InstanceID> scriptIDs;
+    std::unordered_map<std::string, int32_t> scriptIndices;
+    // The level produced and not yet released.
+    std::unique_ptr<FileObjects> level;
     std::string setupError;
 };
 
@@ -240,7 +259,6 @@ GameFileBuilder::GameFileBuilder(const GameDescription& description) : m_State(n
     if (ProduceFailed(preload, "PreloadData", state.setupError))
         return;
     state.assets.Add(preload, kPreloadDataLocalID);
-    int64_t localID = kFirstScriptLocalID;
     for (const std::string& fullName : state.scriptClasses)
     {
         MonoScript* script = ProduceOf<MonoScript>();
@@ -250,14 +268,15 @@ GameFileBuilder::GameFileBuilder(const GameDescription& description) : m_State(n
         SplitClassName(fullName, nameSpace, name);
         script->SetName(name.c_str());
         script->SetNames(EngineString(name.c_str()), EngineString(nameSpace.c_str()), EngineString(kGameAssemblyName));
-        state.assets.Add(script, localID);
-        state.scriptLocalIDs[fullName] = localID++;
-        state.scriptIDs[fullName] = script->GetInstanceID();
+        state.scriptIndices[fullName] = int32_t(state.scriptIDs.size());
+        state.assets.Add(script, kFirstScriptLocalID + int64_t(state.scriptIDs.size()));
+        state.scriptIDs.push_back(script->GetInstanceID());
     }
 }
 
 GameFileBuilder::~GameFileBuilder()
 {
+    ReleaseLevel();
     delete m_State;
 }
 
@@ -265,7 +284,8 @@ bool GameFileBuilder::BuildGlobalAssets(AssetFileWriter& writer, std::string& er
 {
     if (!m_State->setupError.empty())
         return error = m_State->setupError, false;
-    return m_State->assets.Write(writer, {}, m_State->scriptLocalIDs, error);
+    m_State->assets.CheckConsistency();
+    return m_State->assets.Write(writer, {}, m_State->scriptClasses, error);
 }
 
 bool GameFileBuilder::BuildGlobalManagers(AssetFileWriter& writer, std::string& error)
@@ -305,8 +325,8 @@ bool GameFileBuilder::BuildGlobalManagers(AssetFileWriter& writer, std::string& 
         else if (slot == kMonoManagerSlot)
         {
             auto& scripts = static_cast<MonoManager&>(*manager);
-            for (const std::string& fullName : state.scriptClasses)
-                scripts.GetScripts().push_back(PPtr<MonoScriptReference>::FromInstanceID(state.scriptIDs[fullName]));
+            for (InstanceID script : state.scriptIDs)
+                scripts.GetScripts().push_back(PPtr<MonoScriptReference>::FromInstanceID(script));
             scripts.GetAssemblyNames().emplace_back(kEngineAssemblyName);
             scripts.GetAssemblyNames().emplace_back(kEngineSlotAssemblyName);
             scripts.GetAssemblyTypes().push_back(MonoManager::kEngineAssembly);
@@ -318,19 +338,22 @@ bool GameFileBuilder::BuildGlobalManagers(AssetFileWriter& writer, std::string& 
             }
         }
     }
-    return managers.Write(writer, {kGlobalAssetsFile}, state.scriptLocalIDs, error);
+    managers.CheckConsistency();
+    return managers.Write(writer, {kGlobalAssetsFile}, state.scriptClasses, error);
 }
 
-bool GameFileBuilder::BuildLevel(size_t sceneIndex, AssetFileWriter& writer, std::string& error)
+bool GameFileBuilder::ProduceLevel(size_t sceneIndex, std::string& error)
 {
     State& state = *m_State;
     if (!state.setupError.empty())
         return error = state.setupError, false;
+    ReleaseLevel();
     const SceneDescription& scene = state.description.scenes.at(sceneIndex);
-    const std::string file = LevelFileName(sceneIndex);
-    FileObjects objects(state.store, file);
-    std::map<std::string, Transform*> transforms;
-    std::vector<Transform*> ordered;
+    state.level = std::make_unique<FileObjects>(state.store, LevelFileName(sceneIndex));
+    FileObjects& objects = *state.level;
+    objects.Reserve(scene.objects.size() * 3);
+    std::vector<Transform*> transforms;
+    transforms.reserve(scene.objects.size());
     int64_t localID = 1;
     for (const GameObjectDescription& described : scene.objects)
     {
@@ -355,26 +378,53 @@ bool GameFileBuilder::BuildLevel(size_t sceneIndex, AssetFileWriter& writer, std
             MonoBehaviour* behaviour = ProduceOf<MonoBehaviour>();
             if (ProduceFailed(behaviour, "MonoBehaviour", error))
                 return false;
-            objects.Add(behaviour, localID++, described.scriptClass);
-            behaviour->SetScriptIDInternal(state.scriptIDs.at(described.scriptClass));
+            const int32_t script = state.scriptIndices.at(described.scriptClass);
+            objects.Add(behaviour, localID++, script);
+            behaviour->SetScriptIDInternal(state.scriptIDs[size_t(script)]);
             gameObject->AttachComponentRaw(behaviour);
         }
-        transforms[described.name] = transform;
-        ordered.push_back(transform);
+        transforms.push_back(transform);
     }
     // Children in description order.
     for (size_t i = 0; i < scene.objects.size(); ++i)
     {
-        if (scene.objects[i].parent.empty())
+        const GameObjectDescription& described = scene.objects[i];
+        if (described.parent.empty())
             continue;
-        Transform* parent = transforms.at(scene.objects[i].parent);
-        ordered[i]->SetParentInternal(parent);
-        parent->GetChildrenInternal().push_back(ordered[i]);
+        if (described.parentIndex < 0 || size_t(described.parentIndex) >= transforms.size())
+        {
+            error = scene.path + ": the parent of \"" + described.name + "\" was not resolved";
+            return false;
+        }
+        Transform* parent = transforms[size_t(described.parentIndex)];
+        transforms[i]->SetParentInternal(parent);
+        parent->GetChildrenInternal().push_back(transforms[i]);
     }
+    objects.CheckConsistency();
+    return true;
+}
+
+bool GameFileBuilder::WriteLevel(AssetFileWriter& writer, std::string& error)
+{
+    State& state = *m_State;
+    if (state.level == nullptr)
+        return error = "no level was produced", false;
     std::vector<std::string> externals;
     if (!state.scriptClasses.empty())
         externals.push_back(kGlobalAssetsFile);
-    return objects.Write(writer, externals, state.scriptLocalIDs, error);
+    return state.level->Write(writer, externals, state.scriptClasses, error);
+}
+
+void GameFileBuilder::ReleaseLevel()
+{
+    m_State->level.reset();
+}
+
+bool GameFileBuilder::BuildLevel(size_t sceneIndex, AssetFileWriter& writer, std::string& error)
+{
+    const bool written = ProduceLevel(sceneIndex, error) && WriteLevel(writer, error);
+    ReleaseLevel();
+    return written;
 }
 
 bool GameFileBuilder::BuildSharedAssets(size_t sceneIndex, AssetFileWriter& writer, std::string& error)
@@ -385,7 +435,8 @@ bool GameFileBuilder::BuildSharedAssets(size_t sceneIndex, AssetFileWriter& writ
     if (ProduceFailed(preload, "PreloadData", error))
         return false;
     objects.Add(preload, kPreloadDataLocalID);
-    return objects.Write(writer, {}, state.scriptLocalIDs, error);
+    objects.CheckConsistency();
+    return objects.Write(writer, {}, state.scriptClasses, error);
 }
 
 bool WriteSerializedFiles(const GameDescription& description, const std::string& folder, std::string& error)

@@ -69,7 +69,13 @@ public:
     // False with the reason; the writer is then incomplete.
     bool BuildGlobalManagers(AssetFileWriter& writer, std::string& error);
     bool BuildGlobalAssets(AssetFileWriter& writer, std::string& error);
+    // ProduceLevel, WriteLevel and ReleaseLevel in one.
     bool BuildLevel(size_t sceneIndex, AssetFileWriter& writer, std::string& error);
+    // The scene's game objects, Transforms and behaviours, live until ReleaseLevel (or the next
+    // ProduceLevel); WriteLevel writes them, as often as asked.
+    bool ProduceLevel(size_t sceneIndex, std::string& error);
+    bool WriteLevel(AssetFileWriter& writer, std::string& error);
+    void ReleaseLevel();
     bool BuildSharedAssets(size_t sceneIndex, AssetFileWriter& writer, std::string& error);
 
 private:

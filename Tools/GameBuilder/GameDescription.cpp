@@ -7,7 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <map>
+#include <unordered_map>
 #include <set>
 #include <sstream>
 #include <cstdlib>
@@ -219,32 +219,16 @@ bool ParseScene(Checker& check, const JsonValue& value, const std::string& where
     const JsonValue* objects = nullptr;
     if (!check.Array(value, "objects", where, objects))
         return false;
-    std::map<std::string, size_t> byName;
     for (uint32_t i = 0; objects != nullptr && i < objects->Size(); ++i)
     {
         GameObjectDescription object;
         if (!ParseObject(check, (*objects)[i], where + ".objects[" + std::to_string(i) + "]", object))
             return false;
-        if (!byName.emplace(object.name, i).second)
-            return check.Fail(where, "two objects are named \"" + object.name + "\"");
         scene.objects.push_back(std::move(object));
     }
-    for (size_t i = 0; i < scene.objects.size(); ++i)
-    {
-        const std::string objectWhere = where + ".objects[" + std::to_string(i) + "]";
-        const std::string& parent = scene.objects[i].parent;
-        if (parent.empty())
-            continue;
-        if (byName.find(parent) == byName.end())
-            return check.Fail(objectWhere, "\"parent\" \"" + parent + "\" names no object of the scene");
-        // Walking up from the object must end at a root.
-        size_t steps = 0;
-        for (std::string up = parent; !up.empty(); up = scene.objects[byName[up]].parent)
-        {
-            if (up == scene.objects[i].name || ++steps > scene.objects.size())
-                return check.Fail(objectWhere, "\"parent\" makes a cycle through \"" + scene.objects[i].name + "\"");
-        }
-    }
+    std::string error;
+    if (!ResolveParents(scene, error))
+        return check.Fail(where, error);
     return true;
 }
 
@@ -270,6 +254,49 @@ bool CheckFiles(Checker& check, std::vector<std::string>& paths, const std::stri
     return true;
 }
 } // namespace
+
+bool ResolveParents(SceneDescription& scene, std::string& error)
+{
+    std::unordered_map<std::string, int32_t> byName;
+    byName.reserve(scene.objects.size());
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+    {
+        if (!byName.emplace(scene.objects[i].name, int32_t(i)).second)
+        {
+            error = "two objects are named \"" + scene.objects[i].name + "\"";
+            return false;
+        }
+    }
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+    {
+        GameObjectDescription& object = scene.objects[i];
+        object.parentIndex = -1;
+        if (object.parent.empty())
+            continue;
+        auto found = byName.find(object.parent);
+        if (found == byName.end())
+        {
+            error = "objects[" + std::to_string(i) + "]: \"parent\" \"" + object.parent + "\" names no object of the scene";
+            return false;
+        }
+        object.parentIndex = found->second;
+    }
+    // Walking up from each object must end at a root within as many steps as there are objects.
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+    {
+        size_t steps = 0;
+        for (int32_t up = scene.objects[i].parentIndex; up >= 0; up = scene.objects[size_t(up)].parentIndex)
+        {
+            if (size_t(up) == i || ++steps > scene.objects.size())
+            {
+                error = "objects[" + std::to_string(i) + "]: \"parent\" makes a cycle through \"" +
+                        scene.objects[i].name + "\"";
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 std::vector<std::string> GameDescription::ScriptClasses() const
 {

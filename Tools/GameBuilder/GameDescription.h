@@ -15,6 +15,8 @@ struct GameObjectDescription
     std::string name;
     // Empty for a root; else the name of an earlier or later object of the same scene.
     std::string parent;
+    // The parent's position in the scene's list (-1 for a root), as ResolveParents finds it.
+    int32_t parentIndex = -1;
     std::array<float, 3> position{0.0f, 0.0f, 0.0f};
     // A unit quaternion x, y, z, w.
     std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -58,6 +60,10 @@ bool ParseGameDescription(const std::string& text, const std::string& baseFolder
                           std::string& error);
 // The same over a file; relative paths are taken against the file's folder.
 bool LoadGameDescription(const std::string& path, GameDescription& description, std::string& error);
+
+// Fills every object's parentIndex from its parent's name; false with the reason when a name is not
+// there or the parents make a cycle. ParseGameDescription runs it on every scene.
+bool ResolveParents(SceneDescription& scene, std::string& error);
 
 // The plug-in name the player preloads for a "lib<name>.so" file; empty when the file name has another form.
 std::string PluginNameOfFile(const std::string& path);

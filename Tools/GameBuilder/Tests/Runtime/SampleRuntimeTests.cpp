@@ -47,7 +47,7 @@ bool RecordConsole(LogKind, const char* format, va_list args)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     if (g_Console != nullptr)
         *g_Console += buffer;
-    return true;
+    return false;
 }
 
 struct SampleRun
