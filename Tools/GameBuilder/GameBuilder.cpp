@@ -28,17 +28,24 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
 // The global slots the builder fills; audio, physics, network and navigation managers are left out.
-constexpr int32_t kWrittenSlots[] = {kPlayerSettingsSlot,    kInputManagerSlot,       kTagManagerSlot,
-                                     kMonoManagerSlot,       kGraphicsSettingsSlot,   kTimeManagerSlot,
-                                     kDelayedCallManagerSlot, kBuildSettingsSlot,     kQualitySettingsSlot,
-                                     kResourceManagerSlot,   kRuntimeInitializeOnLoadManagerSlot};
+constexpr int32_t kWrittenSlots[] = {kPlayerSettingsSlot,
+                                     kInputManagerSlot,
+                                     kTagManagerSlot,
+                                     kMonoManagerSlot,
+                                     kGraphicsSettingsSlot,
+                                     kTimeManagerSlot,
+                                     kDelayedCallManagerSlot,
+                                     kBuildSettingsSlot,
+                                     kQualitySettingsSlot,
+                                     kResourceManagerSlot,
+                                     kRuntimeInitializeOnLoadManagerSlot};
 constexpr int64_t kPreloadDataLocalID = 1;
 constexpr int64_t kFirstScriptLocalID = 2;
 constexpr int32_t kMonoBehaviourTypeID = 114;
@@ -367,8 +374,8 @@ bool GameFileBuilder::ProduceLevel(size_t sceneIndex, std::string& error)
             return false;
         objects.Add(transform, localID++);
         transform->m_LocalPosition = Vector3f(described.position[0], described.position[1], described.position[2]);
-        transform->m_LocalRotation = Quaternionf(described.rotation[0], described.rotation[1], described.rotation[2],
-                                                 described.rotation[3]);
+        transform->m_LocalRotation =
+            Quaternionf(described.rotation[0], described.rotation[1], described.rotation[2], described.rotation[3]);
         transform->m_LocalScale = Vector3f(described.scale[0], described.scale[1], described.scale[2]);
         gameObject->AttachComponentRaw(transform);
         // Before any child is attached: the flag of this object alone, with no activation pass.
@@ -512,8 +519,8 @@ std::string DescribeScriptUse(const GameDescription& description, const std::str
 
 // Compiles a second assembly that converts each described class to the engine's behaviour class, one
 // class a line: mcs's line number names the class that is missing or not a behaviour.
-bool CheckScriptClasses(const GameDescription& description, const GameBuilderTools& tools,
-                        const std::string& managed, const std::string& scratch, std::string& error)
+bool CheckScriptClasses(const GameDescription& description, const GameBuilderTools& tools, const std::string& managed,
+                        const std::string& scratch, std::string& error)
 {
     const std::vector<std::string> classes = description.ScriptClasses();
     if (classes.empty())
@@ -531,8 +538,8 @@ bool CheckScriptClasses(const GameDescription& description, const GameBuilderToo
     }
     std::string output;
     const int status = RunProgram({tools.mcs, "-nologo", "-target:library", "-r:" + managed + "/" + kEngineAssemblyName,
-                                   "-r:" + managed + "/" + kGameAssemblyName, "-out:" + scratch + "/ScriptClassCheck.dll",
-                                   checkSource},
+                                   "-r:" + managed + "/" + kGameAssemblyName,
+                                   "-out:" + scratch + "/ScriptClassCheck.dll", checkSource},
                                   output);
     if (status == 0)
         return true;

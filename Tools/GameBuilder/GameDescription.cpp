@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <unordered_map>
 #include <set>
 #include <sstream>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
@@ -154,8 +154,8 @@ public:
         if (member == object.MemberEnd())
             return true;
         const JsonValue& value = member->value;
-        const std::string what = std::string("\"") + key + "\" must be an array of " + std::to_string(N) +
-                                 " finite numbers";
+        const std::string what =
+            std::string("\"") + key + "\" must be an array of " + std::to_string(N) + " finite numbers";
         if (!value.IsArray() || value.Size() != N)
             return Fail(where, what);
         for (uint32_t i = 0; i < N; ++i)
@@ -188,18 +188,20 @@ bool ParseObject(Checker& check, const JsonValue& value, const std::string& wher
             return check.Fail(where, "\"active\" must be true or false");
         object.active = active->value.GetBool();
     }
-    if (!check.String(value, "name", where, object.name, true) || !check.String(value, "parent", where, object.parent, false) ||
+    if (!check.String(value, "name", where, object.name, true) ||
+        !check.String(value, "parent", where, object.parent, false) ||
         !check.String(value, "script", where, object.scriptClass, false))
         return false;
     if (object.name.empty() || object.name.size() > kMaxNameLength || HasControlCharacter(object.name))
         return check.Fail(where, "\"name\" must be 1 to 200 characters without control characters");
     if (value.HasMember("script") && !IsClassName(object.scriptClass))
         return check.Fail(where, "\"script\" \"" + object.scriptClass + "\" is not a C# class name");
-    if (!check.Floats(value, "position", where, object.position) || !check.Floats(value, "scale", where, object.scale) ||
-        !check.Floats(value, "rotation", where, object.rotation))
+    if (!check.Floats(value, "position", where, object.position) ||
+        !check.Floats(value, "scale", where, object.scale) || !check.Floats(value, "rotation", where, object.rotation))
         return false;
     const auto& q = object.rotation;
-    const double length = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
+    const double length =
+        std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
     if (std::fabs(length - 1.0) > 1e-3)
         return check.Fail(where, "\"rotation\" must be a unit quaternion [x, y, z, w]");
     return true;
@@ -212,8 +214,9 @@ bool ParseScene(Checker& check, const JsonValue& value, const std::string& where
     if (!check.CheckKeys(value, where, {"path", "objects"}) || !check.String(value, "path", where, scene.path, true))
         return false;
     const std::string lower = Lower(scene.path);
-    if (scene.path.size() <= 13 || lower.rfind("assets/", 0) != 0 || lower.compare(lower.size() - 6, 6, ".velto") != 0 ||
-        HasControlCharacter(scene.path) || scene.path.find("//") != std::string::npos)
+    if (scene.path.size() <= 13 || lower.rfind("assets/", 0) != 0 ||
+        lower.compare(lower.size() - 6, 6, ".velto") != 0 || HasControlCharacter(scene.path) ||
+        scene.path.find("//") != std::string::npos)
         return check.Fail(where, "\"path\" must be a scene path such as \"Assets/Scenes/Main.velto\"");
 
     const JsonValue* objects = nullptr;
@@ -276,7 +279,8 @@ bool ResolveParents(SceneDescription& scene, std::string& error)
         auto found = byName.find(object.parent);
         if (found == byName.end())
         {
-            error = "objects[" + std::to_string(i) + "]: \"parent\" \"" + object.parent + "\" names no object of the scene";
+            error =
+                "objects[" + std::to_string(i) + "]: \"parent\" \"" + object.parent + "\" names no object of the scene";
             return false;
         }
         object.parentIndex = found->second;
@@ -328,8 +332,9 @@ bool ParseGameDescription(const std::string& text, const std::string& baseFolder
     Checker check(error);
     JsonDocument document;
     if (ParseJsonDocument(document, text.c_str()) != kJsonParseErrorNone)
-        return check.Fail("description", std::string("not valid JSON (") + GetJsonParseErrorMessage(document.GetParseError()) +
-                                             " at byte " + std::to_string(document.GetErrorOffset()) + ")");
+        return check.Fail("description", std::string("not valid JSON (") +
+                                             GetJsonParseErrorMessage(document.GetParseError()) + " at byte " +
+                                             std::to_string(document.GetErrorOffset()) + ")");
     const JsonValue& root = document.Root();
     if (!root.IsObject())
         return check.Fail("description", "must be a JSON object");
@@ -424,8 +429,8 @@ bool ParseGameDescription(const std::string& text, const std::string& baseFolder
     for (size_t i = 0; i < description.pluginFiles.size(); ++i)
     {
         if (PluginNameOfFile(description.pluginFiles[i]).empty())
-            return check.Fail("plugins[" + std::to_string(i) + "]", "\"" + description.pluginFiles[i] +
-                                                                         "\" must be named lib<name>.so");
+            return check.Fail("plugins[" + std::to_string(i) + "]",
+                              "\"" + description.pluginFiles[i] + "\" must be named lib<name>.so");
     }
     return true;
 }

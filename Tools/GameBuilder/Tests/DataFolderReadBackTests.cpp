@@ -108,11 +108,12 @@ struct BuiltGames
     {
         sample = scratch.Join("sample/Game_Data");
         plain = scratch.Join("plain/Plain_Data");
-        WriteWholeFile(scratch.Join("plain.json"),
-                       R"({"executable": "Plain", "scenes": [{"path": "Assets/A.velto", "objects": [{"name": "A"}]}]})");
+        WriteWholeFile(
+            scratch.Join("plain.json"),
+            R"({"executable": "Plain", "scenes": [{"path": "Assets/A.velto", "objects": [{"name": "A"}]}]})");
         std::string more;
-        built = gamebuildertest::RunGameBuilder({gamebuildertest::SampleFolder() + "/sample.json", scratch.Join("sample")},
-                                                output) == 0 &&
+        built = gamebuildertest::RunGameBuilder(
+                    {gamebuildertest::SampleFolder() + "/sample.json", scratch.Join("sample")}, output) == 0 &&
                 gamebuildertest::RunGameBuilder({scratch.Join("plain.json"), scratch.Join("plain")}, more) == 0;
         output += more;
         if (!built)

@@ -16,8 +16,8 @@ using gamebuildertest::SampleFolder;
 
 namespace
 {
-const char* const kSerializedFiles[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
-                                        "sharedassets0.assets", "sharedassets1.assets", "boot.config"};
+const char* const kSerializedFiles[] = {"globalgamemanagers",   "globalgamemanagers.assets", "level0",     "level1",
+                                        "sharedassets0.assets", "sharedassets1.assets",      "boot.config"};
 
 std::string Read(const std::string& path)
 {
@@ -44,10 +44,7 @@ protected:
                    "objects": [{"name": "A", "script": ")" +
                scriptClass + R"("}]}]})";
     }
-    void ExpectNothingWritten()
-    {
-        EXPECT_EQ(ListTree(scratch.Join("out")), std::vector<std::string>{}) << output;
-    }
+    void ExpectNothingWritten() { EXPECT_EQ(ListTree(scratch.Join("out")), std::vector<std::string>{}) << output; }
 
     ScratchDirectory scratch;
     std::string output;
@@ -164,8 +161,9 @@ TEST_F(GameBuilderProgramTest, AScriptClassTheAssemblyLacksIsNamedAndNothingIsWr
 
 TEST_F(GameBuilderProgramTest, AnMcsErrorShowsItsMessagesAndNothingIsWritten)
 {
-    EXPECT_EQ(Build(ScriptedGame("Mover"), "public class Mover : VeltoEngine.MonoBehaviour { void Update() { x = 1; } }\n"),
-              1);
+    EXPECT_EQ(
+        Build(ScriptedGame("Mover"), "public class Mover : VeltoEngine.MonoBehaviour { void Update() { x = 1; } }\n"),
+        1);
     EXPECT_NE(output.find("velto-gamebuilder: compiling the scripts failed"), std::string::npos) << output;
     EXPECT_NE(output.find("Script.cs(1,"), std::string::npos) << output;
     EXPECT_NE(output.find("error CS0103: The name `x' does not exist in the current context"), std::string::npos)
