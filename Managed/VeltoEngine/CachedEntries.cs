@@ -42,9 +42,6 @@ namespace VeltoEngine
     public struct CachedAssetBundle
     {
     }
-    public struct CacheIndex
-    {
-    }
     public class Camera : Behaviour
     {
         public static void FireOnPostRender() {}
@@ -86,9 +83,6 @@ namespace VeltoEngine
     {
     }
     public struct GradientColorKey
-    {
-    }
-    public struct Hash128
     {
     }
     public class HelpURLAttribute : Attribute

@@ -92,3 +92,33 @@ bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* cons
     ++ListField<int32_t>(list, layout->version);
     return true;
 }
+
+bool FillManagedValueList(MonoObject* list, MonoClass* elementClass, const void* values, uint32_t elementSize,
+                          uint32_t count)
+{
+    const CorlibListLayout* layout = ListLayoutOf(list);
+    if (layout == nullptr || elementClass == nullptr)
+        return false;
+    MonoArray*& items = ListField<MonoArray*>(list, layout->items);
+    MonoClass* own = items != nullptr ? g_MonoFunctions.mono_class_get_element_class(
+                                            g_MonoFunctions.mono_object_get_class(reinterpret_cast<MonoObject*>(items)))
+                                      : elementClass;
+    if (own != elementClass || !g_MonoFunctions.mono_class_is_valuetype(elementClass) ||
+        g_MonoFunctions.mono_class_array_element_size(elementClass) != int32_t(elementSize))
+        return false;
+    if (ManagedArrayLength(items) < count)
+    {
+        MonoArray* replacement = CreateManagedArray(elementClass, int32_t(elementSize), count);
+        if (replacement == nullptr)
+            return false;
+        items = replacement;
+    }
+    const uint32_t length = ManagedArrayLength(items);
+    char* slots = static_cast<char*>(ManagedArrayFirstElementAddress(items));
+    if (count > 0)
+        std::memcpy(slots, values, size_t(count) * elementSize);
+    std::memset(slots + size_t(count) * elementSize, 0, size_t(length - count) * elementSize);
+    ListField<int32_t>(list, layout->size) = int32_t(count);
+    ++ListField<int32_t>(list, layout->version);
+    return true;
+}

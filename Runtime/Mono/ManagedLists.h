@@ -24,3 +24,9 @@ MonoArray* ManagedListItems(MonoObject* list);
 // non-list, a list of value types, while the layout is unknown, when an object is not of the list's
 // element class or when the array could not be made.
 bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* const* objects, uint32_t count);
+
+// The same for a list of a value type without object references: count values of elementSize bytes each
+// are copied in, and spare slots past count are zeroed. False, with the list unchanged, unless the list's
+// element class is elementClass and its array slots are elementSize bytes.
+bool FillManagedValueList(MonoObject* list, MonoClass* elementClass, const void* values, uint32_t elementSize,
+                          uint32_t count);

@@ -24,9 +24,12 @@ def traced_lines(runner, executable):
     if strace is None:
         print("strace is not installed: the check is skipped")
         sys.exit(77)
+    # The leak check at exit stops the world through ptrace, which a traced process cannot do.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     with tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "trace")
-        result = subprocess.run([strace, "-f", "-o", log, executable, FILTER], capture_output=True, text=True)
+        result = subprocess.run([strace, "-f", "-o", log, executable, FILTER], capture_output=True, text=True, env=env)
         with open(log, encoding="utf-8", errors="replace") as trace:
             return result.returncode, trace.read().splitlines()
 

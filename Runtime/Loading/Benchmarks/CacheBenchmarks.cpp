@@ -20,16 +20,34 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace
 {
+// The scratch folders of the run, removed when the program ends (the trees hold thousands of folders).
+struct ScratchFolders
+{
+    std::vector<std::string> paths;
+    ~ScratchFolders()
+    {
+        std::error_code ignored;
+        for (const std::string& path : paths)
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+ScratchFolders g_ScratchFolders;
+
 std::string MakeScratch()
 {
     SetUpPlayerMemoryForBenchmarks();
     if (GetVirtualFileSystem() == nullptr)
         CreateVirtualFileSystem();
     char pattern[] = "/tmp/velto-cache-bench-XXXXXX";
-    return mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    if (mkdtemp(pattern) == nullptr)
+        return "/tmp";
+    g_ScratchFolders.paths.emplace_back(pattern);
+    return pattern;
 }
 
 void MakeVersions(const std::string& cache, int count, const char* bundle)

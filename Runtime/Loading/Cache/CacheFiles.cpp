@@ -86,18 +86,19 @@ bool ReadCacheInfoFile(const EngineString& folder, int64_t* lastUsed, CacheFileL
     std::vector<std::string> lines;
     if (!ReadInfoLines(AppendPathName(folder, kCacheInfoFileName), lines) || lines.size() < 3)
         return false;
-    if (ParseInt64(lines[0].c_str()) >= 0)
+    // The count is outside input: a negative one makes the file malformed, and the list is sized from the
+    // names present, never from the count.
+    const int64_t count = ParseInt64(lines[2].c_str());
+    if (ParseInt64(lines[0].c_str()) >= 0 || count < 0)
         return false;
     if (lastUsed != nullptr)
         *lastUsed = ParseInt64(lines[1].c_str());
     if (files == nullptr)
         return true;
     files->clear();
-    // The count is outside input: the list is sized from the names present, never from the count.
-    int64_t count = ParseInt64(lines[2].c_str());
     if (lines.size() < 4)
         return false;
-    if (count <= 0)
+    if (count == 0)
         return true;
     if (int64_t(lines.size() - 3) < count)
         return false;

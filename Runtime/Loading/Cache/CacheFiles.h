@@ -20,7 +20,7 @@ int64_t GetCacheTimestamp();
 
 // A version info file: "-1", the last-use time, the file count, then one line per file. False when the
 // file is missing, unreadable or not a version info file; with a list, also when fewer names than the
-// count follow (a count of 0 or less needs one further line and gives an empty list).
+// count follow (a count of 0 needs one further line and gives an empty list; a negative count is malformed).
 bool ReadCacheInfoFile(const EngineString& folder, int64_t* lastUsed, CacheFileList* files);
 // Bytes written, 0 on failure.
 uint32_t WriteCacheInfoFile(const EngineString& folder, const CacheFileList& files, int64_t lastUsed);

@@ -136,7 +136,7 @@ TEST_F(CacheTest, VersionInfoFilesAreReadByTheirLines)
         {"3\n5\n1\n__data\n", false, false, 0, 0},
         {"-1\n5\n0\n", true, false, 5, 0},
         {"-1\n5\n0\nanything\n", true, true, 5, 0},
-        {"-1\n5\n-4\nanything\n", true, true, 5, 0},
+        {"-1\n5\n-4\nanything\n", false, false, 0, 0},
         {"-1\n5\n2147483647\n__data\n", true, false, 5, 0},
         {"-1\n5\n3\na\nb\n", true, false, 5, 0},
         {"-1\n\n\n5\n\n1\n\n__data\n", true, true, 5, 1},

@@ -21,6 +21,10 @@ namespace
     BINDING("VeltoTests.Script", ".ctor", Public, Static, Void(), "", Unused)
 #define NO_NAMESPACE_ROWS(BINDING) \
     BINDING("Outer", "Run", Public, Static, Void(), "", Unused)
+#define STRUCTURE_ROWS(BINDING) \
+    BINDING("VeltoEngine.Cache", "IsValidInternal", Internal, Static, Bool(Int), "handle", Unused) \
+    BINDING("VeltoTests.Caches", "Find", Public, Static, Void(Out<Cache>), "cache", Unused) \
+    BINDING("VeltoTests.Caches", "Count", Public, Static, Int(Ref<Int>), "limit", Unused)
 // clang-format on
 } // namespace
 
@@ -31,6 +35,7 @@ constexpr BindingDescriptor kMismatchedRows[] = {MISMATCHED_ROWS(VELTO_BINDING_D
 constexpr BindingDescriptor kNoNamespaceRows[] = {NO_NAMESPACE_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
 constexpr BindingDescriptor kConstructorRows[] = {CONSTRUCTOR_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
 constexpr BindingDescriptor kStaticConstructorRows[] = {STATIC_CONSTRUCTOR_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
+constexpr BindingDescriptor kStructureRows[] = {STRUCTURE_ROWS(VELTO_BINDING_DESCRIPTOR_ROW)};
 } // namespace managed
 
 namespace
@@ -75,6 +80,21 @@ TEST(BindingDeclarationWriter, AConstructorRowIsAnExternConstructorOfItsClass)
     std::string error;
     ASSERT_TRUE(WriteBindingDeclarations(&family, 1, text, error)) << error;
     EXPECT_NE(text.find(Line(2, kInternalCall) + Line(2, "public extern Script();")), std::string::npos) << text;
+}
+
+TEST(BindingDeclarationWriter, AClassThatRowsPassAsAStructureIsDeclaredAPartialStruct)
+{
+    // Cache crosses by address in Find, so its own rows go into a struct; Caches and an int reference do not.
+    const BindingFamilyDescriptor family{1, "RegisterStructures", managed::kStructureRows, 3};
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(WriteBindingDeclarations(&family, 1, text, error)) << error;
+    EXPECT_NE(text.find(Line(0, "namespace VeltoEngine") + Line(0, "{") + Line(1, "partial struct Cache")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(Line(1, "partial class Caches")), std::string::npos) << text;
+    EXPECT_NE(text.find("public static extern void Find(out global::VeltoEngine.Cache cache);"), std::string::npos);
+    EXPECT_EQ(text.find("partial struct Caches"), std::string::npos);
 }
 
 TEST(BindingDeclarationWriter, RefusesRowsThatCannotBeDeclared)

@@ -86,12 +86,15 @@ void BM_RuntimeInvoke_TwoCallsPerCoroutine(benchmark::State& state)
     const CachedManagedClasses* cached = GetCachedManagedClasses();
     const CorlibClasses& corlib = GetCorlibClasses();
     MonoObject* exception = nullptr;
+    // The collector does not scan the native heap: the handles keep the enumerators alive.
     std::vector<MonoObject*> enumerators;
+    std::vector<MonoGCHandle> handles;
     MonoMethod* current = nullptr;
     for (int64_t i = 0; i < kCoroutines; ++i)
     {
         MonoObject* enumerator =
             InvokeManagedMethod(FindMethodInClass(ScriptClass("EmptyUpdate"), "Forever"), nullptr, nullptr, &exception);
+        handles.push_back(g_MonoFunctions.mono_gchandle_new(enumerator, 1));
         enumerators.push_back(enumerator);
         current = ResolveVirtualMethod(enumerator, corlib.getCurrent).method;
     }
@@ -107,6 +110,8 @@ void BM_RuntimeInvoke_TwoCallsPerCoroutine(benchmark::State& state)
             benchmark::DoNotOptimize(g_MonoFunctions.mono_runtime_invoke(current, enumerator, nullptr, &exception));
         }
     }
+    for (MonoGCHandle handle : handles)
+        g_MonoFunctions.mono_gchandle_free(handle);
     state.SetItemsProcessed(state.iterations() * kCoroutines);
 }
 BENCHMARK(BM_RuntimeInvoke_TwoCallsPerCoroutine);

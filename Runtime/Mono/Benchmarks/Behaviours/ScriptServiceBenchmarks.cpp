@@ -214,9 +214,14 @@ void BM_InvokeAndCancelInvoke(benchmark::State& state)
         return state.SkipWithError("the runtime or the test scripts did not load");
     GameObject* owner = MakeGameObject();
     MonoBehaviour* behaviour = AddScriptOfClass(*owner, ServiceClass("Pinger"));
+    // The collector does not scan the native heap: the handles keep the names alive.
     std::vector<MonoString*> names;
+    std::vector<MonoGCHandle> handles;
     for (const std::string& name : InvokeNames())
+    {
         names.push_back(CreateManagedString(name.c_str()));
+        handles.push_back(g_MonoFunctions.mono_gchandle_new(reinterpret_cast<MonoObject*>(names.back()), 1));
+    }
     const bool allAtOnce = state.range(0) != 0;
     for (auto _ : state)
     {
@@ -236,6 +241,8 @@ void BM_InvokeAndCancelInvoke(benchmark::State& state)
     state.counters["left_queued"] = double(g_BenchmarkCalls->GetQueue().size());
     state.SetItemsProcessed(state.iterations() * kInvokeNames);
     DestroyObjectImmediate(owner);
+    for (MonoGCHandle handle : handles)
+        g_MonoFunctions.mono_gchandle_free(handle);
 }
 BENCHMARK(BM_InvokeAndCancelInvoke)->Arg(0)->Arg(1);
 } // namespace

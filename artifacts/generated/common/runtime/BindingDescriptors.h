@@ -21,6 +21,8 @@ struct BindingTypeInfo
     const char* runtime;
     // "&" for out and ref, else "".
     const char* runtimeSuffix;
+    // The type, or the variable an out or ref names, is a managed structure: its class is declared a struct.
+    bool namesStructure;
 };
 
 // The C# keyword of the access.
@@ -67,7 +69,7 @@ namespace detail
 template <class T>
 constexpr BindingTypeInfo TypeInfoOf()
 {
-    return BindingTypeInfo{T::kModifier, T::kCSharp, T::kRuntime, T::kRuntimeSuffix};
+    return BindingTypeInfo{T::kModifier, T::kCSharp, T::kRuntime, T::kRuntimeSuffix, T::kNamesStructure};
 }
 
 template <class Signature, bool StructureResult>

@@ -191,6 +191,52 @@
     BINDING("VeltoEngine.CrashReport", "GetReportData", Private, Static, String(String, Out<Double>), "id, secondsSinceUnixEpoch", CrashReport_GetReportData) \
     BINDING("VeltoEngine.CrashReport", "RemoveReport", Private, Static, Bool(String), "id", CrashReport_RemoveReport)
 
+// The download cache: a cache is named by its id (the managed Cache holds it), so every row is static.
+#define VELTO_CACHING_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Cache", "IsValidInternal", Internal, Static, Bool(Int), "handle", Cache_IsValidInternal) \
+    BINDING("VeltoEngine.Cache", "IsReadonlyInternal", Internal, Static, Bool(Int), "handle", Cache_IsReadonlyInternal) \
+    BINDING("VeltoEngine.Cache", "GetPathInternal", Internal, Static, String(Int), "handle", Cache_GetPathInternal) \
+    BINDING("VeltoEngine.Cache", "GetIndexInternal", Internal, Static, Int(Int), "handle", Cache_GetIndexInternal) \
+    BINDING("VeltoEngine.Cache", "GetSpaceFreeInternal", Internal, Static, Long(Int), "handle", Cache_GetSpaceFreeInternal) \
+    BINDING("VeltoEngine.Cache", "GetMaximumDiskSpaceAvailableInternal", Internal, Static, Long(Int), "handle", Cache_GetMaximumDiskSpaceAvailableInternal) \
+    BINDING("VeltoEngine.Cache", "SetMaximumDiskSpaceAvailableInternal", Internal, Static, Void(Int, Long), "handle, value", Cache_SetMaximumDiskSpaceAvailableInternal) \
+    BINDING("VeltoEngine.Cache", "GetCachingDiskSpaceUsedInternal", Internal, Static, Long(Int), "handle", Cache_GetCachingDiskSpaceUsedInternal) \
+    BINDING("VeltoEngine.Cache", "GetExpirationDelay", Internal, Static, Int(Int), "handle", Cache_GetExpirationDelay) \
+    BINDING("VeltoEngine.Cache", "SetExpirationDelay", Internal, Static, Void(Int, Int), "handle, value", Cache_SetExpirationDelay) \
+    BINDING("VeltoEngine.Cache", "IsReadyInternal", Internal, Static, Bool(Int), "handle", Cache_IsReadyInternal) \
+    BINDING("VeltoEngine.Cache", "ClearCacheInternal", Internal, Static, Bool(Int), "handle", Cache_ClearCacheInternal) \
+    BINDING("VeltoEngine.Caching", "ClearCache", Public, Static, Bool(), "", Caching_ClearCache) \
+    BINDING("VeltoEngine.Caching", "GetVersionFromCache", Public, Static, Int(String), "url", Caching_GetVersionFromCache) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_ClearCachedVersion", Private, Static, Bool(String, Ref<Hash128>), "assetBundleName, hash", Caching_INTERNAL_CALL_ClearCachedVersion) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_ClearOtherCachedVersions", Private, Static, Bool(String, Ref<Hash128>), "assetBundleName, hash", Caching_INTERNAL_CALL_ClearOtherCachedVersions) \
+    BINDING("VeltoEngine.Caching", "ClearAllCachedVersions", Public, Static, Bool(String), "assetBundleName", Caching_ClearAllCachedVersions) \
+    BINDING("VeltoEngine.Caching", "GetCachedVersions", Internal, Static, Hash128Array(String), "assetBundleName", Caching_GetCachedVersions) \
+    BINDING("VeltoEngine.Caching", "GetCachedVersionsInternal", Private, Static, Void(String, SystemObject), "assetBundleName, outCachedVersions", Caching_GetCachedVersionsInternal) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_IsVersionCached", Private, Static, Bool(String, String, Ref<Hash128>), "url, assetBundleName, hash", Caching_INTERNAL_CALL_IsVersionCached) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_MarkAsUsed", Private, Static, Bool(String, String, Ref<Hash128>), "url, assetBundleName, hash", Caching_INTERNAL_CALL_MarkAsUsed) \
+    BINDING("VeltoEngine.Caching", "get_index", Public, Static, CacheIndexArray(), "", Caching_get_index) \
+    BINDING("VeltoEngine.Caching", "get_spaceFree", Public, Static, Long(), "", Caching_get_spaceFree) \
+    BINDING("VeltoEngine.Caching", "get_maximumAvailableDiskSpace", Public, Static, Long(), "", Caching_get_maximumAvailableDiskSpace) \
+    BINDING("VeltoEngine.Caching", "set_maximumAvailableDiskSpace", Public, Static, Void(Long), "value", Caching_set_maximumAvailableDiskSpace) \
+    BINDING("VeltoEngine.Caching", "get_spaceOccupied", Public, Static, Long(), "", Caching_get_spaceOccupied) \
+    BINDING("VeltoEngine.Caching", "get_spaceAvailable", Public, Static, Int(), "", Caching_get_spaceAvailable) \
+    BINDING("VeltoEngine.Caching", "get_spaceUsed", Public, Static, Int(), "", Caching_get_spaceUsed) \
+    BINDING("VeltoEngine.Caching", "get_expirationDelay", Public, Static, Int(), "", Caching_get_expirationDelay) \
+    BINDING("VeltoEngine.Caching", "set_expirationDelay", Public, Static, Void(Int), "value", Caching_set_expirationDelay) \
+    BINDING("VeltoEngine.Caching", "get_compressionEnabled", Public, Static, Bool(), "", Caching_get_compressionEnabled) \
+    BINDING("VeltoEngine.Caching", "set_compressionEnabled", Public, Static, Void(Bool), "value", Caching_set_compressionEnabled) \
+    BINDING("VeltoEngine.Caching", "get_ready", Public, Static, Bool(), "", Caching_get_ready) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_AddCache_Internal", Private, Static, Cache(String, Bool), "cachePath, isReadonly", Caching_INTERNAL_CALL_AddCache_Internal) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_GetCacheAt", Private, Static, Cache(Int), "cacheIndex", Caching_INTERNAL_CALL_GetCacheAt) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_GetCacheByPath", Private, Static, Cache(String), "cachePath", Caching_INTERNAL_CALL_GetCacheByPath) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_RemoveCache", Private, Static, Bool(Ref<Cache>), "cache", Caching_INTERNAL_CALL_RemoveCache) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_MoveCacheBefore", Private, Static, Void(Ref<Cache>, Ref<Cache>), "src, dst", Caching_INTERNAL_CALL_MoveCacheBefore) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_CALL_MoveCacheAfter", Private, Static, Void(Ref<Cache>, Ref<Cache>), "src, dst", Caching_INTERNAL_CALL_MoveCacheAfter) \
+    BINDING("VeltoEngine.Caching", "get_cacheCount", Public, Static, Int(), "", Caching_get_cacheCount) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_get_defaultCache", Private, Static, Cache(), "", Caching_INTERNAL_get_defaultCache) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_get_currentCacheForWriting", Private, Static, Cache(), "", Caching_INTERNAL_get_currentCacheForWriting) \
+    BINDING("VeltoEngine.Caching", "INTERNAL_set_currentCacheForWriting", Private, Static, Void(Ref<Cache>), "value", Caching_INTERNAL_set_currentCacheForWriting)
+
 // The native side of the optional script input system: no devices on this platform; only the time base
 // of event time stamps answers.
 #define VELTO_INPUT_BINDINGS(BINDING) \

@@ -10,6 +10,7 @@
 // registrars check every body against the native signature it gives (VELTO_CHECK_BINDING_SIGNATURE),
 // Tools/BindingGen prints the C# declaration from it and the match test compares it with reflection.
 
+#include "Runtime/Core/Text/Hash128.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
 #include "Runtime/Math/Vector/Vector3f.h"
@@ -29,6 +30,13 @@ struct ManagedSceneHandle
     int32_t handle;
 };
 static_assert(sizeof(ManagedSceneHandle) == 4, "Scene is one 32-bit handle on both sides");
+
+// The managed Cache: the 32-bit id of a download cache, -1 for none.
+struct ManagedCacheHandle
+{
+    int32_t handle;
+};
+static_assert(sizeof(ManagedCacheHandle) == 4, "Cache is one 32-bit handle on both sides");
 static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16, "the managed Vector3 and Quaternion layouts");
 static_assert(sizeof(Matrix4x4f) == 64, "the managed Matrix4x4: 16 floats, column by column");
 
@@ -52,12 +60,14 @@ namespace managed
         static constexpr const char* kRuntime = Runtime;                                                               \
         static constexpr const char* kRuntimeSuffix = "";                                                              \
         static constexpr bool kStructure = IsStructure;                                                                \
+        static constexpr bool kNamesStructure = IsStructure;                                                           \
     };
 
 // clang-format off
 VELTO_MANAGED_TYPE(Void, void, "void", "System.Void", false)
 VELTO_MANAGED_TYPE(Bool, ManagedBool, "bool", "System.Boolean", false)
 VELTO_MANAGED_TYPE(Int, int32_t, "int", "System.Int32", false)
+VELTO_MANAGED_TYPE(Long, int64_t, "long", "System.Int64", false)
 VELTO_MANAGED_TYPE(Float, float, "float", "System.Single", false)
 VELTO_MANAGED_TYPE(Double, double, "double", "System.Double", false)
 VELTO_MANAGED_TYPE(String, MonoString*, "string", "System.String", false)
@@ -84,6 +94,10 @@ VELTO_MANAGED_TYPE(Quaternion, Quaternionf, "global::VeltoEngine.Quaternion", "V
 VELTO_MANAGED_TYPE(Matrix4x4, Matrix4x4f, "global::VeltoEngine.Matrix4x4", "VeltoEngine.Matrix4x4", true)
 VELTO_MANAGED_TYPE(Scene, ManagedSceneHandle, "global::VeltoEngine.SceneManagement.Scene",
                    "VeltoEngine.SceneManagement.Scene", true)
+VELTO_MANAGED_TYPE(Cache, ManagedCacheHandle, "global::VeltoEngine.Cache", "VeltoEngine.Cache", true)
+VELTO_MANAGED_TYPE(CacheIndexArray, MonoArray*, "global::VeltoEngine.CacheIndex[]", "VeltoEngine.CacheIndex[]", false)
+VELTO_MANAGED_TYPE(Hash128, ::Hash128, "global::VeltoEngine.Hash128", "VeltoEngine.Hash128", true)
+VELTO_MANAGED_TYPE(Hash128Array, MonoArray*, "global::VeltoEngine.Hash128[]", "VeltoEngine.Hash128[]", false)
 // clang-format on
 #undef VELTO_MANAGED_TYPE
 
@@ -99,6 +113,7 @@ VELTO_MANAGED_TYPE(Scene, ManagedSceneHandle, "global::VeltoEngine.SceneManageme
         static constexpr const char* kRuntime = T::kRuntime;                                                           \
         static constexpr const char* kRuntimeSuffix = "&";                                                             \
         static constexpr bool kStructure = false;                                                                      \
+        static constexpr bool kNamesStructure = T::kStructure;                                                         \
     };
 VELTO_MANAGED_BY_REFERENCE(Ref, "ref ")
 VELTO_MANAGED_BY_REFERENCE(Out, "out ")

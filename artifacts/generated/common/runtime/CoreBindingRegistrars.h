@@ -22,7 +22,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     BUILT(4, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
     EMPTY(5, RegisterAssetBundleBindings) \
     EMPTY(6, RegisterAssetBundleManifestBindings) \
-    EMPTY(7, RegisterCachingBindings) \
+    BUILT(7, RegisterCachingBindings, VELTO_CACHING_BINDINGS) \
     BUILT(8, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
     EMPTY(9, RegisterGradientBindings) \
     EMPTY(10, RegisterCullingGroupBindings) \

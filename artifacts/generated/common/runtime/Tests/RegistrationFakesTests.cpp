@@ -76,8 +76,8 @@ std::vector<std::string> Names(const std::vector<Registration>& registrations)
 TEST_F(RegistrationFakes, EveryEntryRegistersItsFamilyInRowOrderAndTheBuiltFamiliesHaveTheirSizes)
 {
     // Entry and names registered; the families not listed register nothing (entry 19 for good).
-    const std::map<uint32_t, uint32_t> expectedCounts = {{4, 3},   {8, 3},   {23, 19}, {26, 8}, {28, 32}, {29, 16},
-                                                         {30, 45}, {33, 23}, {34, 3},  {42, 5}, {59, 3}};
+    const std::map<uint32_t, uint32_t> expectedCounts = {{4, 3},   {7, 43},  {8, 3},   {23, 19}, {26, 8}, {28, 32},
+                                                         {29, 16}, {30, 45}, {33, 23}, {34, 3},  {42, 5}, {59, 3}};
     for (uint32_t entry = 1; entry <= kCoreBindingRegistrarCount; ++entry)
     {
         const BindingFamilyDescriptor& family = kCoreBindingFamilies[entry - 1];

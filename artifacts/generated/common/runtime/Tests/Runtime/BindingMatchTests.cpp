@@ -94,6 +94,11 @@ TEST_F(BindingMatch, EveryInternalCallOfTheEngineAssemblyIsRegisteredWithItsType
     EXPECT_EQ(declared.count("VeltoEngine.GameObject::INTERNAL_get_scene instance private "
                              "System.Void(VeltoEngine.SceneManagement.Scene&)"),
               1u);
+    // Rows of a structure (Cache) and its 64-bit and structure-by-address forms.
+    EXPECT_EQ(declared.count("VeltoEngine.Cache::GetSpaceFreeInternal static internal System.Int64(System.Int32)"), 1u);
+    EXPECT_EQ(declared.count("VeltoEngine.Caching::INTERNAL_CALL_GetCacheAt static private "
+                             "System.Void(System.Int32,VeltoEngine.Cache&)"),
+              1u);
 }
 
 TEST_F(BindingMatch, TheRuntimeWasGivenTheListInTableOrderBeforeAnyAssemblyButCorlibLoaded)
@@ -145,7 +150,7 @@ TEST_F(BindingMatch, AMisspelledOrMistypedRowInACopyOfTheListFailsTheMatch)
 
     // The right name with the wrong result type, or as an instance member.
     rows[2] = kCoreBindingFamilies[32].rows[2];
-    const BindingTypeInfo wrongResult{"", "double", "System.Double", ""};
+    const BindingTypeInfo wrongResult{"", "double", "System.Double", "", false};
     rows[2].result = wrongResult;
     EXPECT_NE(Join(Differences(declared, families.data(), families.size())), "");
     rows[2] = kCoreBindingFamilies[32].rows[2];
