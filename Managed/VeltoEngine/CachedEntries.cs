@@ -12,22 +12,7 @@ namespace VeltoEngine
     public class AndroidJNIHelper
     {
     }
-    public class AnimationCurve
-    {
-    }
-    public class Application
-    {
-        public static void CallLogCallback() {}
-        public static void CallLowMemory() {}
-        public static void InvokeOnBeforeRender() {}
-    }
     public class AssemblyIsEditorAssembly : Attribute
-    {
-    }
-    public class AssetBundleCreateRequest : AsyncOperation
-    {
-    }
-    public class AssetBundleRequest : AsyncOperation
     {
     }
     public struct AtomicSafetyHandle
@@ -76,9 +61,6 @@ namespace VeltoEngine
     public class FailedToLoadScriptObject : VeltoEngine.Object
     {
     }
-    public class Gradient
-    {
-    }
     public struct GradientAlphaKey
     {
     }
@@ -107,9 +89,6 @@ namespace VeltoEngine
         void OnAfterDeserialize();
         void OnBeforeSerialize();
     }
-    public struct Keyframe
-    {
-    }
     public class LightmapData
     {
     }
@@ -134,9 +113,6 @@ namespace VeltoEngine
     public class ProceduralPropertyDescription
     {
     }
-    public class RectOffset
-    {
-    }
     public class RectTransform : Transform
     {
         public static void SendReapplyDrivenProperties() {}
@@ -151,9 +127,6 @@ namespace VeltoEngine
     {
     }
     public class RPC : Attribute
-    {
-    }
-    public class ScriptableObject : VeltoEngine.Object
     {
     }
     public class SendMouseEvents
@@ -306,7 +279,6 @@ namespace VeltoEngine.Rendering
     public class CommandBuffer
     {
     }
-    public enum GraphicsDeviceType { None = 0 }
     public struct ReflectionProbeBlendInfo
     {
     }

@@ -2,7 +2,7 @@ using System.Runtime.InteropServices;
 
 namespace VeltoEngine
 {
-    // A 128-bit hash as four 32-bit words, the native layout; all zero means none.
+    // A 128-bit hash as four 32-bit words, the native layout (the bytes in memory order); all zero means none.
     [StructLayout(LayoutKind.Sequential)]
     public struct Hash128
     {
@@ -42,6 +42,18 @@ namespace VeltoEngine
         public static bool operator !=(Hash128 a, Hash128 b)
         {
             return !(a == b);
+        }
+
+        // The 32 hexadecimal digits, two per byte in memory order.
+        public override string ToString()
+        {
+            var text = new System.Text.StringBuilder(32);
+            foreach (uint word in new[] { m_u32_0, m_u32_1, m_u32_2, m_u32_3 })
+            {
+                for (int i = 0; i < 4; ++i)
+                    text.Append(((word >> (8 * i)) & 0xFF).ToString("x2"));
+            }
+            return text.ToString();
         }
     }
 }

@@ -101,3 +101,9 @@ void* FindTextureIdMapEntry(TextureID id)
     auto it = s_Table->find(id);
     return it == s_Table->end() ? nullptr : it->second;
 }
+
+size_t GetTextureIdMapCount()
+{
+    ReadLock lock;
+    return s_Table ? s_Table->size() : 0;
+}

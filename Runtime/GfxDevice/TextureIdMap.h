@@ -6,6 +6,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <cstddef>
+
 void CreateTextureIdMap();
 void DestroyTextureIdMap();
 bool HasTextureIdMap();
@@ -16,3 +18,5 @@ bool RegisterTextureIdMapEntry(TextureID id, void* nativeTexture);
 void UnregisterTextureIdMapEntry(TextureID id);
 // The native texture of an id, null when not registered.
 void* FindTextureIdMapEntry(TextureID id);
+// Ids registered now (0 without a map).
+size_t GetTextureIdMapCount();

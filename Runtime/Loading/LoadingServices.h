@@ -27,6 +27,9 @@ public:
     // (null, 0) for an object without an upload.
     virtual AsyncUploadFence GetUploadFence(Object& object) = 0;
     virtual bool IsFenceComplete(const AsyncUploadFence& fence) = 0;
+    // Closes the handle uploads keep on the file once none uses it (asset bundle unloading); the
+    // manager reports a handle still in use itself.
+    virtual void CloseFile(const char* path) {}
 };
 
 class ISubstanceSystem
@@ -52,6 +55,12 @@ inline bool IsUploadFenceComplete(const AsyncUploadFence& fence)
 {
     IAsyncUploadManager* uploads = InterfaceSlot<IAsyncUploadManager>::Get();
     return uploads == nullptr || uploads->IsFenceComplete(fence);
+}
+
+inline void CloseUploadFile(const char* path)
+{
+    if (IAsyncUploadManager* uploads = InterfaceSlot<IAsyncUploadManager>::Get())
+        uploads->CloseFile(path);
 }
 
 inline ISubstanceSystem* GetSubstanceSystem()

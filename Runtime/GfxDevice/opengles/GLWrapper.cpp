@@ -96,12 +96,12 @@ GLWrapper::GLWrapper()
     : contextHandle(kInvalidContextHandle), ownerThread(CurrentThreadId()), stateCachingEnabled(false),
       finishedThisFrame(false), currentProgram(0),
       programHasTessellation(false), framebuffers{kDefaultContextObject, kDefaultContextObject},
-      probeFramebuffer(kNoContextObject), singleBuffers{}, uniformBufferSlots{}, transformFeedbackSlots{},
-      storageBufferSlots{}, atomicCounterSlots{}, vertexArray(kDefaultContextObject), attributes{},
-      defaultVertexArray(kDefaultContextObject), enabledAttributes(0), cullMode(0), patchVertices(0),
-      lastStencil(nullptr), lastStencilReference(0), capabilityBits(0), wireframe(false), clipDistances(0),
-      activeTextureUnit(0), unitTextures{}, unitTargets{}, unitSamplers{}, m_Tables(new GLTranslationTables()),
-      m_OwnDrawStateChanged(0), m_DrawStateChanged(&m_OwnDrawStateChanged)
+      probeFramebuffer(kNoContextObject), targetResolvers{}, singleBuffers{}, uniformBufferSlots{},
+      transformFeedbackSlots{}, storageBufferSlots{}, atomicCounterSlots{},
+      vertexArray(kDefaultContextObject), attributes{}, defaultVertexArray(kDefaultContextObject), enabledAttributes(0),
+      cullMode(0), patchVertices(0), lastStencil(nullptr), lastStencilReference(0), capabilityBits(0), wireframe(false),
+      clipDistances(0), activeTextureUnit(0), unitTextures{}, unitTargets{}, unitSamplers{},
+      m_Tables(new GLTranslationTables()), m_OwnDrawStateChanged(0), m_DrawStateChanged(&m_OwnDrawStateChanged)
 {
     std::memset(&gl, 0, sizeof(gl));
 }

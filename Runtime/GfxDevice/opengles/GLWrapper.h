@@ -7,6 +7,7 @@
 // on. Shadow indices (units, attributes, indexed buffer slots) come from reflected bindings, so numbers
 // outside a shadow are never written into it. One thread at a time: the thread that owns the context.
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLFunctionTable.h"
 #include "Runtime/GfxDevice/opengles/State/GLStateTranslation.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
@@ -114,6 +115,52 @@ enum GLShaderStage : int32_t
 // The GL shader type of a stage (0 outside the table) and the name compile reports use.
 uint32_t GetGLShaderType(int32_t stage);
 const char* GetGLShaderStageName(int32_t stage);
+
+// How a texture is sampled, as ApplySamplerState and the sampler objects take it. Filter 0 point,
+// 1 bilinear, 2 trilinear; wraps 0 repeat, 1 clamp, 2 mirror, 3 mirror once; compare mode 0 compare,
+// 1 no compare, anything else leaves the texture's compare state.
+struct GLSamplerState
+{
+    int32_t filter;
+    int32_t wrapS, wrapT, wrapR;
+    int32_t anisoLevel;
+    float mipBias;
+    bool hasMipMaps;
+    int32_t compareMode;
+};
+
+// One side of a texture copy.
+struct GLTextureRegion
+{
+    uint32_t texture;
+    uint32_t target;
+    int32_t face;
+    int32_t level;
+    int32_t x, y, z;
+};
+
+// Ten counts of the default framebuffer: red, green, blue, alpha, depth, stencil bits, samples, sample
+// buffers, coverage samples, coverage buffers; fields not queried stay 0.
+struct DefaultFramebufferBits
+{
+    int32_t redBits, greenBits, blueBits, alphaBits, depthBits, stencilBits;
+    int32_t samples, sampleBuffers, coverageSamples, coverageBuffers;
+};
+static_assert(sizeof(DefaultFramebufferBits) == 40, "ten words");
+
+// How the wrapper finds the GL target of a texture name it did not create, per dimension.
+enum GLTargetResolver : uint8_t
+{
+    kGLTargetResolverProbe = 0,
+    kGLTargetResolverDefault = 1,
+    kGLTargetResolverQuery = 2,
+    kGLTargetResolverBindTest = 3,
+    kGLTargetResolverFramebufferTest = 4,
+};
+
+// Read buffer indices of the blits: 0 GL_NONE, 1 leave the read buffer alone, 2 GL_BACK, 3 ... 10
+// GL_COLOR_ATTACHMENT0 ... 7. Blit masks: 0 colour, 1 depth, 2 stencil, 3 colour and depth.
+constexpr int32_t kGLReadBufferKeep = 1;
 
 class GLWrapper
 {
@@ -261,6 +308,61 @@ public:
     // UseProgram of any program is issued.
     void DeleteProgram(uint32_t& program);
 
+    // Texture objects (Textures/GLTextureObjects.cpp). Each binds the texture on the active unit through
+    // the unit shadow and binds the unit's previous texture again afterwards.
+    uint32_t CreateTextureName();
+    // Returns the levels actually allocated: levels smaller than a compressed block are dropped.
+    int32_t AllocateTexture(uint32_t texture, uint32_t target, int32_t format, int32_t mipCount, int32_t width,
+                            int32_t height, int32_t depth);
+    uint32_t CreateTexture(uint32_t target, int32_t format, int32_t mipCount, int32_t width, int32_t height,
+                           int32_t depth);
+    void UploadTextureImage(uint32_t texture, uint32_t target, int32_t faceOrLayer, int32_t format, int32_t level,
+                            int32_t width, int32_t height, int32_t depthOrLayers, size_t byteSize, const void* data);
+    void UploadTextureSubImage(uint32_t texture, uint32_t target, int32_t format, int32_t level, int32_t x, int32_t y,
+                               int32_t z, int32_t width, int32_t height, int32_t depth, size_t byteSize,
+                               const void* data);
+    void CopyTextureImage(const GLTextureRegion& source, const GLTextureRegion& destination, int32_t faceCount,
+                          int32_t levelCount, int32_t width, int32_t height, int32_t depth);
+    void GenerateTextureMipmaps(uint32_t texture, uint32_t target);
+    // On the bound texture. sRGB decode 0 skip, 1 decode.
+    void ApplySamplerState(uint32_t target, const GLSamplerState& state, int32_t sRGBDecode);
+    // On the bound texture; channel values 0 ... 5 are red, green, blue, alpha, zero, one.
+    void SetTextureSwizzle(uint32_t target, const int32_t channels[4]);
+    // On the bound texture. False, with the error logged, when the size is not a multiple of the tile.
+    bool CreateSparseTexture(uint32_t target, int32_t mipCount, int32_t format, int32_t width, int32_t height,
+                             int32_t* tileWidth, int32_t* tileHeight, int32_t* sparseLevels);
+    void CommitSparseTexturePages(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
+                                  int32_t height, int32_t depth, bool commit);
+    void AttachTextureBuffer(uint32_t texture, int32_t format, uint32_t buffer);
+    // Names 0 and -1 are ignored; every unit holding the texture is unbound first (the active unit
+    // stays), and the caller's name becomes -1.
+    void DeleteTexture(uint32_t& texture);
+    uint32_t CreateSamplerObject(int32_t filter, int32_t wrapS, int32_t wrapT, int32_t wrapR, int32_t anisoLevel);
+    // The GL target of a texture of the dimension (2 ... 7); the first request of a dimension probes
+    // which way of finding it works on this driver. 0 when nothing fits.
+    uint32_t ResolveTextureTarget(int32_t dimension, uint32_t texture);
+    GLTargetResolver TargetResolver(int32_t dimension) const;
+
+    // Framebuffer and renderbuffer objects (Framebuffers/GLFramebufferObjects.cpp).
+    ContextObjectHandle CreateFramebuffer();
+    // The bindings holding the handle move to the fallback first (the default framebuffer when the
+    // fallback is the handle itself); the handle becomes no framebuffer.
+    void DeleteFramebuffer(ContextObjectHandle& handle, ContextObjectHandle fallback);
+    // slot 0 draw, 1 read.
+    ContextObjectHandle GetFramebufferBinding(int32_t slot) const;
+    void SetDrawBuffers(int32_t count, const uint32_t* buffers);
+    // The draw and read bindings and the read buffer are left as found. A scaled blit of a multisampled
+    // source without scaled resolve goes through the intermediate framebuffer.
+    void BlitFramebuffer(ContextObjectHandle source, int32_t readBuffer, ContextObjectHandle destination,
+                         ContextObjectHandle intermediate, const GfxRectInt& sourceRect, const GfxRectInt& destRect,
+                         int32_t mask);
+    void CopyFramebuffer(ContextObjectHandle source, int32_t readBuffer, ContextObjectHandle destination, int32_t width,
+                         int32_t height, int32_t mask);
+    uint32_t CreateRenderbuffer(int32_t samples, int32_t format, int32_t width, int32_t height);
+    void DeleteRenderbuffer(uint32_t& renderbuffer);
+    // With the default framebuffer bound.
+    DefaultFramebufferBits QueryDefaultFramebufferBits();
+
     // The context handle and the owner thread recorded by Init and ApplyDefaultGLState.
     GLContextHandle contextHandle;
     ThreadId ownerThread;
@@ -273,6 +375,8 @@ public:
     bool programHasTessellation;
     ContextObjectHandle framebuffers[2];
     ContextObjectHandle probeFramebuffer;
+    // Dimensions 2 ... 7.
+    GLTargetResolver targetResolvers[6];
     uint32_t singleBuffers[kGLSingleBufferBindings];
     uint32_t uniformBufferSlots[kGLUniformBufferSlots];
     uint32_t transformFeedbackSlots[kGLTransformFeedbackSlots];

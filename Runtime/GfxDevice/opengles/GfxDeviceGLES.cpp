@@ -3,11 +3,15 @@
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLErrors.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/State/ProgramApplicationGLES.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 
 #include <algorithm>
@@ -29,40 +33,6 @@ DeviceStateGLES* CurrentDeviceStateGLES()
 GfxDeviceGLES* CurrentGfxDeviceGLES()
 {
     return s_Device;
-}
-
-GLContextRegistry::~GLContextRegistry()
-{
-    Clear();
-}
-
-ContextObjectHandle GLContextRegistry::GetContextVertexArray()
-{
-    if (!GLCaps().hasVertexArrayObjects || !m_Api.gl.glGenVertexArrays)
-        return kDefaultContextObject;
-    const GLContextHandle context = m_Api.contextHandle;
-    for (const ContextObjectHandle& handle : m_VertexArrays)
-        if (handle.context == context)
-            return handle;
-    const ContextObjectHandle created = m_Api.CreateVertexArray();
-    m_VertexArrays.push_back(created);
-    return created;
-}
-
-void GLContextRegistry::Clear()
-{
-    for (ContextObjectHandle& handle : m_VertexArrays)
-        if (handle.context == m_Api.contextHandle && m_Api.gl.glDeleteVertexArrays)
-            m_Api.DeleteVertexArray(handle);
-    m_VertexArrays.clear();
-}
-
-void ApplyDefaultStateObjects(GLContextRegistry& registry, DeviceStateGLES& state)
-{
-    if (state.api)
-        ApplyDefaultGLState(*state.api, registry);
-    state.stateObjects.RecordDefaultsAsCurrent();
-    state.scissorEnabled = false;
 }
 
 void DisplayContexts::Resize()
@@ -130,8 +100,8 @@ void GfxDeviceGLES::WindowDevice::ClearDefaultFramebuffer(const float color[4])
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : GfxRealDevice(kLabelGfxDevice), m_ContextRegistry(nullptr), m_WindowDevice(*this), m_SharedCounterOwners{},
-      m_Initialised(false)
+    : GfxRealDevice(kLabelGfxDevice), m_ContextRegistry(nullptr), m_WindowDevice(*this), m_FramebufferHooks(*this),
+      m_Framebuffers(nullptr), m_SharedCounterOwners{}, m_Initialised(false)
 {
     m_Api.SetDrawStateChangedFlag(&m_DeviceState.drawStateChanged);
 }
@@ -148,6 +118,9 @@ bool GfxDeviceGLES::Init(int32_t level)
     s_Device = this;
     m_RendererId = GetRendererForContextLevel(level, m_RendererId);
     m_ContextRegistry = new GLContextRegistry(m_Api);
+    m_ContextRegistry->SetDeviceHooks(&m_FramebufferHooks, &m_DeviceState);
+    // Render surfaces keep their GL records in the process-wide texture map.
+    CreateTextureIdMap();
     m_Api.Init(level);
     m_DeviceState.api = &m_Api;
     SetActiveContext(master);
@@ -222,6 +195,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialised && GLCaps().hasSamplerObjects)
         for (uint32_t& sampler : m_DeviceState.samplerSlots)
             m_Api.DeleteSamplerObject(sampler);
+    m_Framebuffers = nullptr;
     delete m_ContextRegistry;
     m_ContextRegistry = nullptr;
     if (m_Initialised)
@@ -257,29 +231,45 @@ int32_t GfxDeviceGLES::GetDeviceLevel() const
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
-    // Engine clear flags: 1 colour, 2 depth, 4 stencil.
-    uint32_t mask = 0;
-    if (clearFlags & 1u)
-        mask |= GL_COLOR_BUFFER_BIT;
-    if (clearFlags & 2u)
-        mask |= GL_DEPTH_BUFFER_BIT;
-    if (clearFlags & 4u)
-        mask |= GL_STENCIL_BUFFER_BIT;
     static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    m_Api.ClearFramebuffer(mask, color ? color : kBlack, false, depth, int32_t(stencil));
+    if (m_Framebuffers)
+        m_Framebuffers->ClearTarget(clearFlags, color ? color : kBlack, depth, int32_t(stencil));
+    else
+        m_FramebufferHooks.ClearBoundTarget(clearFlags & 1u, clearFlags & 2u, clearFlags & 4u, color ? color : kBlack,
+                                            depth, int32_t(stencil));
+}
+
+void GfxDeviceGLES::FramebufferHooks::ClearBoundTarget(bool clearColor, bool clearDepth, bool clearStencil,
+                                                       const float color[4], float depth, int32_t stencil)
+{
+    uint32_t mask = 0;
+    if (clearColor)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if (clearDepth)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if (clearStencil)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask)
+        m_Device.m_Api.ClearFramebuffer(mask, color, false, depth, stencil);
 }
 
 void GfxDeviceGLES::SetViewport(const GfxRectInt& rect)
 {
     m_DeviceState.viewport = rect;
-    m_Api.gl.glViewport(rect.x, rect.y, rect.width, rect.height);
+    if (m_Framebuffers)
+        m_Framebuffers->SetViewport(rect);
+    else
+        m_Api.gl.glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
 void GfxDeviceGLES::SetScissorRect(const GfxRectInt& rect)
 {
     m_DeviceState.scissor = rect;
     m_DeviceState.scissorEnabled = true;
-    m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+    if (m_Framebuffers)
+        m_Framebuffers->SetScissorRect(rect);
+    else
+        m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
     m_Api.EnableCapability(kGLCapScissorTest);
 }
 
@@ -291,12 +281,86 @@ void GfxDeviceGLES::DisableScissor()
 
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
-    // A context other than the one the wrapper's shadow describes gets the default state.
+    // A context other than the one the wrapper's shadow describes gets the default state and its own
+    // framebuffer layer.
     if (!context || !m_ContextRegistry)
         return;
     const GLContextHandle current = GetCurrentNativeGLContextHandle();
-    if (current != m_Api.contextHandle || !m_Api.stateCachingEnabled)
-        ApplyDefaultStateObjects(*m_ContextRegistry, m_DeviceState);
+    if (current == m_Api.contextHandle && m_Api.stateCachingEnabled && m_Framebuffers &&
+        m_ContextRegistry->CurrentHandle() == current)
+        return;
+    GLContextRecord* record = m_ContextRegistry->MakeContextCurrent(m_Api, current);
+    m_Framebuffers = record ? &record->framebuffers : nullptr;
+    ResetDeviceStateCaches(*m_ContextRegistry, m_DeviceState);
+    if (m_Framebuffers)
+        m_Framebuffers->OnContextActivated(&m_BackBufferColor, &m_BackBufferDepth);
+}
+
+void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    if (m_Framebuffers)
+        m_Framebuffers->RequestRenderTargets(setup);
+}
+
+void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding* bindings)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GfxTextureBinding& binding = bindings[i];
+        if (const GLTextureRecord* record = FindTextureRecord(binding.textureID))
+            BindTextureToUnit(m_DeviceState, record->texture, record->target, binding.unit, -1);
+        else
+            BindTextureToUnit(m_DeviceState, 0, GL_TEXTURE_2D, binding.unit, -1);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)
+{
+    if (sampler.dimension < 2 || sampler.dimension > 6)
+        return;
+    GLTextureRecord* record = GetOrCreateTextureRecordForId(texture);
+    if (!record)
+        return;
+    if (record->texture == 0)
+    {
+        record->texture = m_Api.CreateTextureName();
+        record->target = GetTextureTargetForDimension(sampler.dimension);
+    }
+    BindTextureToUnit(m_DeviceState, record->texture, record->target, 0, -1);
+    const GLSamplerState state = {sampler.filterMode, sampler.wrapU,   sampler.wrapV,      sampler.wrapW,
+                                  sampler.anisoLevel, sampler.mipBias, sampler.hasMipMaps, sampler.shadowSamplingMode};
+    m_Api.ApplySamplerState(record->target, state, sampler.colorSpace == 1 ? 1 : 0);
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface& surface, int32_t format)
+{
+    int32_t pixelFormat = GetPixelFormatForRenderTextureFormat(format, false);
+    if (surface.flags & kSurfaceFlagSRGB)
+        if (const int32_t sRGB = GetPixelFormatForRenderTextureFormat(format, true))
+            pixelFormat = sRGB;
+    CreateColorSurfaceGL(m_DeviceState, surface, pixelFormat);
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface& surface, int32_t depthFormat)
+{
+    // Depth format indices 0 none, 1 16-bit, 2 24-bit with stencil, 3 none.
+    const int32_t pixelFormat = depthFormat == 1 ? 83 : (depthFormat == 2 ? 85 : 0);
+    CreateDepthSurfaceGL(m_DeviceState, surface, pixelFormat);
+    return true;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface& surface)
+{
+    if (m_Framebuffers)
+        m_Framebuffers->OnSurfaceDestroyed(surface, m_ContextRegistry);
+    else
+        ReleaseSurfaceGL(m_DeviceState, surface);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    DeleteTextureGL(m_DeviceState, texture);
 }
 
 GLStateContext GfxDeviceGLES::MakeStateContext()

@@ -10,9 +10,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
+#include "Runtime/GfxDevice/opengles/Buffers/VertexDeclarationGLES.h"
+#include "Runtime/GfxDevice/opengles/Framebuffers/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
+#include "Runtime/GfxDevice/opengles/State/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/State/GLStateObjects.h"
+#include "Runtime/GfxDevice/opengles/Textures/TextureRecordsGLES.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
 
@@ -20,69 +24,6 @@
 #include <vector>
 
 struct GLContext;
-
-// The per-context objects of the framebuffer layer: the default framebuffer and one vertex array object
-// per GL context (core contexts draw nothing without one).
-class GLContextRegistry : public IGLFramebufferLayer
-{
-public:
-    explicit GLContextRegistry(GLWrapper& api) : m_Api(api) {}
-    ~GLContextRegistry() override;
-    ContextObjectHandle GetDefaultFramebuffer() override { return kDefaultContextObject; }
-    ContextObjectHandle GetContextVertexArray() override;
-    // Deletes the vertex arrays of the current context (the others died with their contexts).
-    void Clear();
-
-private:
-    GLWrapper& m_Api;
-    std::vector<ContextObjectHandle> m_VertexArrays;
-};
-
-// The device-level state shadow, published for the GL code.
-struct DeviceStateGLES
-{
-    GLWrapper* api = nullptr;
-    uint8_t drawStateChanged = 0;
-    struct TextureUnit
-    {
-        uint32_t texture;
-        uint32_t samplerKey;
-        uint32_t target;
-    } textureUnits[32] = {};
-    // GL sampler objects by sampler key (0: none made yet).
-    uint32_t samplerSlots[512] = {};
-    GfxRectInt viewport = {};
-    GfxRectInt scissor = {};
-    int32_t stencilReference = 0;
-    bool invertedWinding = false;
-    bool scissorEnabled = false;
-    bool requestedSRGBWrite = false;
-    bool appliedSRGBWrite = false;
-    int32_t randomWriteTargetIndex = -1;
-    uint32_t randomWriteTextures[8] = {};
-    uint32_t randomWriteBuffers[8] = {};
-    uint64_t lastBarrierStamps[13] = {};
-    uint64_t barrierStampCounter = 1;
-    uint32_t pendingBarrierBits = 0;
-    uint32_t relevantBarrierBits = 0;
-    // Set by the render-target change when an active colour surface is linear; with the restricting
-    // capability it keeps sRGB writes off.
-    bool linearTargets = false;
-    // The depth, stencil, blend and raster caches, their defaults and the objects applied last.
-    GLStateObjects stateObjects;
-    UniformBufferCache uniformBuffers;
-};
-DeviceStateGLES* CurrentDeviceStateGLES();
-
-// The second half of a device state reset: the default GL state on the current context, then the
-// default state objects recorded as current (GL already holds what they describe) and scissoring off.
-void ApplyDefaultStateObjects(GLContextRegistry& registry, DeviceStateGLES& state);
-
-// A surface made without GL objects (creation flag 0x40): nothing is attached or written for it.
-inline bool IsDummySurface(RenderSurfaceHandle surface)
-{
-    return surface && (surface->flags & kRenderSurfaceCreationFailed) != 0;
-}
 
 // The windows and GL contexts of the further displays: one entry per display the platform knows, which
 // gets its window and context when its display is taken into use.
@@ -187,8 +128,10 @@ public:
     void UpdateConstantBuffer(int32_t name, int32_t size, const void* data) override;
 
     // Textures, draws, render surfaces, frames and read-backs: neutral bodies until their GL forms arrive.
-    void SetTextures(int32_t, int32_t, const GfxTextureBinding*) override {}
-    void SetTextureParams(TextureID, const GfxSamplerDesc&) override {}
+    // Each binding's texture on its unit without a sampler object; an id without a record binds 0.
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
+    // Dimensions outside 2 ... 6 are ignored.
+    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
     void SetShaderPropertiesShared(const ShaderPropertyTable*) override {}
     bool IsShaderActive(int32_t) const override { return false; }
     void DestroySubProgram(SubProgram*) override {}
@@ -197,16 +140,35 @@ public:
     void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
     void EndBufferWrite(GfxBuffer*, size_t) override {}
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // One declaration object per distinct layout, looked up from any thread.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        return m_VertexDeclarations.GetVertexDeclaration(layout);
+    }
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle) override {}
-    // Final: the state setters read them on every call.
-    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const final { return m_BackBufferColor; }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const final { return m_BackBufferDepth; }
-    int32_t GetActiveRenderTargetCount() const final { return 1; }
-    size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurface); }
-    bool CreateColorSurfacePlatform(RenderSurface&, int32_t) override { return false; }
-    bool CreateDepthSurfacePlatform(RenderSurface&, int32_t) override { return false; }
-    void DestroyRenderSurfacePlatform(RenderSurface&) override {}
+    // Final: the state setters read them on every call. They answer from the requested target of the
+    // current context's framebuffer layer.
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const final
+    {
+        if (!m_Framebuffers)
+            return index == 0 ? m_BackBufferColor : nullptr;
+        return uint32_t(index) < uint32_t(kMaxRenderTargets) ? m_Framebuffers->RequestedSetup().color[index] : nullptr;
+    }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const final
+    {
+        return m_Framebuffers ? m_Framebuffers->RequestedSetup().depth : m_BackBufferDepth;
+    }
+    int32_t GetActiveRenderTargetCount() const final
+    {
+        return m_Framebuffers ? m_Framebuffers->RequestedSetup().colorCount : 1;
+    }
+    size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurfaceGLES); }
+    bool CreateColorSurfacePlatform(RenderSurface& surface, int32_t format) override;
+    bool CreateDepthSurfacePlatform(RenderSurface& surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface& surface) override;
+    // The current context's framebuffer layer (null before Init).
+    FramebufferManagerGLES* GetFramebuffers() { return m_Framebuffers; }
     void UploadTexture2D(TextureID, int32_t, const void*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
                          int32_t) override
     {
@@ -217,13 +179,15 @@ public:
     }
     void UploadTextureCube(TextureID, const void*, int32_t, uint32_t, size_t, int32_t, int32_t, int32_t) override {}
     void UploadTexture3D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
-    void DeleteTexture(TextureID) override {}
+    void DeleteTexture(TextureID texture) override;
     int32_t GetPresentMode() const override { return 0; }
     void BeginFrame() override { m_State.insideFrame = true; }
     void EndFrame() override
     {
         m_State.insideFrame = false;
         m_Api.ClearFrameFinishMarker();
+        // Between frames no render job looks declarations up: the new ones join the lock-free map.
+        m_VertexDeclarations.PublishPending();
     }
     void PresentFramePlatform() override {}
     bool IsValidState() override { return true; }
@@ -232,7 +196,7 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
-    void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
 private:
     // What the window layer asks of the device, installed while an initialised device lives.
@@ -254,6 +218,18 @@ private:
         GfxDeviceGLES& m_Device;
     };
 
+    // The framebuffer layer's view of the device: its clear routine.
+    class FramebufferHooks : public IFramebufferDeviceHooks
+    {
+    public:
+        explicit FramebufferHooks(GfxDeviceGLES& device) : m_Device(device) {}
+        void ClearBoundTarget(bool clearColor, bool clearDepth, bool clearStencil, const float color[4], float depth,
+                              int32_t stencil) override;
+
+    private:
+        GfxDeviceGLES& m_Device;
+    };
+
     void ResetDeviceState();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
@@ -265,8 +241,11 @@ private:
     DeviceStateGLES m_DeviceState;
     DisplayContexts m_DisplayContexts;
     WindowDevice m_WindowDevice;
+    FramebufferHooks m_FramebufferHooks;
+    FramebufferManagerGLES* m_Framebuffers;
     ComputeBufferMapGLES m_ComputeBuffers;
     GfxBufferGLES* m_SharedCounterOwners[kSharedCounterSlots];
+    VertexDeclarationCacheGLES m_VertexDeclarations;
     bool m_Initialised;
 };
 

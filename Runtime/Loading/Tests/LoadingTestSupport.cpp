@@ -81,8 +81,8 @@ void Install()
     objecttest::InstallTestClassInItsRow<T>();
 }
 
-const char* const kInstalledRows[] = {"MonoScript",      "Texture2D",   "Mesh",
-                                      "ResourceManager", "PreloadData", "AssetBundle"};
+const char* const kInstalledRows[] = {"MonoScript",  "Texture2D",          "Mesh", "ResourceManager", "PreloadData",
+                                      "AssetBundle", "AssetBundleManifest"};
 } // namespace
 
 void LoadingTest::SetUp()

@@ -323,9 +323,13 @@ void AppendFieldCommands(const ScriptClassScan& scan, ScriptFieldCommandList& li
 void AppendScanCommands(const ScriptClassScan& scan, ScriptFieldCommandList& list, const ScriptFieldInfo* parentInfo,
                         bool withCallbacks)
 {
-    // The serialization callbacks' commands (before the fields, after them) come with their handlers.
-    (void)withCallbacks;
     const CachedManagedClasses& classes = scan.managedClasses;
+    // The walk over base classes adds none: the scanned class's pair resolves to its most derived
+    // implementation.
+    if (withCallbacks)
+        AppendSerializationCallbackCommand(classes.iSerializationCallbackReceiver_OnBeforeSerialize,
+                                           classes.iSerializationCallbackReceiver, scan.scanClass, list,
+                                           scan.handlerTable.callbackMethodCommand, 0, 1);
     MonoClass* parent = mono_class_get_parent(scan.scanClass);
     if (parent != nullptr && parent != classes.monoBehaviour && parent != classes.scriptableObject &&
         parent != classes.object && !IsGenericDictionary(parent))
@@ -348,6 +352,10 @@ void AppendScanCommands(const ScriptClassScan& scan, ScriptFieldCommandList& lis
         if (IsSerializableScriptField(list, mono_field_get_parent(field), info, classes))
             AppendFieldCommands(scan, list, info);
     }
+    if (withCallbacks)
+        AppendSerializationCallbackCommand(classes.iSerializationCallbackReceiver_OnAfterDeserialize,
+                                           classes.iSerializationCallbackReceiver, scan.scanClass, list,
+                                           scan.handlerTable.callbackMethodCommand, 1, 0);
 }
 
 // The builder callbacks: changed only at module set-up and clean-up.
@@ -362,6 +370,29 @@ constexpr ScriptVisitorKey kRecordKeys[] = {
     {kScriptVisitorReferenceRemapper, 1}, {kScriptVisitorConvertingReader, 0},
 };
 } // namespace
+
+void AppendSerializationCallbackCommand(ManagedMethodRef interfaceMethod, MonoClass* interfaceClass,
+                                        MonoClass* scanClass, ScriptFieldCommandList& list, ScriptFieldHandler execute,
+                                        uint8_t callAfterDeserialize, uint8_t callBeforeSerialize)
+{
+    if (execute == nullptr || interfaceMethod.IsNull() || interfaceClass == nullptr || scanClass == nullptr ||
+        !ManagedClassIsSubclassOf(scanClass, interfaceClass))
+        return;
+    // The lookup needs a receiver; no constructor runs on it and nothing keeps it.
+    MonoObject* receiver = CreateManagedObject(scanClass);
+    if (receiver == nullptr)
+        return;
+    const ManagedMethodRef resolved = ResolveVirtualMethod(receiver, interfaceMethod);
+    if (resolved.IsNull())
+        return;
+    ScriptFieldCommand command;
+    command.execute = execute;
+    command.method = resolved.method;
+    command.methodIsInstance = resolved.isInstance != 0 ? 1 : 0;
+    command.callAfterDeserialize = callAfterDeserialize;
+    command.callBeforeSerialize = callBeforeSerialize;
+    list.commands.push_back(command);
+}
 
 void AppendClassCommands(const ScriptFieldHandlerTable& table, ScriptVisitorKey key, MonoClass* klass,
                          ScriptFieldCommandList& list)

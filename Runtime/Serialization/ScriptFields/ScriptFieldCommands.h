@@ -7,6 +7,7 @@
 // published once by compare-and-swap and never changed afterwards, so readers need no lock.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 #include <cstdint>
@@ -120,6 +121,11 @@ bool AppendCommandListForKey(const ScriptFieldHandlerTable* table, ScriptVisitor
 // The commands of klass (bases first) appended to list, for one call (no record).
 void AppendClassCommands(const ScriptFieldHandlerTable& table, ScriptVisitorKey key, MonoClass* klass,
                          ScriptFieldCommandList& list);
+// Appends a serialization-callback command (execute, the two markers, the class's own implementation
+// of interfaceMethod) when scanClass implements interfaceClass and an implementation resolves.
+void AppendSerializationCallbackCommand(ManagedMethodRef interfaceMethod, MonoClass* interfaceClass,
+                                        MonoClass* scanClass, ScriptFieldCommandList& list, ScriptFieldHandler execute,
+                                        uint8_t callAfterDeserialize, uint8_t callBeforeSerialize);
 // Null is accepted.
 void FreeScriptFieldCommands(ScriptFieldCommands* record);
 

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/ModuleInterfaces/IMGUIModuleInterface.h"
+#include "Runtime/Serialization/ScriptFields/ScriptFieldWrapperHandlers.h"
 
 #include <new>
 
@@ -62,6 +64,25 @@ void CollectRowClasses(MonoClass* (&classes)[kBuiltinScriptFieldRowCount])
 
 constexpr uint32_t kBooleanRow = 1;
 constexpr uint32_t kCharacterRow = 12;
+constexpr uint32_t kAnimationCurveRow = 19;
+constexpr uint32_t kGradientRow = 20;
+constexpr uint32_t kRectOffsetRow = 21;
+
+ScriptFieldVisitorHandlers::Row RowHandlers(const ScriptFieldVisitorHandlers& handlers,
+                                            const ScriptFieldWrapperRows& wrappers, uint32_t row)
+{
+    switch (row)
+    {
+    case kAnimationCurveRow:
+        return wrappers.animationCurve;
+    case kGradientRow:
+        return wrappers.gradient;
+    case kRectOffsetRow:
+        return wrappers.rectOffset;
+    default:
+        return handlers.rows[row];
+    }
+}
 } // namespace
 
 void SetScriptFieldHandlerTable(uint8_t kind, ScriptFieldHandlerTable* table)
@@ -94,19 +115,26 @@ void FillScriptFieldHandlerTable(ScriptFieldHandlerTable& table, uint8_t kind)
     const ScriptFieldVisitorHandlers& handlers = GetScriptFieldVisitorHandlers(kind);
     MonoClass* classes[kBuiltinScriptFieldRowCount];
     CollectRowClasses(classes);
+    const ScriptFieldWrapperRows& wrappers = GetScriptFieldWrapperRows(kind);
     for (uint32_t row = 0; row < kBuiltinScriptFieldRowCount; ++row)
     {
+        const ScriptFieldVisitorHandlers::Row handlersOfRow = RowHandlers(handlers, wrappers, row);
         ScriptFieldHandlerEntry entry;
         entry.managedClass = classes[row];
-        entry.fieldHandler = handlers.rows[row].field;
-        entry.arrayHandler = handlers.rows[row].array;
-        entry.fixedBufferHandler = handlers.rows[row].fixedBuffer;
+        entry.fieldHandler = handlersOfRow.field;
+        entry.arrayHandler = handlersOfRow.array;
+        entry.fixedBufferHandler = handlersOfRow.fixedBuffer;
         entry.metaFlags = row == kBooleanRow     ? kScriptFieldMetaBoolean
                           : row == kCharacterRow ? kScriptFieldMetaCharacter
                                                  : 0;
         AppendScriptFieldHandlerEntry(table, entry);
     }
-    // The GUI style row comes with an immediate-mode GUI module, which this build does not have.
+    // The GUI style row exists only with an immediate-mode GUI module, whose style class it names. Styles
+    // hold references (their font and backgrounds).
+    IMGUIModuleInterface* imgui = GetIMGUIModuleInterface();
+    if (MonoClass* styleClass = imgui != nullptr ? imgui->GetGUIStyleClass() : nullptr)
+        AppendScriptFieldHandlerEntry(table,
+                                      {styleClass, wrappers.guiStyle.field, wrappers.guiStyle.array, nullptr, 0, 1});
     table.callbackMethodCommand = handlers.callbackMethodCommand;
     table.arrayCommand = handlers.arrayCommand;
     const CachedManagedClasses* engine = GetCachedManagedClasses();

@@ -35,7 +35,7 @@ struct ScriptFieldHandlerTable
     ScriptFieldHandlerEntry objectEntry;
 };
 
-// The rows without the GUI style, which only an immediate-mode GUI module adds.
+// The rows without the GUI style, which only an immediate-mode GUI module adds (as row 28).
 constexpr uint32_t kBuiltinScriptFieldRowCount = 27;
 
 // The six binary visitors' tables, in the order 1, 2, 3, 6, 7, 5.

@@ -3,9 +3,11 @@
 
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/ScriptLists.h"
+#include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerSupport.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerTable.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldRun.h"
 #include "Runtime/Serialization/ScriptFields/ScriptValueTypes.h"
@@ -22,40 +24,13 @@
 
 namespace
 {
+using namespace scriptfieldhandlers;
+
 // Stands for the referenced class of a script's object references; only its instance id travels.
 struct ScriptReferenceTarget
 {
 };
 using ScriptReference = PPtr<ScriptReferenceTarget>;
-
-template <class V>
-constexpr bool kIsTypeTree = std::is_same_v<V, TypeTreeBuilder>;
-template <class V>
-constexpr bool kIsWriter = std::is_same_v<V, DirectWriter>;
-template <class V>
-constexpr bool kIsRemapper = std::is_same_v<V, ReferenceRemapper>;
-template <class V>
-constexpr bool kIsConverter = std::is_same_v<V, ConvertingReader>;
-// The direct reader in either byte order.
-template <class V>
-constexpr bool kIsDirectReader = std::is_same_v<V, DirectReader> || std::is_same_v<V, SwappingDirectReader>;
-
-// 1- and 2-byte kinds align after themselves.
-template <typename T>
-constexpr bool kIsShortScalar = SerializedScalar<T> && sizeof(T) < 4;
-// Elements whose stream form in this byte order is their memory image.
-template <typename T>
-constexpr bool kIsBlockElement = (SerializedScalar<T> && !std::is_same_v<T, bool>) || SerializedMemoryImage<T>;
-
-// Readers leave a field as it was when its own read failed the reader (a refused count or length).
-template <class V>
-struct ReadFailureGuard
-{
-    explicit ReadFailureGuard(V& visitor) : m_Visitor(visitor), m_Before(visitor.HasError()) {}
-    bool FailedHere() const { return !m_Before && m_Visitor.HasError(); }
-    V& m_Visitor;
-    bool m_Before;
-};
 
 MonoObject* ResolveScriptReference(InstanceID id, MonoClass* declared, uint32_t flags)
 {
@@ -86,30 +61,12 @@ void DescribeReference(TypeTreeBuilder& builder, const char* name, MonoClass* kl
     builder.EndField();
 }
 
-// Rule of every reader: a stored count that differs from the array's gets a new array of exactly that
-// many elements; an equal one keeps the array there (a list its longer backing array).
-bool EnsureArrayOfCount(ManagedArrayRef& arrayRef, MonoClass* elementClass, int32_t elementSize, uint32_t count)
-{
-    if (arrayRef.array != nullptr && arrayRef.count == int32_t(count))
-        return true;
-    MonoArray* array = CreateManagedArray(elementClass, elementSize, count);
-    if (array == nullptr)
-        return false;
-    arrayRef = {array, int32_t(count)};
-    return true;
-}
-
 template <typename T>
 void StoreStagedElements(ManagedArrayRef& arrayRef, MonoClass* elementClass, const T* elements, uint32_t count)
 {
     if (!EnsureArrayOfCount(arrayRef, elementClass, int32_t(sizeof(T)), count) || count == 0)
         return;
     std::memcpy(ManagedArrayFirstElementAddress(arrayRef.array), elements, size_t(count) * sizeof(T));
-}
-
-uint32_t ArrayCount(const ManagedArrayRef& arrayRef)
-{
-    return arrayRef.array != nullptr && arrayRef.count > 0 ? uint32_t(arrayRef.count) : 0;
 }
 
 // ---- Single fields -------------------------------------------------------------------------------
@@ -654,15 +611,55 @@ void ArrayCommand(const ScriptFieldCommand& command, ScriptFieldRunContext& cont
     }
 }
 
+// ---- Serialization callbacks ---------------------------------------------------------------------
+
+// Which marked commands a visitor performs: writers tell before, readers after, both unless cloning; the
+// remapper tells before unless cloning and after exactly when it writes back; a type tree tells nothing.
+template <class V>
+bool PerformsCallback(const ScriptFieldCommand& command, const V& visitor)
+{
+    if constexpr (kIsTypeTree<V>)
+    {
+        return false;
+    }
+    else
+    {
+        const bool cloning = (visitor.GetFlags() & kSerializeForInstantiation) != 0;
+        if constexpr (kIsRemapper<V>)
+            return command.callBeforeSerialize ? !cloning : command.callAfterDeserialize && visitor.GetWriteBack();
+        else if constexpr (V::kIsReading)
+            return command.callAfterDeserialize && !cloning;
+        else
+            return command.callBeforeSerialize && !cloning;
+    }
+}
+
+template <class V>
+void CallbackCommand(const ScriptFieldCommand& command, ScriptFieldRunContext& context)
+{
+    const ScriptDataLocation& location = context.location;
+    if (location.base == nullptr || !PerformsCallback(command, context.GetVisitor<V>()))
+        return;
+    const ManagedMethodRef method{command.method, command.methodIsInstance};
+    // A structure is told in place, so what it assigns stays in its container.
+    ManagedMethodCall call = location.isObject
+                                 ? ManagedMethodCall(static_cast<MonoObject*>(location.base), method)
+                                 : ManagedMethodCall(ManagedMethodCall::OnValueData{},
+                                                     static_cast<char*>(location.base) + location.offset, method);
+    call.m_TargetIsObject = location.isObject != 0;
+    MonoObject* exception = nullptr;
+    call.Invoke(&exception);
+}
+
 // ---- Tables --------------------------------------------------------------------------------------
 
 template <class V, typename T>
 constexpr ScriptFieldVisitorHandlers::Row kPrimitiveRow = {&ValueField<V, T>, &PlainArray<V, T>, &FixedBuffer<V, T>};
 template <class V, typename T>
 constexpr ScriptFieldVisitorHandlers::Row kValueRow = {&ValueField<V, T>, &PlainArray<V, T>, nullptr};
-// The curve, gradient and rect-offset rows: their handlers come with the wrapper types' transfer; until
-// then their fields get no command.
-constexpr ScriptFieldVisitorHandlers::Row kPendingRow = {nullptr, nullptr, nullptr};
+// The curve, gradient and rect-offset rows are the wrapper handlers' (ScriptFieldWrapperHandlers.cpp),
+// which the table takes from there.
+constexpr ScriptFieldVisitorHandlers::Row kWrapperRow = {nullptr, nullptr, nullptr};
 
 template <class V>
 constexpr ScriptFieldVisitorHandlers kHandlers = {
@@ -686,16 +683,16 @@ constexpr ScriptFieldVisitorHandlers kHandlers = {
         kValueRow<V, ScriptColor32>,
         kValueRow<V, BitField>,
         kValueRow<V, ScriptPropertyName>,
-        kPendingRow,
-        kPendingRow,
-        kPendingRow,
+        kWrapperRow,
+        kWrapperRow,
+        kWrapperRow,
         kPrimitiveRow<V, int8_t>,
         kPrimitiveRow<V, uint16_t>,
         kPrimitiveRow<V, uint32_t>,
         kPrimitiveRow<V, uint64_t>,
         kPrimitiveRow<V, double>,
     },
-    nullptr, // serialization callbacks come with their handlers
+    &CallbackCommand<V>,
     &ArrayCommand<V>,
     &NestedObject<V>,
     &NestedArray<V>,

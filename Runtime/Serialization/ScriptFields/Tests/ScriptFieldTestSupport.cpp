@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedExceptionLogging.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/Tests/Support/MonoRuntimeEnvironment.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
@@ -113,5 +114,41 @@ bool ConvertFields(const TypeTree& stored, const Bytes& bytes, MonoObject* insta
     }
     reader.GetCache().End();
     return !reader.HasError();
+}
+
+void RemapFields(MonoObject* instance, uint32_t flags, bool writeBack, RemapFunctor* functor, MonoScriptCache* cache)
+{
+    ReferenceRemapper remapper(flags, writeBack);
+    remapper.SetFunctor(functor);
+    TransferScriptFields(remapper, instance, mono_object_get_class(instance), cache);
+}
+
+namespace
+{
+MonoObject* CallLogMethod(const char* method, const char* argument = nullptr)
+{
+    ManagedMethodCall call(CaseClass("CallLog"), method);
+    if (argument != nullptr)
+        call.AddString(argument);
+    MonoObject* exception = nullptr;
+    MonoObject* result = call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr) << method;
+    return result;
+}
+} // namespace
+
+std::string CallLogText()
+{
+    return ConvertManagedStringToUtf8(reinterpret_cast<MonoString*>(CallLogMethod("Text"))).c_str();
+}
+
+void ClearCallLog()
+{
+    CallLogMethod("Clear");
+}
+
+void AddToCallLog(const char* entry)
+{
+    CallLogMethod("Add", entry);
 }
 } // namespace scriptfieldtest

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldCommands.h"
 #include "Runtime/Serialization/ScriptFields/Tests/ScriptFieldWorld.h"
+#include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 #include <cstdint>
@@ -64,6 +65,15 @@ void DescribeFields(MonoObject* instance, TypeTree& tree, MonoScriptCache* cache
 // The stored tree and bytes, read through the converting reader (stored byte order with flags 0x200).
 bool ConvertFields(const TypeTree& stored, const Bytes& bytes, MonoObject* instance, uint32_t flags = 0,
                    MonoScriptCache* cache = nullptr);
+
+// The fields through a remapper (every reference goes through functor, which may be null).
+void RemapFields(MonoObject* instance, uint32_t flags, bool writeBack, RemapFunctor* functor,
+                 MonoScriptCache* cache = nullptr);
+
+// The test scripts' CallLog: what the told classes logged, comma-separated.
+std::string CallLogText();
+void ClearCallLog();
+void AddToCallLog(const char* entry);
 
 // Bytes as they lie in memory.
 template <typename T>

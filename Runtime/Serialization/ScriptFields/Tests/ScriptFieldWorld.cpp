@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerTable.h"
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 namespace scriptfieldtest
 {
@@ -15,6 +16,10 @@ bool PrepareScriptFieldWorld()
     static bool loaded = false;
     if (manager == nullptr)
     {
+        // The wrapper classes' constructors make their native records through these bindings.
+        RegisterGradientBindings();
+        RegisterMathBindings();
+        RegisterRectOffsetAndGUIBindings();
         VirtualFileSystem::SetCurrentDirectory(MonoTestDataFolder().c_str());
         manager = new MonoManager(kLabelBaseObject, kCreateDefault);
         for (const char* name : {"VeltoEngine.dll", kScriptsAssembly})

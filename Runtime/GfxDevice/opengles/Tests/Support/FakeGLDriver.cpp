@@ -349,6 +349,61 @@ void* APIENTRY FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr len
     return s_Driver->mapped.data();
 }
 
+void APIENTRY FakeGetTexParameteriv(GLenum target, GLenum pname, GLint* value)
+{
+    s_Driver->Record("glGetTexParameteriv", {double(target), double(pname)});
+    auto it = s_Driver->texParameters.find(pname);
+    *value = it != s_Driver->texParameters.end() ? it->second : 0;
+}
+
+void APIENTRY FakeGetInternalformativ(GLenum target, GLenum format, GLenum pname, GLsizei, GLint* value)
+{
+    s_Driver->Record("glGetInternalformativ", {double(target), double(format), double(pname)});
+    auto it = s_Driver->internalFormatAnswers.find(pname);
+    *value = it != s_Driver->internalFormatAnswers.end() ? it->second : 0;
+}
+
+void APIENTRY FakeGenVertexArrays(GLsizei count, GLuint* names)
+{
+    s_Driver->Record("glGenVertexArrays", {double(count)});
+    for (GLsizei i = 0; i < count; ++i)
+    {
+        names[i] = s_Driver->NextName();
+        s_Driver->vertexArrays.insert(names[i]);
+    }
+}
+
+void APIENTRY FakeDeleteVertexArrays(GLsizei count, const GLuint* names)
+{
+    s_Driver->Record("glDeleteVertexArrays", {double(count), count > 0 ? double(names[0]) : 0.0});
+    for (GLsizei i = 0; i < count; ++i)
+        s_Driver->vertexArrays.erase(names[i]);
+}
+
+GLboolean APIENTRY FakeIsVertexArray(GLuint name)
+{
+    s_Driver->Record("glIsVertexArray", {double(name)});
+    return s_Driver->vertexArrays.count(name) ? GL_TRUE : GL_FALSE;
+}
+
+// The attachment list follows target and count in the record.
+void APIENTRY FakeInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    std::vector<double> args = {double(target), double(count)};
+    for (GLsizei i = 0; i < count; ++i)
+        args.push_back(double(attachments[i]));
+    s_Driver->Record("glInvalidateFramebuffer", args);
+}
+
+// The buffer list follows the count in the record.
+void APIENTRY FakeDrawBuffers(GLsizei count, const GLenum* buffers)
+{
+    std::vector<double> args = {double(count)};
+    for (GLsizei i = 0; i < count; ++i)
+        args.push_back(double(buffers[i]));
+    s_Driver->Record("glDrawBuffers", args);
+}
+
 int FakeQueryRendererInteger(int, unsigned int* value)
 {
     *value = unsigned(s_Driver->mesaVideoMemory);
@@ -372,7 +427,15 @@ std::map<std::string, void*> BuildStubs()
     stubs["glGetError"] = reinterpret_cast<void*>(&FakeGetError);
     stubs["glGetShaderPrecisionFormat"] = reinterpret_cast<void*>(&FakeGetShaderPrecisionFormat);
     stubs["glGenBuffers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenBuffers>);
-    stubs["glGenVertexArrays"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenVertexArrays>);
+    stubs["glGenVertexArrays"] = reinterpret_cast<void*>(&FakeGenVertexArrays);
+    stubs["glDeleteVertexArrays"] = reinterpret_cast<void*>(&FakeDeleteVertexArrays);
+    stubs["glIsVertexArray"] = reinterpret_cast<void*>(&FakeIsVertexArray);
+    stubs["glGenRenderbuffers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenRenderbuffers>);
+    stubs["glGenSamplers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenSamplers>);
+    stubs["glGetTexParameteriv"] = reinterpret_cast<void*>(&FakeGetTexParameteriv);
+    stubs["glInvalidateFramebuffer"] = reinterpret_cast<void*>(&FakeInvalidateFramebuffer);
+    stubs["glDrawBuffers"] = reinterpret_cast<void*>(&FakeDrawBuffers);
+    stubs["glGetInternalformativ"] = reinterpret_cast<void*>(&FakeGetInternalformativ);
     stubs["glGenVertexArraysOES"] = reinterpret_cast<void*>(&FakeGenNames<kAlias_glGenVertexArraysOES>);
     stubs["glGenTextures"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenTextures>);
     stubs["glGenFramebuffers"] = reinterpret_cast<void*>(&FakeGenNames<kEntry_glGenFramebuffers>);

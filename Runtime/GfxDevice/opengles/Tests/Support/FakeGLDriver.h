@@ -87,6 +87,11 @@ public:
     // glMapBufferRange answers this memory, grown to the length asked (null when mapFails).
     std::vector<uint8_t> mapped;
     bool mapFails = false;
+    // What glGetTexParameteriv and glGetInternalformativ answer, by parameter name (0 when not set).
+    std::map<uint32_t, int32_t> texParameters;
+    std::map<uint32_t, int32_t> internalFormatAnswers;
+    // The vertex arrays glGenVertexArrays made and glDeleteVertexArrays did not delete.
+    std::set<uint32_t> vertexArrays;
 
     void* Resolve(const char* name);
     // What the lookup answers for a name, without logging the lookup.
