@@ -1,51 +1,40 @@
 using VeltoEngine;
 
-// The sample game's one script: it reports each message the player sends it and quits in its fifth
-// Update.
+// The sample game's one script: it logs each message the player sends it and quits in its fifth Update.
 public class SampleBehaviour : MonoBehaviour
 {
     int m_Updates;
 
     void Awake()
     {
-        Report("Awake " + gameObject.name);
+        Debug.Log("Awake " + gameObject.name);
     }
 
     void Start()
     {
-        Report("Start");
+        Debug.Log("Start");
     }
 
     void OnApplicationPause(bool paused)
     {
-        Report("OnApplicationPause " + paused);
+        Debug.Log("OnApplicationPause " + paused);
     }
 
     void OnApplicationFocus(bool focused)
     {
-        Report("OnApplicationFocus " + focused);
+        Debug.Log("OnApplicationFocus " + focused);
     }
 
     void Update()
     {
         ++m_Updates;
-        Report("Update " + m_Updates);
+        Debug.Log("Update " + m_Updates);
         if (m_Updates == 5)
-            Quit();
+            Application.Quit();
     }
 
     void OnApplicationQuit()
     {
-        Report("OnApplicationQuit");
-    }
-
-    static void Report(string text)
-    {
-        // Debug.Log(text) once the engine assembly declares Debug.
-    }
-
-    static void Quit()
-    {
-        // Application.Quit() once the engine assembly declares Application.
+        Debug.Log("OnApplicationQuit");
     }
 }

@@ -226,6 +226,8 @@ TEST_F(SampleRuntimeTest, SceneZeroLoadsIntoTheDescribedHierarchyWithTheBehaviou
     EXPECT_NE(behaviour->GetInstance(), nullptr) << "bound to a managed instance of its class";
     const std::string log = Joined(Sample().sceneLog);
     EXPECT_EQ(log.find("Unable to find"), std::string::npos) << log;
+    // Its Awake ran during the load and logged through the engine assembly's Debug.Log.
+    EXPECT_NE(log.find("Awake Player"), std::string::npos) << log << Sample().sceneConsole;
     // The second scene stays unloaded.
     EXPECT_EQ(player->GetComponentCount(), 2u);
 }
