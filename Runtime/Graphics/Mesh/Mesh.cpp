@@ -38,6 +38,37 @@ constexpr const char* kEditModeInstanceError =
     "MeshFilter.sharedMesh instead.";
 
 const AABB kZeroBounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+
+// Six running floats the compiler keeps in registers; the strided byte pointer would otherwise make it
+// reload the box after every store.
+void EncapsulateStrided(BoundsMinMax& box, const uint8_t* p, uint32_t stride, uint32_t count)
+{
+    if (stride == sizeof(Vector3f))
+    {
+        // Positions alone: a plain array the compiler vectorises.
+        const Vector3f* positions = reinterpret_cast<const Vector3f*>(p);
+        BoundsMinMax local = box;
+        for (uint32_t i = 0; i < count; ++i)
+            local.Encapsulate(positions[i]);
+        box = local;
+        return;
+    }
+    float minX = box.m_Min.x, minY = box.m_Min.y, minZ = box.m_Min.z;
+    float maxX = box.m_Max.x, maxY = box.m_Max.y, maxZ = box.m_Max.z;
+    for (uint32_t i = 0; i < count; ++i, p += stride)
+    {
+        float v[3];
+        std::memcpy(v, p, sizeof(v));
+        minX = v[0] < minX ? v[0] : minX;
+        minY = v[1] < minY ? v[1] : minY;
+        minZ = v[2] < minZ ? v[2] : minZ;
+        maxX = v[0] > maxX ? v[0] : maxX;
+        maxY = v[1] > maxY ? v[1] : maxY;
+        maxZ = v[2] > maxZ ? v[2] : maxZ;
+    }
+    box.m_Min = Vector3f(minX, minY, minZ);
+    box.m_Max = Vector3f(maxX, maxY, maxZ);
+}
 } // namespace
 
 void CreateMeshIDGenerator()
@@ -303,13 +334,7 @@ void Mesh::RecalculateBounds()
     const StridedPointer positions = GetChannelVector3(kShaderChannelVertex);
     if (positions.pointer != nullptr)
     {
-        const uint8_t* p = positions.pointer;
-        for (uint32_t i = 0; i < vertexCount; ++i, p += positions.stride)
-        {
-            Vector3f v;
-            std::memcpy(&v, p, sizeof(v));
-            box.Encapsulate(v);
-        }
+        EncapsulateStrided(box, positions.pointer, positions.stride, vertexCount);
         for (const BlendShapeVertex& delta : m_Shapes.vertices)
         {
             // Deltas read from files are unchecked here; one past the vertices adds nothing.
