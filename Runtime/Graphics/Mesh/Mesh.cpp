@@ -205,7 +205,8 @@ uint32_t Mesh::GetTriangleCount() const
         else if (subMesh.topology == kPrimitiveTriangleStrip)
         {
             const uint16_t* indices = GetSubMeshIndexPointer(i);
-            if (indices != nullptr && subMesh.firstByte + uint64_t(subMesh.indexCount) * 2 <= m_Data->indexBuffer.size())
+            if (indices != nullptr &&
+                subMesh.firstByte + uint64_t(subMesh.indexCount) * 2 <= m_Data->indexBuffer.size())
                 count += CountStripTriangles(indices, subMesh.indexCount);
         }
     }
@@ -224,10 +225,10 @@ uint32_t Mesh::GetTopologyMask() const
 MeshDrawRange Mesh::GetSubMeshDrawRange(uint32_t index, bool stripsAreConverted) const
 {
     const SubMesh& subMesh = m_Data->subMeshes[index];
-    MeshDrawRange range = {subMesh.topology, subMesh.firstByte, subMesh.indexCount, 0,
-                           subMesh.firstVertex, subMesh.vertexCount, {0, 0}};
-    const bool converted = stripsAreConverted ? subMesh.topology == kPrimitiveTriangleStrip
-                                              : subMesh.topology == kPrimitiveQuads;
+    MeshDrawRange range = {
+        subMesh.topology, subMesh.firstByte, subMesh.indexCount, 0, subMesh.firstVertex, subMesh.vertexCount, {0, 0}};
+    const bool converted =
+        stripsAreConverted ? subMesh.topology == kPrimitiveTriangleStrip : subMesh.topology == kPrimitiveQuads;
     if (converted)
     {
         range.topology = kPrimitiveTriangles;
@@ -242,7 +243,8 @@ StreamLayout Mesh::GetStreamLayout() const
     if (!m_Data->skin.empty() || !m_Shapes.channels.empty())
         return SkinnedStreamLayout();
     StreamLayout layout = m_Data->vertexData.GetStreamHeads();
-    layout.channelMasks[0] = kAllShaderChannels & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
+    layout.channelMasks[0] =
+        kAllShaderChannels & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
     return layout;
 }
 
@@ -366,13 +368,15 @@ void Mesh::NotifyBoundsChanged()
 
 void Mesh::SendMessageToUsers(const MessageDescriptor& message)
 {
-    m_Users.ForEach([&](void* user) {
-        MessageData data;
-        // Only the delete message names its parameter type; the others carry the mesh without one.
-        data.type = message.parameterType;
-        data.data = reinterpret_cast<uintptr_t>(this);
-        SendMessageToObject(*static_cast<Object*>(user), message, data);
-    });
+    m_Users.ForEach(
+        [&](void* user)
+        {
+            MessageData data;
+            // Only the delete message names its parameter type; the others carry the mesh without one.
+            data.type = message.parameterType;
+            data.data = reinterpret_cast<uintptr_t>(this);
+            SendMessageToObject(*static_cast<Object*>(user), message, data);
+        });
 }
 
 void Mesh::SwapIndexBytes()
@@ -494,9 +498,8 @@ void Mesh::DeleteSkinWeightBuffers()
 void Mesh::CleanupBeforeDelete()
 {
     MessageData data = MessageData::Pointer(g_MeshTypeRecord, this);
-    m_Users.ForEach([&](void* user) {
-        SendMessageToObject(*static_cast<Object*>(user), g_DidModifyMeshDeleteMessage, data);
-    });
+    m_Users.ForEach([&](void* user)
+                    { SendMessageToObject(*static_cast<Object*>(user), g_DidModifyMeshDeleteMessage, data); });
     m_Users.Clear();
     m_Listeners.ForEach([this](void* listener) { static_cast<IMeshListener*>(listener)->OnMeshDeleted(*this); });
     m_Listeners.Clear();

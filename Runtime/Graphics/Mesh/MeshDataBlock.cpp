@@ -5,8 +5,8 @@
 MeshDataBlock::MeshDataBlock(MemoryLabel label) : SharedMeshData(label), subMeshes(label) {}
 
 MeshDataBlock::MeshDataBlock(MemoryLabel label, const MeshDataBlock& source)
-    : SharedMeshData(label), vertexData(source.vertexData, source.vertexData.GetChannelMask(),
-                                        source.vertexData.GetMemoryLabel()),
+    : SharedMeshData(label),
+      vertexData(source.vertexData, source.vertexData.GetChannelMask(), source.vertexData.GetMemoryLabel()),
       indexBuffer(source.indexBuffer), subMeshes(source.subMeshes), bindPoses(source.bindPoses), skin(source.skin),
       twoBoneWeights(source.twoBoneWeights), oneBoneIndices(source.oneBoneIndices)
 {

@@ -159,8 +159,7 @@ void Mesh::CalculateSubMeshBounds(uint32_t index)
     const uint16_t* indices = GetSubMeshIndexPointer(index);
     const uint32_t vertexCount = GetVertexCount();
     // Indices past the buffer or the vertices (unchecked stored data) add nothing.
-    const uint32_t available =
-        indices != nullptr ? (m_Data->indexBuffer.size() - subMesh.firstByte) / 2 : 0;
+    const uint32_t available = indices != nullptr ? (m_Data->indexBuffer.size() - subMesh.firstByte) / 2 : 0;
     const uint32_t count = subMesh.indexCount < available ? subMesh.indexCount : available;
     if (positions.pointer != nullptr)
     {

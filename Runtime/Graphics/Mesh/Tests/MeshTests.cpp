@@ -129,18 +129,20 @@ TEST_F(MeshTest, ABlockReleasedOnAWorkerWhileTheMainThreadChangesTheMeshStaysSou
     SetPositions(*mesh, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}});
     std::atomic<MeshDataBlock*> handoff{nullptr};
     std::atomic<bool> done{false};
-    std::thread worker([&] {
-        while (!done.load() || handoff.load() != nullptr)
+    std::thread worker(
+        [&]
         {
-            MeshDataBlock* block = handoff.exchange(nullptr);
-            if (block == nullptr)
-                continue;
-            // A reader that never writes: copy on write keeps it from seeing changes.
-            volatile uint32_t count = block->vertexData.GetVertexCount();
-            (void)count;
-            ReleaseMeshDataBlock(block);
-        }
-    });
+            while (!done.load() || handoff.load() != nullptr)
+            {
+                MeshDataBlock* block = handoff.exchange(nullptr);
+                if (block == nullptr)
+                    continue;
+                // A reader that never writes: copy on write keeps it from seeing changes.
+                volatile uint32_t count = block->vertexData.GetVertexCount();
+                (void)count;
+                ReleaseMeshDataBlock(block);
+            }
+        });
     for (int i = 0; i < 2000; ++i)
     {
         MeshDataBlock* block = mesh->AcquireMeshDataBlock();
@@ -258,7 +260,8 @@ TEST_F(MeshTest, PrimitiveCountsPerTopology)
         SetSubMeshes(*mesh, {{topology, indices}});
         EXPECT_EQ(mesh->GetPrimitiveCount(), expected[topology]) << "topology " << topology;
     }
-    SetSubMeshes(*mesh, {{kPrimitiveTriangleStrip, {0, 1, 2, 2, 3}}, {kPrimitiveQuads, {0, 1, 2, 3}},
+    SetSubMeshes(*mesh, {{kPrimitiveTriangleStrip, {0, 1, 2, 2, 3}},
+                         {kPrimitiveQuads, {0, 1, 2, 3}},
                          {kPrimitiveTriangles, {0, 1, 2}}});
     EXPECT_EQ(mesh->GetTriangleCount(), 2u) << "a strip's degenerate windows and quads count nothing";
     EXPECT_EQ(mesh->GetTopologyMask(), 0x07u);
