@@ -1,6 +1,11 @@
 #include "Runtime/Graphics/Mesh/MeshBoneBounds.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 
+#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
+#include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Transfer/DirectReader.h"
+#include "Runtime/Serialization/Transfer/DirectWriter.h"
+#include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 using namespace meshtest;
@@ -149,4 +154,45 @@ TEST_F(MeshTest, SkinWeightsByQuality)
     two = static_cast<const BoneWeights2*>(mesh->GetBoneWeightsForQuality(2));
     EXPECT_EQ(two[0].weight[1], 0.75f);
     EXPECT_EQ(static_cast<const int32_t*>(mesh->GetBoneWeightsForQuality(1))[0], 1);
+}
+
+TEST(BoneWeights4Serialization, ASkinTravelsAsBlocksAndReadsByteSwapped)
+{
+    dynamic_array<BoneWeights4> skin(kLabelTempAlloc);
+    skin.push_back(Influence({0.5f, 0.25f, 0.25f, 0}, {1, 2, 3, 0}));
+    dynamic_array<uint8_t> bytes(kLabelTempAlloc);
+    {
+        MemoryBlockSink sink(&bytes);
+        DirectWriter writer;
+        writer.Init(&sink);
+        writer.Transfer(skin, "m_BoneWeights");
+        ASSERT_TRUE(writer.Complete());
+    }
+    ASSERT_EQ(bytes.size(), 4u + 32u);
+    EXPECT_EQ(std::memcmp(bytes.data() + 4, skin.data(), 32), 0);
+
+    // The same record in the other byte order: every 4-byte word reversed.
+    dynamic_array<uint8_t> swapped(bytes);
+    for (uint32_t i = 0; i < swapped.size(); i += 4)
+    {
+        std::swap(swapped[i], swapped[i + 3]);
+        std::swap(swapped[i + 1], swapped[i + 2]);
+    }
+    MemoryBlockSource source(&swapped);
+    SwappingDirectReader reader;
+    reader.Init(&source, 0, swapped.size());
+    dynamic_array<BoneWeights4> read(kLabelTempAlloc);
+    reader.Transfer(read, "m_BoneWeights");
+    EXPECT_FALSE(reader.HasError());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].weight[1], 0.25f);
+    EXPECT_EQ(read[0].boneIndex[2], 3);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0, nullptr, 0);
+    builder.BeginField("Base", "BoneWeights4", nullptr, kTypeTreeMetaNone);
+    BoneWeights4 zero = {};
+    zero.Serialize(builder);
+    builder.EndField();
+    EXPECT_EQ(tree.Root().CountChildren(), 8u);
 }
