@@ -1,6 +1,7 @@
 #include "Runtime/Player/StaticRegistration.h"
 
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Graphics/Mesh/MeshSetup.h"
 #include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
@@ -35,6 +36,7 @@ void SetupPlayerLibraries()
     SetupLoadingLibrary();
     SetupTransformLibrary();
     SetupShadersLibrary();
+    SetupMeshLibrary();
     SetupRenderingLibrary();
     SetupMonoLibrary();
     SetupPlatformLinuxLibrary();

@@ -17,8 +17,17 @@ public:
     AtomicRefCounted& operator=(const AtomicRefCounted&) = delete;
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // True when this release destroyed the object.
-    bool Release();
+    // True when this release destroyed the object. Inline: holders on several threads take and drop
+    // references per draw, and only the last release needs the call.
+    bool Release()
+    {
+        // Release ordering publishes this holder's writes; the last holder acquires them all before the
+        // destructor runs.
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return false;
+        DestroyAndFree();
+        return true;
+    }
 
     int32_t RefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
@@ -29,6 +38,8 @@ protected:
     virtual ~AtomicRefCounted() = default;
 
 private:
+    void DestroyAndFree();
+
     MemoryLabel m_Label;
     std::atomic<int32_t> m_RefCount{1};
 };

@@ -5,17 +5,10 @@
 // index array to the merged vertices. Collision-mesh extraction welds before cooking.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Graphics/Mesh/BoneWeights.h"
 #include "Runtime/Math/Vector/Vector3f.h"
 
 #include <cstdint>
-
-// Four bone weights and the bones they belong to, one per skinned vertex.
-struct BoneWeights4
-{
-    float weight[4];
-    int32_t boneIndex[4];
-};
-static_assert(sizeof(BoneWeights4) == 32);
 
 // Vertex indices are 16 bits wide: no more vertices than this can be welded.
 constexpr uint32_t kMaxWeldVertexCount = 65536;

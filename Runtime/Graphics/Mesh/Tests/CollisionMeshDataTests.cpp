@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/CollisionMeshData.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
@@ -11,34 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A mesh as far as the cache sees one: its data, its usage flags and the calls it makes on the record.
-class Mesh
-{
-public:
-    Mesh() = default;
-    ~Mesh() { m_CollisionMesh.Cleanup(); }
-
-    void CleanupBeforeDelete() { m_CollisionMesh.Cleanup(); }
-    void AwakeOnLoadingThread() { m_CollisionMesh.CookByUsageFlags(*this, m_MeshUsageFlags); }
-    void AwakeAfterLoad(int32_t mode) { m_CollisionMesh.AwakeAfterLoad(mode); }
-    // Bit 0 of the mask is the position channel.
-    void SetChannelsChanged(uint32_t changedChannels)
-    {
-        if ((changedChannels & 1u) != 0)
-            m_CollisionMesh.MarkOutOfDate();
-    }
-    void SetIndices(std::vector<uint16_t> indices)
-    {
-        m_Indices = std::move(indices);
-        m_CollisionMesh.MarkOutOfDate();
-    }
-
-    std::vector<Vector3f> m_Positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    std::vector<uint16_t> m_Indices{0, 1, 2};
-    int32_t m_MeshUsageFlags = 0;
-    CollisionMeshData m_CollisionMesh;
-};
 
 namespace
 {
@@ -81,13 +54,23 @@ public:
 
 using Events = std::vector<std::string>;
 
+// The cache as the mesh drives it; the mesh itself needs no registration for this.
+std::unique_ptr<Mesh> MakeTestMesh()
+{
+    return std::unique_ptr<Mesh>(new Mesh(kLabelBaseObject, kCreateDefault));
+}
+void SetIndices(Mesh& mesh)
+{
+    mesh.SetChannelsDirty(0, true);
+}
+
 class CollisionMeshDataTest : public testing::Test
 {
 protected:
     void SetUp() override { physics.expectedMesh = mesh.get(); }
 
     FakePhysics physics;
-    std::unique_ptr<Mesh> mesh = std::make_unique<Mesh>();
+    std::unique_ptr<Mesh> mesh = MakeTestMesh();
 };
 } // namespace
 
@@ -110,15 +93,15 @@ TEST_F(CollisionMeshDataTest, LoadCooksWhatTheUsageFlagsAskForTriangleFirst)
     {
         physics.events.clear();
         physics.cooks = 0;
-        Mesh loaded;
-        physics.expectedMesh = &loaded;
-        loaded.m_MeshUsageFlags = c.flags;
+        std::unique_ptr<Mesh> loaded = MakeTestMesh();
+        physics.expectedMesh = loaded.get();
+        loaded->SetMeshUsageFlags(c.flags);
         if (c.bakedConvex)
-            loaded.m_CollisionMesh.m_SharedConvexMesh = FakePhysics::Handle(50);
-        loaded.AwakeOnLoadingThread();
-        loaded.AwakeAfterLoad(2);
+            loaded->GetCollisionMeshData().m_SharedConvexMesh = FakePhysics::Handle(50);
+        loaded->AwakeOnLoadingThread();
+        loaded->AwakeAfterLoad(2);
         EXPECT_EQ(physics.events, c.events) << "flags " << c.flags;
-        loaded.m_CollisionMesh.Cleanup();
+        loaded->GetCollisionMeshData().Cleanup();
     }
 }
 
@@ -126,77 +109,76 @@ TEST_F(CollisionMeshDataTest, WithoutFlagsTheFirstColliderCooksAndLaterOnesShare
 {
     mesh->AwakeOnLoadingThread();
     EXPECT_EQ(physics.cooks, 0);
-    void* first = mesh->m_CollisionMesh.GetSharedTriangleMesh(*mesh);
+    void* first = mesh->GetCollisionMeshData().GetSharedTriangleMesh(*mesh);
     EXPECT_EQ(first, FakePhysics::Handle(1));
-    EXPECT_EQ(mesh->m_CollisionMesh.GetSharedTriangleMesh(*mesh), first);
-    EXPECT_EQ(mesh->m_CollisionMesh.GetSharedConvexMesh(*mesh), FakePhysics::Handle(2));
-    EXPECT_EQ(mesh->m_CollisionMesh.GetSharedConvexMesh(*mesh), FakePhysics::Handle(2));
+    EXPECT_EQ(mesh->GetCollisionMeshData().GetSharedTriangleMesh(*mesh), first);
+    EXPECT_EQ(mesh->GetCollisionMeshData().GetSharedConvexMesh(*mesh), FakePhysics::Handle(2));
+    EXPECT_EQ(mesh->GetCollisionMeshData().GetSharedConvexMesh(*mesh), FakePhysics::Handle(2));
     EXPECT_EQ(physics.cooks, 2);
 }
 
 TEST_F(CollisionMeshDataTest, AFailedCookIsTriedAgainOnTheNextRequest)
 {
     physics.failCooks = true;
-    EXPECT_EQ(mesh->m_CollisionMesh.GetSharedTriangleMesh(*mesh), nullptr);
+    EXPECT_EQ(mesh->GetCollisionMeshData().GetSharedTriangleMesh(*mesh), nullptr);
     physics.failCooks = false;
-    EXPECT_EQ(mesh->m_CollisionMesh.GetSharedTriangleMesh(*mesh), FakePhysics::Handle(2));
+    EXPECT_EQ(mesh->GetCollisionMeshData().GetSharedTriangleMesh(*mesh), FakePhysics::Handle(2));
     EXPECT_EQ(physics.events, (Events{"failed triangle", "cook triangle 2"}));
 }
 
 TEST_F(CollisionMeshDataTest, OnlyPositionOrIndexChangesWithASharedMeshMarkTheCache)
 {
     // Nothing shared yet: a change leaves the cache usable, and the next collider still shares.
-    mesh->SetChannelsChanged(1u);
-    mesh->SetIndices({2, 1, 0});
-    EXPECT_FALSE(mesh->m_CollisionMesh.m_OutOfDate);
-    void* shared = mesh->m_CollisionMesh.GetSharedTriangleMesh(*mesh);
+    mesh->SetChannelsDirty(1u, false);
+    SetIndices(*mesh);
+    EXPECT_FALSE(mesh->GetCollisionMeshData().m_OutOfDate);
+    void* shared = mesh->GetCollisionMeshData().GetSharedTriangleMesh(*mesh);
     ASSERT_NE(shared, nullptr);
 
     // Normals (bit 1) and colours (bit 2) alone mark nothing.
-    mesh->SetChannelsChanged(2u | 4u);
-    EXPECT_FALSE(mesh->m_CollisionMesh.m_OutOfDate);
+    mesh->SetChannelsDirty(2u | 4u, false);
+    EXPECT_FALSE(mesh->GetCollisionMeshData().m_OutOfDate);
 
     struct Case
     {
         const char* name;
         void (*change)(Mesh&);
     };
-    for (Case c : {Case{"positions", [](Mesh& m) { m.SetChannelsChanged(1u | 2u); }}, {"indices", [](Mesh& m) {
-                                                                                           m.SetIndices({0, 2, 1});
-                                                                                       }}})
+    for (Case c : {Case{"positions", [](Mesh& m) { m.SetChannelsDirty(1u | 2u, false); }},
+                   Case{"indices", [](Mesh& m) { SetIndices(m); }}})
     {
-        Mesh changed;
-        physics.expectedMesh = &changed;
-        void* handle = changed.m_CollisionMesh.GetSharedConvexMesh(changed);
-        c.change(changed);
-        EXPECT_TRUE(changed.m_CollisionMesh.m_OutOfDate) << c.name;
+        std::unique_ptr<Mesh> changed = MakeTestMesh();
+        physics.expectedMesh = changed.get();
+        void* handle = changed->GetConvexCollisionMesh();
+        c.change(*changed);
+        EXPECT_TRUE(changed->GetCollisionMeshData().m_OutOfDate) << c.name;
         // The stale mesh stays until the mesh is cleaned up; colliders may still use it.
-        EXPECT_EQ(changed.m_CollisionMesh.GetSharedConvexMesh(changed), handle) << c.name;
-        changed.SetChannelsChanged(0u);
-        EXPECT_TRUE(changed.m_CollisionMesh.m_OutOfDate) << c.name << ": never cleared";
+        EXPECT_EQ(changed->GetConvexCollisionMesh(), handle) << c.name;
+        changed->SetChannelsDirty(0u, false);
+        EXPECT_TRUE(changed->GetCollisionMeshData().m_OutOfDate) << c.name << ": never cleared";
     }
 }
 
 TEST_F(CollisionMeshDataTest, DestroyingReleasesTriangleBeforeConvexOnceEach)
 {
-    mesh->m_MeshUsageFlags = 6;
+    mesh->SetMeshUsageFlags(6);
     mesh->AwakeOnLoadingThread();
-    mesh->SetChannelsChanged(1u);
+    mesh->SetChannelsDirty(1u, false);
     physics.events.clear();
     mesh->CleanupBeforeDelete();
     EXPECT_EQ(physics.events, (Events{"release triangle 1", "release convex 2"}));
-    EXPECT_EQ(mesh->m_CollisionMesh.m_SharedTriangleMesh, nullptr);
-    EXPECT_EQ(mesh->m_CollisionMesh.m_SharedConvexMesh, nullptr);
-    EXPECT_TRUE(mesh->m_CollisionMesh.m_OutOfDate);
-    mesh->m_CollisionMesh.Cleanup();
+    EXPECT_EQ(mesh->GetCollisionMeshData().m_SharedTriangleMesh, nullptr);
+    EXPECT_EQ(mesh->GetCollisionMeshData().m_SharedConvexMesh, nullptr);
+    EXPECT_TRUE(mesh->GetCollisionMeshData().m_OutOfDate);
+    mesh->GetCollisionMeshData().Cleanup();
     mesh.reset();
     EXPECT_EQ(physics.events.size(), 2u) << "a second clean-up and the destructor release nothing";
 
     // The destructor alone releases as the clean-up does.
-    auto other = std::make_unique<Mesh>();
+    auto other = MakeTestMesh();
     physics.expectedMesh = other.get();
-    other->m_CollisionMesh.GetSharedConvexMesh(*other);
-    other->m_CollisionMesh.GetSharedTriangleMesh(*other);
+    other->GetCollisionMeshData().GetSharedConvexMesh(*other);
+    other->GetCollisionMeshData().GetSharedTriangleMesh(*other);
     physics.events.clear();
     other.reset();
     EXPECT_EQ(physics.events, (Events{"release triangle 4", "release convex 3"}));
@@ -205,15 +187,15 @@ TEST_F(CollisionMeshDataTest, DestroyingReleasesTriangleBeforeConvexOnceEach)
 TEST(CollisionMeshDataWithoutPhysics, NothingIsCookedOrReleased)
 {
     ASSERT_EQ(GetPhysicsModuleInterface(), nullptr);
-    Mesh mesh;
-    mesh.m_MeshUsageFlags = 6;
-    mesh.AwakeOnLoadingThread();
-    EXPECT_EQ(mesh.m_CollisionMesh.GetSharedTriangleMesh(mesh), nullptr);
-    EXPECT_EQ(mesh.m_CollisionMesh.GetSharedConvexMesh(mesh), nullptr);
-    mesh.SetChannelsChanged(1u);
-    EXPECT_FALSE(mesh.m_CollisionMesh.m_OutOfDate);
+    std::unique_ptr<Mesh> mesh = MakeTestMesh();
+    mesh->SetMeshUsageFlags(6);
+    mesh->AwakeOnLoadingThread();
+    EXPECT_EQ(mesh->GetTriangleCollisionMesh(), nullptr);
+    EXPECT_EQ(mesh->GetConvexCollisionMesh(), nullptr);
+    mesh->SetChannelsDirty(1u, false);
+    EXPECT_FALSE(mesh->GetCollisionMeshData().m_OutOfDate);
     // A handle filled from baked data is dropped at clean-up, with no module to release it through.
-    mesh.m_CollisionMesh.m_SharedTriangleMesh = FakePhysics::Handle(9);
-    mesh.CleanupBeforeDelete();
-    EXPECT_EQ(mesh.m_CollisionMesh.m_SharedTriangleMesh, nullptr);
+    mesh->GetCollisionMeshData().m_SharedTriangleMesh = FakePhysics::Handle(9);
+    mesh->CleanupBeforeDelete();
+    EXPECT_EQ(mesh->GetCollisionMeshData().m_SharedTriangleMesh, nullptr);
 }
