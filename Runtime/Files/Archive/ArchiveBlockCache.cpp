@@ -265,6 +265,9 @@ void ArchiveReader::ResetCacheEntry(ArchiveBlockCacheEntry& entry, int32_t block
         {
             entry.streamKind = info->Kind();
             decompressor->SetStreamSize(entry.streamState, info->uncompressedSize);
+            // A streamed block is decoded in windows whatever its size, but its history window is
+            // allocated whole: it is held to the reader's block cap.
+            decompressor->SetStreamDictionaryLimit(entry.streamState, m_Limits.maxBlockSize);
         }
     }
     entry.input.resize_uninitialized(0);

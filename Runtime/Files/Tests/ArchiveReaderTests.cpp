@@ -471,6 +471,32 @@ TEST_F(ArchiveReaderTest, CraftedBlocksAreRefusedBeforeAllocating)
     EXPECT_EQ(reader->Open(WriteArchive("big-section.velto", WriteArchiveFile(big)).c_str(), 0), -1);
 }
 
+TEST_F(ArchiveReaderTest, AStreamedBlockAskingAHugeDictionaryGetsTheBlockCap)
+{
+    // A 4 GiB dictionary in the properties of a 3.75 GiB streamed block: without the cap the decoder
+    // would try to allocate it and every read would fail.
+    ByteVector data = PatternBytes(100000);
+    ArchiveWriterBlock block = MakeBlock(data, CompressionType::LZMA, true);
+    ByteVector payload = CompressPayload(CompressionType::LZMA, data);
+    for (int i = 1; i < 5; ++i)
+        payload[i] = 0xFF;
+    block.payloadOverride = payload;
+    block.uncompressedSizeOverride = 0xF0000000u;
+    ArchiveFileSpec spec;
+    spec.blocks = {block};
+    ArchiveReader* reader = NewArchiveReader();
+    m_Readers.push_back(reader);
+    reader->SetDecodeLimits(kArchiveFuzzingLimits);
+    ASSERT_EQ(reader->Open(WriteArchive("dictionary.velto", WriteArchiveFile(spec)).c_str(), 0), 0);
+    // Within the first window: the stream's end mark at 100000 is short of the crafted size.
+    ByteVector buffer(60000);
+    uint64_t got = 0;
+    ASSERT_TRUE(reader->Read(1000, buffer.size(), buffer.data(), &got));
+    ASSERT_EQ(got, buffer.size());
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), data.begin() + 1000));
+    reader->CloseFile();
+}
+
 TEST_F(ArchiveReaderTest, BlockBufferEstimate)
 {
     ArchiveFileSpec spec;
