@@ -254,6 +254,21 @@ TEST_F(ArchiveReaderTest, OlderStreamsReadAndTheWebDirectoryLoadsFromTheData)
     EXPECT_EQ(ReadAll(*reader, 50000), data);
     reader->CloseFile();
 
+    // Bytes past a gap are not collected: the directory loads only once the run from 0 is whole, and
+    // from the true bytes.
+    ArchiveReader* gapped = Reader(WriteArchive("gapped.velto", WriteLegacyStream(web)));
+    uint64_t got = 0;
+    ASSERT_TRUE(gapped->Read(0, 16, piece, &got));
+    ASSERT_TRUE(gapped->Read(32, 16, piece, &got));
+    ASSERT_TRUE(gapped->Read(0, 16, piece, &got));
+    EXPECT_FALSE(gapped->IsDirectoryLoaded());
+    for (uint64_t position = 16; position < directorySize; position += sizeof(piece))
+        ASSERT_TRUE(gapped->Read(position, sizeof(piece), piece, &got));
+    ASSERT_TRUE(gapped->IsDirectoryLoaded());
+    EXPECT_EQ(gapped->GetDirectory().size(), 2u);
+    EXPECT_EQ(gapped->GetDirectory()[1].path, "CAB-main.resS");
+    gapped->CloseFile();
+
     // A directory that points past the data is reported once and never taken.
     LegacyStreamSpec broken = web;
     broken.nodeOffsetShift = 1u << 30;
