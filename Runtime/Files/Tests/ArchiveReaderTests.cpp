@@ -280,6 +280,31 @@ TEST_F(ArchiveReaderTest, OlderStreamsReadAndTheWebDirectoryLoadsFromTheData)
     brokenReader->CloseFile();
 }
 
+TEST_F(ArchiveReaderTest, AWebDirectoryThatNeverFitsIsCollectedOnlyUpToTheCap)
+{
+    // A node count no collected start can hold: the bytes are kept up to the cap, then let go.
+    LegacyStreamSpec web;
+    web.formatVersion = 5;
+    web.files = {{"CAB-big", ByteVector(kMaxCollectedDirectoryBytes + (1u << 20), 0)}};
+    web.nodeCountOverride = 0x00FFFFFFu;
+    ArchiveReader* reader = Reader(WriteArchive("huge-directory.velto", WriteLegacyStream(web)));
+    ByteVector piece(1u << 20);
+    uint64_t position = 0;
+    uint64_t got = 0;
+    for (; position < kMaxCollectedDirectoryBytes; position += got)
+    {
+        ASSERT_TRUE(reader->Read(position, piece.size(), piece.data(), &got));
+        ASSERT_EQ(got, piece.size());
+        EXPECT_EQ(reader->GetCollectedDirectorySize(),
+                  position + got < kMaxCollectedDirectoryBytes ? position + got : 0);
+    }
+    ASSERT_TRUE(reader->Read(position, piece.size(), piece.data(), &got));
+    EXPECT_GT(got, 0u);
+    EXPECT_EQ(reader->GetCollectedDirectorySize(), 0u);
+    EXPECT_FALSE(reader->IsDirectoryLoaded());
+    reader->CloseFile();
+}
+
 TEST_F(ArchiveReaderTest, LastCloseEmptiesTheCacheAndAReopenDecodesAgain)
 {
     ArchiveFileSpec spec;
