@@ -257,7 +257,7 @@ ByteVector WriteLegacyStream(const LegacyStreamSpec& spec)
         PutU32(out, 0);
         PutU32(out, dataOffset);
         PutU32(out, spec.secondCountOverride.value_or(spec.pairCount));
-        PutU32(out, spec.pairCount);
+        PutU32(out, spec.pairCountOverride.value_or(spec.pairCount));
         for (uint32_t i = 0; i < spec.pairCount; ++i)
         {
             // Running ends; the last pair is the whole stream.
@@ -294,7 +294,7 @@ ByteVector WriteOldArchive(const OldArchiveSpec& spec)
     PutU32(second, directoryPosition);
 
     ByteVector directory;
-    PutU32(directory, uint32_t(spec.nodes.size()));
+    PutU32(directory, spec.nodeCountOverride.value_or(uint32_t(spec.nodes.size())));
     for (const ArchiveWriterNode& node : spec.nodes)
     {
         PutU64(directory, node.offset);
@@ -303,7 +303,7 @@ ByteVector WriteOldArchive(const OldArchiveSpec& spec)
         PutText(directory, node.path);
     }
     uint32_t count = uint32_t(spec.blocks.size());
-    PutU32(directory, count);
+    PutU32(directory, spec.blockCountOverride.value_or(count));
     if (count > 0)
     {
         std::vector<uint64_t> bounds{0};

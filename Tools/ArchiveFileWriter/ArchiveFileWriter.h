@@ -87,6 +87,8 @@ struct LegacyStreamSpec
     std::string engineVersion = "1.2.3t4";
     std::vector<LegacyFile> files;
     uint32_t pairCount = 1;
+    // Stored in place of the pair count (damage); pairCount pairs are still written.
+    std::optional<uint32_t> pairCountOverride;
     std::optional<uint32_t> secondCountOverride;
     std::optional<uint32_t> nodeCountOverride;
     // Node offsets moved by this many bytes (damage).
@@ -107,6 +109,9 @@ struct OldArchiveSpec
     std::vector<ArchiveWriterNode> nodes;
     // Swaps the first two uncompressed boundaries (damage: falling boundaries).
     bool fallingBoundaries = false;
+    // Stored in place of the counts (damage); the true lists are still written.
+    std::optional<uint32_t> nodeCountOverride;
+    std::optional<uint32_t> blockCountOverride;
 };
 
 ByteVector WriteOldArchive(const OldArchiveSpec& spec);

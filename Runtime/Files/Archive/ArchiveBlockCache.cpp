@@ -4,7 +4,6 @@
 // never held while reading the file or decoding.
 
 #include "Runtime/Core/Memory/LabelledAllocation.h"
-#include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Runtime/Files/Archive/ArchiveReader.h"
 
 #include <algorithm>
@@ -35,13 +34,18 @@ bool TryTakeBusy(ArchiveBlockCacheEntry& entry)
     return entry.busy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
 }
 
+// Wakes the threads waiting for the entry's fill (a futex wake, made only when one waits).
 void ClearBusy(ArchiveBlockCacheEntry& entry)
 {
     entry.busy.store(0, std::memory_order_release);
+    entry.busy.notify_all();
 }
 
-// Seconds between looks at an entry another thread is filling.
-constexpr double kFillPollSeconds = 0.01;
+void WaitUntilNotBusy(ArchiveBlockCacheEntry& entry)
+{
+    for (int32_t value; (value = entry.busy.load(std::memory_order_acquire)) != 0;)
+        entry.busy.wait(value, std::memory_order_acquire);
+}
 } // namespace
 
 void ArchiveReader::StampEntry(ArchiveBlockCacheEntry& entry)
@@ -169,8 +173,7 @@ ArchiveBlockCacheEntry* ArchiveReader::FindCachedBlock(uint32_t block, uint64_t 
         // The user is added before the mutex goes, so the entry cannot be recycled while we wait.
         entry->users.fetch_add(1, std::memory_order_acq_rel);
         m_CacheMutex.Unlock();
-        while (entry->busy.load(std::memory_order_acquire) != 0)
-            SleepSeconds(kFillPollSeconds);
+        WaitUntilNotBusy(*entry);
         MutexLock lock(m_CacheMutex);
         if (entry->block != int32_t(block))
         {
@@ -265,6 +268,9 @@ void ArchiveReader::ResetCacheEntry(ArchiveBlockCacheEntry& entry, int32_t block
         {
             entry.streamKind = info->Kind();
             decompressor->SetStreamSize(entry.streamState, info->uncompressedSize);
+            // A streamed block is decoded in windows whatever its size, but its history window is
+            // allocated whole: it is held to the reader's block cap.
+            decompressor->SetStreamDictionaryLimit(entry.streamState, m_Limits.maxBlockSize);
         }
     }
     entry.input.resize_uninitialized(0);

@@ -408,6 +408,11 @@ void ArchiveReader::ListNodes(const char* prefix, uint32_t prefixLength, dynamic
     }
 }
 
+uint64_t ArchiveReader::GetCollectedDirectorySize() const
+{
+    return m_DirectoryCollector != nullptr ? m_DirectoryCollector->Size() : 0;
+}
+
 void ArchiveReader::DestroyDirectoryCollector()
 {
     VELTO_DELETE(m_DirectoryCollector, kLabelFile);

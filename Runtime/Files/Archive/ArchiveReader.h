@@ -61,6 +61,8 @@ public:
     const ArchiveNodeList& GetDirectory() const { return m_Directory; }
     uint32_t GetBlockBufferEstimate() const { return m_BlockBufferEstimate; }
     bool IsDirectoryLoaded() const { return m_DirectoryLoaded; }
+    // Bytes of an older web stream's start held while its directory is awaited (0 when none).
+    uint64_t GetCollectedDirectorySize() const;
     uint64_t GetTotalUncompressedSize() const { return m_BlockStarts.empty() ? 0 : m_BlockStarts.back(); }
     int GetOpenCount();
     // Entries of the block cache (they are freed when the file closes).

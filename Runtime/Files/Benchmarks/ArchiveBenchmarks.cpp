@@ -136,11 +136,14 @@ void BM_ReferenceMemcpy(benchmark::State& state)
     MemoryArchive& archive = StoredArchive();
     MallocBytes source(archive.bytes.begin(), archive.bytes.end());
     MallocBytes buffer(kPiece);
+    // The same bytes from where the archive stores them: behind the header and blocks info, at an
+    // address a copy may find less aligned than the start of an allocation.
+    uint64_t dataStart = archive.reader->GetHeader().GetDataOffset();
     for (auto _ : state)
     {
         for (uint64_t position = 0; position < archive.size; position += kPiece)
         {
-            std::memcpy(buffer.data(), source.data() + position, kPiece);
+            std::memcpy(buffer.data(), source.data() + dataStart + position, kPiece);
             benchmark::DoNotOptimize(buffer.data());
         }
     }

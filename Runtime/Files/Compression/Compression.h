@@ -47,6 +47,9 @@ public:
     // The stream's decoded length when the caller knows it (a block's uncompressed size): lets a stream
     // end at that length with or without an end mark. Call after BeginStream, before the first step.
     virtual void SetStreamSize(void* /*state*/, uint64_t /*size*/) {}
+    // The largest history window the stream may allocate, whatever its properties ask; a stream that
+    // refers further back then fails. Call after BeginStream, before the first step.
+    virtual void SetStreamDictionaryLimit(void* /*state*/, uint32_t /*limit*/) {}
     // One step; the sizes come in as available input and output room and go out as consumed and
     // produced. final: this step may complete the stream, whose end is then checked.
     virtual bool DecompressStream(void* state, const void* source, uint32_t* sourceSize, void* destination,

@@ -7,6 +7,7 @@
 #include <lz4.h>
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstring>
 
 Compressor* CreateCompressor(CompressionType type, MemoryLabel label)
@@ -128,6 +129,7 @@ struct LZMAStreamState
     lzma_stream stream;
     lzma_options_lzma options;
     uint64_t size;
+    uint64_t dictionaryLimit;
     // The decoder exists (its tables and dictionary are allocated) once the properties were read.
     bool propertiesRead;
     bool decoderMade;
@@ -198,6 +200,7 @@ bool LZMADecompressor::BeginStream(void** slot)
     state->propertiesRead = false;
     state->ended = false;
     state->size = UINT64_MAX;
+    state->dictionaryLimit = UINT64_MAX;
     return true;
 }
 
@@ -217,6 +220,12 @@ void LZMADecompressor::SetStreamSize(void* opaque, uint64_t size)
         static_cast<LZMAStreamState*>(opaque)->size = size;
 }
 
+void LZMADecompressor::SetStreamDictionaryLimit(void* opaque, uint32_t limit)
+{
+    if (opaque != nullptr)
+        static_cast<LZMAStreamState*>(opaque)->dictionaryLimit = limit;
+}
+
 bool LZMADecompressor::DecompressStream(void* opaque, const void* source, uint32_t* sourceSize, void* destination,
                                         uint32_t* destinationSize, bool final)
 {
@@ -231,7 +240,8 @@ bool LZMADecompressor::DecompressStream(void* opaque, const void* source, uint32
         if (available < kLZMAPropertiesSize)
             return false;
         state->decoderMade = true;
-        if (!InitializeLZMADecoder(state->stream, state->options, input, state->size, state->size))
+        if (!InitializeLZMADecoder(state->stream, state->options, input, state->size,
+                                   std::min(state->size, state->dictionaryLimit)))
             return false;
         state->propertiesRead = true;
         consumed = kLZMAPropertiesSize;

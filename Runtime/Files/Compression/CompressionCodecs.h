@@ -41,6 +41,7 @@ public:
     bool BeginStream(void** state) override;
     void EndStream(void* state) override;
     void SetStreamSize(void* state, uint64_t size) override;
+    void SetStreamDictionaryLimit(void* state, uint32_t limit) override;
     bool DecompressStream(void* state, const void* source, uint32_t* sourceSize, void* destination,
                           uint32_t* destinationSize, bool final) override;
 };

@@ -199,6 +199,19 @@ TEST(ArchiveFormatTest, ParsersAcceptAndRefuseAsTheFormsSay)
     falling.fallingBoundaries = true;
     OldArchiveSpec noBlocks = OldArchive();
     noBlocks.blocks.clear();
+    // Counts that the bytes left cannot hold, at the smallest size of each entry: refused as a short
+    // read before any list is sized for them.
+    ArchiveFileSpec hugeNodeCount = ThreeBlocksTwoNodes();
+    hugeNodeCount.nodeCountOverride = 0x10000000u;
+    LegacyStreamSpec hugeRawNodeCount = WebStream(5);
+    hugeRawNodeCount.web = false;
+    hugeRawNodeCount.nodeCountOverride = 0x10000000u;
+    LegacyStreamSpec hugePairCount = WebStream(3);
+    hugePairCount.pairCountOverride = 0x20000000u;
+    OldArchiveSpec hugeOldNodeCount = OldArchive();
+    hugeOldNodeCount.nodeCountOverride = 0x10000000u;
+    OldArchiveSpec hugeOldBlockCount = OldArchive();
+    hugeOldBlockCount.blockCountOverride = 0x08000000u;
     ByteVector longSignature(40, 'V');
     longSignature.push_back(0);
 
@@ -231,6 +244,15 @@ TEST(ArchiveFormatTest, ParsersAcceptAndRefuseAsTheFormsSay)
         {"cut in the block table", Cut(current, 49 + 30), 1, nullptr},
         {"directory count 3 with 2 nodes", Cut(WriteArchiveFile(directory3), 49 + 50 + 49), 1, nullptr},
         {"block count past the bytes", WriteArchiveFile(hugeBlockCount), 1,
+         [](const Parsed& p) { EXPECT_TRUE(p.table.blocks.empty()); }},
+        {"node count past the bytes", WriteArchiveFile(hugeNodeCount), 1,
+         [](const Parsed& p) { EXPECT_TRUE(p.nodes.empty()); }},
+        {"VeltoRaw node count past the bytes", WriteLegacyStream(hugeRawNodeCount), 1,
+         [](const Parsed& p) { EXPECT_TRUE(p.nodes.empty()); }},
+        {"VeltoWeb pair count past the bytes", WriteLegacyStream(hugePairCount), 1, nullptr},
+        {"VeltoArchive node count past the bytes", WriteOldArchive(hugeOldNodeCount), 1,
+         [](const Parsed& p) { EXPECT_TRUE(p.nodes.empty()); }},
+        {"VeltoArchive block count past the bytes", WriteOldArchive(hugeOldBlockCount), 1,
          [](const Parsed& p) { EXPECT_TRUE(p.table.blocks.empty()); }},
         {"end-placed section past a short total", WriteArchiveFile(shortTotal), -1, nullptr},
         {"unknown signature", ByteVector{'V', 'e', 'l', 't', 'o', 0, 0, 0, 0, 6}, -1, nullptr},

@@ -254,6 +254,21 @@ TEST_F(ArchiveReaderTest, OlderStreamsReadAndTheWebDirectoryLoadsFromTheData)
     EXPECT_EQ(ReadAll(*reader, 50000), data);
     reader->CloseFile();
 
+    // Bytes past a gap are not collected: the directory loads only once the run from 0 is whole, and
+    // from the true bytes.
+    ArchiveReader* gapped = Reader(WriteArchive("gapped.velto", WriteLegacyStream(web)));
+    uint64_t got = 0;
+    ASSERT_TRUE(gapped->Read(0, 16, piece, &got));
+    ASSERT_TRUE(gapped->Read(32, 16, piece, &got));
+    ASSERT_TRUE(gapped->Read(0, 16, piece, &got));
+    EXPECT_FALSE(gapped->IsDirectoryLoaded());
+    for (uint64_t position = 16; position < directorySize; position += sizeof(piece))
+        ASSERT_TRUE(gapped->Read(position, sizeof(piece), piece, &got));
+    ASSERT_TRUE(gapped->IsDirectoryLoaded());
+    EXPECT_EQ(gapped->GetDirectory().size(), 2u);
+    EXPECT_EQ(gapped->GetDirectory()[1].path, "CAB-main.resS");
+    gapped->CloseFile();
+
     // A directory that points past the data is reported once and never taken.
     LegacyStreamSpec broken = web;
     broken.nodeOffsetShift = 1u << 30;
@@ -263,6 +278,31 @@ TEST_F(ArchiveReaderTest, OlderStreamsReadAndTheWebDirectoryLoadsFromTheData)
     EXPECT_FALSE(brokenReader->IsDirectoryLoaded());
     EXPECT_EQ(log.Count("Archive directory refers past the end of its data"), 1u);
     brokenReader->CloseFile();
+}
+
+TEST_F(ArchiveReaderTest, AWebDirectoryThatNeverFitsIsCollectedOnlyUpToTheCap)
+{
+    // A node count no collected start can hold: the bytes are kept up to the cap, then let go.
+    LegacyStreamSpec web;
+    web.formatVersion = 5;
+    web.files = {{"CAB-big", ByteVector(kMaxCollectedDirectoryBytes + (1u << 20), 0)}};
+    web.nodeCountOverride = 0x00FFFFFFu;
+    ArchiveReader* reader = Reader(WriteArchive("huge-directory.velto", WriteLegacyStream(web)));
+    ByteVector piece(1u << 20);
+    uint64_t position = 0;
+    uint64_t got = 0;
+    for (; position < kMaxCollectedDirectoryBytes; position += got)
+    {
+        ASSERT_TRUE(reader->Read(position, piece.size(), piece.data(), &got));
+        ASSERT_EQ(got, piece.size());
+        EXPECT_EQ(reader->GetCollectedDirectorySize(),
+                  position + got < kMaxCollectedDirectoryBytes ? position + got : 0);
+    }
+    ASSERT_TRUE(reader->Read(position, piece.size(), piece.data(), &got));
+    EXPECT_GT(got, 0u);
+    EXPECT_EQ(reader->GetCollectedDirectorySize(), 0u);
+    EXPECT_FALSE(reader->IsDirectoryLoaded());
+    reader->CloseFile();
 }
 
 TEST_F(ArchiveReaderTest, LastCloseEmptiesTheCacheAndAReopenDecodesAgain)
@@ -469,6 +509,32 @@ TEST_F(ArchiveReaderTest, CraftedBlocksAreRefusedBeforeAllocating)
     m_Readers.push_back(reader);
     reader->SetDecodeLimits({1u << 20, 16});
     EXPECT_EQ(reader->Open(WriteArchive("big-section.velto", WriteArchiveFile(big)).c_str(), 0), -1);
+}
+
+TEST_F(ArchiveReaderTest, AStreamedBlockAskingAHugeDictionaryGetsTheBlockCap)
+{
+    // A 4 GiB dictionary in the properties of a 3.75 GiB streamed block: without the cap the decoder
+    // would try to allocate it and every read would fail.
+    ByteVector data = PatternBytes(100000);
+    ArchiveWriterBlock block = MakeBlock(data, CompressionType::LZMA, true);
+    ByteVector payload = CompressPayload(CompressionType::LZMA, data);
+    for (int i = 1; i < 5; ++i)
+        payload[i] = 0xFF;
+    block.payloadOverride = payload;
+    block.uncompressedSizeOverride = 0xF0000000u;
+    ArchiveFileSpec spec;
+    spec.blocks = {block};
+    ArchiveReader* reader = NewArchiveReader();
+    m_Readers.push_back(reader);
+    reader->SetDecodeLimits(kArchiveFuzzingLimits);
+    ASSERT_EQ(reader->Open(WriteArchive("dictionary.velto", WriteArchiveFile(spec)).c_str(), 0), 0);
+    // Within the first window: the stream's end mark at 100000 is short of the crafted size.
+    ByteVector buffer(60000);
+    uint64_t got = 0;
+    ASSERT_TRUE(reader->Read(1000, buffer.size(), buffer.data(), &got));
+    ASSERT_EQ(got, buffer.size());
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), data.begin() + 1000));
+    reader->CloseFile();
 }
 
 TEST_F(ArchiveReaderTest, BlockBufferEstimate)

@@ -60,6 +60,10 @@ public:
     }
     void EndStream(void* state) override { m_Inner->EndStream(state); }
     void SetStreamSize(void* state, uint64_t size) override { m_Inner->SetStreamSize(state, size); }
+    void SetStreamDictionaryLimit(void* state, uint32_t limit) override
+    {
+        m_Inner->SetStreamDictionaryLimit(state, limit);
+    }
     bool DecompressStream(void* state, const void* source, uint32_t* sourceSize, void* destination,
                           uint32_t* destinationSize, bool final) override
     {
