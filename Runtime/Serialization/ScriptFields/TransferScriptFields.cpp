@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 
+#include "Runtime/Serialization/ScriptFields/JsonSerializationModule.h"
+
 #include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerTable.h"
@@ -104,6 +106,7 @@ void TransferScriptFields(ReferenceRemapper& remapper, MonoObject* instance, Mon
 void SetupScriptFieldsLibrary()
 {
     InstallScriptFieldTransfer(&s_Transfer);
+    RegisterJsonSerializationModule();
 }
 
 void ShutdownScriptFieldsLibrary()
