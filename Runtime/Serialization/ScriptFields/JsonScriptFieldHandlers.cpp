@@ -8,8 +8,8 @@
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
-#include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptLists.h"
 #include "Runtime/Objects/IObjectStore.h"
@@ -471,8 +471,7 @@ void WriteForm(Writer& w, const Gradient& gradient)
 
 constexpr const char* kStyleStateNames[GUIStyle::kStateCount] = {
     "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
-constexpr const char* kStyleOffsetNames[GUIStyle::kOffsetCount] = {"m_Border", "m_Margin", "m_Padding",
-                                                                   "m_Overflow"};
+constexpr const char* kStyleOffsetNames[GUIStyle::kOffsetCount] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
 
 // Engine values reference objects as {"instanceID": n}.
 void ReadInstanceIDMember(Reader& r, InstanceID& id, const char* name, const char* typeName)
@@ -702,7 +701,8 @@ void WriteWrapperField(const ScriptFieldCommand& command, ScriptFieldRunContext&
     if (Skipped(writer, command.metaFlags))
         return;
     MonoObject* object = LoadFieldReference(ScriptFieldAddress(context.location, command.fieldOffset));
-    const Record* native = object != nullptr ? NativeRecordOf<Record>(object, command.valueClass, command.name) : nullptr;
+    const Record* native =
+        object != nullptr ? NativeRecordOf<Record>(object, command.valueClass, command.name) : nullptr;
     Record fallback;
     const Record& record = native != nullptr ? *native : fallback;
     WriteObject(writer, command.name, command.metaFlags, [&] { WriteForm(writer, record); });
@@ -784,7 +784,8 @@ void ReadInlineSequence(Reader& reader, const ScriptFieldCommand& command, dynam
                     [&](const JsonValue& node)
                     {
                         ReadElements(reader, node, sequence, kTypeName<T>,
-                                     [&](T& element, const JsonValue& json) { ReadInlineElement(reader, element, json); });
+                                     [&](T& element, const JsonValue& json)
+                                     { ReadInlineElement(reader, element, json); });
                     });
 }
 
@@ -879,7 +880,8 @@ void ReadStringArray(const ScriptFieldCommand& command, ScriptFieldRunContext& c
                     [&](const JsonValue& node)
                     {
                         ReadElements(reader, node, texts, "string",
-                                     [&](EngineString& text, const JsonValue& json) { reader.ConvertValue(text, json); });
+                                     [&](EngineString& text, const JsonValue& json)
+                                     { reader.ConvertValue(text, json); });
                     });
     if (!reader.GetDidRead() || !EnsureArrayOfCount(arrayRef, command.valueClass, 4, uint32_t(texts.size())))
         return;
@@ -1069,14 +1071,13 @@ void WriteNestedArray(const ScriptFieldCommand& command, ScriptFieldRunContext& 
     const uint32_t count = elementClass != nullptr ? ArrayCount(arrayRef) : 0;
     const bool valueType = elementClass != nullptr && mono_class_is_valuetype(elementClass);
     const int32_t elementSize = count != 0 ? ArrayElementSize(arrayRef.array) : 0;
-    WriteArrayMember(writer, command.name, command.metaFlags, count,
-                     [&](uint32_t i)
-                     {
-                         ScriptDataLocation element =
-                             NestedElementLocation(arrayRef.array, i, elementClass, valueType, elementSize);
-                         WriteObject(writer, "data", 0,
-                                     [&] { RunScriptFieldSubRange(range, element, context.visitor); });
-                     });
+    WriteArrayMember(
+        writer, command.name, command.metaFlags, count,
+        [&](uint32_t i)
+        {
+            ScriptDataLocation element = NestedElementLocation(arrayRef.array, i, elementClass, valueType, elementSize);
+            WriteObject(writer, "data", 0, [&] { RunScriptFieldSubRange(range, element, context.visitor); });
+        });
 }
 
 // ---- Array and list fields, callbacks ------------------------------------------------------------
@@ -1161,35 +1162,18 @@ constexpr ScriptFieldVisitorHandlers::Row kWriterValueRow = {&WriteValueField<T>
 constexpr ScriptFieldVisitorHandlers::Row kWrapperPlaceholder = {nullptr, nullptr, nullptr};
 
 #define VELTO_JSON_ROWS(SCALAR, VALUE)                                                                                 \
-    {SCALAR<int32_t>,                                                                                                  \
-     SCALAR<uint8_t>,                                                                                                  \
-     SCALAR<float>,                                                                                                    \
-     STRING_ROW,                                                                                                       \
-     VALUE<Vector3f>,                                                                                                  \
-     VALUE<Vector2f>,                                                                                                  \
-     VALUE<Quaternionf>,                                                                                               \
-     VALUE<ScriptColor>,                                                                                               \
-     VALUE<AABB>,                                                                                                      \
-     SCALAR<uint8_t>,                                                                                                  \
-     SCALAR<int16_t>,                                                                                                  \
-     SCALAR<int64_t>,                                                                                                  \
-     SCALAR<uint16_t>,                                                                                                 \
-     VALUE<Vector4f>,                                                                                                  \
-     VALUE<Rectf>,                                                                                                     \
-     VALUE<Matrix4x4f>,                                                                                                \
-     VALUE<ScriptColor32>,                                                                                             \
-     VALUE<BitField>,                                                                                                  \
-     VALUE<ScriptPropertyName>,                                                                                        \
-     kWrapperPlaceholder,                                                                                              \
-     kWrapperPlaceholder,                                                                                              \
-     kWrapperPlaceholder,                                                                                              \
-     SCALAR<int8_t>,                                                                                                   \
-     SCALAR<uint16_t>,                                                                                                 \
-     SCALAR<uint32_t>,                                                                                                 \
-     SCALAR<uint64_t>,                                                                                                 \
-     SCALAR<double>}
+    {                                                                                                                  \
+        SCALAR<int32_t>, SCALAR<uint8_t>, SCALAR<float>, STRING_ROW, VALUE<Vector3f>, VALUE<Vector2f>,                 \
+            VALUE<Quaternionf>, VALUE<ScriptColor>, VALUE<AABB>, SCALAR<uint8_t>, SCALAR<int16_t>, SCALAR<int64_t>,    \
+            SCALAR<uint16_t>, VALUE<Vector4f>, VALUE<Rectf>, VALUE<Matrix4x4f>, VALUE<ScriptColor32>, VALUE<BitField>, \
+            VALUE<ScriptPropertyName>, kWrapperPlaceholder, kWrapperPlaceholder, kWrapperPlaceholder, SCALAR<int8_t>,  \
+            SCALAR<uint16_t>, SCALAR<uint32_t>, SCALAR<uint64_t>, SCALAR<double>                                       \
+    }
 
-#define STRING_ROW {&ReadStringField, &ReadStringArray, nullptr}
+#define STRING_ROW                                                                                                     \
+    {                                                                                                                  \
+        &ReadStringField, &ReadStringArray, nullptr                                                                    \
+    }
 constexpr ScriptFieldVisitorHandlers kReaderHandlers = {
     VELTO_JSON_ROWS(kReaderScalarRow, kReaderValueRow),
     &ReadCallbackCommand,
@@ -1200,7 +1184,10 @@ constexpr ScriptFieldVisitorHandlers kReaderHandlers = {
     &ReadObjectArray,
 };
 #undef STRING_ROW
-#define STRING_ROW {&WriteStringField, &WriteStringArray, nullptr}
+#define STRING_ROW                                                                                                     \
+    {                                                                                                                  \
+        &WriteStringField, &WriteStringArray, nullptr                                                                  \
+    }
 constexpr ScriptFieldVisitorHandlers kWriterHandlers = {
     VELTO_JSON_ROWS(kWriterScalarRow, kWriterValueRow),
     &WriteCallbackCommand,
@@ -1217,8 +1204,8 @@ template <typename Record>
 constexpr ScriptFieldVisitorHandlers::Row kReaderWrapperRow = {&ReadWrapperField<Record>, &ReadWrapperArray<Record>,
                                                                nullptr};
 template <typename Record>
-constexpr ScriptFieldVisitorHandlers::Row kWriterWrapperRow = {&WriteWrapperField<Record>,
-                                                               &WriteWrapperArray<Record>, nullptr};
+constexpr ScriptFieldVisitorHandlers::Row kWriterWrapperRow = {&WriteWrapperField<Record>, &WriteWrapperArray<Record>,
+                                                               nullptr};
 constexpr ScriptFieldWrapperRows kReaderWrapperRows = {kReaderWrapperRow<AnimationCurve>, kReaderWrapperRow<Gradient>,
                                                        kReaderWrapperRow<RectOffset>, kReaderWrapperRow<GUIStyle>};
 constexpr ScriptFieldWrapperRows kWriterWrapperRows = {kWriterWrapperRow<AnimationCurve>, kWriterWrapperRow<Gradient>,

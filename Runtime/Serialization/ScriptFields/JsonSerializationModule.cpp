@@ -151,7 +151,7 @@ void CleanupJsonSerialization()
 
 void RegisterJsonSerializationModule()
 {
-    GetStaticModuleTable().Install(kJsonSerializationModuleRow,
-                                   StaticModuleCallbacks{&InitializeJsonSerialization, &RegisterJsonUtilityBindings,
-                                                         &CleanupJsonSerialization});
+    GetStaticModuleTable().Install(
+        kJsonSerializationModuleRow,
+        StaticModuleCallbacks{&InitializeJsonSerialization, &RegisterJsonUtilityBindings, &CleanupJsonSerialization});
 }

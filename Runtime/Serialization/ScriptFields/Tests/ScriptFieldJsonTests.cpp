@@ -3,8 +3,8 @@
 // the JSON module's registration.
 
 #include "Runtime/Core/Registries/EngineCallbacks.h"
-#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/Color/Gradient.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
@@ -12,8 +12,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/EngineTypesFixture.h"
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Mono/Tests/Support/LogEntryRecorder.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces/IMGUIModuleInterface.h"
 #include "Runtime/Serialization/ScriptFields/JsonScriptFields.h"
 #include "Runtime/Serialization/ScriptFields/JsonSerializationModule.h"
@@ -176,10 +176,10 @@ TEST_F(ScriptFieldJson, LayerMasksOfVersionOneImplyTheirUpperHalfAndColour32Chan
         const char* json;
         uint32_t bits;
     };
-    for (const Case& c : {Case{R"({"mask": {"m_Bits": 32}})", 0xFFFF0020u},
-                          Case{R"({"mask": {"serializedVersion": "2", "m_Bits": 32}})", 32u},
-                          Case{R"({"mask": {"serializedVersion": 2, "m_Bits": 32}})", 32u},
-                          Case{R"({"mask": {"m_Bits": 16}})", 16u}})
+    for (const Case& c :
+         {Case{R"({"mask": {"m_Bits": 32}})", 0xFFFF0020u},
+          Case{R"({"mask": {"serializedVersion": "2", "m_Bits": 32}})", 32u},
+          Case{R"({"mask": {"serializedVersion": 2, "m_Bits": 32}})", 32u}, Case{R"({"mask": {"m_Bits": 16}})", 16u}})
     {
         EXPECT_EQ(Overwrite(values, c.json), "");
         EXPECT_EQ(FieldOf<BitField>(values, "mask").m_Bits, c.bits) << c.json;
@@ -216,8 +216,9 @@ TEST_F(ScriptFieldJson, GradientKeysOfVersionOneAreBytesAndEveryReadLeavesTwoKey
     native.keys[0] = ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f);
     native.m_NumColorKeys = 1;
     const std::string text = ToJson(holder);
-    EXPECT_NE(text.find("\"gradient\":{\"serializedVersion\":\"2\",\"key0\":{\"r\":0.5,\"g\":0.25,\"b\":0.0,\"a\":1.0}"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\"gradient\":{\"serializedVersion\":\"2\",\"key0\":{\"r\":0.5,\"g\":0.25,\"b\":0.0,\"a\":1.0}"),
+        std::string::npos)
         << text;
     MonoObject* copy = NewCase("GradientHolder");
     EXPECT_EQ(Overwrite(copy, text), "");
@@ -323,7 +324,8 @@ TEST_F(ScriptFieldJson, WritingFillsNullNestedClassesButLeavesNullWrappersNull)
         << text;
     EXPECT_EQ(ReferenceOf(fields, "gradient"), nullptr);
     // Field order is the class's.
-    EXPECT_EQ(text.rfind("{\"number\":7,\"flag\":false,\"octet\":0,\"text\":\"start\",\"none\":\"\",\"position\":", 0), 0u)
+    EXPECT_EQ(text.rfind("{\"number\":7,\"flag\":false,\"octet\":0,\"text\":\"start\",\"none\":\"\",\"position\":", 0),
+              0u)
         << text;
     EXPECT_NE(text.find("\"list\":[],\"inners\":[]}"), std::string::npos) << text;
     EXPECT_EQ(ReferenceOf(fields, "list"), nullptr);
@@ -543,7 +545,7 @@ TEST_F(ScriptFieldJson, TheCallsCheckTheirArgumentsInOrderAndRaiseWithTheirMessa
     EXPECT_EQ(FromJson("{\"a\": ", "plain").rfind("System.ArgumentException: JSON parse error: ", 0), 0u);
     for (const char* which : {"behaviour", "abstract", "interface"})
     {
-        const std::string name = std::string(which) == "behaviour" ? "Numbers"
+        const std::string name = std::string(which) == "behaviour"  ? "Numbers"
                                  : std::string(which) == "abstract" ? "JsonAbstract"
                                                                     : "IDisposable";
         EXPECT_EQ(FromJson("{}", which),

@@ -107,8 +107,8 @@ TEST_F(BindingMatch, EveryInternalCallOfTheEngineAssemblyIsRegisteredWithItsType
                              "System.Void(System.Int32,VeltoEngine.Cache&)"),
               1u);
     // A module's own family (the JSON module's).
-    EXPECT_EQ(declared.count("VeltoEngine.JsonUtility::FromJson static public System.Object(System.String,System.Type)"),
-              1u);
+    EXPECT_EQ(
+        declared.count("VeltoEngine.JsonUtility::FromJson static public System.Object(System.String,System.Type)"), 1u);
 }
 
 TEST_F(BindingMatch, TheRuntimeWasGivenTheListInTableOrderBeforeAnyAssemblyButCorlibLoaded)
