@@ -3,6 +3,7 @@
 // callbacks, and the entries that transfer one managed object.
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/Color/Gradient.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
@@ -21,7 +22,9 @@
 #include "Runtime/Serialization/ScriptFields/ScriptValueTypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -839,9 +842,66 @@ void WriteArrayMember(Writer& writer, const char* name, uint32_t metaFlags, uint
                });
 }
 
+// Numbers whose form no level flag changes go straight into the array node.
+template <typename T>
+constexpr bool kIsPlainNumber = kIsScalar<T> && sizeof(T) != 1 && sizeof(T) != 8;
+
 template <typename T>
 void WriteInlineElements(Writer& writer, const ScriptFieldCommand& command, const T* elements, uint32_t count)
 {
+    if constexpr (kIsPlainNumber<T> || std::is_same_v<T, double>)
+    {
+        if (Skipped(writer, command.metaFlags))
+            return;
+        WriteNamed(writer, command.name, command.metaFlags, rapidjson::kArrayType,
+                   [&]
+                   {
+                       JsonValue& array = *writer.GetCurrentNode();
+                       JsonAllocator& allocator = writer.GetAllocator();
+                       array.Reserve(count, allocator);
+                       for (uint32_t i = 0; i < count; ++i)
+                       {
+                           JsonValue number;
+                           if constexpr (std::is_floating_point_v<T>)
+                               number.SetDouble(double(elements[i]));
+                           else if constexpr (std::is_signed_v<T>)
+                               number.SetInt(int32_t(elements[i]));
+                           else
+                               number.SetUint(uint32_t(elements[i]));
+                           array.PushBack(number, allocator);
+                       }
+                   });
+        return;
+    }
+    else if constexpr (std::is_same_v<T, Vector3f> || std::is_same_v<T, Vector2f> || std::is_same_v<T, Vector4f> ||
+                       std::is_same_v<T, Quaternionf>)
+    {
+        // Float vectors: their member names are constants, referenced rather than copied.
+        if (Skipped(writer, command.metaFlags))
+            return;
+        constexpr uint32_t kComponents = sizeof(T) / sizeof(float);
+        static const char* const kComponentNames[4] = {"x", "y", "z", "w"};
+        WriteNamed(writer, command.name, command.metaFlags, rapidjson::kArrayType,
+                   [&]
+                   {
+                       JsonValue& array = *writer.GetCurrentNode();
+                       JsonAllocator& allocator = writer.GetAllocator();
+                       array.Reserve(count, allocator);
+                       for (uint32_t i = 0; i < count; ++i)
+                       {
+                           const float* components = reinterpret_cast<const float*>(&elements[i]);
+                           JsonValue element(rapidjson::kObjectType);
+                           for (uint32_t c = 0; c < kComponents; ++c)
+                           {
+                               JsonValue number;
+                               number.SetDouble(double(components[c]));
+                               element.AddMember(rapidjson::StringRef(kComponentNames[c], 1), number, allocator);
+                           }
+                           array.PushBack(element, allocator);
+                       }
+                   });
+        return;
+    }
     WriteArrayMember(writer, command.name, command.metaFlags, count,
                      [&](uint32_t i)
                      {
@@ -1213,6 +1273,55 @@ constexpr ScriptFieldWrapperRows kWriterWrapperRows = {kWriterWrapperRow<Animati
 
 // ---- Entries -------------------------------------------------------------------------------------
 
+// The lists of classes transferred without a script cache (the script interface's), built once per class
+// and kind and published by compare-and-swap, so concurrent callers need no lock. Class handles are
+// only valid within one domain: the lists are dropped whenever the JSON tables are made anew.
+constexpr uint32_t kKeptClassLists = 512;
+constexpr uint32_t kKeptClassProbes = 16;
+struct KeptClassList
+{
+    std::atomic<MonoClass*> klass{nullptr};
+    std::atomic<ScriptFieldCommandList*> list{nullptr};
+};
+KeptClassList s_KeptLists[2][kKeptClassLists];
+
+// Null when the class's slots are all taken or another caller is still publishing its list (the caller
+// then builds a list for the call).
+const ScriptFieldCommandArray* FindOrBuildClassList(const ScriptFieldHandlerTable& table, uint8_t kind,
+                                                    MonoClass* klass)
+{
+    KeptClassList* lists = s_KeptLists[kind == kScriptVisitorJsonWriter ? 1 : 0];
+    const uint32_t start = uint32_t(reinterpret_cast<uintptr_t>(klass) >> 4) % kKeptClassLists;
+    for (uint32_t probe = 0; probe < kKeptClassProbes; ++probe)
+    {
+        KeptClassList& slot = lists[(start + probe) % kKeptClassLists];
+        MonoClass* owner = slot.klass.load(std::memory_order_acquire);
+        if (owner == nullptr)
+        {
+            if (!slot.klass.compare_exchange_strong(owner, klass, std::memory_order_acq_rel))
+            {
+                if (owner != klass)
+                    continue;
+                ScriptFieldCommandList* published = slot.list.load(std::memory_order_acquire);
+                return published != nullptr ? &published->commands : nullptr;
+            }
+            void* memory = MallocWithLabel(sizeof(ScriptFieldCommandList), 16, kLabelSerialization);
+            if (memory == nullptr)
+                return nullptr;
+            auto* list = new (memory) ScriptFieldCommandList();
+            AppendClassCommands(table, ScriptVisitorKey{kind, 0}, klass, *list);
+            slot.list.store(list, std::memory_order_release);
+            return &list->commands;
+        }
+        if (owner == klass)
+        {
+            ScriptFieldCommandList* published = slot.list.load(std::memory_order_acquire);
+            return published != nullptr ? &published->commands : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 void RunCommands(const ScriptFieldCommandArray& commands, MonoObject* instance, MonoClass* klass, void* visitor)
 {
     if (commands.empty())
@@ -1240,6 +1349,11 @@ void TransferObject(void* visitor, uint8_t kind, MonoObject* instance, MonoClass
     const ScriptFieldHandlerTable* table = GetScriptFieldHandlerTable(kind);
     if (table == nullptr)
         return;
+    if (const ScriptFieldCommandArray* kept = FindOrBuildClassList(*table, kind, klass))
+    {
+        RunCommands(*kept, instance, klass, visitor);
+        return;
+    }
     ScriptFieldCommandList list;
     AppendClassCommands(*table, key, klass, list);
     RunCommands(list.commands, instance, klass, visitor);
@@ -1272,6 +1386,22 @@ struct ReaderHolder
     }
 };
 } // namespace
+
+void DropKeptJsonClassLists()
+{
+    for (auto& lists : s_KeptLists)
+    {
+        for (KeptClassList& slot : lists)
+        {
+            if (ScriptFieldCommandList* list = slot.list.exchange(nullptr))
+            {
+                list->~ScriptFieldCommandList();
+                FreeWithLabel(list, kLabelSerialization);
+            }
+            slot.klass.store(nullptr);
+        }
+    }
+}
 
 const ScriptFieldVisitorHandlers& GetJsonScriptFieldVisitorHandlers(uint8_t kind)
 {

@@ -20,10 +20,14 @@ const ScriptFieldVisitorHandlers& GetJsonScriptFieldVisitorHandlers(uint8_t kind
 const ScriptFieldWrapperRows& GetJsonScriptFieldWrapperRows(uint8_t kind);
 
 // The instance's fields from the reader's current node, or into the writer's current node. With a cache
-// its class's kept list is used; without, a list is built for the call from the registered table (none
-// registered: nothing is transferred).
+// its class's list is used; without, the list this module keeps per class, built from the registered
+// table on first use (none registered: nothing is transferred).
 void TransferScriptObject(JsonFieldReader& reader, MonoObject* instance, MonoClass* klass, MonoScriptCache* cache);
 void TransferScriptObject(JsonFieldWriter& writer, MonoObject* instance, MonoClass* klass, MonoScriptCache* cache);
+
+// Frees the kept lists; their class handles belong to the domain the JSON tables were made for. Only
+// while no transfer runs (assembly loads, shutdown).
+void DropKeptJsonClassLists();
 
 // Parses text (length bytes, copied); on success makes a new constructed instance of klass (a throwing
 // constructor is logged, the instance kept) and reads its fields. Null when the text does not parse or

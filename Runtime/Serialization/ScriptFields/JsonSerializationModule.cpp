@@ -115,6 +115,7 @@ VELTO_DEFINE_BINDING_REGISTRAR(RegisterJsonUtilityBindings, VELTO_JSON_UTILITY_B
 
 void CreateJsonHandlerTables()
 {
+    DropKeptJsonClassLists();
     for (uint8_t kind : {kScriptVisitorJsonReader, kScriptVisitorJsonWriter})
     {
         // The registry normally dropped them before the load; a table still there is not leaked.
@@ -145,6 +146,7 @@ void InitializeJsonSerialization()
 
 void CleanupJsonSerialization()
 {
+    DropKeptJsonClassLists();
     GetEngineCallbacks().scriptAssembliesLoaded.Unregister(&CreateJsonHandlerTables);
     UnregisterScriptFieldCommandsBuilder(&BuildJsonCommandLists);
 }

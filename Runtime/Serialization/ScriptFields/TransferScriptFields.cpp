@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 
+#include "Runtime/Serialization/ScriptFields/JsonScriptFields.h"
 #include "Runtime/Serialization/ScriptFields/JsonSerializationModule.h"
 
 #include "Runtime/Mono/IScriptFieldTransfer.h"
@@ -114,4 +115,5 @@ void ShutdownScriptFieldsLibrary()
     if (GetScriptFieldTransfer() == &s_Transfer)
         InstallScriptFieldTransfer(nullptr);
     DestroyScriptFieldHandlerTables();
+    DropKeptJsonClassLists();
 }
