@@ -1,8 +1,8 @@
 // Script objects as JSON beside RapidJSON used directly over the C library's malloc (not the engine's):
-//   ToJson20Fields     WriteObjectToJson of the twenty scalars of Twenty (the list for kind 8 built for
-//                      every call, as the bindings do; the counter listShare is the part of a call that
-//                      building it takes) beside Writer<StringBuffer> writing the same members (target:
-//                      at most 3 times);
+//   ToJson20Fields     WriteObjectToJson of the twenty scalars of Twenty, as the bindings call it (with
+//                      the list the module keeps for the class) beside Writer<StringBuffer> writing the
+//                      same members (target: at most 3 times); the counter listShare is what building the
+//                      kind-8 list for every call would add, as a share of one call;
 //   Overwrite20Fields  OverwriteObjectFromJson of that text beside ParseInsitu of a copy and twenty
 //                      FindMember reads (at most 3 times);
 //   ToJsonFloats, ToJsonPoints  writing float[10000] and Vector3[10000] (a view of the managed array)
@@ -76,7 +76,7 @@ void BM_Json_ToJson20Fields(benchmark::State& state)
         WriteObjectToJson(twenty, out, false, 0);
         benchmark::DoNotOptimize(out.c_str());
     }
-    // The share of one call that building the list takes, timed apart.
+    // What building the list anew would add to one call, timed apart.
     const ScriptFieldHandlerTable* table = GetScriptFieldHandlerTable(kScriptVisitorJsonWriter);
     constexpr int kRounds = 2000;
     const auto start = std::chrono::steady_clock::now();
