@@ -4,6 +4,8 @@
 #include "Tools/BindingGen/BindingDeclarationWriter.h"
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -12,9 +14,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: VeltoBindingGen <output.cs>\n");
         return 2;
     }
+    // The core table's families, then those the modules register themselves.
+    std::vector<BindingFamilyDescriptor> families(std::begin(kCoreBindingFamilies), std::end(kCoreBindingFamilies));
+    families.insert(families.end(), std::begin(kModuleBindingFamilies), std::end(kModuleBindingFamilies));
     std::string text;
     std::string error;
-    if (!WriteBindingDeclarations(kCoreBindingFamilies, kCoreBindingRegistrarCount, text, error))
+    if (!WriteBindingDeclarations(families.data(), uint32_t(families.size()), text, error))
     {
         std::fprintf(stderr, "VeltoBindingGen: %s\n", error.c_str());
         return 1;

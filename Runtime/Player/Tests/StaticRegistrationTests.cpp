@@ -31,10 +31,14 @@ TEST(StaticRegistration, ClassRegistrationRegistersTheModulesAndEngineInitialisa
 
     ModuleRegistrationCallbacks& record = GetModuleRegistrationCallbacks();
     EXPECT_TRUE(record.staticModulesRegistered);
-    EXPECT_EQ(record.initialize.GetCount(), 1u);
+    // The test module's row, then the JSON module's (row 32), which the script-field library installed.
+    EXPECT_TRUE(GetStaticModuleTable().IsInstalled(32));
+    EXPECT_EQ(record.initialize.GetCount(), 2u);
+    EXPECT_EQ(record.registerInternalCalls.GetCount(), 1u);
+    EXPECT_EQ(record.cleanup.GetCount(), 1u);
     // As engine initialisation asks again before it runs list 0.
     EnsureStaticModulesRegistered();
-    EXPECT_EQ(record.initialize.GetCount(), 1u);
+    EXPECT_EQ(record.initialize.GetCount(), 2u);
     record.initialize.Invoke();
     EXPECT_EQ(g_Initialized, 1);
 

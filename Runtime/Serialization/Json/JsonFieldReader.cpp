@@ -379,6 +379,66 @@ void JsonFieldReader::Transfer(EngineString& value, const char* name, uint32_t m
                    [](EngineString& out, const JsonValue& json, uint32_t) { AssignString(out, json); });
 }
 
+void JsonFieldReader::ConvertValue(int32_t& value, const JsonValue& json, uint32_t) const
+{
+    value = ToInt32(json);
+}
+
+void JsonFieldReader::ConvertValue(int16_t& value, const JsonValue& json, uint32_t) const
+{
+    value = int16_t(ToInt32(json));
+}
+
+void JsonFieldReader::ConvertValue(int8_t& value, const JsonValue& json, uint32_t) const
+{
+    value = int8_t(ToInt32(json));
+}
+
+void JsonFieldReader::ConvertValue(uint32_t& value, const JsonValue& json, uint32_t) const
+{
+    value = ToUInt32(json);
+}
+
+void JsonFieldReader::ConvertValue(uint16_t& value, const JsonValue& json, uint32_t) const
+{
+    value = uint16_t(ToUInt32(json));
+}
+
+void JsonFieldReader::ConvertValue(uint8_t& value, const JsonValue& json, uint32_t metaFlags) const
+{
+    value = ToUInt8(json, metaFlags | m_Levels.back().metaFlags);
+}
+
+void JsonFieldReader::ConvertValue(float& value, const JsonValue& json, uint32_t) const
+{
+    value = ToFloat(json);
+}
+
+void JsonFieldReader::ConvertValue(double& value, const JsonValue& json, uint32_t) const
+{
+    value = ToDouble(json);
+}
+
+void JsonFieldReader::ConvertValue(bool& value, const JsonValue& json, uint32_t) const
+{
+    value = ToBool(json);
+}
+
+void JsonFieldReader::ConvertValue(int64_t& value, const JsonValue& json, uint32_t metaFlags) const
+{
+    value = ToInt64(json, metaFlags | m_Levels.back().metaFlags);
+}
+
+void JsonFieldReader::ConvertValue(uint64_t& value, const JsonValue& json, uint32_t metaFlags) const
+{
+    value = ToUInt64(json, metaFlags | m_Levels.back().metaFlags);
+}
+
+void JsonFieldReader::ConvertValue(EngineString& value, const JsonValue& json, uint32_t) const
+{
+    AssignString(value, json);
+}
+
 void JsonFieldReader::TransferInstanceID(int32_t& instanceID)
 {
     m_DidRead = false;

@@ -112,6 +112,21 @@ public:
     void Transfer(uint64_t& value, const char* name, uint32_t metaFlags = 0);
     void Transfer(EngineString& value, const char* name, uint32_t metaFlags = 0);
 
+    // One found value converted as the transfer of the same type converts it, under metaFlags OR the top
+    // level's flags; every value gives a result (the fallback included). Array elements use these.
+    void ConvertValue(int32_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(int16_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(int8_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(uint32_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(uint16_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(uint8_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(float& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(double& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(bool& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(int64_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(uint64_t& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+    void ConvertValue(EngineString& value, const JsonValue& json, uint32_t metaFlags = 0) const;
+
     // An engine object reference in the form {"instanceID": n} on the current node; 0 (the null
     // reference, did-read false) without the member.
     void TransferInstanceID(int32_t& instanceID);

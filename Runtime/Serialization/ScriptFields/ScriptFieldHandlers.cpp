@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/ScriptLists.h"
+#include "Runtime/Serialization/ScriptFields/JsonScriptFields.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerSupport.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerTable.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldRun.h"
@@ -715,6 +716,9 @@ const ScriptFieldVisitorHandlers& GetScriptFieldVisitorHandlers(uint8_t kind)
         return kHandlers<TypeTreeBuilder>;
     case kScriptVisitorReferenceRemapper:
         return kHandlers<ReferenceRemapper>;
+    case kScriptVisitorJsonWriter:
+    case kScriptVisitorJsonReader:
+        return GetJsonScriptFieldVisitorHandlers(kind);
     default:
         return kHandlers<DirectReader>;
     }

@@ -1,5 +1,8 @@
 #include "Runtime/Serialization/ScriptFields/TransferScriptFields.h"
 
+#include "Runtime/Serialization/ScriptFields/JsonScriptFields.h"
+#include "Runtime/Serialization/ScriptFields/JsonSerializationModule.h"
+
 #include "Runtime/Mono/IScriptFieldTransfer.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldHandlerTable.h"
@@ -104,6 +107,7 @@ void TransferScriptFields(ReferenceRemapper& remapper, MonoObject* instance, Mon
 void SetupScriptFieldsLibrary()
 {
     InstallScriptFieldTransfer(&s_Transfer);
+    RegisterJsonSerializationModule();
 }
 
 void ShutdownScriptFieldsLibrary()
@@ -111,4 +115,5 @@ void ShutdownScriptFieldsLibrary()
     if (GetScriptFieldTransfer() == &s_Transfer)
         InstallScriptFieldTransfer(nullptr);
     DestroyScriptFieldHandlerTables();
+    DropKeptJsonClassLists();
 }

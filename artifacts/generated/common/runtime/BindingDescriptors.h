@@ -122,3 +122,14 @@ inline constexpr BindingFamilyDescriptor kCoreBindingFamilies[] = {
     VELTO_CORE_BINDING_REGISTRARS(VELTO_BINDING_BUILT_ENTRY, VELTO_BINDING_EMPTY_ENTRY)};
 static_assert(sizeof(kCoreBindingFamilies) / sizeof(BindingFamilyDescriptor) == kCoreBindingRegistrarCount,
               "the core table has 78 entries");
+
+// The families that modules register from their own registrars, each under its module row.
+namespace managed
+{
+inline constexpr BindingDescriptor kJsonUtilityRows[] = {VELTO_JSON_UTILITY_BINDINGS(VELTO_BINDING_DESCRIPTOR_ROW)};
+} // namespace managed
+inline constexpr BindingFamilyDescriptor kModuleBindingFamilies[] = {
+    BindingFamilyDescriptor{32, "RegisterJsonUtilityBindings", managed::kJsonUtilityRows,
+                            uint32_t(sizeof(managed::kJsonUtilityRows) / sizeof(BindingDescriptor))},
+};
+constexpr uint32_t kModuleBindingFamilyCount = sizeof(kModuleBindingFamilies) / sizeof(BindingFamilyDescriptor);

@@ -449,4 +449,11 @@
 #define VELTO_PLAYER_CONNECTION_BINDINGS(BINDING) \
     BINDING("VeltoEngine.Diagnostics.PlayerConnection", "SendFile", Public, Static, Void(String, ByteArray), "remoteFilePath, data", PlayerConnection_SendFile)
 
+// Module rows: the JSON module's registrar (RegisterJsonUtilityBindings) registers them from the
+// internal-call list of the module callbacks, after the core table.
+#define VELTO_JSON_UTILITY_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.JsonUtility", "ToJson", Public, Static, String(SystemObject, Bool), "obj, prettyPrint", JsonUtility_ToJson) \
+    BINDING("VeltoEngine.JsonUtility", "FromJson", Public, Static, SystemObject(String, Type), "json, type", JsonUtility_FromJson) \
+    BINDING("VeltoEngine.JsonUtility", "FromJsonOverwrite", Public, Static, Void(String, SystemObject), "json, objectToOverwrite", JsonUtility_FromJsonOverwrite)
+
 // clang-format on

@@ -82,14 +82,21 @@ std::string Join(const std::vector<std::string>& lines)
 // The script manager must be in its slot for the scripts to be found.
 using BindingMatch = BindingWorldTest;
 
-constexpr size_t kFamilyCount = sizeof(kCoreBindingFamilies) / sizeof(kCoreBindingFamilies[0]);
+// Every family the engine assembly declares: the core table's and the modules' own.
+std::vector<BindingFamilyDescriptor> AllFamilies()
+{
+    std::vector<BindingFamilyDescriptor> families(std::begin(kCoreBindingFamilies), std::end(kCoreBindingFamilies));
+    families.insert(families.end(), std::begin(kModuleBindingFamilies), std::end(kModuleBindingFamilies));
+    return families;
+}
 } // namespace
 
 TEST_F(BindingMatch, EveryInternalCallOfTheEngineAssemblyIsRegisteredWithItsTypesAndEveryRegisteredOneDeclared)
 {
     const std::set<std::string> declared = DeclaredInternalCalls();
     ASSERT_FALSE(declared.empty());
-    EXPECT_EQ(Join(Differences(declared, kCoreBindingFamilies, kFamilyCount)), "");
+    const std::vector<BindingFamilyDescriptor> families = AllFamilies();
+    EXPECT_EQ(Join(Differences(declared, families.data(), families.size())), "");
     EXPECT_EQ(declared.count("VeltoEngine.Time::get_deltaTime static public System.Single()"), 1u);
     EXPECT_EQ(declared.count("VeltoEngine.GameObject::INTERNAL_get_scene instance private "
                              "System.Void(VeltoEngine.SceneManagement.Scene&)"),
@@ -99,6 +106,9 @@ TEST_F(BindingMatch, EveryInternalCallOfTheEngineAssemblyIsRegisteredWithItsType
     EXPECT_EQ(declared.count("VeltoEngine.Caching::INTERNAL_CALL_GetCacheAt static private "
                              "System.Void(System.Int32,VeltoEngine.Cache&)"),
               1u);
+    // A module's own family (the JSON module's).
+    EXPECT_EQ(
+        declared.count("VeltoEngine.JsonUtility::FromJson static public System.Object(System.String,System.Type)"), 1u);
 }
 
 TEST_F(BindingMatch, TheRuntimeWasGivenTheListInTableOrderBeforeAnyAssemblyButCorlibLoaded)
@@ -137,7 +147,7 @@ TEST_F(BindingMatch, TheRuntimeWasGivenTheListInTableOrderBeforeAnyAssemblyButCo
 TEST_F(BindingMatch, AMisspelledOrMistypedRowInACopyOfTheListFailsTheMatch)
 {
     const std::set<std::string> declared = DeclaredInternalCalls();
-    std::vector<BindingFamilyDescriptor> families(std::begin(kCoreBindingFamilies), std::end(kCoreBindingFamilies));
+    std::vector<BindingFamilyDescriptor> families = AllFamilies();
     BindingFamilyDescriptor& time = families[32];
     ASSERT_STREQ(time.registrar, "RegisterTimeBindings");
     std::vector<BindingDescriptor> rows(time.rows, time.rows + time.count);
