@@ -13,6 +13,9 @@
 #include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/State/ProgramApplicationGLES.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
+#include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Runtime/Platform/Linux/Window/SDLWindow.h"
 
 #include <algorithm>
 
@@ -49,6 +52,35 @@ void DisplayContexts::Clear()
     for (DisplayWindow& entry : m_Entries)
         DestroyDisplayWindowContext(entry);
     m_Entries.clear();
+}
+
+bool DisplayContexts::Activate(int32_t display)
+{
+    const DisplayRecord* record = GetDisplayInfo(display);
+    if (!record || uint32_t(display) >= m_Entries.size() || !record->active)
+        return false;
+    return OpenDisplayWindow(m_Entries[display], *record, display);
+}
+
+void DisplayContexts::MakeCurrent(GfxDeviceGLES& device, int32_t display)
+{
+    if (uint32_t(display) >= m_Entries.size())
+        return;
+    DisplayWindow& entry = m_Entries[display];
+    if (!entry.window || !entry.context)
+        return;
+    if (!ActivateGraphicsContext(*entry.context, false))
+        return;
+    device.SetViewport(GfxRectInt{0, 0, entry.width, entry.height});
+}
+
+void DisplayContexts::PresentAll()
+{
+    bool presented = false;
+    for (DisplayWindow& entry : m_Entries)
+        presented = PresentDisplayWindow(entry) || presented;
+    if (presented)
+        ReactivateCurrentGraphicsContext();
 }
 
 void GfxDeviceGLES::WindowDevice::EndOfPresent()
@@ -242,15 +274,107 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
 void GfxDeviceGLES::FramebufferHooks::ClearBoundTarget(bool clearColor, bool clearDepth, bool clearStencil,
                                                        const float color[4], float depth, int32_t stencil)
 {
+    // GL clears are masked by the write masks in force: the state objects are opened first, and stay the
+    // current ones, so the next draw's state sets what it needs again.
+    GfxDeviceGLES& device = m_Device;
+    GLStateObjects& objects = device.m_DeviceState.stateObjects;
     uint32_t mask = 0;
     if (clearColor)
+    {
+        device.ApplyBlendState(objects.BlendWithWriteMask(objects.CurrentBlend(), 15));
         mask |= GL_COLOR_BUFFER_BIT;
+        if (GLCaps().hasCoverageSampling)
+            mask |= 0x8000u;
+    }
     if (clearDepth)
+    {
+        const GLDepthStateObject* depthState = objects.CurrentDepth();
+        if (depthState && !depthState->gl.depthWrite)
+            device.ApplyDepthState(objects.DepthWithWrite(depthState, true));
         mask |= GL_DEPTH_BUFFER_BIT;
+    }
     if (clearStencil)
+    {
+        const GLStencilStateObject* stencilState = objects.CurrentStencil();
+        if (stencilState && stencilState->writeMask != 255)
+            device.SetStencilState(objects.StencilWithWriteMask(stencilState, 255), objects.CurrentStencilReference());
         mask |= GL_STENCIL_BUFFER_BIT;
-    if (mask)
-        m_Device.m_Api.ClearFramebuffer(mask, color, false, depth, stencil);
+    }
+    device.m_Api.ClearFramebuffer(mask, color, false, depth, stencil);
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_DeviceState.drawStateChanged = 1;
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_State.insideFrame = true;
+    m_State.stateDirty = true;
+    // The frame starts on the back buffer without loading what the last one left in it.
+    if (m_Framebuffers)
+        m_Framebuffers->SetTargetDiscardingContents(FramebufferManagerGLES::kBackBuffer, true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (m_Framebuffers)
+        m_Framebuffers->InvalidateBackBufferDepth();
+    m_Api.ClearFrameFinishMarker();
+    m_State.insideFrame = false;
+    m_State.stateDirty = true;
+}
+
+void GfxDeviceGLES::PresentFramePlatform()
+{
+    if (GLCaps().opaqueBackBuffer && m_Framebuffers)
+    {
+        m_Framebuffers->MakeTargetCurrent(FramebufferManagerGLES::kBackBuffer);
+        static const float kOpaque[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        m_Api.ClearFramebuffer(GL_COLOR_BUFFER_BIT, kOpaque, true, 1.0f, 0);
+        // Alpha alone was written; the colour mask the blend object describes is GL's again.
+        const GLBlendStateObject* blend = m_DeviceState.stateObjects.CurrentBlend();
+        const uint8_t writeMask = blend ? blend->renderTargets[0].writeMask : 15;
+        m_Api.gl.glColorMask(GLboolean((writeMask & 8) != 0), GLboolean((writeMask & 4) != 0),
+                             GLboolean((writeMask & 2) != 0), GLboolean((writeMask & 1) != 0));
+    }
+    m_DisplayContexts.PresentAll();
+    PresentGraphicsContext(GetCurrentGraphicsContext());
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return HasMasterGraphicsContext();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    // The platform never asks for a rebuilt context here.
+    InvalidateState();
+    if (m_ContextRegistry)
+        ResetDeviceStateCaches(*m_ContextRegistry, m_DeviceState);
+    return true;
+}
+
+bool GfxDeviceGLES::TryAcquireThreadOwnership()
+{
+    if (!GetScreenManager())
+        return true;
+    GLContext* context = GetCurrentGraphicsContext();
+    if (!context)
+        return false;
+    return GetGLPlatform().makeCurrent(context->window, context->context);
+}
+
+bool GfxDeviceGLES::TryReleaseThreadOwnership()
+{
+    if (IsValidState())
+        m_Api.Flush();
+    if (!GetScreenManager())
+        return false;
+    return GetGLPlatform().makeCurrent(nullptr, nullptr);
 }
 
 void GfxDeviceGLES::SetViewport(const GfxRectInt& rect)
@@ -264,19 +388,24 @@ void GfxDeviceGLES::SetViewport(const GfxRectInt& rect)
 
 void GfxDeviceGLES::SetScissorRect(const GfxRectInt& rect)
 {
+    if (!m_DeviceState.scissorEnabled)
+    {
+        m_Api.EnableCapability(kGLCapScissorTest);
+        m_DeviceState.scissorEnabled = true;
+    }
     m_DeviceState.scissor = rect;
-    m_DeviceState.scissorEnabled = true;
     if (m_Framebuffers)
         m_Framebuffers->SetScissorRect(rect);
     else
         m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
-    m_Api.EnableCapability(kGLCapScissorTest);
 }
 
 void GfxDeviceGLES::DisableScissor()
 {
-    m_DeviceState.scissorEnabled = false;
+    if (!m_DeviceState.scissorEnabled)
+        return;
     m_Api.DisableCapability(kGLCapScissorTest);
+    m_DeviceState.scissorEnabled = false;
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
+#include "Runtime/GfxDevice/opengles/Buffers/VertexDeclarationGLES.h"
 #include "Runtime/GfxDevice/opengles/Framebuffers/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultState.h"
 #include "Runtime/GfxDevice/opengles/GLWrapper.h"
@@ -23,6 +24,9 @@
 #include <vector>
 
 struct GLContext;
+struct DataBufferGLES;
+class GpuProgramGLES;
+class GpuProgramParameters;
 
 // The windows and GL contexts of the further displays: one entry per display the platform knows, which
 // gets its window and context when its display is taken into use.
@@ -38,6 +42,14 @@ public:
     void Resize();
     // Destroys every entry and frees the list.
     void Clear();
+    // Opens the window and context of an active display not yet in use; false when either fails (the
+    // entry is then left empty).
+    bool Activate(int32_t display);
+    // The entry's context current with its viewport; nothing for an index outside the list or an entry
+    // without a window.
+    void MakeCurrent(GfxDeviceGLES& device, int32_t display);
+    // Swaps every window; when any was presented the current context is activated again.
+    void PresentAll();
     uint32_t Count() const { return m_Entries.size(); }
     const DisplayWindow& operator[](uint32_t index) const { return m_Entries[index]; }
 
@@ -86,6 +98,7 @@ public:
     void SetActiveContext(void* context) override;
     void FinishRendering() override { m_Api.Finish(); }
     void Flush() override { m_Api.Flush(); }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
 
     DeviceBlendState* CreateBlendState(const GfxBlendStateDesc& desc) override;
     DeviceDepthState* CreateDepthState(const GfxDepthStateDesc& desc) override;
@@ -132,13 +145,42 @@ public:
     // Dimensions outside 2 ... 6 are ignored.
     void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
     void SetShaderPropertiesShared(const ShaderPropertyTable*) override {}
-    bool IsShaderActive(int32_t) const override { return false; }
+    bool IsShaderActive(int32_t stage) const override { return stage == 0 && m_CurrentProgram != nullptr; }
     void DestroySubProgram(SubProgram*) override {}
+    void SetShaders(const GfxPassPrograms& programs) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer*, const void*, size_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, size_t) override {}
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
+    // Null when the driver refuses the mapping; EndBufferWrite then uploads nothing.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        return m_VertexDeclarations.GetVertexDeclaration(layout);
+    }
+    // A range whose indices run past the index buffer is skipped with an error.
+    void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                     const GfxDrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channels) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                             VertexDeclaration* declaration, uint32_t channels, int32_t topology,
+                             ComputeBufferID arguments, uint32_t offset) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         uint32_t offset) override;
+    // What CreateDynamicGeometryBuffer makes the dynamic geometry buffer with.
+    struct DynamicGeometryParams
+    {
+        int32_t writeMode;
+        uint32_t vertexChunkBytes;
+        uint32_t indexChunkBytes;
+    };
+    static DynamicGeometryParams GetDynamicGeometryParams();
+    // The program SetShaders made current (null: none).
+    GpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle) override {}
     // Final: the state setters read them on every call. They answer from the requested target of the
@@ -175,18 +217,21 @@ public:
     void UploadTexture3D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
     void DeleteTexture(TextureID texture) override;
     int32_t GetPresentMode() const override { return 0; }
-    void BeginFrame() override { m_State.insideFrame = true; }
-    void EndFrame() override
-    {
-        m_State.insideFrame = false;
-        m_Api.ClearFrameFinishMarker();
-    }
-    void PresentFramePlatform() override {}
-    bool IsValidState() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFramePlatform() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    // The ownership pair of the device interface, with their answers.
+    void AcquireThreadOwnership() override { TryAcquireThreadOwnership(); }
+    void ReleaseThreadOwnership() override { TryReleaseThreadOwnership(); }
+    bool TryAcquireThreadOwnership();
+    bool TryReleaseThreadOwnership();
     bool CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return false; }
     bool ReadbackImage(GfxImage&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
-    void BeforeDrawCall() override {}
+    void BeforeDrawCall() override;
+    // The dynamic geometry buffer of the base arrives with the renderers; until then there is none.
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
@@ -223,6 +268,11 @@ private:
     };
 
     void ResetDeviceState();
+    // The GL storage of a buffer holding at least the bytes and not in use by the GPU, taken from the pool
+    // when needed; usage kind 3 has its storage ensured.
+    DataBufferGLES* EnsureWritableStorage(GfxBufferGLES& buffer, uint32_t bytes);
+    void DrawGeometryShaderCheck(int32_t topology);
+    void IssueBarriers();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
     void ApplyDepthState(const DeviceDepthState* state);
@@ -237,6 +287,10 @@ private:
     FramebufferManagerGLES* m_Framebuffers;
     ComputeBufferMapGLES m_ComputeBuffers;
     GfxBufferGLES* m_SharedCounterOwners[kSharedCounterSlots];
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    GpuProgramGLES* m_CurrentProgram = nullptr;
+    bool m_ReportedIndexOverrun = false;
+    const GpuProgramParameters* m_CurrentParameters = nullptr;
     bool m_Initialised;
 };
 
