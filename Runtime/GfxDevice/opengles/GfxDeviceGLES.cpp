@@ -431,18 +431,6 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         m_Framebuffers->RequestRenderTargets(setup);
 }
 
-void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding* bindings)
-{
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const GfxTextureBinding& binding = bindings[i];
-        if (const GLTextureRecord* record = FindTextureRecord(binding.textureID))
-            BindTextureToUnit(m_DeviceState, record->texture, record->target, binding.unit, -1);
-        else
-            BindTextureToUnit(m_DeviceState, 0, GL_TEXTURE_2D, binding.unit, -1);
-    }
-}
-
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)
 {
     if (sampler.dimension < 2 || sampler.dimension > 6)

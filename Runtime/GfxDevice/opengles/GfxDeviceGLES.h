@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/State/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/State/GLStateObjects.h"
 #include "Runtime/GfxDevice/opengles/Textures/TextureRecordsGLES.h"
+#include "Runtime/Graphics/Image/ImageSpan.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
 
@@ -55,6 +56,13 @@ public:
 
 private:
     dynamic_array<DisplayWindow> m_Entries;
+};
+
+// The image ReadbackImage writes into: a span of the engine's image layer.
+struct GfxImage : ImageSpan
+{
+    using ImageSpan::ImageSpan;
+    GfxImage(const ImageSpan& span) : ImageSpan(span) {}
 };
 
 class GfxDeviceGLES : public GfxRealDevice
@@ -181,8 +189,9 @@ public:
     static DynamicGeometryParams GetDynamicGeometryParams();
     // The program SetShaders made current (null: none).
     GpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
-    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
-    void DiscardContents(RenderSurfaceHandle) override {}
+    // Warnings, and nothing resolved, for surfaces that are not colour or a destination without a texture.
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle surface) override;
     // Final: the state setters read them on every call. They answer from the requested target of the
     // current context's framebuffer layer.
     RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const final
@@ -205,17 +214,39 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurface& surface) override;
     // The current context's framebuffer layer (null before Init).
     FramebufferManagerGLES* GetFramebuffers() { return m_Framebuffers; }
-    void UploadTexture2D(TextureID, int32_t, const void*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                         int32_t) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                int32_t) override
-    {
-    }
-    void UploadTextureCube(TextureID, const void*, int32_t, uint32_t, size_t, int32_t, int32_t, int32_t) override {}
-    void UploadTexture3D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
+    // Formats are graphics formats; data shorter than the size the levels need is refused with an error.
+    void UploadTexture2D(TextureID id, int32_t dimension, const void* data, size_t size, int32_t width, int32_t height,
+                         int32_t format, int32_t mipCount, uint32_t flags, int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID id, const void* data, int32_t mip, int32_t x, int32_t y, int32_t width,
+                                int32_t height, int32_t format, int32_t colorSpace) override;
+    // The faces of a cube of `faceSize` pixels lie size / 6 bytes apart.
+    void UploadTextureCube(TextureID id, const void* data, int32_t faceSize, uint32_t flags, size_t size,
+                           int32_t format, int32_t mipCount, int32_t colorSpace) override;
+    void UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth, int32_t format,
+                         int32_t mipCount, uint32_t flags) override;
+    // Sizes are per slice (per face for cube arrays).
+    void UploadTexture2DArray(TextureID id, const void* data, size_t sliceSize, int32_t width, int32_t height,
+                              int32_t slices, int32_t format, int32_t mipCount, uint32_t flags,
+                              int32_t colorSpace) override;
+    void UploadTextureCubeArray(TextureID id, const void* data, size_t faceSize, int32_t width, int32_t height,
+                                int32_t cubes, int32_t format, int32_t mipCount, uint32_t flags,
+                                int32_t colorSpace) override;
     void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID id, void* nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void GenerateRenderTextureMips(RenderSurfaceHandle surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+                            int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x, int32_t y,
+                           int32_t width, int32_t height, TextureID destination, int32_t destinationElement,
+                           int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    TileSize CreateSparseTexture(TextureID id, int32_t width, int32_t height, int32_t format,
+                                 int32_t mipCount) override;
+    void UploadSparseTextureTile(TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
+                                 size_t size, int32_t rowBytes) override;
+    void* GetNativeTexturePointer(TextureID id) override;
+    void SetTextureName(TextureID id, const char* name) override;
     int32_t GetPresentMode() const override { return 0; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -227,9 +258,27 @@ public:
     void ReleaseThreadOwnership() override { TryReleaseThreadOwnership(); }
     bool TryAcquireThreadOwnership();
     bool TryReleaseThreadOwnership();
-    bool CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return false; }
-    bool ReadbackImage(GfxImage&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
+    // The default framebuffer's pixels as RGBA8.
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination) override;
+    // Clipped to the image; false, with an error, when nothing of it lies inside.
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+
+    // Resolves and grabs of the bound target.
+    int32_t CopyingFormat(const RenderSurface& surface) const;
+    bool NeedsResolve(const RenderSurface& source, const RenderSurface* destination) const;
+    void ResolveInto(FramebufferManagerGLES& manager, RenderSurface& destination, RenderSurface& source);
+    RenderSurface* CreateResolveSurface(FramebufferManagerGLES& manager, RenderSurface& source,
+                                        const RenderSurface* destination);
+    void ResolveColorSurfaceGLES(FramebufferManagerGLES& manager, RenderSurface& source, RenderSurface& destination);
+    void GrabIntoTexture(FramebufferManagerGLES& manager, RenderSurface& destination, int32_t x, int32_t y,
+                         int32_t width, int32_t height);
+    bool ReadbackToImage(FramebufferManagerGLES& manager, const ImageSpan& image, int32_t x, int32_t y, int32_t width,
+                         int32_t height, int32_t destinationX, int32_t destinationY);
+    // Temporary resolve surfaces made so far (they never outlive one grab or read-back).
+    uint32_t ResolveSurfacesMade() const { return m_ResolveSurfacesMade; }
     void BeforeDrawCall() override;
     // The dynamic geometry buffer of the base arrives with the renderers; until then there is none.
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
@@ -272,6 +321,18 @@ private:
     // when needed; usage kind 3 has its storage ensured.
     DataBufferGLES* EnsureWritableStorage(GfxBufferGLES& buffer, uint32_t bytes);
     void DrawGeometryShaderCheck(int32_t topology);
+    GLTextureRecord* PrepareUpload(TextureID id, uint32_t target);
+    enum class CopyKind
+    {
+        kWhole,
+        kElement,
+        kRegion,
+    };
+    void CopyTextureGL(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
+                       TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                       int32_t destinationY, int32_t width, int32_t height, CopyKind kind);
+    void IssueTextureBarrier(TextureID texture, int32_t slot, uint32_t bit);
+    void DestroyResolveSurface(FramebufferManagerGLES& manager, RenderSurface* surface, ContextObjectHandle savedDraw);
     void IssueBarriers();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
@@ -290,6 +351,7 @@ private:
     VertexDeclarationCacheGLES m_VertexDeclarations;
     GpuProgramGLES* m_CurrentProgram = nullptr;
     bool m_ReportedIndexOverrun = false;
+    uint32_t m_ResolveSurfacesMade = 0;
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     bool m_Initialised;
 };
