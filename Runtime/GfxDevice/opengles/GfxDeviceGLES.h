@@ -7,6 +7,7 @@
 // Operations whose GL bodies have not arrived yet keep a neutral body (noted beside each).
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/ComputeBufferRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
@@ -73,7 +74,9 @@ public:
 
     // Fails (false, nothing else changed) only without a master context.
     virtual bool Init(int32_t level);                        // 236
-    virtual bool RecreateAfterContextLoss() { return true; } // 237
+    // Every GL object is gone: pooled buffers are forgotten, resources reloaded, per-context objects
+    // rebuilt, and the state shadow reset.
+    virtual bool RecreateAfterContextLoss(); // 237
 
     GLWrapper& GetWrapper() { return m_Api; }
     DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
@@ -152,9 +155,32 @@ public:
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     // Dimensions outside 2 ... 6 are ignored.
     void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
-    void SetShaderPropertiesShared(const ShaderPropertyTable*) override {}
+    void SetShaderPropertiesShared(const ShaderPropertyTable* properties) override;
     bool IsShaderActive(int32_t stage) const override { return stage == 0 && m_CurrentProgram != nullptr; }
     void DestroySubProgram(SubProgram*) override {}
+    void DestroyGpuProgram(GpuProgram* program) override;
+    // The current program's flag of a stage slot (0 ... 5); 0 without a program or outside the slots.
+    uint8_t GetProgramStageFlag(int32_t index) const;
+    void RenderTargetBarrier() override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    int32_t GetDefaultRenderTextureFormat() const override;
+    int32_t GetDefaultHDRRenderTextureFormat() const override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override { return GetNativeVertexBufferPointer(buffer); }
+    void* GetNativeComputeBufferPointer(ComputeBufferID id) override;
+    GfxBuffer* FindBufferByNativeHandle(uintptr_t handle) const { return m_BufferRegistry.FindByNativeHandle(handle); }
+    bool InitializeDisplay(int32_t display) override { return m_DisplayContexts.Activate(display); }
+    bool SetActiveDisplay(int32_t display) override
+    {
+        m_DisplayContexts.MakeCurrent(*this, display);
+        return true;
+    }
+    // The current context made current again, without telling the device.
+    void ReactivateCurrentContext();
+    uint32_t PendingMipmapCount() const { return m_PendingMipmaps.size(); }
     void SetShaders(const GfxPassPrograms& programs) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
@@ -282,7 +308,10 @@ public:
     void BeforeDrawCall() override;
     // The dynamic geometry buffer of the base arrives with the renderers; until then there is none.
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+    // The same setup as the requested one changes nothing unless the force flag is set.
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    static constexpr uint32_t kRenderTargetForceFlag = 0x10;
+    static bool SameRenderTargets(const RenderTargetSetup& a, const RenderTargetSetup& b);
 
 private:
     // What the window layer asks of the device, installed while an initialised device lives.
@@ -311,6 +340,9 @@ private:
         explicit FramebufferHooks(GfxDeviceGLES& device) : m_Device(device) {}
         void ClearBoundTarget(bool clearColor, bool clearDepth, bool clearStencil, const float color[4], float depth,
                               int32_t stencil) override;
+        void AppendPendingMipmap(RenderSurface* surface) override;
+        void ProcessPendingMipmaps() override;
+        void RemovePendingMipmap(RenderSurface* surface) override;
 
     private:
         GfxDeviceGLES& m_Device;
@@ -347,11 +379,14 @@ private:
     FramebufferHooks m_FramebufferHooks;
     FramebufferManagerGLES* m_Framebuffers;
     ComputeBufferMapGLES m_ComputeBuffers;
+    ComputeBufferRegistry m_BufferRegistry;
+    dynamic_array<RenderSurface*> m_PendingMipmaps{kLabelDynamicArray};
     GfxBufferGLES* m_SharedCounterOwners[kSharedCounterSlots];
     VertexDeclarationCacheGLES m_VertexDeclarations;
     GpuProgramGLES* m_CurrentProgram = nullptr;
     bool m_ReportedIndexOverrun = false;
     uint32_t m_ResolveSurfacesMade = 0;
+    dynamic_array<uint8_t> m_ParameterScratch{kLabelGfxDevice};
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     bool m_Initialised;
 };
