@@ -292,6 +292,22 @@ TEST_P(SceneOnLlvmpipe, CopiesBetweenTexturesOfOneBlockSizeAndOneMipLevel)
         m_Device->DeleteTexture(id);
 }
 
+TEST_P(SceneOnLlvmpipe, APlugInsGLErrorIsReportedAndTheFrameStillPresents)
+{
+    BeginFrame();
+    CoreLogCapture log;
+    m_Device->BeforePluginEvent();
+    m_Device->GetWrapper().gl.glEnable(0);
+    m_Device->AfterPluginEvent();
+    EXPECT_EQ(log.Count("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"), 1u);
+    const float green[4] = {0, 1, 0, 1};
+    m_Device->Clear(1, green, 1.0f, 0);
+    m_Device->EndFrame();
+    m_Device->PresentFramePlatform();
+    EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.Count("OPENGL NATIVE PLUG-IN ERROR"), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(CoreAndES, SceneOnLlvmpipe, ::testing::Values(EGLContextKind::DesktopCore, EGLContextKind::ES3),
                          [](const ::testing::TestParamInfo<EGLContextKind>& info)
                          { return info.param == EGLContextKind::ES3 ? "ES" : "Core"; });
