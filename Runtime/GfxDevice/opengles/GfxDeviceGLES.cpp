@@ -3,9 +3,9 @@
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsResourceReload.h"
+#include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -18,8 +18,8 @@
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
-#include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
+#include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 
 #include <algorithm>
 

@@ -73,7 +73,7 @@ public:
     ~GfxDeviceGLES() override;
 
     // Fails (false, nothing else changed) only without a master context.
-    virtual bool Init(int32_t level);                        // 236
+    virtual bool Init(int32_t level); // 236
     // Every GL object is gone: pooled buffers are forgotten, resources reloaded, per-context objects
     // rebuilt, and the state shadow reset.
     virtual bool RecreateAfterContextLoss(); // 237
@@ -269,8 +269,8 @@ public:
                            int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     TileSize CreateSparseTexture(TextureID id, int32_t width, int32_t height, int32_t format,
                                  int32_t mipCount) override;
-    void UploadSparseTextureTile(TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
-                                 size_t size, int32_t rowBytes) override;
+    void UploadSparseTextureTile(TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data, size_t size,
+                                 int32_t rowBytes) override;
     void* GetNativeTexturePointer(TextureID id) override;
     void SetTextureName(TextureID id, const char* name) override;
     int32_t GetPresentMode() const override { return 0; }

@@ -368,8 +368,8 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBu
     indices->MarkUsed();
 }
 
-void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer,
-                                                    ComputeBufferID arguments, uint32_t offset)
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                                    uint32_t offset)
 {
     DataBufferGLES* indices = StorageOf(indexBuffer);
     const auto entry = m_ComputeBuffers.find(uint32_t(arguments));

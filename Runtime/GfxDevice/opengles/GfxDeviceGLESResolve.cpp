@@ -227,9 +227,8 @@ void GfxDeviceGLES::GrabIntoTexture(FramebufferManagerGLES& manager, RenderSurfa
         m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     else if (GLCaps().hasFramebufferBlit && NonNormalized(sourceFormat) == NonNormalized(destinationFormat))
         m_Api.BlitFramebuffer(temporary ? manager.FramebufferForColorSurface(temporary) : savedDraw,
-                              kReadColorAttachment0, manager.FramebufferForColorSurface(&destination),
-                              kNoContextObject, GfxRectInt{x, y, width, height}, GfxRectInt{0, 0, width, height},
-                              kBlitColor);
+                              kReadColorAttachment0, manager.FramebufferForColorSurface(&destination), kNoContextObject,
+                              GfxRectInt{x, y, width, height}, GfxRectInt{0, 0, width, height}, kBlitColor);
     else
     {
         IssueTextureBarrier(destination.textureID, kPixelBufferBarrierSlot, GL_PIXEL_BUFFER_BARRIER_BIT);

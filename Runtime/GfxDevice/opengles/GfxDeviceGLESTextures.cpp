@@ -185,8 +185,8 @@ void GfxDeviceGLES::CopyTextureGL(TextureID source, int32_t sourceElement, int32
         return;
     }
     GLTextureRegion sourceRegion = {from->texture, from->target, sourceElement, sourceMip, sourceX, sourceY, 0};
-    GLTextureRegion destinationRegion = {to->texture,       to->target,   destinationElement, destinationMip,
-                                         destinationX, destinationY, 0};
+    GLTextureRegion destinationRegion = {to->texture,  to->target, destinationElement, destinationMip, destinationX,
+                                         destinationY, 0};
     switch (kind)
     {
     case CopyKind::kWhole:
@@ -222,8 +222,8 @@ void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, i
                                       int32_t width, int32_t height, TextureID destination, int32_t destinationElement,
                                       int32_t destinationMip, int32_t destinationX, int32_t destinationY)
 {
-    CopyTextureGL(source, sourceElement, sourceMip, x, y, destination, destinationElement, destinationMip,
-                  destinationX, destinationY, width, height, CopyKind::kRegion);
+    CopyTextureGL(source, sourceElement, sourceMip, x, y, destination, destinationElement, destinationMip, destinationX,
+                  destinationY, width, height, CopyKind::kRegion);
 }
 
 GfxDevice::TileSize GfxDeviceGLES::CreateSparseTexture(TextureID id, int32_t width, int32_t height, int32_t format,
@@ -233,8 +233,8 @@ GfxDevice::TileSize GfxDeviceGLES::CreateSparseTexture(TextureID id, int32_t wid
     return {tile.width, tile.height};
 }
 
-void GfxDeviceGLES::UploadSparseTextureTile(TextureID id, int32_t tileX, int32_t tileY, int32_t mip,
-                                            const void* data, size_t, int32_t)
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
+                                            size_t, int32_t)
 {
     UploadSparseTileGL(m_DeviceState, id, tileX, tileY, mip, data);
 }
@@ -263,8 +263,8 @@ bool GfxDeviceGLES::ReadbackToImage(FramebufferManagerGLES& manager, const Image
                                     int32_t width, int32_t height, int32_t destinationX, int32_t destinationY)
 {
     // Only what lies inside the image is written.
-    if (destinationX < 0 || destinationY < 0 || destinationX >= image.GetWidth() ||
-        destinationY >= image.GetHeight() || width <= 0 || height <= 0 || !image.GetData())
+    if (destinationX < 0 || destinationY < 0 || destinationX >= image.GetWidth() || destinationY >= image.GetHeight() ||
+        width <= 0 || height <= 0 || !image.GetData())
     {
         LogMessage("ReadbackImage: the rectangle lies outside the destination image", 0, __FILE__, __LINE__,
                    kLogModeError);

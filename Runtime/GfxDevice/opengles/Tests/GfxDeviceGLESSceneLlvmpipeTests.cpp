@@ -66,8 +66,7 @@ protected:
     {
         const std::string text = ReadShaderFixture(ES() ? es : core);
         m_Infos.push_back(std::make_unique<GpuProgramCreateInfo>());
-        GpuProgram* program =
-            m_Device->CreateGpuProgram(ES() ? 4 : 8, text.data(), text.size(), m_Infos.back().get());
+        GpuProgram* program = m_Device->CreateGpuProgram(ES() ? 4 : 8, text.data(), text.size(), m_Infos.back().get());
         if (program)
             m_Programs.push_back(program);
         return program;
@@ -308,7 +307,8 @@ TEST_P(SceneOnLlvmpipe, APlugInsGLErrorIsReportedAndTheFrameStillPresents)
     EXPECT_EQ(log.Count("OPENGL NATIVE PLUG-IN ERROR"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(CoreAndES, SceneOnLlvmpipe, ::testing::Values(EGLContextKind::DesktopCore, EGLContextKind::ES3),
+INSTANTIATE_TEST_SUITE_P(CoreAndES, SceneOnLlvmpipe,
+                         ::testing::Values(EGLContextKind::DesktopCore, EGLContextKind::ES3),
                          [](const ::testing::TestParamInfo<EGLContextKind>& info)
                          { return info.param == EGLContextKind::ES3 ? "ES" : "Core"; });
 } // namespace

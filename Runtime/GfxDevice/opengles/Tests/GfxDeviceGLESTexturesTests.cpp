@@ -204,8 +204,7 @@ TEST_F(FakeTextureTest, AnImplicitResolveMakesNoTemporarySurface)
 {
     GetGraphicsCaps().hasMultisampleTargets = true;
     GetGraphicsCaps().hasMultisampledRenderToTexture = true;
-    RenderSurfaceHandle source =
-        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 4, 1, 2, 0, 0);
+    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 4, 1, 2, 0, 0);
     RenderSurfaceHandle destination =
         m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, 0, 0);
     ASSERT_NE(source, nullptr);

@@ -142,8 +142,8 @@ size_t UploadTextureImages(DeviceStateGLES& state, GLTextureRecord& record, int3
     return uploaded;
 }
 
-void UploadTextureSubImage2D(DeviceStateGLES& state, uint32_t texture, int32_t format, const void* data,
-                             int32_t level, int32_t x, int32_t y, int32_t width, int32_t height)
+void UploadTextureSubImage2D(DeviceStateGLES& state, uint32_t texture, int32_t format, const void* data, int32_t level,
+                             int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         return;

@@ -18,5 +18,5 @@ struct GLTextureRecord;
 size_t UploadTextureImages(DeviceStateGLES& state, GLTextureRecord& record, int32_t format, const void* data,
                            size_t dataSize, size_t imageStride, int32_t width, int32_t height, int32_t depth,
                            int32_t mipCount);
-void UploadTextureSubImage2D(DeviceStateGLES& state, uint32_t texture, int32_t format, const void* data,
-                             int32_t level, int32_t x, int32_t y, int32_t width, int32_t height);
+void UploadTextureSubImage2D(DeviceStateGLES& state, uint32_t texture, int32_t format, const void* data, int32_t level,
+                             int32_t x, int32_t y, int32_t width, int32_t height);
