@@ -18,6 +18,7 @@ PACKAGES=(
   libstb-dev:i386  # stb_image_resize, the filtered image resize (its header is patched in the build folder)
   libegl-dev:i386 libgles-dev:i386  # the surfaceless GL context whose block decoders the image tests compare with
   libsquish-dev:i386  # reference for the block decoding benchmarks, never used by the runtime
+  libmeshoptimizer-dev:i386  # reference for the triangle strip benchmark, never used by the runtime
   libxxhash-dev:i386  # XXH32 of the archive backends' path tables, the scripts' method cache and shader data
   libssl-dev:i386  # SHA-1 digests of cache names; reference for the base64 benchmark
   liblz4-dev:i386 liblzma-dev:i386  # the archive block codecs

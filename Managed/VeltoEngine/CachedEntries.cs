@@ -12,12 +12,6 @@ namespace VeltoEngine
     public class AndroidJNIHelper
     {
     }
-    public class Application
-    {
-        public static void CallLogCallback() {}
-        public static void CallLowMemory() {}
-        public static void InvokeOnBeforeRender() {}
-    }
     public class AssemblyIsEditorAssembly : Attribute
     {
     }
@@ -133,9 +127,6 @@ namespace VeltoEngine
     {
     }
     public class RPC : Attribute
-    {
-    }
-    public class ScriptableObject : VeltoEngine.Object
     {
     }
     public class SendMouseEvents
@@ -288,7 +279,6 @@ namespace VeltoEngine.Rendering
     public class CommandBuffer
     {
     }
-    public enum GraphicsDeviceType { None = 0 }
     public struct ReflectionProbeBlendInfo
     {
     }

@@ -34,19 +34,33 @@ namespace VeltoEngine
 
     // Made by the engine only, around a running coroutine's record.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class Coroutine : YieldInstruction
+    public sealed partial class Coroutine : YieldInstruction
     {
         internal IntPtr m_Ptr;
 
         private Coroutine()
         {
         }
+
+        // The engine frees the record once the coroutine has ended too.
+        ~Coroutine()
+        {
+            if (m_Ptr != IntPtr.Zero)
+                ReleaseCoroutine();
+        }
     }
 
+    // The script's handle of an engine operation, holding one reference to it until it is collected.
     [StructLayout(LayoutKind.Sequential)]
-    public class AsyncOperation : YieldInstruction
+    public partial class AsyncOperation : YieldInstruction
     {
         internal IntPtr m_Ptr;
+
+        ~AsyncOperation()
+        {
+            if (m_Ptr != IntPtr.Zero)
+                InternalDestroy();
+        }
     }
 
     public class SetupCoroutine

@@ -73,6 +73,21 @@ bool CleanedNames(FolderNameVariant variant, EngineString& company, EngineString
     return !(company.empty() && product.empty());
 }
 
+bool HasParentComponent(const EngineString& path)
+{
+    const char* text = path.c_str();
+    for (const char* start = text;; ++start)
+    {
+        const char* end = std::strchr(start, '/');
+        const size_t length = end != nullptr ? size_t(end - start) : std::strlen(start);
+        if (length == 2 && start[0] == '.' && start[1] == '.')
+            return true;
+        if (end == nullptr)
+            return false;
+        start = end;
+    }
+}
+
 EngineString PerUserPath(EngineString (*baseFolder)())
 {
     EngineString base = FolderFromSource(baseFolder);
@@ -184,7 +199,11 @@ bool FindExistingVariantFolder(const EngineString& base, EngineString& path)
 {
     for (FolderNameVariant variant = 1; variant <= 3; ++variant)
     {
-        EngineString candidate = PathJoin(base, GetCompanyProductFolder(variant));
+        // Variant 2 keeps the product name as the settings give it: a ".." there would lead out of the base.
+        const EngineString names = GetCompanyProductFolder(variant);
+        if (names.empty() || HasParentComponent(names))
+            continue;
+        EngineString candidate = PathJoin(base, names);
         if (DirectoryExists(candidate))
         {
             path = candidate;

@@ -1,14 +1,14 @@
 #include "Runtime/GfxDevice/BatchingRoutines.h"
 
 #include "Runtime/Core/Logging/LogMessage.h"
+#include "Runtime/Graphics/Formats/VertexChannelFormat.h"
 
 #include <atomic>
 #include <cstring>
 
 uint32_t GetChannelFormatComponentSize(uint8_t format)
 {
-    static const uint8_t kSizes[] = {4, 2, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
-    return format < sizeof(kSizes) ? kSizes[format] : 0;
+    return format < kChannelFormatCount ? GetChannelFormatSize(format) : 0;
 }
 
 uint32_t ExpandColorTexcoordMask(uint32_t mask)

@@ -25,8 +25,7 @@ constexpr uint32_t kColorTexCoordMask = 0x7c;
 using BatchChannelInfo = VertexChannelDesc;
 static_assert(sizeof(BatchChannelInfo) == 4, "one byte per field");
 
-// Bytes of one component of a channel format (0 float, 1 half, 2 and 3 8-bit, then 16- and 32-bit
-// integer forms); 0 for an unknown format.
+// Bytes of one component of a channel format (the vertex channel format table); 0 for an unknown format.
 uint32_t GetChannelFormatComponentSize(uint8_t format);
 
 // Closes the gaps between the lowest and highest requested colour/texcoord channel so the requested ones

@@ -11,6 +11,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/StandardFolders.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Mono/ExecutionOrderTable.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameManager.h"
@@ -229,6 +230,8 @@ bool InitializeEngineGraphics(bool batchMode)
         Graphics().recordBatchMode(batchMode);
     if (Graphics().selectAndCreateGfxDevice == nullptr || !Graphics().selectAndCreateGfxDevice())
         return false;
+    // The vertex formats modules asked for before main, now that there is a device to declare them.
+    InitializeStaticVertexFormats();
 
     InitializeJobSystems();
     ClassRegistry::PostInitializeAllClasses();

@@ -9,6 +9,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/HostBridge/NScreenBridge.h"
+#include "Runtime/Player/PlayerBindingAnswers.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace
@@ -44,4 +45,5 @@ void SetupPlayerLibrary()
     SetCompanyProductNamesProvider(&ReadCompanyAndProductNames);
     SetActiveColorSpaceReader(&ReadActiveColorSpace);
     InstallNScreenModule();
+    InstallPlayerBindingAnswers();
 }

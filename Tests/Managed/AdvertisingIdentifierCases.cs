@@ -28,6 +28,13 @@ namespace VeltoBindingTests
             };
         }
 
+        public static string Request(Callback callback)
+        {
+            return VeltoEngine.Application.RequestAdvertisingIdentifierAsync(
+                       (id, tracking, error) => callback(id, tracking, error))
+                .ToString();
+        }
+
         public static string TakeLog()
         {
             string text = s_Log.ToString();

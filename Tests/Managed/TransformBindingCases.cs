@@ -310,6 +310,10 @@ namespace VeltoBindingTests
         // Writes one fixed Vector3 through the address: no wrapper, no lookup.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         public static extern void BareVector3(out Vector3 value);
+
+        // Answers 4: a call and nothing else.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern int BareConstant();
     }
 
     public static class BindingBenchmarkLoops

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/PlatformServices.h"
+#include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
 #include <atomic>
@@ -31,6 +32,9 @@ std::atomic<FILE*> g_CleanedLogStream{nullptr};
 
 // 1 while this thread is writing a report: a report raised meanwhile is dropped.
 thread_local bool t_InsideOutput = false;
+
+// Held shared while a report walks the log-callback list, alone while a caller changes it.
+ReadWriteLock g_LogCallbacksLock;
 
 void WriteToCleanedLog(LogKind, const char* format, va_list args)
 {
@@ -160,7 +164,9 @@ void OutputLogEntry(const LogEntry& entry)
 
     const char* message = OrEmpty(entry.message);
     const char* file = OrEmpty(entry.file);
+    g_LogCallbacksLock.ReadLock();
     GetEngineCallbacks().logCallbacks.Invoke(entry, kind, IsMainThread());
+    g_LogCallbacksLock.ReadUnlock();
 
     // The texts are built only where they are read: a plain log line allocates nothing.
     LogEntryHandler handler = g_LogEntryHandler.load(std::memory_order_acquire);
@@ -332,3 +338,35 @@ void ClearAllLogEntries()
 }
 
 void DebugCheckFailed(const char*, const char*, int32_t) {}
+
+bool AddLogCallbackOnce(LogCallback callback)
+{
+    auto& list = GetEngineCallbacks().logCallbacks;
+    // Inside a report this thread already holds the lock shared.
+    const bool locked = !t_InsideOutput;
+    if (locked)
+        g_LogCallbacksLock.WriteLock();
+    bool added = false;
+    bool full = false;
+    if (!list.Contains(callback))
+    {
+        full = list.GetCount() >= kMaxCallback;
+        added = !full && list.Register(callback);
+    }
+    if (locked)
+        g_LogCallbacksLock.WriteUnlock();
+    // Logging dispatches under the lock, so the error waits until it is free.
+    if (full)
+        detail::ReportCallbackListFull();
+    return added;
+}
+
+void RemoveLogCallback(LogCallback callback)
+{
+    const bool locked = !t_InsideOutput;
+    if (locked)
+        g_LogCallbacksLock.WriteLock();
+    GetEngineCallbacks().logCallbacks.Unregister(callback);
+    if (locked)
+        g_LogCallbacksLock.WriteUnlock();
+}

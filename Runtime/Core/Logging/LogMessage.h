@@ -122,5 +122,15 @@ void SetClearAllLogEntriesHook(ClearAllLogEntriesHook hook);
 void RemoveLogEntriesByIdentifier(int32_t identifier);
 void ClearAllLogEntries();
 
+// Changes of the log-callback list (list 53 of the engine callbacks) for callers on any thread: made
+// under the lock that the dispatch holds while it walks the list, so no report sees an entry half moved.
+// A callback that changes the list while it runs (its own dispatch holds the lock) changes it directly.
+using LogCallback = void (*)(const LogEntry& entry, LogKind kind, bool isMainThread);
+// Appends the function unless an entry without user data has it; false then, and for a full list (the
+// list's error is logged after the lock is given back).
+bool AddLogCallbackOnce(LogCallback callback);
+// Removes the first entry without user data that has the function; nothing when none.
+void RemoveLogCallback(LogCallback callback);
+
 // Does nothing in the player.
 void DebugCheckFailed(const char* message, const char* file, int32_t line);

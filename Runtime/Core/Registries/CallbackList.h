@@ -72,6 +72,17 @@ public:
         detail::EndCallbackInvocation(invocation);
     }
 
+    // Whether an entry without user data has this function.
+    bool Contains(Function function) const
+    {
+        const uint32_t count = m_Count.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (!m_Entries[i].hasUserData && m_Entries[i].function == reinterpret_cast<GenericFunction>(function))
+                return true;
+        }
+        return false;
+    }
     // Empties the list.
     void Clear()
     {

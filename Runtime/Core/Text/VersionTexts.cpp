@@ -19,6 +19,11 @@ constexpr uint32_t kSourceRevisionNumber = HexPrefixValue(VELTO_BUILD_SOURCE_REV
 static_assert(sizeof(VELTO_BUILD_SOURCE_REVISION) == 13, "the source revision is 12 digits");
 } // namespace
 
+const char* GetVersionText()
+{
+    return VELTO_BUILD_VERSION;
+}
+
 const char* GetVersionBranch()
 {
     return VELTO_BUILD_MAJOR_MINOR "/" VELTO_BUILD_SOURCE_BRANCH;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// The full version alone: "1.0.0f1".
+const char* GetVersionText();
 // Major and minor version, "/", source branch: "1.0/main".
 const char* GetVersionBranch();
 // Full version, a blank and the 12-digit source revision in parentheses: "1.0.0f1 (0123456789ab)".

@@ -110,6 +110,29 @@ TEST_F(StandardFoldersTest, PersistentPathCreatesVariantThreeOrUsesAnExistingOne
     EXPECT_FALSE(DirectoryExists(EngineString(Path("Acme/X-Y").c_str())));
 }
 
+TEST_F(StandardFoldersTest, NamesFromTheSettingsKeepThePersistentPathInsideTheBase)
+{
+    // An existing folder beside the base that the uncleaned product name of variant 2 would lead to.
+    const std::string base = m_Scratch.Path();
+    const std::string leaf = base.substr(base.rfind('/') + 1);
+    const std::string outside = base + "-outside";
+    ASSERT_EQ(mkdir(Path("Acme").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    const std::string escaping = "../../" + leaf + "-outside";
+    Names("Acme", escaping.c_str());
+    EXPECT_EQ(S(GetPersistentDataPath()), Path("Acme/______" + leaf + "-outside"));
+    rmdir(outside.c_str());
+    for (const char* product : {"..", "../..", "/"})
+    {
+        Names("Acme", product);
+        const std::string path = S(GetPersistentDataPath());
+        EXPECT_EQ(path.rfind(Path("Acme/"), 0), 0u) << product << " " << path;
+        EXPECT_EQ(path.find(".."), std::string::npos) << product << " " << path;
+    }
+    Names("..", "..");
+    EXPECT_EQ(S(GetPersistentDataPath()).find(".."), std::string::npos);
+}
+
 TEST_F(StandardFoldersTest, ApplicationCacheNameKeepsOlderFormsFoundInTheCacheFolder)
 {
     Names("Acme", "X-Y");

@@ -472,6 +472,8 @@ void GfxDeviceGLES::EndFrame()
     m_Api.ClearFrameFinishMarker();
     m_State.insideFrame = false;
     m_State.stateDirty = true;
+    // Between frames no render job looks declarations up: the new ones join the lock-free map.
+    m_VertexDeclarations.PublishPending();
 }
 
 void GfxDeviceGLES::PresentFramePlatform()

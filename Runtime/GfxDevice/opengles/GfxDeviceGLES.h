@@ -188,6 +188,7 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // One declaration object per distinct layout, looked up from any thread.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
     {
         return m_VertexDeclarations.GetVertexDeclaration(layout);

@@ -5,10 +5,6 @@
 
 #include <cstdlib>
 
-const ChannelFormatAndDimension kDefaultChannelFormats[kShaderChannelCount] = {
-    {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2},
-    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}};
-
 namespace
 {
 // Filled by static initialisers in any order against this file's own: constant-initialised.

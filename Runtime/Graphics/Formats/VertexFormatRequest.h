@@ -3,41 +3,11 @@
 // Vertex layouts that modules ask for before main: each module keeps a request for the shader channels
 // it draws with, registered by its static initialiser into a fixed list, and graphics start-up gives
 // every request the shared vertex format of its channels. The channel layout of a mask is built from
-// the default channel formats below.
+// the default channel formats of VertexChannelFormat.h.
+
+#include "Runtime/Graphics/Formats/VertexChannelFormat.h"
 
 #include <cstdint>
-
-// Shader channels: bit i of a channel mask.
-enum ShaderChannel : int32_t
-{
-    kShaderChannelVertex = 0,
-    kShaderChannelNormal = 1,
-    kShaderChannelColor = 2,
-    kShaderChannelTexCoord0 = 3,
-    kShaderChannelTexCoord1 = 4,
-    kShaderChannelTexCoord2 = 5,
-    kShaderChannelTexCoord3 = 6,
-    kShaderChannelTangent = 7,
-    kShaderChannelCount = 8,
-};
-
-// Vertex component formats (the first three; the integer forms follow them).
-enum ChannelFormat : uint8_t
-{
-    kChannelFormatFloat = 0,
-    kChannelFormatFloat16 = 1,
-    kChannelFormatColor = 2,
-};
-
-struct ChannelFormatAndDimension
-{
-    uint8_t format;
-    uint8_t dimension;
-};
-
-// Per shader channel: vertex and normal Float 3, colour Color 4, texture coordinates Float 2, tangent
-// Float 4.
-extern const ChannelFormatAndDimension kDefaultChannelFormats[kShaderChannelCount];
 
 class VertexFormat;
 

@@ -1,14 +1,15 @@
 #pragma once
 
-// The GL device's vertex declaration: the layout itself, which the draw hands to the vertex input
-// set-up. One per distinct layout, kept until the device goes.
+// The GL device's vertex declarations: GL has no declaration object, so a declaration is the layout the
+// vertex input reads when a draw binds its attributes. One object per distinct layout, so callers may
+// compare declarations by pointer.
 
-#include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 struct VertexDeclarationGLES : VertexDeclaration
 {
-    explicit VertexDeclarationGLES(const VertexChannelLayout& source) : layout(source) {}
+    explicit VertexDeclarationGLES(const VertexChannelLayout& channels) : layout(channels) {}
     VertexChannelLayout layout;
 };
 
@@ -18,13 +19,6 @@ public:
     ~VertexDeclarationCacheGLES() override { Clear(); }
 
 protected:
-    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
-    {
-        return VELTO_NEW(VertexDeclarationGLES, kLabelVertexData)(layout);
-    }
-    void DestroyVertexDeclaration(VertexDeclaration* declaration) override
-    {
-        auto* object = static_cast<VertexDeclarationGLES*>(declaration);
-        VELTO_DELETE(object, kLabelVertexData);
-    }
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
 };

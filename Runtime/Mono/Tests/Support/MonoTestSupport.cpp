@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 
+#include "Runtime/Mono/ScriptableObjectCreation.h"
+
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Files/FilesSetup.h"
 #include "Runtime/Files/PlayerFolderSources.h"
@@ -38,6 +40,10 @@ public:
                                                reinterpret_cast<const void*>(&NativeCrash));
         g_MonoFunctions.mono_add_internal_call("VeltoEngine.MonoBehaviour::.ctor",
                                                reinterpret_cast<const void*>(&NativeBehaviourConstructor));
+        // The scriptable object's constructor asks for its native side, as the core bindings answer it.
+        g_MonoFunctions.mono_add_internal_call(
+            "VeltoEngine.ScriptableObject::Internal_CreateScriptableObject",
+            reinterpret_cast<const void*>(&CreateScriptableObjectForManagedInstance));
     }
 };
 

@@ -1,8 +1,12 @@
 // The advertising-identifier service with script delegates over the real runtime.
+#include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Mono/MonoAccess.h"
+#include "Runtime/Platform/Linux/PlatformClock.h"
 #include "Runtime/Platform/Linux/Tests/TimeManagerTestSupport.h"
 #include "Runtime/Player/ApplicationIdentity.h"
+#include "Runtime/Player/PlayerBindingAnswers.h"
 #include "Tests/Support/CoreLogCapture.h"
+#include "artifacts/generated/common/runtime/PlayerBindingServices.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
 
 #include <string>
@@ -96,4 +100,48 @@ TEST_F(AdvertisingIdentifierTest, AThrowingDelegateIsLoggedAndTheNextStillRuns)
     EXPECT_EQ(TakeLog(), "t:throw;r:id-1,on,none;");
     EXPECT_TRUE(log.Contains("delegate t failed"));
     EXPECT_TRUE(service.pendingCallbacks.empty());
+}
+
+namespace
+{
+// The service of the run-time initialisation behind Application.RequestAdvertisingIdentifierAsync.
+class AdvertisingIdentifierRequests : public BindingWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        BindingWorldTest::SetUp();
+        InitializeApplicationIdentity();
+        InstallPlayerBindingAnswers();
+    }
+    void TearDown() override
+    {
+        InterfaceSlot<PlayerBindingServices>::Set(nullptr);
+        CleanupApplicationIdentity();
+        BindingWorldTest::TearDown();
+    }
+    static std::string Request(const char* tag)
+    {
+        MonoObject* delegate = RunScriptObject("AdvertisingIdentifierCases", "Recorder", {CreateManagedString(tag)});
+        return RunScript("AdvertisingIdentifierCases", "Request", {delegate});
+    }
+    static std::string TakeLog() { return RunScript("AdvertisingIdentifierCases", "TakeLog"); }
+};
+} // namespace
+
+TEST_F(AdvertisingIdentifierRequests, AWaitingRequestReplacesTheOneBeforeIt)
+{
+    AdvertisingIdentifierService* service = GetAdvertisingIdentifierService();
+    ASSERT_NE(service, nullptr);
+    TakeLog();
+    EXPECT_EQ(Request("a"), "False");
+    EXPECT_EQ(Request("b"), "False");
+    EXPECT_EQ(Request("c"), "False");
+    ASSERT_EQ(service->pendingCallbacks.size(), 1u);
+    // The one kept is the latest.
+    service->advertisingId = "id-2";
+    service->hasResult = true;
+    service->resultTime = float(GetTimeSinceStartup());
+    service->DispatchPendingCallbacks();
+    EXPECT_EQ(TakeLog(), "c:id-2,off,;");
 }

@@ -297,5 +297,156 @@
     BINDING("VeltoEngine.RectOffset", "Cleanup", Private, Instance, Void(), "", RectOffset_Cleanup) \
     BINDING("VeltoEngine.GUIStyle", "Init", Private, Instance, Void(), "", GUIStyle_Init) \
     BINDING("VeltoEngine.GUIStyle", "Cleanup", Private, Instance, Void(), "", GUIStyle_Cleanup)
+// SystemInfo's entries, then the coroutine release and the scriptable-object creations: one registrar.
+#define VELTO_SYSTEM_INFO_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.SystemInfo", "get_batteryLevel", Public, Static, Float(), "", SystemInfo_get_batteryLevel) \
+    BINDING("VeltoEngine.SystemInfo", "get_batteryStatus", Public, Static, BatteryStatus(), "", SystemInfo_get_batteryStatus) \
+    BINDING("VeltoEngine.SystemInfo", "get_operatingSystem", Public, Static, String(), "", SystemInfo_get_operatingSystem) \
+    BINDING("VeltoEngine.SystemInfo", "get_operatingSystemFamily", Public, Static, OperatingSystemFamily(), "", SystemInfo_get_operatingSystemFamily) \
+    BINDING("VeltoEngine.SystemInfo", "get_processorType", Public, Static, String(), "", SystemInfo_get_processorType) \
+    BINDING("VeltoEngine.SystemInfo", "get_processorFrequency", Public, Static, Int(), "", SystemInfo_get_processorFrequency) \
+    BINDING("VeltoEngine.SystemInfo", "get_processorCount", Public, Static, Int(), "", SystemInfo_get_processorCount) \
+    BINDING("VeltoEngine.SystemInfo", "get_systemMemorySize", Public, Static, Int(), "", SystemInfo_get_systemMemorySize) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsMemorySize", Public, Static, Int(), "", SystemInfo_get_graphicsMemorySize) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceName", Public, Static, String(), "", SystemInfo_get_graphicsDeviceName) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceVendor", Public, Static, String(), "", SystemInfo_get_graphicsDeviceVendor) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceID", Public, Static, Int(), "", SystemInfo_get_graphicsDeviceID) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceVendorID", Public, Static, Int(), "", SystemInfo_get_graphicsDeviceVendorID) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceType", Public, Static, GraphicsDeviceType(), "", SystemInfo_get_graphicsDeviceType) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsUVStartsAtTop", Public, Static, Bool(), "", SystemInfo_get_graphicsUVStartsAtTop) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsDeviceVersion", Public, Static, String(), "", SystemInfo_get_graphicsDeviceVersion) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsShaderLevel", Public, Static, Int(), "", SystemInfo_get_graphicsShaderLevel) \
+    BINDING("VeltoEngine.SystemInfo", "get_graphicsMultiThreaded", Public, Static, Bool(), "", SystemInfo_get_graphicsMultiThreaded) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsShadows", Public, Static, Bool(), "", SystemInfo_get_supportsShadows) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsRawShadowDepthSampling", Public, Static, Bool(), "", SystemInfo_get_supportsRawShadowDepthSampling) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsRenderTextures", Public, Static, Bool(), "", SystemInfo_get_supportsRenderTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsMotionVectors", Public, Static, Bool(), "", SystemInfo_get_supportsMotionVectors) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsRenderToCubemap", Public, Static, Bool(), "", SystemInfo_get_supportsRenderToCubemap) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsImageEffects", Public, Static, Bool(), "", SystemInfo_get_supportsImageEffects) \
+    BINDING("VeltoEngine.SystemInfo", "get_supports3DTextures", Public, Static, Bool(), "", SystemInfo_get_supports3DTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supports2DArrayTextures", Public, Static, Bool(), "", SystemInfo_get_supports2DArrayTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supports3DRenderTextures", Public, Static, Bool(), "", SystemInfo_get_supports3DRenderTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsCubemapArrayTextures", Public, Static, Bool(), "", SystemInfo_get_supportsCubemapArrayTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_copyTextureSupport", Public, Static, CopyTextureSupport(), "", SystemInfo_get_copyTextureSupport) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsComputeShaders", Public, Static, Bool(), "", SystemInfo_get_supportsComputeShaders) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsInstancing", Public, Static, Bool(), "", SystemInfo_get_supportsInstancing) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsSparseTextures", Public, Static, Bool(), "", SystemInfo_get_supportsSparseTextures) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportedRenderTargetCount", Public, Static, Int(), "", SystemInfo_get_supportedRenderTargetCount) \
+    BINDING("VeltoEngine.SystemInfo", "get_usesReversedZBuffer", Public, Static, Bool(), "", SystemInfo_get_usesReversedZBuffer) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsStencil", Public, Static, Bool(), "", SystemInfo_get_supportsStencil) \
+    BINDING("VeltoEngine.SystemInfo", "SupportsRenderTextureFormat", Public, Static, Bool(RenderTextureFormat), "format", SystemInfo_SupportsRenderTextureFormat) \
+    BINDING("VeltoEngine.SystemInfo", "SupportsTextureFormat", Public, Static, Bool(TextureFormat), "format", SystemInfo_SupportsTextureFormat) \
+    BINDING("VeltoEngine.SystemInfo", "get_npotSupport", Public, Static, NPOTSupport(), "", SystemInfo_get_npotSupport) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceUniqueIdentifier", Public, Static, String(), "", SystemInfo_get_deviceUniqueIdentifier) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceName", Public, Static, String(), "", SystemInfo_get_deviceName) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceModel", Public, Static, String(), "", SystemInfo_get_deviceModel) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsAccelerometer", Public, Static, Bool(), "", SystemInfo_get_supportsAccelerometer) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsGyroscope", Public, Static, Bool(), "", SystemInfo_get_supportsGyroscope) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsLocationService", Public, Static, Bool(), "", SystemInfo_get_supportsLocationService) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsVibration", Public, Static, Bool(), "", SystemInfo_get_supportsVibration) \
+    BINDING("VeltoEngine.SystemInfo", "get_supportsAudio", Public, Static, Bool(), "", SystemInfo_get_supportsAudio) \
+    BINDING("VeltoEngine.SystemInfo", "get_deviceType", Public, Static, DeviceType(), "", SystemInfo_get_deviceType) \
+    BINDING("VeltoEngine.SystemInfo", "get_maxTextureSize", Public, Static, Int(), "", SystemInfo_get_maxTextureSize) \
+    BINDING("VeltoEngine.SystemInfo", "get_maxCubemapSize", Public, Static, Int(), "", SystemInfo_get_maxCubemapSize) \
+    BINDING("VeltoEngine.SystemInfo", "get_maxRenderTextureSize", Public, Static, Int(), "", SystemInfo_get_maxRenderTextureSize) \
+    BINDING("VeltoEngine.Coroutine", "ReleaseCoroutine", Private, Instance, Void(), "", Coroutine_ReleaseCoroutine) \
+    BINDING("VeltoEngine.ScriptableObject", "Internal_CreateScriptableObject", Private, Static, Void(ScriptableObject), "self", ScriptableObject_Internal_CreateScriptableObject) \
+    BINDING("VeltoEngine.ScriptableObject", "INTERNAL_CALL_SetDirty", Private, Static, Void(ScriptableObject), "self", ScriptableObject_INTERNAL_CALL_SetDirty) \
+    BINDING("VeltoEngine.ScriptableObject", "CreateInstance", Public, Static, ScriptableObject(String), "className", ScriptableObject_CreateInstance) \
+    BINDING("VeltoEngine.ScriptableObject", "CreateInstanceFromType", Private, Static, ScriptableObject(Type), "type", ScriptableObject_CreateInstanceFromType)
+
+#define VELTO_COLOR_UTILITY_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.ColorUtility", "DoTryParseHtmlColor", Internal, Static, Bool(String, Out<Color32>), "htmlString, color", ColorUtility_DoTryParseHtmlColor)
+
+#define VELTO_ASYNC_OPERATION_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.AsyncOperation", "InternalDestroy", Private, Instance, Void(), "", AsyncOperation_InternalDestroy) \
+    BINDING("VeltoEngine.AsyncOperation", "get_isDone", Public, Instance, Bool(), "", AsyncOperation_get_isDone) \
+    BINDING("VeltoEngine.AsyncOperation", "get_progress", Public, Instance, Float(), "", AsyncOperation_get_progress) \
+    BINDING("VeltoEngine.AsyncOperation", "get_priority", Public, Instance, Int(), "", AsyncOperation_get_priority) \
+    BINDING("VeltoEngine.AsyncOperation", "set_priority", Public, Instance, Void(Int), "value", AsyncOperation_set_priority) \
+    BINDING("VeltoEngine.AsyncOperation", "get_allowSceneActivation", Public, Instance, Bool(), "", AsyncOperation_get_allowSceneActivation) \
+    BINDING("VeltoEngine.AsyncOperation", "set_allowSceneActivation", Public, Instance, Void(Bool), "value", AsyncOperation_set_allowSceneActivation)
+
+// The log handler's two entries, then Debug's.
+#define VELTO_DEBUG_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.DebugLogHandler", "Internal_Log", Internal, Static, Void(LogType, String, Object), "level, msg, obj", DebugLogHandler_Internal_Log) \
+    BINDING("VeltoEngine.DebugLogHandler", "Internal_LogException", Internal, Static, Void(Exception, Object), "exception, obj", DebugLogHandler_Internal_LogException) \
+    BINDING("VeltoEngine.Debug", "INTERNAL_CALL_DrawLine", Private, Static, Void(Ref<Vector3>, Ref<Vector3>, Ref<Color>, Float, Bool), "start, end, color, duration, depthTest", Debug_INTERNAL_CALL_DrawLine) \
+    BINDING("VeltoEngine.Debug", "Break", Public, Static, Void(), "", Debug_Break) \
+    BINDING("VeltoEngine.Debug", "DebugBreak", Public, Static, Void(), "", Debug_DebugBreak) \
+    BINDING("VeltoEngine.Debug", "ClearDeveloperConsole", Public, Static, Void(), "", Debug_ClearDeveloperConsole) \
+    BINDING("VeltoEngine.Debug", "get_developerConsoleVisible", Public, Static, Bool(), "", Debug_get_developerConsoleVisible) \
+    BINDING("VeltoEngine.Debug", "set_developerConsoleVisible", Public, Static, Void(Bool), "value", Debug_set_developerConsoleVisible) \
+    BINDING("VeltoEngine.Debug", "get_isDebugBuild", Public, Static, Bool(), "", Debug_get_isDebugBuild) \
+    BINDING("VeltoEngine.Debug", "OpenConsoleFile", Internal, Static, Void(), "", Debug_OpenConsoleFile) \
+    BINDING("VeltoEngine.Debug", "GetDiagnosticSwitches", Internal, Static, SystemObjectArray(), "", Debug_GetDiagnosticSwitches) \
+    BINDING("VeltoEngine.Debug", "SetDiagnosticSwitch", Internal, Static, Void(String, SystemObject, Bool), "name, value, setPersistent", Debug_SetDiagnosticSwitch)
+
+// The listener calls, then the Application entries. Five rows of the table wait for the player's focus,
+// pause and frame-rate state; the comments hold their places.
+#define VELTO_APPLICATION_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.WeakListenerBindings", "InvokeCallbacks", Public, Static, Void(SystemObject, Int, SystemObjectArray), "target, gchandle, parameters", WeakListenerBindings_InvokeCallbacks) \
+    BINDING("VeltoEngine.Application", "Quit", Public, Static, Void(), "", Application_Quit) \
+    BINDING("VeltoEngine.Application", "CancelQuit", Public, Static, Void(), "", Application_CancelQuit) \
+    BINDING("VeltoEngine.Application", "Unload", Public, Static, Void(), "", Application_Unload) \
+    BINDING("VeltoEngine.Application", "get_isLoadingLevel", Public, Static, Bool(), "", Application_get_isLoadingLevel) \
+    BINDING("VeltoEngine.Application", "GetStreamProgressForLevelByName", Private, Static, Float(String), "levelName", Application_GetStreamProgressForLevelByName) \
+    BINDING("VeltoEngine.Application", "GetStreamProgressForLevel", Public, Static, Float(Int), "levelIndex", Application_GetStreamProgressForLevel) \
+    BINDING("VeltoEngine.Application", "get_streamedBytes", Public, Static, Int(), "", Application_get_streamedBytes) \
+    BINDING("VeltoEngine.Application", "CanStreamedLevelBeLoadedByName", Private, Static, Bool(String), "levelName", Application_CanStreamedLevelBeLoadedByName) \
+    BINDING("VeltoEngine.Application", "CanStreamedLevelBeLoaded", Public, Static, Bool(Int), "levelIndex", Application_CanStreamedLevelBeLoaded) \
+    BINDING("VeltoEngine.Application", "get_isPlaying", Public, Static, Bool(), "", Application_get_isPlaying) \
+    /* get_isFocused: with the player's focus state */ \
+    BINDING("VeltoEngine.Application", "get_isEditor", Public, Static, Bool(), "", Application_get_isEditor) \
+    BINDING("VeltoEngine.Application", "get_isWebPlayer", Public, Static, Bool(), "", Application_get_isWebPlayer) \
+    BINDING("VeltoEngine.Application", "get_platform", Public, Static, RuntimePlatform(), "", Application_get_platform) \
+    BINDING("VeltoEngine.Application", "GetBuildTags", Public, Static, StringArray(), "", Application_GetBuildTags) \
+    BINDING("VeltoEngine.Application", "SetBuildTags", Public, Static, Void(StringArray), "buildTags", Application_SetBuildTags) \
+    BINDING("VeltoEngine.Application", "get_buildGUID", Public, Static, String(), "", Application_get_buildGUID) \
+    /* get_runInBackground, set_runInBackground: with the player's pause rules */ \
+    BINDING("VeltoEngine.Application", "get_isBatchmode", Public, Static, Bool(), "", Application_get_isBatchmode) \
+    BINDING("VeltoEngine.Application", "get_isTestRun", Internal, Static, Bool(), "", Application_get_isTestRun) \
+    BINDING("VeltoEngine.Application", "get_isHumanControllingUs", Internal, Static, Bool(), "", Application_get_isHumanControllingUs) \
+    BINDING("VeltoEngine.Application", "HasARGV", Internal, Static, Bool(String), "name", Application_HasARGV) \
+    BINDING("VeltoEngine.Application", "GetValueForARGV", Internal, Static, String(String), "name", Application_GetValueForARGV) \
+    BINDING("VeltoEngine.Application", "DontDestroyOnLoad", Public, Static, Void(Object), "target", Application_DontDestroyOnLoad) \
+    BINDING("VeltoEngine.Application", "get_dataPath", Public, Static, String(), "", Application_get_dataPath) \
+    BINDING("VeltoEngine.Application", "get_streamingAssetsPath", Public, Static, String(), "", Application_get_streamingAssetsPath) \
+    BINDING("VeltoEngine.Application", "get_persistentDataPath", Public, Static, String(), "", Application_get_persistentDataPath) \
+    BINDING("VeltoEngine.Application", "get_temporaryCachePath", Public, Static, String(), "", Application_get_temporaryCachePath) \
+    BINDING("VeltoEngine.Application", "get_srcValue", Public, Static, String(), "", Application_get_srcValue) \
+    BINDING("VeltoEngine.Application", "get_absoluteURL", Public, Static, String(), "", Application_get_absoluteURL) \
+    BINDING("VeltoEngine.Application", "Internal_ExternalCall", Private, Static, Void(String), "script", Application_Internal_ExternalCall) \
+    BINDING("VeltoEngine.Application", "get_veltoVersion", Public, Static, String(), "", Application_get_veltoVersion) \
+    BINDING("VeltoEngine.Application", "get_version", Public, Static, String(), "", Application_get_version) \
+    BINDING("VeltoEngine.Application", "get_installerName", Public, Static, String(), "", Application_get_installerName) \
+    BINDING("VeltoEngine.Application", "get_identifier", Public, Static, String(), "", Application_get_identifier) \
+    BINDING("VeltoEngine.Application", "get_installMode", Public, Static, ApplicationInstallMode(), "", Application_get_installMode) \
+    BINDING("VeltoEngine.Application", "get_sandboxType", Public, Static, ApplicationSandboxType(), "", Application_get_sandboxType) \
+    BINDING("VeltoEngine.Application", "get_productName", Public, Static, String(), "", Application_get_productName) \
+    BINDING("VeltoEngine.Application", "get_companyName", Public, Static, String(), "", Application_get_companyName) \
+    BINDING("VeltoEngine.Application", "get_cloudProjectId", Public, Static, String(), "", Application_get_cloudProjectId) \
+    BINDING("VeltoEngine.Application", "RequestAdvertisingIdentifierAsync", Public, Static, Bool(AdvertisingIdentifierCallback), "delegateMethod", Application_RequestAdvertisingIdentifierAsync) \
+    BINDING("VeltoEngine.Application", "get_webSecurityEnabled", Public, Static, Bool(), "", Application_get_webSecurityEnabled) \
+    BINDING("VeltoEngine.Application", "get_webSecurityHostUrl", Public, Static, String(), "", Application_get_webSecurityHostUrl) \
+    BINDING("VeltoEngine.Application", "OpenURL", Public, Static, Void(String), "url", Application_OpenURL) \
+    BINDING("VeltoEngine.Application", "ForceCrash", Internal, Static, Void(Int), "mode", Application_ForceCrash) \
+    /* get_targetFrameRate, set_targetFrameRate: with the player's frame pacing */ \
+    BINDING("VeltoEngine.Application", "get_systemLanguage", Public, Static, SystemLanguage(), "", Application_get_systemLanguage) \
+    BINDING("VeltoEngine.Application", "SetLogCallbackDefined", Private, Static, Void(Bool), "defined", Application_SetLogCallbackDefined) \
+    BINDING("VeltoEngine.Application", "get_stackTraceLogType", Public, Static, StackTraceLogType(), "", Application_get_stackTraceLogType) \
+    BINDING("VeltoEngine.Application", "set_stackTraceLogType", Public, Static, Void(StackTraceLogType), "value", Application_set_stackTraceLogType) \
+    BINDING("VeltoEngine.Application", "GetStackTraceLogType", Public, Static, StackTraceLogType(LogType), "logType", Application_GetStackTraceLogType) \
+    BINDING("VeltoEngine.Application", "SetStackTraceLogType", Public, Static, Void(LogType, StackTraceLogType), "logType, stackTraceType", Application_SetStackTraceLogType) \
+    BINDING("VeltoEngine.Application", "get_backgroundLoadingPriority", Public, Static, ThreadPriority(), "", Application_get_backgroundLoadingPriority) \
+    BINDING("VeltoEngine.Application", "set_backgroundLoadingPriority", Public, Static, Void(ThreadPriority), "value", Application_set_backgroundLoadingPriority) \
+    BINDING("VeltoEngine.Application", "get_internetReachability", Public, Static, NetworkReachability(), "", Application_get_internetReachability) \
+    BINDING("VeltoEngine.Application", "RequestUserAuthorization", Public, Static, AsyncOperation(UserAuthorization), "mode", Application_RequestUserAuthorization) \
+    BINDING("VeltoEngine.Application", "HasUserAuthorization", Public, Static, Bool(UserAuthorization), "mode", Application_HasUserAuthorization) \
+    BINDING("VeltoEngine.Application", "get_submitAnalytics", Internal, Static, Bool(), "", Application_get_submitAnalytics)
+
+// Registered so scripts can call it; this player has no connection to send over.
+#define VELTO_PLAYER_CONNECTION_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Diagnostics.PlayerConnection", "SendFile", Public, Static, Void(String, ByteArray), "remoteFilePath, data", PlayerConnection_SendFile)
 
 // clang-format on

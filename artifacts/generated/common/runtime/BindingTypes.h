@@ -11,6 +11,7 @@
 // Tools/BindingGen prints the C# declaration from it and the match test compares it with reflection.
 
 #include "Runtime/Core/Text/Hash128.h"
+#include "Runtime/Math/Color/ColorRGBA.h"
 #include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Math/Rotation/Quaternionf.h"
 #include "Runtime/Math/Vector/Vector3f.h"
@@ -40,6 +41,7 @@ static_assert(sizeof(ManagedCacheHandle) == 4, "Cache is one 32-bit handle on bo
 static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16, "the managed Vector3 and Quaternion layouts");
 static_assert(sizeof(Matrix4x4f) == 64, "the managed Matrix4x4: 16 floats, column by column");
 static_assert(sizeof(Hash128) == 16, "the managed Hash128: four 32-bit words, the bytes in memory order");
+static_assert(sizeof(ColorRGBA32) == 4 && sizeof(ColorRGBA) == 16, "the managed Color32 and Color layouts");
 
 enum class BindingAccess
 {
@@ -113,6 +115,43 @@ VELTO_MANAGED_TYPE(AssetBundleRequest, MonoObject*, "global::VeltoEngine.AssetBu
                    "VeltoEngine.AssetBundleRequest", false)
 VELTO_MANAGED_TYPE(AssetBundleManifest, MonoObject*, "global::VeltoEngine.AssetBundleManifest",
                    "VeltoEngine.AssetBundleManifest", false)
+VELTO_MANAGED_TYPE(Color, ColorRGBA, "global::VeltoEngine.Color", "VeltoEngine.Color", true)
+VELTO_MANAGED_TYPE(Color32, ColorRGBA32, "global::VeltoEngine.Color32", "VeltoEngine.Color32", true)
+VELTO_MANAGED_TYPE(Exception, MonoObject*, "global::System.Exception", "System.Exception", false)
+VELTO_MANAGED_TYPE(SystemObjectArray, MonoArray*, "object[]", "System.Object[]", false)
+VELTO_MANAGED_TYPE(ScriptableObject, MonoObject*, "global::VeltoEngine.ScriptableObject", "VeltoEngine.ScriptableObject",
+                   false)
+VELTO_MANAGED_TYPE(AsyncOperation, MonoObject*, "global::VeltoEngine.AsyncOperation", "VeltoEngine.AsyncOperation",
+                   false)
+VELTO_MANAGED_TYPE(AdvertisingIdentifierCallback, MonoObject*,
+                   "global::VeltoEngine.Application.AdvertisingIdentifierCallback",
+                   "VeltoEngine.Application/AdvertisingIdentifierCallback", false)
+VELTO_MANAGED_TYPE(LogType, int32_t, "global::VeltoEngine.LogType", "VeltoEngine.LogType", false)
+VELTO_MANAGED_TYPE(StackTraceLogType, int32_t, "global::VeltoEngine.StackTraceLogType", "VeltoEngine.StackTraceLogType",
+                   false)
+VELTO_MANAGED_TYPE(RuntimePlatform, int32_t, "global::VeltoEngine.RuntimePlatform", "VeltoEngine.RuntimePlatform", false)
+VELTO_MANAGED_TYPE(SystemLanguage, int32_t, "global::VeltoEngine.SystemLanguage", "VeltoEngine.SystemLanguage", false)
+VELTO_MANAGED_TYPE(NetworkReachability, int32_t, "global::VeltoEngine.NetworkReachability",
+                   "VeltoEngine.NetworkReachability", false)
+VELTO_MANAGED_TYPE(UserAuthorization, int32_t, "global::VeltoEngine.UserAuthorization", "VeltoEngine.UserAuthorization",
+                   false)
+VELTO_MANAGED_TYPE(ThreadPriority, int32_t, "global::VeltoEngine.ThreadPriority", "VeltoEngine.ThreadPriority", false)
+VELTO_MANAGED_TYPE(ApplicationInstallMode, int32_t, "global::VeltoEngine.ApplicationInstallMode",
+                   "VeltoEngine.ApplicationInstallMode", false)
+VELTO_MANAGED_TYPE(ApplicationSandboxType, int32_t, "global::VeltoEngine.ApplicationSandboxType",
+                   "VeltoEngine.ApplicationSandboxType", false)
+VELTO_MANAGED_TYPE(BatteryStatus, int32_t, "global::VeltoEngine.BatteryStatus", "VeltoEngine.BatteryStatus", false)
+VELTO_MANAGED_TYPE(OperatingSystemFamily, int32_t, "global::VeltoEngine.OperatingSystemFamily",
+                   "VeltoEngine.OperatingSystemFamily", false)
+VELTO_MANAGED_TYPE(GraphicsDeviceType, int32_t, "global::VeltoEngine.Rendering.GraphicsDeviceType",
+                   "VeltoEngine.Rendering.GraphicsDeviceType", false)
+VELTO_MANAGED_TYPE(CopyTextureSupport, int32_t, "global::VeltoEngine.Rendering.CopyTextureSupport",
+                   "VeltoEngine.Rendering.CopyTextureSupport", false)
+VELTO_MANAGED_TYPE(NPOTSupport, int32_t, "global::VeltoEngine.NPOTSupport", "VeltoEngine.NPOTSupport", false)
+VELTO_MANAGED_TYPE(DeviceType, int32_t, "global::VeltoEngine.DeviceType", "VeltoEngine.DeviceType", false)
+VELTO_MANAGED_TYPE(TextureFormat, int32_t, "global::VeltoEngine.TextureFormat", "VeltoEngine.TextureFormat", false)
+VELTO_MANAGED_TYPE(RenderTextureFormat, int32_t, "global::VeltoEngine.RenderTextureFormat",
+                   "VeltoEngine.RenderTextureFormat", false)
 // clang-format on
 #undef VELTO_MANAGED_TYPE
 

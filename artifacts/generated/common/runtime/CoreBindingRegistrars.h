@@ -16,7 +16,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
 // nothing. Entries 4 and 8 are the same registrar.
 // clang-format off
 #define VELTO_CORE_BINDING_REGISTRARS(BUILT, EMPTY) \
-    EMPTY(1, RegisterSystemInfoBindings) \
+    BUILT(1, RegisterSystemInfoBindings, VELTO_SYSTEM_INFO_BINDINGS) \
     EMPTY(2, RegisterLayerMaskBindings) \
     EMPTY(3, RegisterSortingLayerBindings) \
     BUILT(4, RegisterCrashReportBindings, VELTO_CRASH_REPORT_BINDINGS) \
@@ -36,8 +36,8 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(18, RegisterGizmosBindings) \
     EMPTY(19, RegisterNoBindings) \
     BUILT(20, RegisterMathBindings, VELTO_MATH_BINDINGS) \
-    EMPTY(21, RegisterColorUtilityBindings) \
-    EMPTY(22, RegisterAsyncOperationBindings) \
+    BUILT(21, RegisterColorUtilityBindings, VELTO_COLOR_UTILITY_BINDINGS) \
+    BUILT(22, RegisterAsyncOperationBindings, VELTO_ASYNC_OPERATION_BINDINGS) \
     BUILT(23, RegisterObjectBindings, VELTO_OBJECT_BINDINGS) \
     EMPTY(24, RegisterCameraBindings) \
     EMPTY(25, RegisterScriptableRenderLoopBindings) \
@@ -50,7 +50,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(32, RegisterShaderBindings) \
     BUILT(33, RegisterTimeBindings, VELTO_TIME_BINDINGS) \
     BUILT(34, RegisterBehaviourBindings, VELTO_BEHAVIOUR_BINDINGS) \
-    EMPTY(35, RegisterDebugBindings) \
+    BUILT(35, RegisterDebugBindings, VELTO_DEBUG_BINDINGS) \
     EMPTY(36, RegisterDisplayBindings) \
     EMPTY(37, RegisterLightBindings) \
     EMPTY(38, RegisterLineUtilityBindings) \
@@ -58,7 +58,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(40, RegisterGIDebugVisualisationBindings) \
     EMPTY(41, RegisterRandomBindings) \
     BUILT(42, RegisterInputBindings, VELTO_INPUT_BINDINGS) \
-    EMPTY(43, RegisterApplicationBindings) \
+    BUILT(43, RegisterApplicationBindings, VELTO_APPLICATION_BINDINGS) \
     EMPTY(44, RegisterSortingGroupBindings) \
     EMPTY(45, RegisterSpriteBindings) \
     EMPTY(46, RegisterSpriteAtlasBindings) \
@@ -81,7 +81,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(63, RegisterPingBindings) \
     EMPTY(64, RegisterTextAssetBindings) \
     EMPTY(65, RegisterHash128Bindings) \
-    EMPTY(66, RegisterPlayerConnectionBindings) \
+    BUILT(66, RegisterPlayerConnectionBindings, VELTO_PLAYER_CONNECTION_BINDINGS) \
     EMPTY(67, RegisterPlayerConnectionInternalBindings) \
     EMPTY(68, RegisterProceduralMaterialBindings) \
     EMPTY(69, RegisterWindZoneBindings) \

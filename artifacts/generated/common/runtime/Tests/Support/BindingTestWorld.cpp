@@ -101,6 +101,11 @@ void NativeBareVector3(Vector3f* value)
     *value = Vector3f(1.0f, 2.0f, 3.0f);
 }
 
+int32_t NativeBareConstant()
+{
+    return 4;
+}
+
 // The core bindings' registrar with every pair it hands the runtime recorded, then the tests' own calls.
 class RecordingRegistrar : public IInternalCallRegistrar
 {
@@ -119,6 +124,8 @@ public:
                                                reinterpret_cast<const void*>(&NativeBareDeltaTime));
         g_MonoFunctions.mono_add_internal_call("VeltoBindingTests.BenchmarkNative::BareVector3",
                                                reinterpret_cast<const void*>(&NativeBareVector3));
+        g_MonoFunctions.mono_add_internal_call("VeltoBindingTests.BenchmarkNative::BareConstant",
+                                               reinterpret_cast<const void*>(&NativeBareConstant));
     }
 };
 RecordingRegistrar g_Registrar;
