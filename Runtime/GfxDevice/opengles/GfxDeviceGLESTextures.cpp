@@ -295,12 +295,17 @@ bool GfxDeviceGLES::ReadbackToImage(FramebufferManagerGLES& manager, const Image
 
     const int32_t readFormat = IsFloatFormat(sourceFormat) ? kFormatRGBA32_SFloat : kFormatRGBA8_UNorm;
     const GLFormatEntry& entry = GetGLFormatEntry(m_Api.Tables(), readFormat);
-    const size_t bytes = size_t(ComputeTextureSize3D(width, height, 1, readFormat));
-    std::vector<uint8_t> pixels(bytes);
-    m_Api.gl.glReadPixels(x, y, width, height, entry.format, entry.type, pixels.data());
     const int32_t pixelBytes = GetBlockSize(imageFormat);
     uint8_t* start = image.GetData() + intptr_t(destinationY) * image.GetRowBytes() + destinationX * pixelBytes;
-    ConvertImage(readFormat, pixels.data(), imageFormat, start, image.GetRowBytes(), width, height, 1);
+    if (imageFormat == readFormat && image.GetRowBytes() == width * pixelBytes)
+        // The image's own rows are what GL packs: no copy on the way.
+        m_Api.gl.glReadPixels(x, y, width, height, entry.format, entry.type, start);
+    else
+    {
+        std::vector<uint8_t> pixels(size_t(ComputeTextureSize3D(width, height, 1, readFormat)));
+        m_Api.gl.glReadPixels(x, y, width, height, entry.format, entry.type, pixels.data());
+        ConvertImage(readFormat, pixels.data(), imageFormat, start, image.GetRowBytes(), width, height, 1);
+    }
 
     if (resolved)
         DestroyResolveSurface(manager, resolved, savedDraw);

@@ -305,6 +305,37 @@ TEST_F(FakeDrawTest, AGeometryStageOfAnotherTopologyIsReportedAndStillDrawn)
     m_Device->DestroyGpuProgram(program);
 }
 
+TEST_F(FakeDrawTest, ARepeatedDrawIssuesTheDrawCallAlone)
+{
+    gltest::ShaderNamesScope nameTables;
+    const std::string source = "#version 150\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = "
+                               "in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = "
+                               "vec4(1.0); }\n#endif\n";
+    GpuProgramCreateInfo info;
+    GpuProgram* program = m_Device->CreateGpuProgram(8, source.data(), source.size(), &info);
+    ASSERT_NE(program, nullptr);
+    const std::vector<uint8_t> values = gltest::MakeValueStream({});
+    GfxPassPrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = info.reflectedParameters;
+    programs.values[0] = values.data();
+    programs.valueSizes[0] = uint32_t(values.size());
+    const GfxTextureBinding binding = {0, -1, 0};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_Fake.ClearCalls();
+        m_Device->SetShaders(programs);
+        m_Device->SetTextures(0, 1, &binding);
+        Draw({Range(0, 6, 1)});
+    }
+    std::vector<std::string> issued;
+    for (const gltest::FakeGLCall& call : m_Fake.calls)
+        issued.push_back(call.name);
+    EXPECT_EQ(issued, std::vector<std::string>{"glDrawElements"});
+    m_Device->DestroyGpuProgram(program);
+    EXPECT_EQ(m_Device->GetCurrentProgram(), nullptr) << "a destroyed program is no longer current";
+}
+
 TEST_F(FakeDrawTest, MappedDynamicBuffersTakeWriteModeTwoWithChunks)
 {
     GLCaps().hasMapBufferRangeAlt = true;
