@@ -1,17 +1,17 @@
 // The device on the SDL window layer against Xvfb with software GL: desktop core and ES master contexts
 // made by the window layer, the window layer's clear and present through the device, a further window
-// context whose activation the device hears of, and a scene frame drawn, captured and swapped. Skipped without the X server scripts/test.sh
-// starts.
+// context whose activation the device hears of, and a scene frame drawn, captured and swapped. Skipped without the X
+// server scripts/test.sh starts.
 
+#include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GLErrors.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrors.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
