@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
 #include "Runtime/Loading/LoadingSetup.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
 #include "Runtime/Objects/ObjectsSetup.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
@@ -35,6 +36,7 @@ void SetupPlayerLibraries()
     SetupTransformLibrary();
     SetupShadersLibrary();
     SetupRenderingLibrary();
+    SetupMonoLibrary();
     SetupPlatformLinuxLibrary();
     SetupPlatformLinuxSystemLibrary();
     SetupScriptFieldsLibrary();

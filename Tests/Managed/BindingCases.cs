@@ -178,6 +178,16 @@ namespace VeltoBindingTests
             return last;
         }
 
+        // Collects and runs what waits for finalisation, so that the finaliser's own work is not counted
+        // in what a measured call leaves behind.
+        public static string Settle()
+        {
+            System.GC.Collect();
+            System.GC.WaitForPendingFinalizers();
+            System.GC.Collect();
+            return "";
+        }
+
         public static string FindTag(string tag)
         {
             return Report.Run(() => GameObject.FindGameObjectWithTag(tag));

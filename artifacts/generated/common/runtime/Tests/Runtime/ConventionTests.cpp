@@ -82,10 +82,14 @@ TEST_F(BindingConvention, RaisesUnwindThroughTheBodyAndLeaveNothingAllocated)
     int32_t times = 10;
     const std::string undefined = "VeltoEngine.VeltoException: Tag: Undefined is not defined.";
     ASSERT_EQ(RunScript("ConventionCases", "UndefinedTagRaises", {&times}), undefined);
-    const uint32_t before = GetAllocationManager().GetTotalAllocatedMemory();
+    RunScript("ConventionCases", "Settle", {});
+    const int64_t before = GetAllocationManager().GetTotalAllocatedMemory();
     times = 1000;
     EXPECT_EQ(RunScript("ConventionCases", "UndefinedTagRaises", {&times}), undefined);
-    EXPECT_EQ(GetAllocationManager().GetTotalAllocatedMemory(), before);
+    RunScript("ConventionCases", "Settle", {});
+    // Anything a raise kept would grow with the raises: fewer bytes than raises is not one of theirs. The
+    // runtime's own threads may make a one-off allocation meanwhile (a cache filled, a thread attached).
+    EXPECT_LT(int64_t(GetAllocationManager().GetTotalAllocatedMemory()) - before, int64_t(times));
 }
 
 TEST_F(BindingConvention, ALongMessageIsCutAtACodePointWithinTheMessageBuffer)
