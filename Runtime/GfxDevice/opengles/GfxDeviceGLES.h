@@ -367,6 +367,8 @@ private:
     void IssueTextureBarrier(TextureID texture, int32_t slot, uint32_t bit);
     void DestroyResolveSurface(FramebufferManagerGLES& manager, RenderSurface* surface, ContextObjectHandle savedDraw);
     void IssueBarriers();
+    // The six per-draw matrices the current program declares, into their uniform blocks or uniforms.
+    void WriteBuiltinMatrices();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
     void ApplyDepthState(const DeviceDepthState* state);

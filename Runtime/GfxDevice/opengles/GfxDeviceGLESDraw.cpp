@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/Buffers/VertexInputGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
+#include "Runtime/Math/Matrix/Matrix4x4f.h"
 
 #include <algorithm>
 #include <cstring>
@@ -211,10 +212,51 @@ void GfxDeviceGLES::IssueBarriers()
     state.relevantBarrierBits = kDefaultRelevantBarrierBits;
 }
 
+void GfxDeviceGLES::WriteBuiltinMatrices()
+{
+    const GpuProgramParameters& parameters = *m_CurrentParameters;
+    const BuiltinShaderParamValues& builtins = m_State.builtinParams;
+    // Slot order: object to world, world to object, view, inverse view, projection, view-projection.
+    Matrix4x4f values[kBuiltinMatrixSlotCount];
+    values[0] = m_State.worldMatrix;
+    // A matrix without an affine inverse gives zeros.
+    InvertAffineMatrix(values[0], values[1]);
+    values[2] = builtins.matrices[kBuiltinMatrixView];
+    values[3] = builtins.matrices[kBuiltinMatrixInverseView];
+    values[4] = builtins.matrices[kBuiltinMatrixProjection];
+    values[5] = builtins.matrices[kBuiltinMatrixViewProjection];
+    UniformBufferCache& buffers = m_DeviceState.uniformBuffers;
+    for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
+    {
+        const BuiltinMatrixSlot& entry = parameters.GetBuiltinMatrixSlot(slot);
+        if (entry.index < 0)
+            continue;
+        const float* data = values[slot].m_Data;
+        if (entry.key != 0)
+        {
+            // A member of a uniform block: the block is found by its key's name and size.
+            for (const ConstantBufferRecord& record : parameters.GetConstantBuffers())
+                if (ConstantBufferKey(record.size, record.name) == entry.key)
+                {
+                    const int32_t buffer = buffers.FindUniformBuffer(record.name, uint32_t(record.size));
+                    if (buffer >= 0)
+                        buffers.SetUniformBufferBytes(buffer, uint32_t(entry.index), data, 64);
+                    break;
+                }
+        }
+        else if (entry.flag != 0)
+            m_Api.gl.glUniform4fv(entry.index, 4, data);
+        else
+            m_Api.gl.glUniformMatrix4fv(entry.index, 1, GL_FALSE, data);
+    }
+}
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     if (m_Framebuffers)
         m_Framebuffers->ApplyPendingTarget();
+    if (m_DeviceState.drawStateChanged && m_CurrentProgram && m_CurrentParameters && m_CurrentProgram->GetProgram())
+        WriteBuiltinMatrices();
     m_DeviceState.drawStateChanged = 0;
     m_DeviceState.uniformBuffers.UploadDirtyUniformBuffers(m_Api);
     IssueBarriers();

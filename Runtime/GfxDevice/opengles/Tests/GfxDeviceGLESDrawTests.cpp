@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
+#include "Runtime/Math/Matrix/Matrix4x4f.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 #include "Tests/Support/CoreLogCapture.h"
 
@@ -334,6 +335,40 @@ TEST_F(FakeDrawTest, ARepeatedDrawIssuesTheDrawCallAlone)
     EXPECT_EQ(issued, std::vector<std::string>{"glDrawElements"});
     m_Device->DestroyGpuProgram(program);
     EXPECT_EQ(m_Device->GetCurrentProgram(), nullptr) << "a destroyed program is no longer current";
+}
+
+TEST_F(FakeDrawTest, TheObjectToWorldMatrixReachesItsUniformBeforeTheDraw)
+{
+    gltest::ShaderNamesScope nameTables;
+    m_Fake.uniforms = {{"velto_ObjectToWorld", 1, GL_FLOAT_MAT4, 5}};
+    const std::string source = "#version 150\n#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 "
+                               "velto_ObjectToWorld;\nvoid main() { gl_Position = velto_ObjectToWorld * "
+                               "in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = "
+                               "vec4(1.0); }\n#endif\n";
+    GpuProgramCreateInfo info;
+    GpuProgram* program = m_Device->CreateGpuProgram(8, source.data(), source.size(), &info);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(info.reflectedParameters->GetBuiltinMatrixSlot(0).index, 5);
+    const std::vector<uint8_t> values = gltest::MakeValueStream({});
+    GfxPassPrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = info.reflectedParameters;
+    programs.values[0] = values.data();
+    programs.valueSizes[0] = uint32_t(values.size());
+    m_Device->SetShaders(programs);
+    Matrix4x4f world = {};
+    for (int32_t i = 0; i < 16; ++i)
+        world.m_Data[i] = float(i % 5 == 0 ? 1 : 0);
+    world.m_Data[12] = 7.0f;
+    m_Device->SetWorldMatrix(world);
+    m_Fake.ClearCalls();
+    Draw({Range(0, 6, 1)});
+    const std::vector<gltest::FakeGLCall> uploads = m_Fake.CallsNamed("glUniformMatrix4fv");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].args[0], 5.0);
+    programs.programs[0] = nullptr;
+    m_Device->SetShaders(programs);
+    m_Device->DestroyGpuProgram(program);
 }
 
 TEST_F(FakeDrawTest, MappedDynamicBuffersTakeWriteModeTwoWithChunks)
