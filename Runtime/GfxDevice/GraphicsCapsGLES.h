@@ -101,6 +101,8 @@ struct GraphicsCapsGLES
     bool hasInternalFormatQuery;
     bool hasNVDepthNonlinear, hasCoverageSampling;
     bool framebufferFlag;
+    // Drivers that stall on uploads into textures still in use: one glFinish per frame before the first.
+    bool finishBeforeUploads;
     int32_t glMajor, glMinor;
     // Per graphics format: kGLFormatSample, kGLFormatRandomWrite, kGLFormatRender. The detection mirrors
     // the sample and render bits into the general record's formatUsage.

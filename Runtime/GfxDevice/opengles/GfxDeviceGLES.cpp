@@ -2,7 +2,10 @@
 
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsResourceReload.h"
 #include "Runtime/GfxDevice/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Programs/ParameterValueStream.h"
 #include "Runtime/GfxDevice/RendererSelection.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -12,7 +15,11 @@
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/State/ProgramApplicationGLES.h"
+#include "Runtime/Graphics/Formats/GraphicsFormat.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
+#include "Runtime/Platform/Linux/Window/GLPlatform.h"
+#include "Runtime/Platform/Linux/Window/SDLWindow.h"
+#include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 
 #include <algorithm>
 
@@ -49,6 +56,35 @@ void DisplayContexts::Clear()
     for (DisplayWindow& entry : m_Entries)
         DestroyDisplayWindowContext(entry);
     m_Entries.clear();
+}
+
+bool DisplayContexts::Activate(int32_t display)
+{
+    const DisplayRecord* record = GetDisplayInfo(display);
+    if (!record || uint32_t(display) >= m_Entries.size() || !record->active)
+        return false;
+    return OpenDisplayWindow(m_Entries[display], *record, display);
+}
+
+void DisplayContexts::MakeCurrent(GfxDeviceGLES& device, int32_t display)
+{
+    if (uint32_t(display) >= m_Entries.size())
+        return;
+    DisplayWindow& entry = m_Entries[display];
+    if (!entry.window || !entry.context)
+        return;
+    if (!ActivateGraphicsContext(*entry.context, false))
+        return;
+    device.SetViewport(GfxRectInt{0, 0, entry.width, entry.height});
+}
+
+void DisplayContexts::PresentAll()
+{
+    bool presented = false;
+    for (DisplayWindow& entry : m_Entries)
+        presented = PresentDisplayWindow(entry) || presented;
+    if (presented)
+        ReactivateCurrentGraphicsContext();
 }
 
 void GfxDeviceGLES::WindowDevice::EndOfPresent()
@@ -209,19 +245,162 @@ void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_DeviceState.drawStateChanged = 1;
+    if (!m_Initialised || !m_ContextRegistry)
+        return;
+    ResetDeviceStateCaches(*m_ContextRegistry, m_DeviceState);
+    m_Api.gl.glFrontFace(m_State.invertCulling != m_DeviceState.invertedWinding ? GL_CCW : GL_CW);
+    if (m_Framebuffers)
+        m_Framebuffers->InvalidateBindingCache();
 }
 
 void GfxDeviceGLES::BeforePluginEvent()
 {
+    if (m_Framebuffers)
+        m_Framebuffers->ApplyPendingTarget();
     CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", kDeviceSourcePath, __LINE__);
 }
 
 void GfxDeviceGLES::AfterPluginEvent()
 {
+    // The plug-in may have changed any GL state: the shadow is reset and the defaults applied again.
     CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", kDeviceSourcePath, __LINE__);
-    if (m_ContextRegistry)
-        ApplyDefaultStateObjects(*m_ContextRegistry, m_DeviceState);
     InvalidateState();
+}
+
+void GfxDeviceGLES::RenderTargetBarrier()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasAdvancedBlend && !caps.hasAdvancedBlendCoherent && m_Api.gl.glBlendBarrier)
+        m_Api.gl.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetShaderPropertiesShared(const ShaderPropertyTable* properties)
+{
+    if (!properties || !m_CurrentProgram || !m_CurrentParameters)
+        return;
+    m_ParameterScratch.clear();
+    m_CurrentParameters->PrepareValuesFromTable(properties, m_ParameterScratch);
+    m_CurrentProgram->ApplyParameters(*m_CurrentParameters, m_ParameterScratch.data(), m_ParameterScratch.size());
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program && program == m_CurrentProgram)
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+uint8_t GfxDeviceGLES::GetProgramStageFlag(int32_t index) const
+{
+    if (!m_CurrentProgram || uint32_t(index) >= uint32_t(kProgramSlotCount))
+        return 0;
+    return m_CurrentProgram->HasStage(index) ? 1 : 0;
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (m_Framebuffers && color && depth)
+        m_Framebuffers->SetBackBufferSurfaces(*color, *depth);
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (DataBufferGLES* data = buffer ? GfxBufferGLES::From(buffer)->GetData() : nullptr)
+        m_Api.SetObjectLabel(0, data->glBuffer, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program && program->GetProgramKind() == GfxPassPrograms::kLinkedProgramKind)
+        if (const uint32_t glProgram = static_cast<GpuProgramGLES*>(program)->GetProgram())
+            m_Api.SetObjectLabel(2, glProgram, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (!surface || !GLCaps().hasDebugLabel || IsDummySurface(surface))
+        return;
+    const RenderSurfaceGLES& gl = AsGLSurface(*surface);
+    if (const GLTextureRecord* record = FindTextureRecord(surface->textureID); record && record->texture != 0)
+        m_Api.SetObjectLabel(7, record->texture, name);
+    else if (gl.renderbuffer != 0)
+        m_Api.SetObjectLabel(8, gl.renderbuffer, name);
+}
+
+int32_t GfxDeviceGLES::GetDefaultRenderTextureFormat() const
+{
+    return GLCaps().backBufferFormat;
+}
+
+int32_t GfxDeviceGLES::GetDefaultHDRRenderTextureFormat() const
+{
+    // Render-texture format 2 is drawn in graphics format 48 (four half floats).
+    if (GetGraphicsCaps().IsFormatSupported(kFormatRGBA16_SFloat, kUsageRender))
+        return 2;
+    return GetDefaultRenderTextureFormat();
+}
+
+void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    const DataBufferGLES* data = buffer ? GfxBufferGLES::From(buffer)->GetData() : nullptr;
+    return data ? reinterpret_cast<void*>(uintptr_t(data->glBuffer)) : nullptr;
+}
+
+void* GfxDeviceGLES::GetNativeComputeBufferPointer(ComputeBufferID id)
+{
+    const auto entry = m_ComputeBuffers.find(uint32_t(id));
+    if (entry == m_ComputeBuffers.end() || !entry->second->owner->GetData())
+        return nullptr;
+    return reinterpret_cast<void*>(uintptr_t(entry->second->owner->GetData()->glBuffer));
+}
+
+void GfxDeviceGLES::ReactivateCurrentContext()
+{
+    if (GLContext* context = GetCurrentGraphicsContext())
+        ActivateGraphicsContext(*context, true);
+}
+
+bool GfxDeviceGLES::RecreateAfterContextLoss()
+{
+    DataBufferPoolGLES::Get().AbandonAll();
+    DestroyDynamicGeometryBuffer();
+    ReloadGraphicsResources(kReloadAll);
+    if (m_ContextRegistry)
+    {
+        m_ContextRegistry->ResetAllContexts();
+        m_Framebuffers = nullptr;
+        if (GLContext* context = GetCurrentGraphicsContext())
+            SetActiveContext(context);
+    }
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FramebufferHooks::AppendPendingMipmap(RenderSurface* surface)
+{
+    m_Device.m_PendingMipmaps.push_back(surface);
+}
+
+void GfxDeviceGLES::FramebufferHooks::RemovePendingMipmap(RenderSurface* surface)
+{
+    dynamic_array<RenderSurface*>& list = m_Device.m_PendingMipmaps;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < list.size(); ++i)
+        if (list[i] != surface)
+            list[kept++] = list[i];
+    list.resize_uninitialized(kept);
+}
+
+void GfxDeviceGLES::FramebufferHooks::ProcessPendingMipmaps()
+{
+    for (RenderSurface* surface : m_Device.m_PendingMipmaps)
+        if (const GLTextureRecord* record = FindTextureRecord(surface->textureID))
+            m_Device.m_Api.GenerateTextureMipmaps(record->texture, record->target);
+    m_Device.m_PendingMipmaps.clear();
 }
 
 int32_t GfxDeviceGLES::GetDeviceLevel() const
@@ -242,15 +421,109 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
 void GfxDeviceGLES::FramebufferHooks::ClearBoundTarget(bool clearColor, bool clearDepth, bool clearStencil,
                                                        const float color[4], float depth, int32_t stencil)
 {
+    // GL clears are masked by the write masks in force: the state objects are opened first, and stay the
+    // current ones, so the next draw's state sets what it needs again.
+    GfxDeviceGLES& device = m_Device;
+    GLStateObjects& objects = device.m_DeviceState.stateObjects;
     uint32_t mask = 0;
     if (clearColor)
+    {
+        device.ApplyBlendState(objects.BlendWithWriteMask(objects.CurrentBlend(), 15));
         mask |= GL_COLOR_BUFFER_BIT;
+        if (GLCaps().hasCoverageSampling)
+            mask |= 0x8000u;
+    }
     if (clearDepth)
+    {
+        const GLDepthStateObject* depthState = objects.CurrentDepth();
+        if (depthState && !depthState->gl.depthWrite)
+            device.ApplyDepthState(objects.DepthWithWrite(depthState, true));
         mask |= GL_DEPTH_BUFFER_BIT;
+    }
     if (clearStencil)
+    {
+        const GLStencilStateObject* stencilState = objects.CurrentStencil();
+        if (stencilState && stencilState->writeMask != 255)
+            device.SetStencilState(objects.StencilWithWriteMask(stencilState, 255), objects.CurrentStencilReference());
         mask |= GL_STENCIL_BUFFER_BIT;
-    if (mask)
-        m_Device.m_Api.ClearFramebuffer(mask, color, false, depth, stencil);
+    }
+    device.m_Api.ClearFramebuffer(mask, color, false, depth, stencil);
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_DeviceState.drawStateChanged = 1;
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_State.insideFrame = true;
+    m_State.stateDirty = true;
+    // The frame starts on the back buffer without loading what the last one left in it.
+    if (m_Framebuffers)
+        m_Framebuffers->SetTargetDiscardingContents(FramebufferManagerGLES::kBackBuffer, true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (m_Framebuffers)
+        m_Framebuffers->InvalidateBackBufferDepth();
+    m_Api.ClearFrameFinishMarker();
+    m_State.insideFrame = false;
+    m_State.stateDirty = true;
+    // Between frames no render job looks declarations up: the new ones join the lock-free map.
+    m_VertexDeclarations.PublishPending();
+}
+
+void GfxDeviceGLES::PresentFramePlatform()
+{
+    if (GLCaps().opaqueBackBuffer && m_Framebuffers)
+    {
+        m_Framebuffers->MakeTargetCurrent(FramebufferManagerGLES::kBackBuffer);
+        static const float kOpaque[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        m_Api.ClearFramebuffer(GL_COLOR_BUFFER_BIT, kOpaque, true, 1.0f, 0);
+        // Alpha alone was written; the colour mask the blend object describes is GL's again.
+        const GLBlendStateObject* blend = m_DeviceState.stateObjects.CurrentBlend();
+        const uint8_t writeMask = blend ? blend->renderTargets[0].writeMask : 15;
+        m_Api.gl.glColorMask(GLboolean((writeMask & 8) != 0), GLboolean((writeMask & 4) != 0),
+                             GLboolean((writeMask & 2) != 0), GLboolean((writeMask & 1) != 0));
+    }
+    m_DisplayContexts.PresentAll();
+    PresentGraphicsContext(GetCurrentGraphicsContext());
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return HasMasterGraphicsContext();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    // The platform never asks for a rebuilt context here.
+    InvalidateState();
+    if (m_ContextRegistry)
+        ResetDeviceStateCaches(*m_ContextRegistry, m_DeviceState);
+    return true;
+}
+
+bool GfxDeviceGLES::TryAcquireThreadOwnership()
+{
+    if (!GetScreenManager())
+        return true;
+    GLContext* context = GetCurrentGraphicsContext();
+    if (!context)
+        return false;
+    return GetGLPlatform().makeCurrent(context->window, context->context);
+}
+
+bool GfxDeviceGLES::TryReleaseThreadOwnership()
+{
+    if (IsValidState())
+        m_Api.Flush();
+    if (!GetScreenManager())
+        return false;
+    return GetGLPlatform().makeCurrent(nullptr, nullptr);
 }
 
 void GfxDeviceGLES::SetViewport(const GfxRectInt& rect)
@@ -264,54 +537,82 @@ void GfxDeviceGLES::SetViewport(const GfxRectInt& rect)
 
 void GfxDeviceGLES::SetScissorRect(const GfxRectInt& rect)
 {
+    if (!m_DeviceState.scissorEnabled)
+    {
+        m_Api.EnableCapability(kGLCapScissorTest);
+        m_DeviceState.scissorEnabled = true;
+    }
     m_DeviceState.scissor = rect;
-    m_DeviceState.scissorEnabled = true;
     if (m_Framebuffers)
         m_Framebuffers->SetScissorRect(rect);
     else
         m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
-    m_Api.EnableCapability(kGLCapScissorTest);
 }
 
 void GfxDeviceGLES::DisableScissor()
 {
-    m_DeviceState.scissorEnabled = false;
+    if (!m_DeviceState.scissorEnabled)
+        return;
     m_Api.DisableCapability(kGLCapScissorTest);
+    m_DeviceState.scissorEnabled = false;
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
-    // A context other than the one the wrapper's shadow describes gets the default state and its own
-    // framebuffer layer.
+    // The context gets the default state and its own framebuffer layer, and the mipmaps waiting for
+    // their rendering to finish are made.
     if (!context || !m_ContextRegistry)
         return;
+    const GLContext& target = *static_cast<const GLContext*>(context);
+    // A failure was reported by whoever asked for the context: the device only follows.
+    if (GetGLPlatform().getCurrentContext() != target.context)
+        GetGLPlatform().makeCurrent(target.window, target.context);
     const GLContextHandle current = GetCurrentNativeGLContextHandle();
-    if (current == m_Api.contextHandle && m_Api.stateCachingEnabled && m_Framebuffers &&
-        m_ContextRegistry->CurrentHandle() == current)
-        return;
     GLContextRecord* record = m_ContextRegistry->MakeContextCurrent(m_Api, current);
     m_Framebuffers = record ? &record->framebuffers : nullptr;
     ResetDeviceStateCaches(*m_ContextRegistry, m_DeviceState);
+    m_FramebufferHooks.ProcessPendingMipmaps();
     if (m_Framebuffers)
         m_Framebuffers->OnContextActivated(&m_BackBufferColor, &m_BackBufferDepth);
 }
 
-void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& requested)
 {
-    if (m_Framebuffers)
-        m_Framebuffers->RequestRenderTargets(setup);
+    if (!m_Framebuffers)
+        return;
+    RenderTargetSetup setup = requested;
+    // A single dummy colour surface is no colour surface.
+    if (setup.colorCount == 1 && IsDummySurface(setup.color[0]))
+    {
+        setup.color[0] = nullptr;
+        setup.colorCount = 0;
+    }
+    const bool force = (setup.flags & kRenderTargetForceFlag) != 0;
+    if (!force && SameRenderTargets(setup, m_Framebuffers->RequestedSetup()))
+        return;
+    m_FrameStats.AddRenderTargetChange();
+    m_Framebuffers->RequestRenderTargets(setup);
+    if (force)
+        m_Framebuffers->ApplyPendingTarget();
+
+    bool anySRGB = false;
+    for (int32_t i = 0; i < setup.colorCount && i < kMaxRenderTargets; ++i)
+        anySRGB = anySRGB || (setup.color[i] && (setup.color[i]->flags & kSurfaceFlagSRGB));
+    m_DeviceState.linearTargets = !anySRGB && setup.colorCount > 0 && setup.color[0] && !setup.color[0]->isBackBuffer;
+    SetSRGBWrite(m_DeviceState.requestedSRGBWrite);
 }
 
-void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding* bindings)
+bool GfxDeviceGLES::SameRenderTargets(const RenderTargetSetup& a, const RenderTargetSetup& b)
 {
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const GfxTextureBinding& binding = bindings[i];
-        if (const GLTextureRecord* record = FindTextureRecord(binding.textureID))
-            BindTextureToUnit(m_DeviceState, record->texture, record->target, binding.unit, -1);
-        else
-            BindTextureToUnit(m_DeviceState, 0, GL_TEXTURE_2D, binding.unit, -1);
-    }
+    if (a.colorCount != b.colorCount || a.depth != b.depth || a.mipLevel != b.mipLevel || a.cubeFace != b.cubeFace ||
+        a.depthSlice != b.depthSlice || a.depthLoadAction != b.depthLoadAction ||
+        a.depthStoreAction != b.depthStoreAction)
+        return false;
+    for (int32_t i = 0; i < a.colorCount && i < kMaxRenderTargets; ++i)
+        if (a.color[i] != b.color[i] || a.colorLoadAction[i] != b.colorLoadAction[i] ||
+            a.colorStoreAction[i] != b.colorStoreAction[i])
+            return false;
+    return true;
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)
@@ -476,6 +777,9 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     auto* buffer = VELTO_NEW(GfxBufferGLES, kLabelGfxDevice)(*this, desc, initialData);
     if (initialData)
         m_FrameStats.AddUpload(desc.words[0], int32_t(desc.size));
+    // Compute buffers keep their storage for life, so their GL name finds them.
+    if (buffer->GetComputeRecord() && buffer->GetData())
+        m_BufferRegistry.Register(buffer->GetData()->glBuffer, buffer->AsGfxBuffer());
     return buffer->AsGfxBuffer();
 }
 
@@ -483,6 +787,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
     if (!buffer)
         return;
+    m_BufferRegistry.Unregister(buffer);
     GfxBufferGLES* object = GfxBufferGLES::From(buffer);
     VELTO_DELETE(object, kLabelGfxDevice);
 }

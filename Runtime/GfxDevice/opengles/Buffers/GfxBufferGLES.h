@@ -69,6 +69,9 @@ public:
     static uint32_t ChooseUsageKind(uint32_t flags, uint32_t usageMode, bool computeContext);
 
 private:
+    // The device's update and mapped-write paths replace the storage and keep the write in progress.
+    friend class GfxDeviceGLES;
+
     GfxDeviceGLES& m_Device;
     uint32_t m_Head[2];
     uint32_t m_Size;
@@ -83,4 +86,6 @@ private:
     ComputeBufferGLES* m_Compute;
     dynamic_array<uint8_t> m_Staging;
     uint8_t m_StagingFlag;
+    uint32_t m_WriteOffset = 0;
+    bool m_Mapped = false;
 };

@@ -159,6 +159,7 @@ public:
     RenderSurfaceGLES& BackBufferDepth() { return m_BackBufferDepth; }
     BlitShader& GetBlitShader() { return m_BlitShader; }
     GLContextRecord* Owner() const { return m_Owner; }
+    IFramebufferDeviceHooks& Hooks() const { return *m_Hooks; }
 
 private:
     using Cache = std::map<FramebufferKey, ContextObjectHandle, std::less<FramebufferKey>,

@@ -1,12 +1,18 @@
 // The device on the SDL window layer against Xvfb with software GL: desktop core and ES master contexts
-// made by the window layer, the window layer's clear and present through the device, and a further
-// window context whose activation the device hears of. Skipped without the X server scripts/test.sh
-// starts.
+// made by the window layer, the window layer's clear and present through the device, a further window
+// context whose activation the device hears of, and a scene frame drawn, captured and swapped. Skipped without the X
+// server scripts/test.sh starts.
 
+#include "Runtime/GfxDevice/GfxDeviceDescs.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLErrors.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
@@ -142,5 +148,62 @@ TEST_F(GLWindowTest, AFurtherWindowContextIsPutIntoTheDefaultStateWhenActivated)
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(GetCurrentGraphicsContext(), master);
     EXPECT_TRUE(CheckGLErrors(api, "further context", __FILE__, __LINE__));
+}
+} // namespace
+
+namespace
+{
+TEST_F(GLWindowTest, ASceneFrameOfTheDeviceIsSwappedOntoThe320By240Window)
+{
+    SDL_SetWindowSize(m_Window, 320, 240);
+    CreateDevice(12, 17);
+    ASSERT_FALSE(HasFailure());
+    gltest::ShaderNamesScope names;
+    const std::string text = gltest::ReadShaderFixture("UnlitColor.glsl");
+    GpuProgramCreateInfo info;
+    GpuProgram* program = m_Device->CreateGpuProgram(8, text.data(), text.size(), &info);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    const int32_t color = gltest::FindValue(info.reflectedParameters->GetValueParams(), "_Color");
+    const std::vector<uint8_t> values = gltest::MakeValueStream({{color, 1, {0.0f, 1.0f, 0.0f, 1.0f}}});
+    GfxPassPrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = info.reflectedParameters;
+    programs.values[0] = values.data();
+    programs.valueSizes[0] = uint32_t(values.size());
+
+    const float vertices[] = {-0.5f, -0.5f, 0, 1, 0, 0.5f, 0, 1, 0.5f, -0.5f, 0, 1};
+    const uint16_t indices[] = {0, 1, 2};
+    GfxBufferDesc desc = {};
+    desc.size = sizeof(vertices);
+    desc.words[0] = kGfxBufferVertex;
+    GfxBuffer* vertexBuffer = m_Device->CreateBuffer(desc, vertices);
+    desc.size = sizeof(indices);
+    desc.words[0] = kGfxBufferIndex;
+    GfxBuffer* indexBuffer = m_Device->CreateBuffer(desc, indices);
+    VertexChannelLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 4};
+    const GfxVertexStream streams[1] = {{vertexBuffer, 16}};
+    const GfxDrawRange range = {0, 0, 3, 0, 0, 3, 1, 0};
+
+    const uint32_t frame = DataBufferPoolGLES::Get().CurrentFrame();
+    m_Device->BeginFrame();
+    m_Device->SetViewport({0, 0, 320, 240});
+    const float red[4] = {1, 0, 0, 1};
+    m_Device->Clear(1, red, 1.0f, 0);
+    m_Device->SetShaders(programs);
+    m_Device->DrawBuffers(indexBuffer, streams, 1, &range, 1, m_Device->GetVertexDeclaration(layout), 1u);
+    uint8_t centre[4] = {}, corner[4] = {};
+    EXPECT_TRUE(m_Device->CaptureScreenshot(160, 120, 1, 1, centre));
+    EXPECT_TRUE(m_Device->CaptureScreenshot(2, 2, 1, 1, corner));
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<int>(corner, corner + 4), (std::vector<int>{255, 0, 0, 255}));
+    m_Device->EndFrame();
+    m_Device->PresentFramePlatform();
+    EXPECT_EQ(DataBufferPoolGLES::Get().CurrentFrame(), frame + 1) << "the present advances the pool one frame";
+    EXPECT_TRUE(CheckGLErrors(m_Device->GetWrapper(), "window scene", __FILE__, __LINE__));
+    m_Device->DeleteBuffer(vertexBuffer);
+    m_Device->DeleteBuffer(indexBuffer);
+    m_Device->DestroyGpuProgram(program);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
 #include "Runtime/Platform/Linux/Window/Internal/DeviceOwnership.h"
+#include "Runtime/Platform/Linux/Window/SDLWindow.h"
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
 
@@ -145,7 +146,12 @@ bool OpenDisplayWindow(DisplayWindow& window, const DisplayRecord& record, int32
     if (!window.window)
         return false;
     window.context = CreateContextForWindow(window.window);
-    return window.context != nullptr;
+    if (window.context)
+        return true;
+    // A window without a context could never be drawn to: the entry is left empty for a later try.
+    SDL_DestroyWindow(window.window);
+    window = DisplayWindow{};
+    return false;
 }
 
 bool PresentDisplayWindow(DisplayWindow& window)

@@ -96,7 +96,10 @@ bool MakeGraphicsContextCurrent(const GLContext& context)
 bool ActivateGraphicsContext(GLContext& context, bool skipDeviceNotification)
 {
     const bool mainThread = pthread_equal(CurrentThreadId(), MainThreadId()) != 0;
-    GfxDevice* ownerDevice = mainThread && HasGfxDevice() ? CurrentGfxDevice() : nullptr;
+    // Only a threaded client hands the context over: a device driven on this thread already owns it, and
+    // its release would leave no context current.
+    GfxDevice* ownerDevice =
+        mainThread && HasGfxDevice() && CurrentGfxDevice() != GetBackendGfxDevice() ? CurrentGfxDevice() : nullptr;
     if (ownerDevice)
         ownerDevice->AcquireThreadOwnership();
     const bool result = MakeGraphicsContextCurrent(context);
