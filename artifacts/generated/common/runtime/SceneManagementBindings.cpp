@@ -134,7 +134,6 @@ void Scene_GetRootGameObjectsInternal(int32_t handle, MonoObject* resultList)
     if (scene == nullptr || resultList == nullptr)
         return;
     dynamic_array<MonoObject*> roots(kLabelTempAlloc);
-    roots.reserve(scene->GetRootCount());
     scene->ForEachRoot(
         [&roots](Transform& transform)
         {
@@ -226,10 +225,15 @@ void SceneManager_INTERNAL_CALL_CreateScene(MonoString* sceneName, ManagedSceneH
     if (ManagedStringLength(sceneName) == 0)
         RaiseArgumentException("The input scene name cannot be empty");
     const EngineString name = ToEngineString(sceneName);
-    SceneManager& manager = *GetSceneManager();
-    if (manager.GetSceneByName(name.c_str()) != nullptr)
+    SceneManager* manager = GetSceneManager();
+    if (manager == nullptr)
+    {
+        value->handle = 0;
+        return;
+    }
+    if (manager->GetSceneByName(name.c_str()) != nullptr)
         RaiseArgumentException("Scene with name \"%s\" already exists", name.c_str());
-    ::Scene* scene = manager.CreateScene();
+    ::Scene* scene = manager->CreateScene();
     scene->SetName(name);
     value->handle = scene->GetHandle();
 }
