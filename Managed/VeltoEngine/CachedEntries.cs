@@ -123,9 +123,6 @@ namespace VeltoEngine
     public struct Resolution
     {
     }
-    public class ResourceRequest : AsyncOperation
-    {
-    }
     public class RPC : Attribute
     {
     }
@@ -284,16 +281,6 @@ namespace VeltoEngine.Rendering
     }
     public struct SphericalHarmonicsL2
     {
-    }
-}
-
-namespace VeltoEngine.SceneManagement
-{
-    public class SceneManager
-    {
-        public static void Internal_ActiveSceneChanged() {}
-        public static void Internal_SceneLoaded() {}
-        public static void Internal_SceneUnloaded() {}
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Loading/ResourceManager.h"
 
+#include "Runtime/Core/Paths/PathUtilities.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Core/Utility/JenkinsIntegerHash.h"
 #include "Runtime/Objects/InstanceIdMap.h"
@@ -289,15 +290,7 @@ void ResourceManager::PreloadDependencies(InstanceID asset)
 
 bool IsResourcePathInFolder(const EngineString& key, const EngineString& folder)
 {
-    uint32_t size = folder.size();
-    if (key.size() < size)
-        return false;
-    for (uint32_t i = 0; i < size; ++i)
-    {
-        if (ToLowerASCII(key.data()[i]) != ToLowerASCII(folder.data()[i]))
-            return false;
-    }
-    return size == 0 || key.size() == size || folder.data()[size - 1] == '/' || key.data()[size] == '/';
+    return IsPathInFolder(key, folder);
 }
 
 void ResourceManager::CollectDependencies(InstanceID asset, dynamic_array<InstanceID>& ids) const

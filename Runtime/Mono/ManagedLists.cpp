@@ -71,11 +71,16 @@ bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* cons
     // Object references only: a list of values has slots of another width.
     if (elementClass == nullptr || g_MonoFunctions.mono_class_is_valuetype(elementClass))
         return false;
+    // Objects of one class share their vtable: a run of them is checked once.
+    const void* checkedVTable = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
-        MonoClass* own = objects[i] != nullptr ? g_MonoFunctions.mono_object_get_class(objects[i]) : nullptr;
-        if (own != nullptr && own != elementClass && !ManagedClassIsSubclassOf(own, elementClass))
+        if (objects[i] == nullptr || objects[i]->vtable == checkedVTable)
+            continue;
+        MonoClass* own = g_MonoFunctions.mono_object_get_class(objects[i]);
+        if (own != elementClass && !ManagedClassIsSubclassOf(own, elementClass))
             return false;
+        checkedVTable = objects[i]->vtable;
     }
     if (ManagedArrayLength(items) < count)
     {

@@ -239,3 +239,18 @@ const char* SkipPathPrefix(const char* path, const char* prefix, uint32_t prefix
         ++position;
     return position;
 }
+
+bool IsPathInFolder(const EngineString& path, const EngineString& folder)
+{
+    const uint32_t size = folder.size();
+    if (size > path.size())
+        return false;
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        if (ToLowerASCII(path.data()[i]) != ToLowerASCII(folder.data()[i]))
+            return false;
+    }
+    if (size == 0 || size == path.size())
+        return true;
+    return path.data()[size] == '/' || folder.data()[size - 1] == '/';
+}

@@ -55,6 +55,10 @@ bool PathHasNoHiddenComponent(const EngineString& path);
 // Every backslash becomes '/'; returns the text's terminating NUL.
 char* ConvertBackslashesToSlashes(char* text);
 void ConvertBackslashesToSlashes(EngineString& path);
+// Whether the path lies in the folder: the folder's bytes begin the path (ASCII letter case ignored) and
+// either end it, end in '/', are empty, or are followed in the path by '/'. So "tex" holds neither
+// "textures" nor "textures/a", "textures" holds both and "textures/" only the second.
+bool IsPathInFolder(const EngineString& path, const EngineString& folder);
 
 // anchored: past the prefix and the '/' run after it when the path begins with the prefix, else the
 // path itself. Not anchored: past the first occurrence of the prefix (or from the start when there is

@@ -159,4 +159,21 @@ TEST(PathUtilities, BackslashConversionInPlace)
     std::string longFirst(40, 'f');
     EXPECT_EQ(PathJoin(longFirst.c_str(), "g"), (longFirst + "/g").c_str());
 }
+
+TEST(PathUtilities, FolderMembershipTakesWholeComponentsIgnoringLetterCase)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+        bool inFolder;
+    };
+    for (const Case& c :
+         {Case{"textures", "tex", false}, Case{"textures/a", "tex", false}, Case{"textures", "textures", true},
+          Case{"textures/a", "textures", true}, Case{"textures", "textures/", false},
+          Case{"textures/a", "TEXTURES/", true}, Case{"Textures/A", "textures/a", true}, Case{"anything", "", true},
+          Case{"", "", true}, Case{"tex", "textures", false}, Case{"a/b", "a/", true}, Case{"ab/c", "a/", false}})
+        EXPECT_EQ(IsPathInFolder(EngineString(c.path), EngineString(c.folder)), c.inFolder)
+            << c.path << " in " << c.folder;
+}
 } // namespace

@@ -449,6 +449,53 @@
 #define VELTO_PLAYER_CONNECTION_BINDINGS(BINDING) \
     BINDING("VeltoEngine.Diagnostics.PlayerConnection", "SendFile", Public, Static, Void(String, ByteArray), "remoteFilePath, data", PlayerConnection_SendFile)
 
+// Entry 60.
+#define VELTO_RESOURCES_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.Resources", "FindObjectsOfTypeAll", Public, Static, ObjectArray(Type), "type", Resources_FindObjectsOfTypeAll) \
+    BINDING("VeltoEngine.Resources", "Load", Public, Static, Object(String, Type), "path, systemTypeInstance", Resources_Load) \
+    BINDING("VeltoEngine.Resources", "LoadAsync", Public, Static, ResourceRequest(String, Type), "path, type", Resources_LoadAsync) \
+    BINDING("VeltoEngine.Resources", "LoadAll", Public, Static, ObjectArray(String, Type), "path, systemTypeInstance", Resources_LoadAll) \
+    BINDING("VeltoEngine.Resources", "GetBuiltinResource", Public, Static, Object(Type, String), "type, path", Resources_GetBuiltinResource) \
+    BINDING("VeltoEngine.Resources", "UnloadAsset", Public, Static, Void(Object), "assetToUnload", Resources_UnloadAsset) \
+    BINDING("VeltoEngine.Resources", "UnloadUnusedAssets", Public, Static, AsyncOperation(), "", Resources_UnloadUnusedAssets)
+
+// Entry 70: the scene handle comes first in every row.
+#define VELTO_SCENE_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "IsValidInternal", Private, Static, Bool(Int), "sceneHandle", Scene_IsValidInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetPathInternal", Private, Static, String(Int), "sceneHandle", Scene_GetPathInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetNameInternal", Private, Static, String(Int), "sceneHandle", Scene_GetNameInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "SetNameInternal", Private, Static, Void(Int, String), "sceneHandle, name", Scene_SetNameInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetGUIDInternal", Private, Static, String(Int), "sceneHandle", Scene_GetGUIDInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetIsLoadedInternal", Private, Static, Bool(Int), "sceneHandle", Scene_GetIsLoadedInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetLoadingStateInternal", Private, Static, Int(Int), "sceneHandle", Scene_GetLoadingStateInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetIsDirtyInternal", Private, Static, Bool(Int), "sceneHandle", Scene_GetIsDirtyInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetBuildIndexInternal", Private, Static, Int(Int), "sceneHandle", Scene_GetBuildIndexInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetRootCountInternal", Private, Static, Int(Int), "sceneHandle", Scene_GetRootCountInternal) \
+    BINDING("VeltoEngine.SceneManagement.Scene", "GetRootGameObjectsInternal", Private, Static, Void(Int, SystemObject), "sceneHandle, resultRootList", Scene_GetRootGameObjectsInternal)
+
+// Entry 71.
+#define VELTO_SCENE_MANAGER_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "get_sceneCount", Public, Static, Int(), "", SceneManager_get_sceneCount) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "get_sceneCountInBuildSettings", Public, Static, Int(), "", SceneManager_get_sceneCountInBuildSettings) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_GetActiveScene", Private, Static, Void(Out<Scene>), "value", SceneManager_INTERNAL_CALL_GetActiveScene) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_SetActiveScene", Private, Static, Bool(Ref<Scene>), "scene", SceneManager_INTERNAL_CALL_SetActiveScene) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_GetSceneByPath", Private, Static, Void(String, Out<Scene>), "scenePath, value", SceneManager_INTERNAL_CALL_GetSceneByPath) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_GetSceneByName", Private, Static, Void(String, Out<Scene>), "name, value", SceneManager_INTERNAL_CALL_GetSceneByName) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_GetSceneByBuildIndex", Private, Static, Void(Int, Out<Scene>), "buildIndex, value", SceneManager_INTERNAL_CALL_GetSceneByBuildIndex) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_GetSceneAt", Private, Static, Void(Int, Out<Scene>), "index, value", SceneManager_INTERNAL_CALL_GetSceneAt) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "LoadSceneAsyncNameIndexInternal", Private, Static, AsyncOperation(String, Int, Bool, Bool), "sceneName, sceneBuildIndex, isAdditive, mustCompleteNextFrame", SceneManager_LoadSceneAsyncNameIndexInternal) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_CreateScene", Private, Static, Void(String, Out<Scene>), "sceneName, value", SceneManager_INTERNAL_CALL_CreateScene) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_UnloadSceneInternal", Private, Static, Bool(Ref<Scene>), "scene", SceneManager_INTERNAL_CALL_UnloadSceneInternal) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_UnloadSceneAsyncInternal", Private, Static, AsyncOperation(Ref<Scene>), "scene", SceneManager_INTERNAL_CALL_UnloadSceneAsyncInternal) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "UnloadSceneNameIndexInternal", Private, Static, AsyncOperation(String, Int, Bool, Out<Bool>), "sceneName, sceneBuildIndex, immediately, outSuccess", SceneManager_UnloadSceneNameIndexInternal) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_MergeScenes", Private, Static, Void(Ref<Scene>, Ref<Scene>), "sourceScene, destinationScene", SceneManager_INTERNAL_CALL_MergeScenes) \
+    BINDING("VeltoEngine.SceneManagement.SceneManager", "INTERNAL_CALL_MoveGameObjectToScene", Private, Static, Void(GameObject, Ref<Scene>), "go, scene", SceneManager_INTERNAL_CALL_MoveGameObjectToScene)
+
+// Entry 73.
+#define VELTO_SCENE_UTILITY_BINDINGS(BINDING) \
+    BINDING("VeltoEngine.SceneManagement.SceneUtility", "GetScenePathByBuildIndex", Public, Static, String(Int), "buildIndex", SceneUtility_GetScenePathByBuildIndex) \
+    BINDING("VeltoEngine.SceneManagement.SceneUtility", "GetBuildIndexByScenePath", Public, Static, Int(String), "scenePath", SceneUtility_GetBuildIndexByScenePath)
+
 // Module rows: the JSON module's registrar (RegisterJsonUtilityBindings) registers them from the
 // internal-call list of the module callbacks, after the core table.
 #define VELTO_JSON_UTILITY_BINDINGS(BINDING) \

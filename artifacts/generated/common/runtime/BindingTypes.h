@@ -123,6 +123,8 @@ VELTO_MANAGED_TYPE(ScriptableObject, MonoObject*, "global::VeltoEngine.Scriptabl
                    false)
 VELTO_MANAGED_TYPE(AsyncOperation, MonoObject*, "global::VeltoEngine.AsyncOperation", "VeltoEngine.AsyncOperation",
                    false)
+VELTO_MANAGED_TYPE(ResourceRequest, MonoObject*, "global::VeltoEngine.ResourceRequest", "VeltoEngine.ResourceRequest",
+                   false)
 VELTO_MANAGED_TYPE(AdvertisingIdentifierCallback, MonoObject*,
                    "global::VeltoEngine.Application.AdvertisingIdentifierCallback",
                    "VeltoEngine.Application/AdvertisingIdentifierCallback", false)

@@ -75,7 +75,7 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(57, RegisterRectTransformBindings) \
     EMPTY(58, RegisterSphericalHarmonicsL2Bindings) \
     BUILT(59, RegisterRuntimeUndoBindings, VELTO_RUNTIME_UNDO_BINDINGS) \
-    EMPTY(60, RegisterResourcesBindings) \
+    BUILT(60, RegisterResourcesBindings, VELTO_RESOURCES_BINDINGS) \
     EMPTY(61, RegisterPropertyNameUtilsBindings) \
     EMPTY(62, RegisterNetworkingBindings) \
     EMPTY(63, RegisterPingBindings) \
@@ -85,10 +85,10 @@ constexpr uint32_t kCoreBindingRegistrarCount = 78;
     EMPTY(67, RegisterPlayerConnectionInternalBindings) \
     EMPTY(68, RegisterProceduralMaterialBindings) \
     EMPTY(69, RegisterWindZoneBindings) \
-    EMPTY(70, RegisterSceneBindings) \
-    EMPTY(71, RegisterSceneManagerBindings) \
+    BUILT(70, RegisterSceneBindings, VELTO_SCENE_BINDINGS) \
+    BUILT(71, RegisterSceneManagerBindings, VELTO_SCENE_MANAGER_BINDINGS) \
     EMPTY(72, RegisterDrivenPropertyManagerBindings) \
-    EMPTY(73, RegisterSceneUtilityBindings) \
+    BUILT(73, RegisterSceneUtilityBindings, VELTO_SCENE_UTILITY_BINDINGS) \
     EMPTY(74, RegisterProfilerBindings) \
     EMPTY(75, RegisterSamplerBindings) \
     EMPTY(76, RegisterRecorderBindings) \
