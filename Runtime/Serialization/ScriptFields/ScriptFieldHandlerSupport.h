@@ -1,8 +1,8 @@
 #pragma once
 
 // What the handlers of every row share: which visitor an instantiation is for, the readers' rule for a
-// field whose own read failed, and the readers' rule for replacing a managed array. Only the handler
-// sources of this library include it.
+// field whose own read failed, the readers' rule for replacing a managed array, and where an array
+// element's nested data lies. Only the handler sources of this library include it.
 
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Serialization/ScriptFields/ScriptFieldRun.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/Transfer/ReferenceRemapper.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -62,5 +63,21 @@ inline bool EnsureArrayOfCount(ManagedArrayRef& arrayRef, MonoClass* elementClas
 inline uint32_t ArrayCount(const ManagedArrayRef& arrayRef)
 {
     return arrayRef.array != nullptr && arrayRef.count > 0 ? uint32_t(arrayRef.count) : 0;
+}
+
+// Element i's data: a structure in place inside the array, a class object (a null one replaced by a new
+// constructed object, stored into the array at once).
+inline ScriptDataLocation NestedElementLocation(MonoArray* array, uint32_t index, MonoClass* elementClass,
+                                                bool valueType, int32_t elementSize)
+{
+    if (valueType)
+        return {0, array, elementClass, int32_t(offsetof(MonoArray, firstElement)) + int32_t(index) * elementSize};
+    auto* element = reinterpret_cast<MonoObject*>(ManagedArrayGetElement(array, int32_t(index)));
+    if (element == nullptr)
+    {
+        element = CreateConstructedFieldObject(elementClass);
+        ManagedArraySetElement(array, int32_t(index), element);
+    }
+    return {1, element, elementClass, -1};
 }
 } // namespace scriptfieldhandlers

@@ -468,22 +468,6 @@ void NestedObject(const ScriptFieldCommand& command, ScriptFieldRunContext& cont
     }
 }
 
-// Element i's data: a structure in place inside the array, a class object (a null one replaced by a new
-// constructed object, stored into the array at once).
-ScriptDataLocation NestedElementLocation(MonoArray* array, uint32_t index, MonoClass* elementClass, bool valueType,
-                                         int32_t elementSize)
-{
-    if (valueType)
-        return {0, array, elementClass, int32_t(offsetof(MonoArray, firstElement)) + int32_t(index) * elementSize};
-    auto* element = reinterpret_cast<MonoObject*>(ManagedArrayGetElement(array, int32_t(index)));
-    if (element == nullptr)
-    {
-        element = CreateConstructedFieldObject(elementClass);
-        ManagedArraySetElement(array, int32_t(index), element);
-    }
-    return {1, element, elementClass, -1};
-}
-
 void RunNestedElements(const ScriptFieldCursor& range, const ManagedArrayRef& arrayRef, MonoClass* elementClass,
                        void* visitor)
 {

@@ -565,7 +565,7 @@ void FakeGLDriver::Record(const char* name, std::vector<double> args)
     calls.push_back({name, std::move(args)});
 }
 
-size_t FakeGLDriver::Count(const std::string& name) const
+size_t CountCallsNamed(const std::vector<FakeGLCall>& calls, const std::string& name)
 {
     size_t count = 0;
     for (const FakeGLCall& call : calls)
@@ -573,12 +573,22 @@ size_t FakeGLDriver::Count(const std::string& name) const
     return count;
 }
 
-std::vector<FakeGLCall> FakeGLDriver::CallsNamed(const std::string& name) const
+std::vector<FakeGLCall> SelectCallsNamed(const std::vector<FakeGLCall>& calls, const std::string& name)
 {
     std::vector<FakeGLCall> result;
     for (const FakeGLCall& call : calls)
         if (call.name == name)
             result.push_back(call);
     return result;
+}
+
+size_t FakeGLDriver::Count(const std::string& name) const
+{
+    return CountCallsNamed(calls, name);
+}
+
+std::vector<FakeGLCall> FakeGLDriver::CallsNamed(const std::string& name) const
+{
+    return SelectCallsNamed(calls, name);
 }
 } // namespace gltest

@@ -22,6 +22,10 @@ struct FakeGLCall
     std::vector<double> args;
 };
 
+// How many of the recorded calls have the name, and those calls in order.
+size_t CountCallsNamed(const std::vector<FakeGLCall>& calls, const std::string& name);
+std::vector<FakeGLCall> SelectCallsNamed(const std::vector<FakeGLCall>& calls, const std::string& name);
+
 // One active uniform of the scripted program: what glGetActiveUniform answers, and the location (-1 for
 // a member of a uniform block, which then has a block index and an offset).
 struct FakeUniform

@@ -92,18 +92,11 @@ GLCallCounter::~GLCallCounter()
 
 size_t GLCallCounter::Count(const std::string& name) const
 {
-    size_t count = 0;
-    for (const FakeGLCall& call : m_Calls)
-        count += call.name == name ? 1 : 0;
-    return count;
+    return CountCallsNamed(m_Calls, name);
 }
 
 std::vector<FakeGLCall> GLCallCounter::CallsNamed(const std::string& name) const
 {
-    std::vector<FakeGLCall> calls;
-    for (const FakeGLCall& call : m_Calls)
-        if (call.name == name)
-            calls.push_back(call);
-    return calls;
+    return SelectCallsNamed(m_Calls, name);
 }
 } // namespace gltest
