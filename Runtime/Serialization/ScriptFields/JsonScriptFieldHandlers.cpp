@@ -684,16 +684,7 @@ void ReadWrapperField(const ScriptFieldCommand& command, ScriptFieldRunContext& 
     if (!ReadNamed(reader, command.name, command.metaFlags, kTypeName<Record>,
                    [&](const JsonValue&) { ReadForm(reader, record); }))
         return;
-    MonoObject* object = LoadFieldReference(slot);
-    if (object == nullptr)
-        object = CreateConstructedFieldObject(command.valueClass);
-    Record* native = NativeRecordOf<Record>(object, command.valueClass, command.name);
-    if (native == nullptr)
-        return;
-    *native = record;
-    StoreFieldReference(slot, object);
-    if constexpr (std::is_same_v<Record, GUIStyle>)
-        NotifyGUIStyleDeserialized(object);
+    StoreRecordInWrapperField(slot, command.valueClass, command.name, record);
 }
 
 // A null field is written as a new record's values and stays null.

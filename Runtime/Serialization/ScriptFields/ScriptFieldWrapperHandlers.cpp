@@ -113,16 +113,7 @@ void WrapperField(const ScriptFieldCommand& command, ScriptFieldRunContext& cont
         }
         if (guard.FailedHere())
             return;
-        MonoObject* object = LoadFieldReference(slot);
-        if (object == nullptr)
-            object = CreateConstructedFieldObject(command.valueClass);
-        Record* native = NativeRecordOf<Record>(object, command.valueClass, command.name);
-        if (native == nullptr)
-            return;
-        *native = record;
-        StoreFieldReference(slot, object);
-        if constexpr (std::is_same_v<Record, GUIStyle>)
-            NotifyGUIStyleDeserialized(object);
+        StoreRecordInWrapperField(slot, command.valueClass, command.name, record);
     }
 }
 
@@ -243,8 +234,3 @@ const ScriptFieldWrapperRows& GetScriptFieldWrapperRows(uint8_t kind)
     }
 }
 
-void NotifyGUIStyleDeserialized(MonoObject* style)
-{
-    if (style != nullptr)
-        CallStyleNotification(FindStyleNotification(), style);
-}

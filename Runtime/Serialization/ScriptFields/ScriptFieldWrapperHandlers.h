@@ -17,6 +17,3 @@ struct ScriptFieldWrapperRows
 };
 const ScriptFieldWrapperRows& GetScriptFieldWrapperRows(uint8_t kind);
 
-// Calls "InternalOnAfterDeserialize" (looked up on the module's style class every time) on a style that
-// a reader filled; nothing without the method, the module or the object.
-void NotifyGUIStyleDeserialized(MonoObject* style);

@@ -172,4 +172,22 @@ void NotifyArrayElements(const ManagedArrayRef& arrayRef)
     }
 }
 
+// A record read for a field goes into the field's wrapper object: the one there, or a new constructed
+// one stored into the field. A wrapper without its native record keeps the field as it was (logged); a
+// style then hears that it was read.
+template <typename Record>
+void StoreRecordInWrapperField(void* slot, MonoClass* klass, const char* fieldName, const Record& record)
+{
+    MonoObject* object = LoadFieldReference(slot);
+    if (object == nullptr)
+        object = CreateConstructedFieldObject(klass);
+    Record* native = NativeRecordOf<Record>(object, klass, fieldName);
+    if (native == nullptr)
+        return;
+    *native = record;
+    StoreFieldReference(slot, object);
+    if constexpr (std::is_same_v<Record, GUIStyle>)
+        CallStyleNotification(FindStyleNotification(), object);
+}
+
 } // namespace scriptfieldhandlers
