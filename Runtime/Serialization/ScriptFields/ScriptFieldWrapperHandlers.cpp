@@ -233,4 +233,3 @@ const ScriptFieldWrapperRows& GetScriptFieldWrapperRows(uint8_t kind)
         return kWrapperRows<DirectReader>;
     }
 }
-

@@ -16,4 +16,3 @@ struct ScriptFieldWrapperRows
     ScriptFieldVisitorHandlers::Row guiStyle;
 };
 const ScriptFieldWrapperRows& GetScriptFieldWrapperRows(uint8_t kind);
-
