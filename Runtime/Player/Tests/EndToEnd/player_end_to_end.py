@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The player executable on real folders, as a user starts it.
+
+  player_end_to_end.py CASE --player PATH --sample DIR [--runner CMD] [--sanitized]
+
+Each case starts the player with HOME a fresh temporary folder. "sample" runs the README's player line
+in the sample's own folder; the other cases copy the sample's data folder (or leave parts out) into a
+scratch folder of their own so that they can run side by side.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Texts that a healthy start-up never prints.
+FAILURE_TEXTS = [
+    "No path found",
+    "Player is already running",
+    "There is no data folder",
+    "Failed to load mono",
+    "Failed to initialize player",
+    "Failed to initialize ScreenManager",
+    "Vulkan is currently only supported on X11",
+    "No supported renderers found, exiting",
+    "is not supported, exiting",
+    "Unable to open log",
+    "PlayerInitEngineNoGraphics",
+    "PlayerInitEngineGraphics",
+    "No GlobalGameManagers file was found",
+    "Unable to synchronize player prefs",
+    "still running at exit",
+    "Unable to find type",
+    "Unable to find method",
+    "ERROR: AddressSanitizer",
+    "ERROR: LeakSanitizer",
+    "runtime error:",
+]
+
+SCRIPT_LINES = ["Awake Player", "OnApplicationPause False", "OnApplicationFocus True", "Start",
+                "Update 1", "Update 2", "Update 3", "Update 4", "Update 5", "OnApplicationQuit"]
+
+PREF_KEYS = ["Screenmanager Is Fullscreen mode", "Screenmanager Resolution Width",
+             "Screenmanager Resolution Height", "VeltoSelectMonitor"]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+class Player:
+    def __init__(self, args):
+        self.player = args.player
+        self.sample = args.sample
+        self.runner = args.runner.split() if args.runner else []
+        self.sanitized = args.sanitized
+        self.home = tempfile.mkdtemp(prefix="velto-e2e-home-")
+        self.scratch = tempfile.mkdtemp(prefix="velto-e2e-game-")
+
+    def environment(self, extra=None):
+        env = dict(os.environ)
+        env["HOME"] = self.home
+        env.pop("XDG_CONFIG_HOME", None)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.runner:
+            env["MONO_DEBUG"] = "explicit-null-checks"
+        if self.sanitized:
+            # The managed runtime turns null dereferences into exceptions through SIGSEGV.
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":handle_segv=0"
+        env.update(extra or {})
+        return env
+
+    def install(self, folder, name="Game"):
+        """A copy of the player in the folder, put in place whole."""
+        os.makedirs(folder, exist_ok=True)
+        target = os.path.join(folder, name)
+        staging = target + ".copying.%d" % os.getpid()
+        shutil.copy2(self.player, staging)
+        os.replace(staging, target)
+        return target
+
+    def game_copy(self, name, data=True):
+        folder = os.path.join(self.scratch, name)
+        self.install(folder)
+        if data:
+            shutil.copytree(os.path.join(self.sample, "Game_Data"), os.path.join(folder, "Game_Data"), symlinks=True)
+        return folder
+
+    def command(self, arguments, program="./Game"):
+        return self.runner + [program] + arguments
+
+    def run(self, folder, arguments, program="./Game", extra_env=None, timeout=600):
+        process = subprocess.Popen(self.command(arguments, program), cwd=folder, env=self.environment(extra_env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # The player answers SIGTERM with an orderly quit; a hung one only goes with SIGKILL.
+            process.kill()
+            output, _ = process.communicate()
+            check(False, "%s timed out after %d s" % (" ".join(arguments), timeout))
+        return process.returncode, output.decode("utf-8", "replace")
+
+    def prefs_folder(self):
+        return os.path.join(self.home, ".config", "velto3d", "VeltoTest", "Sample")
+
+
+def expect_in_order(output, lines):
+    at = 0
+    for line in lines:
+        found = output.find(line, at)
+        check(found >= 0, "missing or out of order: %r" % line)
+        if found >= 0:
+            at = found + len(line)
+
+
+def expect_no_failure_texts(output):
+    for text in FAILURE_TEXTS:
+        check(text not in output, "unexpected text: %r" % text)
+
+
+def case_sample(p):
+    folder = p.sample
+    p.install(folder)
+    status, output = p.run(folder, ["-batchmode", "-nographics", "-logfile", "-"])
+    check(status == 0, "status %d" % status)
+    data = os.path.join(folder, "Game_Data")
+    expect_in_order(output, [
+        "Set current directory to %s\n" % folder,
+        "Found path: %s/Game\n" % folder,
+        "Mono path[0] = '%s/Managed'" % data,
+        "Mono config path = '%s/MonoBleedingEdge/etc'" % data,
+        "Initialize engine version: ",
+        "Forcing GfxDevice: Null",
+        "Begin MonoManager ReloadAssembly",
+        "Loading %s/Managed/VeltoEngine.dll into Velto Child Domain" % data,
+        "Loading %s/Managed/Assembly-Game.dll into Velto Child Domain" % data,
+        "- Completed reload, in ",
+    ] + SCRIPT_LINES)
+    for line in SCRIPT_LINES:
+        check(output.count(line + "\n") == 1, "%r not exactly once" % line)
+    check("Logging to" not in output, "a log file was chosen despite -logfile")
+    expect_no_failure_texts(output)
+    prefs = os.path.join(p.prefs_folder(), "prefs")
+    check(os.path.isfile(prefs), "no prefs at %s" % prefs)
+    if os.path.isfile(prefs):
+        check(subprocess.run(["xmllint", "--noout", prefs]).returncode == 0, "prefs is not well-formed XML")
+        text = open(prefs, encoding="utf-8").read()
+        for key in PREF_KEYS:
+            check('name="%s"' % key, "prefs lacks %r" % key)
+            check(('name="%s"' % key) in text, "prefs lacks %r" % key)
+    return output
+
+
+def case_default_log(p):
+    folder = p.game_copy("log")
+    status, output = p.run(folder, ["-batchmode", "-nographics"])
+    check(status == 0, "status %d" % status)
+    log = os.path.join(p.prefs_folder(), "Player.log")
+    check(("Logging to %s\n" % log) in output, "no 'Logging to' naming %s" % log)
+    if os.path.isfile(log):
+        text = open(log, encoding="utf-8", errors="replace").read()
+        expect_in_order(text, SCRIPT_LINES)
+    else:
+        check(False, "no log at %s" % log)
+    return output
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def case_failures(p):
+    """Real folders that each stop start-up with its text and status."""
+    outputs = []
+
+    def expect(name, folder, arguments, texts, status_wanted, extra_env=None):
+        status, output = p.run(folder, arguments, extra_env=extra_env)
+        outputs.append("== %s\n%s" % (name, output))
+        check(status == status_wanted, "%s: status %d, wanted %d" % (name, status, status_wanted))
+        for text in texts:
+            check(text in output, "%s: missing %r" % (name, text))
+        for text in ("ERROR: AddressSanitizer", "runtime error:", "still running at exit"):
+            check(text not in output, "%s: unexpected %r" % (name, text))
+
+    empty = p.game_copy("nomarker", data=False)
+    os.makedirs(os.path.join(empty, "Game_Data"))
+    expect("no marker", empty, ["-batchmode", "-nographics", "-logfile", "-"], ["There is no data folder\n"], 1)
+
+    # The runtime is there, the settings are not: the only marker is a file that is no archive.
+    archive = p.game_copy("archive", data=False)
+    shutil.copytree(os.path.join(p.sample, "Game_Data"), os.path.join(archive, "Data"), symlinks=True)
+    for name in os.listdir(os.path.join(archive, "Data")):
+        if name.startswith("globalgamemanagers"):
+            os.remove(os.path.join(archive, "Data", name))
+    write(os.path.join(archive, "Data", "data.velto3d"), "not an archive")
+    expect("not an archive", archive, ["-batchmode", "-nographics", "-logfile", "-"],
+           ["No GlobalGameManagers file was found at %s/Data, quitting player!" % archive,
+            "Failed to initialize player\n"], 1)
+
+    nomono = p.game_copy("nomono")
+    for runtime in ("Mono", "MonoBleedingEdge"):
+        shutil.rmtree(os.path.join(nomono, "Game_Data", runtime, "x86"), ignore_errors=True)
+    expect("no runtime library", nomono, ["-batchmode", "-nographics", "-logfile", "-"], ["Failed to load mono\n"], 1)
+
+    game = p.game_copy("renderers")
+    # The X11 driver without a display: no window system, so no OpenGL context either.
+    expect("batch mode without a display", game, ["-batchmode", "-logfile", "-"],
+           ["No supported renderers found, exiting"], 1, {"SDL_VIDEODRIVER": "x11"})
+    expect("forced Vulkan", game, ["-batchmode", "-force-vulkan", "-logfile", "-"],
+           ["Forced renderer 21 is not supported, exiting"], 1)
+    expect("cleaned log", game, ["-batchmode", "-nographics", "-logfile", "-", "-cleanedLogFile",
+                                 "/proc/velto-no-such/cleaned.log"],
+           ["Unable to open log /proc/velto-no-such/cleaned.log"], 127)
+    return "\n".join(outputs)
+
+
+CASES = {"sample": case_sample, "default-log": case_default_log, "failures": case_failures}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--runner", default="")
+    parser.add_argument("--sanitized", action="store_true")
+    args = parser.parse_args()
+    p = Player(args)
+    try:
+        output = CASES[args.case](p)
+    finally:
+        shutil.rmtree(p.home, ignore_errors=True)
+        shutil.rmtree(p.scratch, ignore_errors=True)
+    if failures:
+        sys.stdout.write(output)
+        for failure in failures:
+            print("FAILED: " + failure)
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
