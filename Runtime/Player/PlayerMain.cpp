@@ -7,6 +7,7 @@
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Text/NumberConversion.h"
+#include "Runtime/Core/Threads/RunningThreads.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Files/CleanedLogFile.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -91,14 +92,16 @@ struct StartedParts
 
 int FinishWithStatus(const StartedParts& started, int status)
 {
-    if (started.engine && !HasPlayerShutDown())
-        PlayerShutdown(true);
-    else if (started.mono && !started.engine)
+    // A failed start-up writes no preferences.
+    if (started.engine)
+        PlayerTearDown();
+    else if (started.mono)
         ShutdownMono();
     RemovePlayerMainLoopServices();
     ClearPlayerLoopCallbacks();
     if (started.platform)
         ShutdownSDL();
+    ReportThreadsStillRunning();
     RuntimeFinalCleanup();
     return status;
 }
@@ -346,12 +349,13 @@ int PlayerMain(int argc, char** argv)
     // 9., 10.
     PreloadNativePlugins();
     InstallPlayerMainLoopServices();
+    // From here on a failure tears down what the engine's start made (the file reader's thread first).
+    started.engine = true;
     if (!PlayerInitEngineNoGraphics(dataFolder))
     {
         PrintToConsole("Failed to initialize player\n");
         return FinishWithStatus(started, 1);
     }
-    started.engine = true;
     CreateSceneManager();
     RegisterPlayerLoopCallbacks();
 
@@ -364,8 +368,6 @@ int PlayerMain(int argc, char** argv)
         {
             LogMessage("Player is already running", 0, __FILE__, __LINE__, kLogModeError);
             // Nothing of this copy may reach the preferences or the log of the running one.
-            started.engine = false;
-            ShutdownMono();
             return FinishWithStatus(started, 0);
         }
     }
@@ -419,6 +421,9 @@ int PlayerMain(int argc, char** argv)
     RunMainLoop(loop);
     if (!HasPlayerShutDown())
         PlayerShutdown(true);
+    if (started.platform)
+        ShutdownSDL();
+    started.platform = false;
     PlayerPrefs::Sync();
     return FinishWithStatus(started, 0);
 }

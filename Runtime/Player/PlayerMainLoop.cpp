@@ -239,6 +239,15 @@ bool PlayerShutdown(bool force)
     GetEngineCallbacks().playerShutdown.Invoke();
     DestroyPreloadManager();
     PlayerPrefs::Sync();
+    PlayerTearDown();
+    return true;
+}
+
+void PlayerTearDown()
+{
+    if (s_ShutDown)
+        return;
+    DestroyPreloadManager();
     ShutdownEngine();
     DestroySceneManager();
     ShutdownMono();
@@ -246,7 +255,6 @@ bool PlayerShutdown(bool force)
     DestroyObjectStore();
     DestroyAsyncReadManager();
     s_ShutDown = true;
-    return true;
 }
 
 bool HasPlayerShutDown()

@@ -43,6 +43,9 @@ bool PlayerRequestQuit(bool force);
 // when cancelled (the player goes on running).
 bool PlayerShutdown(bool force);
 bool HasPlayerShutDown();
+// The shutdown's teardown without the quit request and the preferences: for a start-up that fails or is
+// refused after the engine began to start.
+void PlayerTearDown();
 
 // The loop's state from start-up.
 struct MainLoopState
