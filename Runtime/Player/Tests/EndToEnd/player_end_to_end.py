@@ -60,6 +60,7 @@ class Player:
         self.sample = args.sample
         self.runner = args.runner.split() if args.runner else []
         self.sanitized = args.sanitized
+        self.gamebuilder = args.gamebuilder
         self.home = tempfile.mkdtemp(prefix="velto-e2e-home-")
         self.scratch = tempfile.mkdtemp(prefix="velto-e2e-game-")
 
@@ -92,6 +93,29 @@ class Player:
         if data:
             shutil.copytree(os.path.join(self.sample, "Game_Data"), os.path.join(folder, "Game_Data"), symlinks=True)
         return folder
+
+    def build_game(self, name, script_name, script):
+        """A game of one scene whose Player object runs the script, written by the game builder."""
+        source = os.path.join(self.scratch, name + "-source")
+        write(os.path.join(source, script_name + ".cs"), script)
+        write(os.path.join(source, "game.json"), """{
+    "executable": "Game", "company": "VeltoTest", "product": "Sample", "version": "1.0",
+    "scripts": ["%s.cs"],
+    "scenes": [{"path": "Assets/Scenes/Main.velto",
+                "objects": [{"name": "Player", "script": "%s"}]}]
+}""" % (script_name, script_name))
+        folder = os.path.join(self.scratch, name)
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        result = subprocess.run(self.runner + [self.gamebuilder, os.path.join(source, "game.json"), folder], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(result.returncode == 0, "the game builder failed: " + result.stdout.decode("utf-8", "replace"))
+        self.install(folder)
+        return folder
+
+    def start(self, folder, arguments):
+        return subprocess.Popen(self.command(arguments), cwd=folder, env=self.environment(),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def command(self, arguments, program="./Game"):
         return self.runner + [program] + arguments
@@ -224,7 +248,111 @@ def case_failures(p):
     return "\n".join(outputs)
 
 
-CASES = {"sample": case_sample, "default-log": case_default_log, "failures": case_failures}
+CANCEL_QUIT_SCRIPT = """using VeltoEngine;
+
+public class CancelsOnce : MonoBehaviour
+{
+    int m_Updates;
+    int m_Quits;
+
+    void Update()
+    {
+        ++m_Updates;
+        Debug.Log("Update " + m_Updates);
+        if (m_Updates == 2 || m_Updates == 5)
+            Application.Quit();
+    }
+
+    void OnApplicationQuit()
+    {
+        ++m_Quits;
+        Debug.Log("OnApplicationQuit " + m_Quits);
+        if (m_Quits == 1)
+            Application.CancelQuit();
+    }
+}
+"""
+
+LONG_RUN_SCRIPT = """using VeltoEngine;
+
+public class RunsLong : MonoBehaviour
+{
+    int m_Updates;
+
+    void Update()
+    {
+        ++m_Updates;
+        if (m_Updates == 3)
+            Debug.Log("Running");
+    }
+}
+"""
+
+
+def case_cancel_quit(p):
+    folder = p.build_game("cancel", "CancelsOnce", CANCEL_QUIT_SCRIPT)
+    status, output = p.run(folder, ["-batchmode", "-nographics", "-logfile", "-"])
+    check(status == 0, "status %d" % status)
+    expect_in_order(output, ["Update 1\n", "Update 2\n", "OnApplicationQuit 1\n", "Update 3\n", "Update 4\n",
+                             "Update 5\n", "OnApplicationQuit 2\n"])
+    check("Update 6\n" not in output, "frames ran after the second quit")
+    check(output.count("OnApplicationQuit") == 2, "OnApplicationQuit not twice")
+    expect_no_failure_texts(output)
+    return output
+
+
+def wait_for(process, text, seconds):
+    """Reads the process's output until the text shows; the output read so far."""
+    seen = b""
+    deadline = time.time() + seconds
+    os.set_blocking(process.stdout.fileno(), False)
+    while time.time() < deadline and text.encode() not in seen:
+        chunk = process.stdout.read()
+        if chunk:
+            seen += chunk
+        elif process.poll() is not None:
+            break
+        else:
+            time.sleep(0.05)
+    return seen.decode("utf-8", "replace")
+
+
+def case_single_instance(p):
+    folder = p.build_game("single", "RunsLong", LONG_RUN_SCRIPT)
+    arguments = ["-batchmode", "-nographics", "-logfile", "-", "-single-instance"]
+    first = p.start(folder, arguments)
+    outputs = []
+    try:
+        outputs.append(wait_for(first, "Running", 300))
+        check("Running" in outputs[-1], "the first copy did not reach its frames")
+        prefs = os.path.join(p.prefs_folder(), "prefs")
+        before = os.path.getmtime(prefs) if os.path.exists(prefs) else None
+        # The refused copy writes no log file of its own: without -logfile it would choose one.
+        status, output = p.run(folder, ["-batchmode", "-nographics", "-single-instance"])
+        outputs.append(output)
+        check(status == 0, "refused copy: status %d" % status)
+        check("Player is already running" in output, "refused copy: no 'Player is already running'")
+        check("Logging to" not in output, "refused copy chose a log file")
+        check(not os.path.exists(os.path.join(p.prefs_folder(), "Player.log")), "refused copy wrote a log")
+        after = os.path.getmtime(prefs) if os.path.exists(prefs) else None
+        check(before == after, "refused copy touched the preferences")
+        check("still running at exit" not in output, "refused copy left a thread running")
+    finally:
+        first.kill()
+        first.wait()
+    second = p.start(folder, arguments)
+    try:
+        outputs.append(wait_for(second, "Running", 300))
+        check("Running" in outputs[-1], "no new copy after the first was killed")
+        check("Player is already running" not in outputs[-1], "the killed copy's lock outlived it")
+    finally:
+        second.kill()
+        second.wait()
+    return "\n==\n".join(outputs)
+
+
+CASES = {"sample": case_sample, "default-log": case_default_log, "failures": case_failures,
+         "cancel-quit": case_cancel_quit, "single-instance": case_single_instance}
 
 
 def main():
@@ -233,6 +361,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--runner", default="")
+    parser.add_argument("--gamebuilder", default="")
     parser.add_argument("--sanitized", action="store_true")
     args = parser.parse_args()
     p = Player(args)
