@@ -1,14 +1,19 @@
 #include "Runtime/Player/PlayerMainLoop.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogMessageOnce.h"
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Loading/SceneLoading.h"
 #include "Runtime/Loading/SceneManager.h"
+#include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
 #include "Runtime/Objects/Messages/BuiltinMessages.h"
@@ -25,6 +30,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Rendering/Settings/QualitySettings.h"
 #include "Runtime/Serialization/ObjectStore/ObjectStore.h"
 
 namespace
@@ -104,6 +110,15 @@ PlayerWindowServices s_WindowServices;
 class PlayerSceneLoadHooks final : public ISceneLoadHooks
 {
 public:
+    // The keep-flagged unload (DontDestroyOnLoad roots survive), once the device's geometry jobs no
+    // longer read what it destroys.
+    void UnloadSceneObjects() override
+    {
+        if (GfxDevice* device = HasGfxDevice() ? CurrentGfxDeviceOrMain() : nullptr)
+            device->WaitAllGeometryJobFences();
+        UnloadSceneObjectsKeepingFlagged();
+    }
+    void PlayerAfterLevelLoad() override { AfterSceneLoadCleanup(); }
     void ResetInputState() override { ::ResetInputState(); }
     void LevelWasLoaded() override
     {
@@ -114,6 +129,20 @@ public:
 
 PlayerSceneLoadHooks s_SceneLoadHooks;
 } // namespace
+
+void AfterSceneLoadCleanup()
+{
+    GetEngineCallbacks().afterSceneLoadCleanup.Invoke();
+    if (GfxDevice* device = HasGfxDevice() ? CurrentGfxDeviceOrMain() : nullptr)
+        device->InvalidateState();
+    ResetLogMessageOnce();
+    if (IsMonoRuntimeInitialized() && HasCurrentManagedDomain())
+        mono_gc_collect(mono_gc_max_generation());
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(kAfterLoadingCompleted);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
 
 int32_t GetPlayerPauseState()
 {

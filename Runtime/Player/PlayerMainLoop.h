@@ -59,6 +59,10 @@ bool MainLoopPass(MainLoopState& state);
 // Passes until the player quits.
 void RunMainLoop(MainLoopState& state);
 
+// After a scene load is integrated: list 10, the device's cached state, the log-once cache, a managed
+// collection, the delayed calls waiting for the load and the current quality level.
+void AfterSceneLoadCleanup();
+
 // Installs the player's answers to the window layer (preferences, focus, pause, settings) and to the
 // scene loader's hooks.
 void InstallPlayerMainLoopServices();
