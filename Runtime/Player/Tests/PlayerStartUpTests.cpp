@@ -3,6 +3,7 @@
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/CorePlayerLoopSteps.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
+#include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -246,5 +248,52 @@ TEST_F(MainLoopPauseTest, APauseRequestWhilePausedIsIgnoredAndNothingChangesWith
     SetManagerInTable(kBuildSettingsSlot, nullptr);
     PlayerSetPauseState(kPlayerPaused, true);
     EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+}
+} // namespace
+
+namespace
+{
+// A device that stays lost until its recovery has been tried recoveriesNeeded times; recovery fails
+// outright when failRecovery is set.
+class LostDevice : public NullGfxDevice
+{
+public:
+    bool IsValidState() override { return m_Tries >= m_RecoveriesNeeded; }
+    bool HandleInvalidState() override
+    {
+        ++m_Tries;
+        return !m_FailRecovery;
+    }
+    int32_t m_Tries = 0;
+    int32_t m_RecoveriesNeeded = 0;
+    bool m_FailRecovery = false;
+};
+
+TEST(DeviceRecovery, ALostDeviceIsRetriedABoundedNumberOfTimesThenTheFrameIsSkippedWithAWarning)
+{
+    const char* const kWarning = "Skipped rendering frame because GfxDevice is in invalid state (device lost)";
+    struct Case
+    {
+        int32_t recoveriesNeeded;
+        bool failRecovery;
+        bool rendered;
+        int32_t tries;
+    };
+    const Case cases[] = {
+        {0, false, true, 0},                       // valid: no recovery
+        {2, false, true, 2},                       // recovered on the second try
+        {100, false, false, kInvalidStateRetries}, // recovery claims success but the device stays lost
+        {1, true, false, 1},                       // recovery fails at once
+    };
+    for (const Case& c : cases)
+    {
+        LostDevice device;
+        device.m_RecoveriesNeeded = c.recoveriesNeeded;
+        device.m_FailRecovery = c.failRecovery;
+        CoreLogCapture log;
+        EXPECT_EQ(PrepareDeviceForFrame(device), c.rendered) << c.recoveriesNeeded;
+        EXPECT_EQ(device.m_Tries, c.tries) << c.recoveriesNeeded;
+        EXPECT_EQ(log.Count(kWarning), size_t(c.rendered ? 0 : 1)) << c.recoveriesNeeded;
+    }
 }
 } // namespace
