@@ -248,6 +248,33 @@ def case_failures(p):
     return "\n".join(outputs)
 
 
+def case_paths(p):
+    """The executable found through a link with a relative target, through PATH and by an absolute path."""
+    outputs = []
+    folder = p.game_copy("paths")
+    os.symlink("Game", os.path.join(folder, "Linked"))
+    elsewhere = os.path.join(p.scratch, "elsewhere")
+    os.makedirs(elsewhere)
+    runs = [
+        ("relative link", folder, "./Linked", None),
+        ("through PATH", elsewhere, "Game", {"PATH": folder + os.pathsep + os.environ.get("PATH", "")}),
+        ("absolute", elsewhere, os.path.join(folder, "Game"), None),
+    ]
+    if p.runner:
+        # The emulator opens its program by the path it is given: it does not search PATH.
+        runs = [run for run in runs if run[0] != "through PATH"]
+    for name, cwd, program, env in runs:
+        status, output = p.run(cwd, ["-batchmode", "-nographics", "-logfile", "-"], program=program, extra_env=env)
+        outputs.append("== %s\n%s" % (name, output))
+        check(status == 0, "%s: status %d" % (name, status))
+        check(("Found path: %s/Game\n" % folder) in output, "%s: not found beside its data" % name)
+        check("Update 5" in output, "%s: the game did not run" % name)
+        relative = not program.startswith("/") and "/" in program
+        check(("Set current directory to %s\n" % cwd in output) == relative,
+              "%s: the working directory announced only for a relative path" % name)
+    return "\n".join(outputs)
+
+
 CANCEL_QUIT_SCRIPT = """using VeltoEngine;
 
 public class CancelsOnce : MonoBehaviour
@@ -351,7 +378,7 @@ def case_single_instance(p):
     return "\n==\n".join(outputs)
 
 
-CASES = {"sample": case_sample, "default-log": case_default_log, "failures": case_failures,
+CASES = {"sample": case_sample, "paths": case_paths, "default-log": case_default_log, "failures": case_failures,
          "cancel-quit": case_cancel_quit, "single-instance": case_single_instance}
 
 
