@@ -27,6 +27,7 @@ cp "$build/Runtime/Player/Program/velto-player" "$sample/Game"
 
 # Where the kernel refuses i386 programs, the configure-time emulator runs the player.
 runner=$(sed -n 's/^VELTO_TARGET_RUNNER:INTERNAL=//p' "$build/CMakeCache.txt")
+runner=${runner//;/ }
 if [ -n "$runner" ]; then
   export MONO_DEBUG=${MONO_DEBUG:-explicit-null-checks}
 fi
