@@ -282,6 +282,14 @@ public class CancelsOnce : MonoBehaviour
     int m_Updates;
     int m_Quits;
 
+    void Start()
+    {
+        Application.targetFrameRate = 240;
+        Application.runInBackground = true;
+        Debug.Log("Focused " + Application.isFocused + ", in background " + Application.runInBackground +
+                  ", target " + Application.targetFrameRate);
+    }
+
     void Update()
     {
         ++m_Updates;
@@ -320,7 +328,7 @@ def case_cancel_quit(p):
     folder = p.build_game("cancel", "CancelsOnce", CANCEL_QUIT_SCRIPT)
     status, output = p.run(folder, ["-batchmode", "-nographics", "-logfile", "-"])
     check(status == 0, "status %d" % status)
-    expect_in_order(output, ["Update 1\n", "Update 2\n", "OnApplicationQuit 1\n", "Update 3\n", "Update 4\n",
+    expect_in_order(output, ["Focused True, in background True, target 240\n", "Update 1\n", "Update 2\n", "OnApplicationQuit 1\n", "Update 3\n", "Update 4\n",
                              "Update 5\n", "OnApplicationQuit 2\n"])
     check("Update 6\n" not in output, "frames ran after the second quit")
     check(output.count("OnApplicationQuit") == 2, "OnApplicationQuit not twice")
