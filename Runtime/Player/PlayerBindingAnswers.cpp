@@ -3,6 +3,7 @@
 #include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Player/ApplicationIdentity.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerMainLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "artifacts/generated/common/runtime/PlayerBindingServices.h"
 
@@ -77,6 +78,10 @@ public:
 
     // Nothing on this platform ever delivers an identifier, so waiting delegates would pile up with their
     // strong handles: a new request that has to wait replaces the one waiting before it.
+    bool IsFocused() override { return HasApplicationFocus(); }
+    bool GetRunInBackground() override { return GetRunInBackgroundSetting(); }
+    void SetRunInBackground(bool value) override { ::SetRunInBackground(value); }
+
     bool RequestAdvertisingIdentifierAsync(MonoObject* delegate) override
     {
         AdvertisingIdentifierService* service = GetAdvertisingIdentifierService();

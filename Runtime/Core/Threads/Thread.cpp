@@ -1,13 +1,16 @@
 #include "Runtime/Core/Threads/Thread.h"
 
+#include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Threads/PlatformThreadHooks.h"
+#include "Runtime/Core/Threads/RunningThreads.h"
 
 #include <sched.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -37,8 +40,54 @@ int32_t ComputeSchedulingPriority(int32_t priority, int32_t minimum, int32_t max
     }
 }
 
+namespace
+{
+// Started, not yet joined, by object with the name it started under (names are not copied and outlive
+// their threads). An object dropped without a join stays listed: its thread was never joined. Fixed
+// storage: start and join allocate nothing; past the capacity a thread goes untracked.
+struct TrackedThread
+{
+    const Thread* thread;
+    const char* name;
+};
+constexpr int32_t kTrackedThreadCapacity = 256;
+std::mutex s_TrackedLock;
+TrackedThread s_Tracked[kTrackedThreadCapacity] = {};
+
+void TrackThread(const Thread* thread, bool running)
+{
+    std::lock_guard<std::mutex> guard(s_TrackedLock);
+    const Thread* wanted = running ? nullptr : thread;
+    for (TrackedThread& slot : s_Tracked)
+    {
+        if (slot.thread == wanted)
+        {
+            slot = running ? TrackedThread{thread, thread->GetName()} : TrackedThread{};
+            return;
+        }
+    }
+}
+} // namespace
+
+int32_t ReportThreadsStillRunning()
+{
+    std::lock_guard<std::mutex> guard(s_TrackedLock);
+    int32_t count = 0;
+    for (const TrackedThread& slot : s_Tracked)
+    {
+        if (slot.thread == nullptr)
+            continue;
+        PrintToConsole("Thread '%s' still running at exit\n", slot.name != nullptr ? slot.name : "");
+        ++count;
+    }
+    return count;
+}
+
 bool Thread::Start(EntryFunction entry, void* userData, uint32_t stackSize, int32_t processorMask)
 {
+    // A restart without a join leaves the earlier thread unowned.
+    if (m_Handle != 0)
+        TrackThread(this, false);
     m_QuitRequested.store(false);
     m_UserData = userData;
     m_Entry = entry;
@@ -68,6 +117,7 @@ bool Thread::Start(EntryFunction entry, void* userData, uint32_t stackSize, int3
                        kStartErrorLine);
         return false;
     }
+    TrackThread(this, true);
     if (m_Priority != kNormalPriority)
         ApplyPriority();
     return true;
@@ -101,6 +151,7 @@ void Thread::Join(bool requestStop)
         int result = pthread_join(m_Handle, nullptr);
         if (result != 0)
             LogThreadError(FormatString("Error joining threads: %d", result), kJoinErrorLine);
+        TrackThread(this, false);
     }
     m_Handle = 0;
     m_Running.store(false);

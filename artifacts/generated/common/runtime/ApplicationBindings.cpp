@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/ConsoleStream.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/CommandLine.h"
+#include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/Core/Text/VersionTexts.h"
 #include "Runtime/Files/StandardFolders.h"
@@ -160,6 +161,31 @@ ManagedBool Application_CanStreamedLevelBeLoaded(int32_t levelIndex)
 ManagedBool Application_get_isPlaying()
 {
     return ToManagedBool(IsPlayModeActive());
+}
+
+ManagedBool Application_get_isFocused()
+{
+    return ToManagedBool(GetPlayerBindingServices().IsFocused());
+}
+
+ManagedBool Application_get_runInBackground()
+{
+    return ToManagedBool(GetPlayerBindingServices().GetRunInBackground());
+}
+
+void Application_set_runInBackground(ManagedBool value)
+{
+    GetPlayerBindingServices().SetRunInBackground(FromManagedBool(value));
+}
+
+int32_t Application_get_targetFrameRate()
+{
+    return GetTargetFrameRate();
+}
+
+void Application_set_targetFrameRate(int32_t value)
+{
+    SetTargetFrameRate(value);
 }
 
 ManagedBool Application_get_isEditor()

@@ -396,14 +396,15 @@
     BINDING("VeltoEngine.Application", "CanStreamedLevelBeLoadedByName", Private, Static, Bool(String), "levelName", Application_CanStreamedLevelBeLoadedByName) \
     BINDING("VeltoEngine.Application", "CanStreamedLevelBeLoaded", Public, Static, Bool(Int), "levelIndex", Application_CanStreamedLevelBeLoaded) \
     BINDING("VeltoEngine.Application", "get_isPlaying", Public, Static, Bool(), "", Application_get_isPlaying) \
-    /* get_isFocused: with the player's focus state */ \
+    BINDING("VeltoEngine.Application", "get_isFocused", Public, Static, Bool(), "", Application_get_isFocused) \
     BINDING("VeltoEngine.Application", "get_isEditor", Public, Static, Bool(), "", Application_get_isEditor) \
     BINDING("VeltoEngine.Application", "get_isWebPlayer", Public, Static, Bool(), "", Application_get_isWebPlayer) \
     BINDING("VeltoEngine.Application", "get_platform", Public, Static, RuntimePlatform(), "", Application_get_platform) \
     BINDING("VeltoEngine.Application", "GetBuildTags", Public, Static, StringArray(), "", Application_GetBuildTags) \
     BINDING("VeltoEngine.Application", "SetBuildTags", Public, Static, Void(StringArray), "buildTags", Application_SetBuildTags) \
     BINDING("VeltoEngine.Application", "get_buildGUID", Public, Static, String(), "", Application_get_buildGUID) \
-    /* get_runInBackground, set_runInBackground: with the player's pause rules */ \
+    BINDING("VeltoEngine.Application", "get_runInBackground", Public, Static, Bool(), "", Application_get_runInBackground) \
+    BINDING("VeltoEngine.Application", "set_runInBackground", Public, Static, Void(Bool), "value", Application_set_runInBackground) \
     BINDING("VeltoEngine.Application", "get_isBatchmode", Public, Static, Bool(), "", Application_get_isBatchmode) \
     BINDING("VeltoEngine.Application", "get_isTestRun", Internal, Static, Bool(), "", Application_get_isTestRun) \
     BINDING("VeltoEngine.Application", "get_isHumanControllingUs", Internal, Static, Bool(), "", Application_get_isHumanControllingUs) \
@@ -431,7 +432,8 @@
     BINDING("VeltoEngine.Application", "get_webSecurityHostUrl", Public, Static, String(), "", Application_get_webSecurityHostUrl) \
     BINDING("VeltoEngine.Application", "OpenURL", Public, Static, Void(String), "url", Application_OpenURL) \
     BINDING("VeltoEngine.Application", "ForceCrash", Internal, Static, Void(Int), "mode", Application_ForceCrash) \
-    /* get_targetFrameRate, set_targetFrameRate: with the player's frame pacing */ \
+    BINDING("VeltoEngine.Application", "get_targetFrameRate", Public, Static, Int(), "", Application_get_targetFrameRate) \
+    BINDING("VeltoEngine.Application", "set_targetFrameRate", Public, Static, Void(Int), "value", Application_set_targetFrameRate) \
     BINDING("VeltoEngine.Application", "get_systemLanguage", Public, Static, SystemLanguage(), "", Application_get_systemLanguage) \
     BINDING("VeltoEngine.Application", "SetLogCallbackDefined", Private, Static, Void(Bool), "defined", Application_SetLogCallbackDefined) \
     BINDING("VeltoEngine.Application", "get_stackTraceLogType", Public, Static, StackTraceLogType(), "", Application_get_stackTraceLogType) \

@@ -4,8 +4,8 @@
 // settings' tags, identifier and feature flags, the player settings' names, the application identity
 // and the advertising-identifier service. The player installs its answers at set-up
 // (InterfaceSlot<PlayerBindingServices>); until then, and in programs without a player, this base
-// answers: no tags, a zero identifier, shadows on, not a debug build, empty texts, no identifier request
-// taken. Main thread.
+// answers: no tags, a zero identifier, shadows on, not a debug build, empty texts, not focused, not running
+// in background, no identifier request taken. Main thread.
 
 #include "Runtime/Core/Text/EngineString.h"
 #include "Runtime/Core/Text/GUID.h"
@@ -35,6 +35,11 @@ public:
     virtual EngineString GetIdentifier() { return EngineString(); }
     virtual int32_t GetInstallMode() { return 0; }
     virtual int32_t GetSandboxType() { return 0; }
+
+    // The player's focus and run-in-background state; the setter may resume a paused player.
+    virtual bool IsFocused() { return false; }
+    virtual bool GetRunInBackground() { return false; }
+    virtual void SetRunInBackground(bool) {}
 
     // Whether the delegate was answered at once; a request that must wait keeps the delegate.
     virtual bool RequestAdvertisingIdentifierAsync(MonoObject*) { return false; }

@@ -76,12 +76,11 @@ std::vector<std::string> Names(const std::vector<Registration>& registrations)
 TEST_F(RegistrationFakes, EveryEntryRegistersItsFamilyInRowOrderAndTheBuiltFamiliesHaveTheirSizes)
 {
     // Entry and names registered; the families not listed register nothing (entry 19 for good).
-    // Application (43) lists 61 names; the five of the player's focus, pause and frame-rate state are not
-    // registered yet.
+    // Application (43) lists 61 names.
     const std::map<uint32_t, uint32_t> expectedCounts = {
         {1, 55},  {4, 3},  {5, 23},  {6, 5},  {7, 43},  {8, 3},   {9, 2},   {17, 4},  {20, 2},
         {21, 1},  {22, 7}, {23, 19}, {26, 8}, {28, 32}, {29, 16}, {30, 45}, {33, 23}, {34, 3},
-        {35, 12}, {42, 5}, {43, 56}, {59, 3}, {60, 7},  {66, 1},  {70, 11}, {71, 15}, {73, 2}};
+        {35, 12}, {42, 5}, {43, 61}, {59, 3}, {60, 7},  {66, 1},  {70, 11}, {71, 15}, {73, 2}};
     for (uint32_t entry = 1; entry <= kCoreBindingRegistrarCount; ++entry)
     {
         const BindingFamilyDescriptor& family = kCoreBindingFamilies[entry - 1];
