@@ -6,7 +6,48 @@
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+
+namespace
+{
+// Prefetches measured before their cost is weighed against reads on demand.
+constexpr uint32_t kAheadSamplesFirst = 8;
+// One block in this many goes the way not chosen.
+constexpr uint32_t kProbeEvery = 256;
+// One read on demand in this many is timed: the clock is not free beside a block from the page cache.
+constexpr uint32_t kTimeOnDemandEvery = 8;
+
+int64_t NowNanos()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+int64_t FileBlockSource::RecentCosts::Typical() const
+{
+    if (samples < 3)
+        return samples == 1 ? recent[0] : std::min(recent[0], recent[1]);
+    return std::max(std::min(recent[0], recent[1]), std::min(std::max(recent[0], recent[1]), recent[2]));
+}
+
+bool FileBlockSource::ReadingAheadPays()
+{
+    if (m_AheadCost.samples < kAheadSamplesFirst)
+        return true;
+    // Then a read on demand, the first that is measured.
+    if (m_OnDemandCost.samples == 0)
+        return false;
+    bool pays = m_AheadCost.Typical() <= m_OnDemandCost.Typical();
+    if (++m_BlocksSinceProbe >= kProbeEvery)
+    {
+        m_BlocksSinceProbe = 0;
+        return !pays;
+    }
+    return pays;
+}
 
 FileBlockSource::FileBlockSource(MemoryLabel label, const char* path, uint32_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize), m_Path(GetAbsolutePath(EngineString(path))), m_Prefetch(prefetch)
@@ -92,16 +133,32 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
             *begin = *end = m_Slots[chosen].buffer;
             return;
         }
+        // The first read of the source opens the file: it says nothing of what a block costs.
+        bool timed = m_Prefetch && m_BlockReads != 0 &&
+                     (m_OnDemandCost.samples == 0 || ++m_OnDemandUntimed >= kTimeOnDemandEvery);
+        int64_t start = timed ? NowNanos() : 0;
         ReadBlock(blockIndex, chosen, true);
+        if (timed)
+        {
+            m_OnDemandCost.Add(NowNanos() - start);
+            m_OnDemandUntimed = 0;
+        }
         readNow = true;
     }
     FileReadRequest& request = m_Requests[chosen];
     // A prefetch the background reader has not started yet is read here at once: waiting for a thread
     // that still has to wake up would make prefetching slower than reading on demand.
-    if (!readNow && TakeBackQueued(request))
-        ReadSync(request);
-    else
-        request.WaitUntilDone();
+    if (!readNow)
+    {
+        int64_t start = NowNanos();
+        if (TakeBackQueued(request))
+            ReadSync(request);
+        else
+            request.WaitUntilDone();
+        if (m_Slots[chosen].prefetched)
+            m_AheadCost.Add(m_Slots[chosen].queueNanos + (NowNanos() - start));
+    }
+    m_Slots[chosen].prefetched = false;
     // A failed prefetch gets one synchronous attempt of its own.
     if (request.state.load() != kFileReadDone && (readNow || !ReadBlock(blockIndex, chosen, true)))
     {
@@ -115,8 +172,13 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
     *end = slot.buffer + request.size;
 
     int other = 1 - chosen;
-    if (m_Prefetch && !IsSlotInFlight(other) && m_Slots[other].blockIndex != int32_t(blockIndex + 1))
-        ReadBlock(blockIndex + 1, other, false);
+    if (m_Prefetch && !IsSlotInFlight(other) && m_Slots[other].blockIndex != int32_t(blockIndex + 1) &&
+        ReadingAheadPays())
+    {
+        int64_t start = NowNanos();
+        m_Slots[other].prefetched = ReadBlock(blockIndex + 1, other, false);
+        m_Slots[other].queueNanos = NowNanos() - start;
+    }
 }
 
 void FileBlockSource::UnlockCacheBlock(uint32_t blockIndex)

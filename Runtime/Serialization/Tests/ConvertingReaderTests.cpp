@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace convertingtest;
 
@@ -687,6 +689,124 @@ TEST(ConvertingReaderTest, ObjectsWrittenByThisBuildReadBackThroughTheirBuiltTre
     ASSERT_EQ(read.bytes.size(), 3u);
     EXPECT_EQ(read.bytes[2], 3);
     EXPECT_EQ(read.ratio, 0.75);
+}
+
+namespace
+{
+// What a read of stored into Mixed<false> gave: the value as this build writes it, and how the reader
+// ended.
+struct MixedRead
+{
+    std::vector<uint8_t> bytes;
+    bool failed = false;
+    uint64_t walked = 0;
+    uint32_t corrupted = 0;
+};
+
+MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRenames)
+{
+    MixedRead result;
+    CoreLogCapture capture;
+    // Fields a failed read leaves alone keep values no read gives.
+    Mixed<false> value;
+    value.id = -5;
+    value.flag = 9;
+    value.name = EngineString("unread");
+    value.weights.push_back(-1.0f);
+    value.points.push_back(Vector3{-1, -1, -1});
+    value.centre = Vector3{-2, -2, -2};
+    value.small = -9;
+    value.big = 99;
+    value.width = -7;
+    value.bytes.push_back(9);
+    value.ratio = -2;
+    {
+        OpenedReader opened(stored);
+        opened.reader.SetRenameRegistry(ownRenames);
+        opened.reader.Transfer(value, "Base");
+        result.failed = opened.reader.HasError();
+        result.walked = opened.reader.GetWalkedNodeCount();
+    }
+    result.corrupted = uint32_t(capture.Count(kCorrupted));
+    StoredObject written;
+    StoredObject::Store(written, value);
+    result.bytes.assign(written.bytes.begin(), written.bytes.end());
+    return result;
+}
+
+template <bool kOldNames>
+StoredObject StoredMixed()
+{
+    Mixed<kOldNames> written;
+    written.id = 7;
+    written.flag = 200;
+    written.on = true;
+    written.name = EngineString("seven");
+    for (float f : {1.5f, 2.5f, 3.5f})
+        written.weights.push_back(f);
+    written.points.push_back(Vector3{1, 2, 3});
+    written.points.push_back(Vector3{4, 5, 6});
+    written.centre = Vector3{7, 8, 9};
+    written.small = -3;
+    written.big = 0x123456789ull;
+    written.width = 640;
+    for (uint8_t b : {1, 2, 3, 4, 5})
+        written.bytes.push_back(b);
+    written.ratio = 0.75;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+    return stored;
+}
+} // namespace
+
+// A class stored as this build lays it out, or so but for a field under its registered old name, is
+// read in one piece; with the renames only the reader's own, field by field. Both must give the same
+// bytes, also when any word of the stored object is damaged (counts beyond the object, negative ones).
+TEST(ConvertingReaderTest, ObjectsReadInOnePieceGiveTheBytesOfTheFieldByFieldRead)
+{
+    StoredObject current = StoredMixed<false>();
+    StoredObject renamed = StoredMixed<true>();
+    FieldRenameRegistry ownRenames;
+    ownRenames.Add("MixedClass", "oldWidth", "width");
+    CreateFieldRenameRegistry();
+    RegisterFieldRename("MixedClass", "oldWidth", "width");
+
+    std::vector<uint8_t> expected(current.bytes.begin(), current.bytes.end());
+    MixedRead fromCurrent = ReadMixed(current, nullptr);
+    MixedRead inOnePiece = ReadMixed(renamed, nullptr);
+    MixedRead byField = ReadMixed(renamed, &ownRenames);
+    EXPECT_TRUE(fromCurrent.bytes == expected);
+    EXPECT_TRUE(inOnePiece.bytes == expected);
+    EXPECT_TRUE(byField.bytes == expected);
+    EXPECT_FALSE(inOnePiece.failed || byField.failed);
+    // Nothing was searched for in one piece; the rename search by field walks the fields before it.
+    EXPECT_EQ(inOnePiece.walked, 0u);
+    EXPECT_GT(byField.walked, 0u);
+
+    const uint32_t kDamage[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x00000100u, 0x00000004u};
+    for (uint32_t offset = 0; offset + 4 <= renamed.bytes.size(); offset += 4)
+    {
+        for (uint32_t damage : kDamage)
+        {
+            StoredObject damaged = StoredMixed<true>();
+            std::memcpy(damaged.bytes.data() + offset, &damage, 4);
+            MixedRead fast = ReadMixed(damaged, nullptr);
+            MixedRead plain = ReadMixed(damaged, &ownRenames);
+            ASSERT_TRUE(fast.bytes == plain.bytes) << "offset " << offset << " word " << damage;
+            ASSERT_EQ(fast.failed, plain.failed) << "offset " << offset << " word " << damage;
+            ASSERT_EQ(fast.corrupted, plain.corrupted) << "offset " << offset << " word " << damage;
+        }
+    }
+
+    // Without the process-wide rename the field keeps its value, in one piece or not.
+    DestroyFieldRenameRegistry();
+    MixedRead unrenamed = ReadMixed(renamed, nullptr);
+    EXPECT_NE(unrenamed.bytes, expected);
+    EXPECT_FALSE(unrenamed.failed);
+    CreateFieldRenameRegistry();
+    RegisterFieldRename("MixedClass", "oldWidth", "width");
+    EXPECT_TRUE(ReadMixed(renamed, nullptr).bytes == expected);
+    DestroyFieldRenameRegistry();
 }
 
 namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -193,4 +194,49 @@ TEST_F(FileBlockSourceTest, FilesOf4GiBOrMoreAreRefused)
     EXPECT_FALSE(image.IsLoaded());
     EXPECT_EQ(image.GetSize(), 0u);
     EXPECT_TRUE(capture.Contains("files of 4 GiB or more are not supported"));
+}
+
+TEST_F(FileBlockSourceTest, ReadsWithPrefetchDeliverTheBytesOfReadsWithout)
+{
+    // Enough blocks for the source to weigh reading ahead against reading on demand and to switch
+    // between them more than once.
+    constexpr uint32_t kBlocks = 600;
+    constexpr uint32_t kSize = kBlock * kBlocks + 123;
+    std::vector<uint8_t> bytes(kSize);
+    for (uint32_t i = 0; i < kSize; ++i)
+        bytes[i] = ByteAt(i);
+    std::string path = m_Scratch.Join("large");
+    ASSERT_TRUE(WriteFileBytes(path, bytes.data(), bytes.size()));
+
+    for (bool prefetch : {false, true})
+    {
+        FileBlockSource source(kLabelFile, path.c_str(), kBlock, prefetch);
+        // Sequential reads in steps that cross block ends, then scalars read back to front.
+        std::vector<uint8_t> read(kSize, 0);
+        BlockCacheReader reader;
+        reader.Init(&source, 0, kSize);
+        for (uint32_t done = 0; done < kSize;)
+        {
+            uint32_t step = kSize - done < 5000 ? kSize - done : 5000;
+            reader.Read(read.data() + done, step);
+            done += step;
+        }
+        EXPECT_FALSE(reader.HasError()) << prefetch;
+        reader.End();
+        ASSERT_TRUE(read == bytes) << prefetch;
+
+        reader.Init(&source, 0, kSize);
+        for (uint32_t block = kBlocks; block-- > 0;)
+        {
+            reader.SetPosition(block * kBlock + 7);
+            uint32_t value = 0;
+            reader.ReadValue(value);
+            uint32_t expected = 0;
+            std::memcpy(&expected, bytes.data() + block * kBlock + 7, 4);
+            ASSERT_EQ(value, expected) << prefetch << " block " << block;
+        }
+        EXPECT_FALSE(reader.HasError()) << prefetch;
+        reader.End();
+        EXPECT_GE(source.GetBlockReadCount(), kBlocks) << prefetch;
+    }
 }

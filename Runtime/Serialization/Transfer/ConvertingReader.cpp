@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/CommonStringTable.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -30,6 +31,12 @@ bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
     return names != nullptr && name != nullptr && names->find(name) != names->end();
 }
 } // namespace
+
+uint32_t NextOwnLayoutKey()
+{
+    static std::atomic<uint32_t> s_Next{1};
+    return s_Next.fetch_add(1, std::memory_order_relaxed);
+}
 
 ConvertingReader::ConvertingReader()
     : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
@@ -162,6 +169,28 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position, bool failOn
                 if (fact.runAligns)
                     position = AlignUp4(position);
                 child = fact.runNext;
+                continue;
+            }
+            if (fact.stepsAsArray)
+            {
+                // As walking the array (and its wrapper) would: its count, then elements of one size.
+                if (position + 4 > GetEndPosition())
+                    return false;
+                int32_t count = 0;
+                m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+                m_Cache.ReadValue(count);
+                if (IsSwapping())
+                    ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+                if (count < 0)
+                    return false;
+                position += 4 + uint64_t(fact.elementBytes) * uint64_t(uint32_t(count));
+                if (fact.arrayAligns)
+                    position = AlignUp4(position);
+                if (fact.wrapperAligns)
+                    position = AlignUp4(position);
+                if (position > GetEndPosition())
+                    return false;
+                child = fact.nextSibling;
                 continue;
             }
             if (!Walk(TypeTreeIterator(it.Tree(), child), position, false))

@@ -112,6 +112,9 @@ inline const char* CommonScalarTypeName()
     return name;
 }
 
+// A number of its own for each class whose layout readers compare with stored trees.
+uint32_t NextOwnLayoutKey();
+
 class ConvertingReader : public TransferBase
 {
 public:
@@ -556,18 +559,34 @@ private:
     // Whether the stored subtree is exactly the layout this build's Serialize gives value (its name
     // aside: a renamed field may still hold it). Decided once per stored node and class, on the tree's
     // node facts; without them, every time.
+    //
+    // A layout that differs only by fields stored under their registered old names counts as well: the
+    // search by name would find each of them at its own place, so the bytes read are the same. That is
+    // decided under the process-wide renames alone and kept while they stay the same.
     template <typename T>
     bool HasOwnLayout(TypeTreeIterator stored, T& value)
     {
         static const char s_Key = 0;
+        static const uint64_t s_RenameKey = uint64_t(NextOwnLayoutKey()) << 32;
         const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts();
+        const uint64_t renameKey = s_RenameKey | GetFieldRenameGeneration();
+        bool knownOther = false;
         if (facts != nullptr)
         {
             const TypeTreeNodeFacts& fact = facts[stored.Index()];
             if (std::atomic_ref<const void*>(fact.sameLayoutAs).load(std::memory_order_relaxed) == &s_Key)
                 return true;
-            if (std::atomic_ref<const void*>(fact.otherLayoutThan).load(std::memory_order_relaxed) == &s_Key)
-                return false;
+            knownOther = std::atomic_ref<const void*>(fact.otherLayoutThan).load(std::memory_order_relaxed) == &s_Key;
+            if (knownOther)
+            {
+                if (m_Renames != nullptr)
+                    return false;
+                if (std::atomic_ref<uint64_t>(fact.sameLayoutUnderRenames).load(std::memory_order_relaxed) == renameKey)
+                    return true;
+                if (std::atomic_ref<uint64_t>(fact.otherLayoutUnderRenames).load(std::memory_order_relaxed) ==
+                    renameKey)
+                    return false;
+            }
         }
         // The describing visitor never reads or writes the value it is given.
         TypeTree expected(kLabelTempAlloc);
@@ -575,14 +594,29 @@ private:
         builder.BeginField(stored.Name(), T::GetSerializedTypeName(), &value, 0);
         value.Serialize(builder);
         builder.EndField();
-        bool same = IsEqualTypeTree(expected.Root(), stored);
+        if (!knownOther)
+        {
+            bool same = IsEqualTypeTree(expected.Root(), stored);
+            if (facts != nullptr)
+            {
+                const TypeTreeNodeFacts& fact = facts[stored.Index()];
+                std::atomic_ref<const void*>(same ? fact.sameLayoutAs : fact.otherLayoutThan)
+                    .store(&s_Key, std::memory_order_relaxed);
+            }
+            if (same)
+                return true;
+        }
+        // A reader's own renames are searched first and are not part of what is kept.
+        if (m_Renames != nullptr)
+            return false;
+        bool renamed = IsSameLayoutUnderRenames(expected.Root(), stored, GetFieldRenameRegistry());
         if (facts != nullptr)
         {
             const TypeTreeNodeFacts& fact = facts[stored.Index()];
-            std::atomic_ref<const void*>(same ? fact.sameLayoutAs : fact.otherLayoutThan)
-                .store(&s_Key, std::memory_order_relaxed);
+            std::atomic_ref<uint64_t>(renamed ? fact.sameLayoutUnderRenames : fact.otherLayoutUnderRenames)
+                .store(renameKey, std::memory_order_relaxed);
         }
-        return same;
+        return renamed;
     }
 
     // A value class stored exactly as this build lays it out is read by the direct reader, over this

@@ -5,12 +5,67 @@
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
 FieldRenameRegistry* s_Registry = nullptr;
+// Starts above 0, which caches use for "nothing decided".
+std::atomic<uint32_t> s_Generation{1};
+
+void NextGeneration()
+{
+    uint32_t next = s_Generation.load(std::memory_order_relaxed) + 1;
+    s_Generation.store(next == 0 ? 1 : next, std::memory_order_relaxed);
+}
+
+bool TextsEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+bool InNames(const FieldRenameRegistry::OldNameSet* names, const char* name)
+{
+    return names != nullptr && name != nullptr && names->find(name) != names->end();
+}
+
+// The node itself but for its name, then its children pairwise.
+bool SameLayoutUnderRenames(TypeTreeIterator expected, TypeTreeIterator stored, const FieldRenameRegistry* registry)
+{
+    const TypeTreeNode& x = expected.GetNode();
+    const TypeTreeNode& y = stored.GetNode();
+    if (x.byteSize != y.byteSize || x.version != y.version ||
+        (x.metaFlag & kTypeTreeAlignBytes) != (y.metaFlag & kTypeTreeAlignBytes) ||
+        !TextsEqual(expected.TypeName(), stored.TypeName()))
+        return false;
+    TypeTreeIterator a = expected.FirstChild();
+    TypeTreeIterator b = stored.FirstChild();
+    for (; a && b; a = a.NextSibling(), b = b.NextSibling())
+    {
+        const char* name = a.Name();
+        if (!TextsEqual(name, b.Name()))
+        {
+            // Found by the rename search from the first child only if no other sibling answers to it.
+            const FieldRenameRegistry::OldNameSet* oldNames =
+                FieldRenameRegistry::Find(registry, expected.TypeName(), name);
+            if (!InNames(oldNames, b.Name()))
+                return false;
+            for (TypeTreeIterator other = stored.FirstChild(); other; other = other.NextSibling())
+            {
+                if (other.Index() != b.Index() && (TextsEqual(other.Name(), name) || InNames(oldNames, other.Name())))
+                    return false;
+            }
+        }
+        if (!SameLayoutUnderRenames(a, b, registry))
+            return false;
+    }
+    return a.IsNull() && b.IsNull();
+}
 
 struct FieldRename
 {
@@ -115,6 +170,7 @@ FieldRenameRegistry::~FieldRenameRegistry()
 
 void FieldRenameRegistry::Add(const char* typeName, const char* oldName, const char* currentName)
 {
+    NextGeneration();
     OldNameSet& names = m_Entries[Key(typeName, currentName)];
     if (!m_CopyStrings)
     {
@@ -145,6 +201,7 @@ void CreateFieldRenameRegistry()
     if (s_Registry != nullptr)
         return;
     s_Registry = VELTO_NEW(FieldRenameRegistry, kLabelSerialization)(false);
+    NextGeneration();
     for (const FieldRename& rename : kStandardRenames)
         s_Registry->Add(rename.typeName, rename.oldName, rename.currentName);
 }
@@ -153,6 +210,17 @@ void DestroyFieldRenameRegistry()
 {
     VELTO_DELETE(s_Registry, kLabelSerialization);
     s_Registry = nullptr;
+    NextGeneration();
+}
+
+uint32_t GetFieldRenameGeneration()
+{
+    return s_Generation.load(std::memory_order_relaxed);
+}
+
+bool IsSameLayoutUnderRenames(TypeTreeIterator expected, TypeTreeIterator stored, const FieldRenameRegistry* registry)
+{
+    return registry != nullptr && SameLayoutUnderRenames(expected, stored, registry);
 }
 
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* currentName)

@@ -8,9 +8,12 @@
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabel.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
+
+class TypeTreeIterator;
 
 class FieldRenameRegistry
 {
@@ -58,6 +61,16 @@ void CreateFieldRenameRegistry();
 void DestroyFieldRenameRegistry();
 
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* currentName);
+
+// Changes whenever a registry gains a rename or the process-wide one is created or destroyed: what was
+// decided from the renames holds while it stays the same.
+uint32_t GetFieldRenameGeneration();
+
+// Whether stored lays its bytes out exactly as expected does and a reader looking fields up by name
+// with registry's renames finds each expected field at its own place: equal trees but for child names,
+// where the stored child bears one of the old names of the expected one and no other stored sibling
+// bears that field's name or one of its old names.
+bool IsSameLayoutUnderRenames(TypeTreeIterator expected, TypeTreeIterator stored, const FieldRenameRegistry* registry);
 // The class named typeName and every non-abstract class derived from it; nothing when no class of that
 // name is registered. An abstract typeName itself gets no entry.
 void RegisterFieldRenameForDerivedTypes(const char* typeName, const char* oldName, const char* currentName);

@@ -40,6 +40,57 @@ bool IsEqualTypeTreeImpl(TypeTreeIterator a, TypeTreeIterator b, bool withIndex)
     return ca.IsNull() && cb.IsNull();
 }
 
+bool IsVariableNode(const TypeTreeNode& node)
+{
+    return node.byteSize == -1 || (node.metaFlag & kTypeTreeAnyChildAligns) != 0;
+}
+
+// Whether node (its children's facts known) is an array a walk steps over by multiplying its count:
+// variable, with a count child and no element or one of a fixed size that does not align.
+bool IsSteppedArray(const dynamic_array<TypeTreeNode>& nodes, const dynamic_array<TypeTreeNodeFacts>& facts,
+                    uint32_t index, uint32_t& elementBytes)
+{
+    const TypeTreeNode& node = nodes[index];
+    if (!node.isArray || node.byteSize < -1 || !IsVariableNode(node))
+        return false;
+    elementBytes = 0;
+    uint32_t count = index + 1;
+    if (count >= nodes.size() || nodes[count].level != node.level + 1)
+        return true;
+    uint32_t element = facts[count].nextSibling;
+    if (element == kNoNextSibling)
+        return true;
+    const TypeTreeNode& elementNode = nodes[element];
+    if (elementNode.byteSize < 0 || IsVariableNode(elementNode) || (elementNode.metaFlag & kTypeTreeAlignBytes) != 0)
+        return false;
+    elementBytes = uint32_t(elementNode.byteSize);
+    return true;
+}
+
+void MarkArrayStep(const dynamic_array<TypeTreeNode>& nodes, dynamic_array<TypeTreeNodeFacts>& facts, uint32_t index)
+{
+    const TypeTreeNode& node = nodes[index];
+    TypeTreeNodeFacts& fact = facts[index];
+    uint32_t elementBytes = 0;
+    if (IsSteppedArray(nodes, facts, index, elementBytes))
+    {
+        fact.stepsAsArray = true;
+        fact.arrayAligns = (node.metaFlag & kTypeTreeAlignBytes) != 0;
+        fact.elementBytes = elementBytes;
+        return;
+    }
+    // A wrapper: not an array itself, its one child is.
+    uint32_t child = index + 1;
+    if (node.isArray || node.byteSize < -1 || !IsVariableNode(node) || child >= nodes.size() ||
+        nodes[child].level != node.level + 1 || facts[child].nextSibling != kNoNextSibling || !nodes[child].isArray ||
+        !facts[child].stepsAsArray)
+        return;
+    fact.stepsAsArray = true;
+    fact.arrayAligns = facts[child].arrayAligns;
+    fact.wrapperAligns = (node.metaFlag & kTypeTreeAlignBytes) != 0;
+    fact.elementBytes = facts[child].elementBytes;
+}
+
 // A name that resolves to nothing prints as empty.
 void AppendName(EngineString& text, const char* name)
 {
@@ -167,6 +218,7 @@ const TypeTreeNodeFacts* TypeTree::BuildNodeFacts() const
                 fact.runAligns = next.runAligns;
             }
         }
+        MarkArrayStep(m_Nodes, *facts, i);
         lastOnLevel[node.level] = i;
         // A node closes every deeper level: what follows there is no sibling of nodes before it.
         for (uint32_t level = uint32_t(node.level) + 1; level <= deepest; ++level)

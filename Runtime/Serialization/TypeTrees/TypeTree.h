@@ -60,10 +60,21 @@ struct TypeTreeNodeFacts
     bool runAligns = false;
     uint32_t runNext = kNoNextSibling;
     uint64_t runBytes = 0;
+    // Whether the node is a variable array of fixed-size elements (stepped over by its count and
+    // elementBytes), or a variable node whose only child is one, as strings and vectors are; then the
+    // array's and the node's own alignment follow.
+    bool stepsAsArray = false;
+    bool arrayAligns = false;
+    bool wrapperAligns = false;
+    uint32_t elementBytes = 0;
     // What readers learnt of the node's subtree, filled on first use by any thread (through
     // std::atomic_ref): the key of a class whose own layout it is, and of one whose layout it is not.
     mutable const void* sameLayoutAs = nullptr;
     mutable const void* otherLayoutThan = nullptr;
+    // The same for a layout equal but for renamed fields, which holds only while the renames do: a
+    // class's key number in the high half, the rename generation it was decided under in the low one.
+    alignas(8) mutable uint64_t sameLayoutUnderRenames = 0;
+    alignas(8) mutable uint64_t otherLayoutUnderRenames = 0;
 };
 
 class TypeTreeIterator
