@@ -24,6 +24,9 @@ public:
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
+    // Each allocation in the block carries one header, so the count gives the bookkeeping at once and
+    // the fast paths need not keep it.
+    size_t GetBookKeepingMemorySize() const override { return size_t(m_NumAllocations) * sizeof(Header); }
     // Applies a requested block size once the stack is empty.
     void FrameMaintenance(bool cleanup) override;
 
@@ -93,7 +96,6 @@ inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
     m_End = p + size;
     ++m_NumAllocations;
     m_TotalAllocatedBytes += size;
-    m_BookKeepingMemoryUsage += sizeof(Header);
     if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
         m_PeakAllocatedBytes = m_TotalAllocatedBytes;
     return p;
@@ -107,7 +109,6 @@ inline bool TempStackAllocator::DeallocateInBlock(void* p)
     size_t size = header->sizeAndFreed >> 1;
     --m_NumAllocations;
     m_TotalAllocatedBytes -= size;
-    m_BookKeepingMemoryUsage -= sizeof(Header);
     header->sizeAndFreed |= 1;
     if (p != m_Top)
     {
@@ -115,10 +116,14 @@ inline bool TempStackAllocator::DeallocateInBlock(void* p)
         VELTO_POISON_MEMORY(p, size);
         return true;
     }
-    char* oldEnd = m_Top + size;
-    while (m_Top != nullptr && (HeaderOf(m_Top)->sizeAndFreed & 1) != 0)
-        m_Top = HeaderOf(m_Top)->previousTop;
-    char* reclaimed = EndOfTop();
+    char* oldEnd = static_cast<char*>(p) + size;
+    // Pops p and every freed allocation below it; the new top is live (or the stack empty).
+    char* top = header->previousTop;
+    uint32_t topWord = 0;
+    while (top != nullptr && ((topWord = HeaderOf(top)->sizeAndFreed) & 1) != 0)
+        top = HeaderOf(top)->previousTop;
+    char* reclaimed = top != nullptr ? top + (topWord >> 1) : m_Block;
+    m_Top = top;
     m_End = reclaimed;
     VELTO_POISON_MEMORY(reclaimed, size_t(oldEnd - reclaimed));
     return true;

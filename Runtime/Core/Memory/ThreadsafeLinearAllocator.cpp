@@ -40,7 +40,22 @@ bool MayPoison(const void* p)
 {
     return (reinterpret_cast<uintptr_t>(p) & 7) == 0;
 }
+
+// Threads take frame-counter stripes in turn, the first time they allocate or free.
+std::atomic<uint32_t> s_NextFrameStripe{0};
+constinit thread_local int32_t t_FrameStripe = -1;
 } // namespace
+
+std::atomic<int32_t>& ThreadsafeLinearAllocator::CallerFrameCounter(uint32_t frame)
+{
+    int32_t stripe = t_FrameStripe;
+    if (stripe < 0) [[unlikely]]
+    {
+        stripe = int32_t(s_NextFrameStripe.fetch_add(1, std::memory_order_relaxed) % uint32_t(kFrameStripes));
+        t_FrameStripe = stripe;
+    }
+    return m_FrameStripes[stripe * kStripeStride + int32_t(frame % kFrameCount)];
+}
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBlocks, const char* name)
     : MemoryAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(std::clamp(maxBlocks, 0, kMaxBlocks))
@@ -52,7 +67,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
         return;
     }
     for (int i = 0; i < m_MaxBlocks; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+        new (&m_Blocks[i]) Block{nullptr, {0}, {0}, {}};
     MutexLock lock(m_Mutex);
     MakeNewBlockCurrent();
 }
@@ -87,6 +102,7 @@ bool ThreadsafeLinearAllocator::MakeNewBlockCurrent()
     if (memory == nullptr)
         return false;
     m_Blocks[count].memory = memory;
+    m_BlockStarts[count] = memory;
     m_Blocks[count].used.store(0, std::memory_order_relaxed);
     m_Blocks[count].live.store(0, std::memory_order_relaxed);
     m_BlockCount.store(count + 1, std::memory_order_release);
@@ -148,7 +164,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
     header[0] = uint32_t(size);
     header[1] = blockBits | (uint32_t(p - raw) << kOffsetShift);
     std::atomic_ref<uint32_t>(header[2]).store(kLiveMarker | (frame << kFrameShift), std::memory_order_release);
-    m_FrameCounters[frame].fetch_add(1, std::memory_order_acq_rel);
+    CallerFrameCounter(frame).fetch_add(1, std::memory_order_acq_rel);
     return p;
 }
 
@@ -170,7 +186,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     } while (
         !markerWord.compare_exchange_weak(marker, (marker & ~kMarkerMask) | kFreedMarker, std::memory_order_acq_rel));
 
-    m_FrameCounters[(marker >> kFrameShift) % kFrameCount].fetch_sub(1, std::memory_order_acq_rel);
+    CallerFrameCounter(marker >> kFrameShift).fetch_sub(1, std::memory_order_acq_rel);
     uint32_t bits = header[1];
     if ((bits & kOverflowBit) != 0)
     {
@@ -223,7 +239,7 @@ bool ThreadsafeLinearAllocator::InBlocks(const void* p) const
     int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        uintptr_t start = reinterpret_cast<uintptr_t>(m_Blocks[i].memory);
+        uintptr_t start = reinterpret_cast<uintptr_t>(m_BlockStarts[i]);
         if (address >= start && address - start < m_BlockSize)
             return true;
     }
@@ -278,7 +294,10 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     m_CurrentFrame.store(frame, std::memory_order_release);
     // Allocations made four frames ago under this index are still alive. An old allocation freed
     // after its report drives the counter below zero, which is not reported.
-    if (m_FrameCounters[frame].exchange(0, std::memory_order_acq_rel) > 0)
+    int32_t live = 0;
+    for (int stripe = 0; stripe < kFrameStripes; ++stripe)
+        live += m_FrameStripes[stripe * kStripeStride + int(frame)].exchange(0, std::memory_order_acq_rel);
+    if (live > 0)
         CoreLogReport("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
                       "and likely a leak",
                       kLogModeWarning, __FILE__, __LINE__);

@@ -39,17 +39,24 @@ public:
     static constexpr int kMaxBlocks = 256;
 
 private:
+    // One cache line per block: the current block's counts are written by every allocating and
+    // freeing thread, and frees of an older block should not contend with them.
     struct Block
     {
         char* memory;
         std::atomic<uint32_t> used;
         std::atomic<int32_t> live;
+        char padding[64 - sizeof(char*) - 2 * sizeof(std::atomic<int32_t>)];
     };
+    static_assert(sizeof(Block) == 64, "a block's record fills one cache line");
 
     bool MakeNewBlockCurrent();
     bool InBlocks(const void* p) const;
 
     Block* m_Blocks = nullptr;
+    // The blocks' start addresses again, apart from their counts: every free looks them up, and they
+    // change only when a block is added.
+    char* m_BlockStarts[kMaxBlocks] = {};
     std::atomic<int32_t> m_CurrentBlock{-1};
     std::atomic<int32_t> m_BlockCount{0};
     std::atomic<int32_t> m_OverflowAllocations{0};
@@ -57,5 +64,12 @@ private:
     int m_MaxBlocks;
     Mutex m_Mutex;
     std::atomic<uint32_t> m_CurrentFrame{0};
-    std::atomic<int32_t> m_FrameCounters[4] = {};
+    // The live count of each of the four frames is kept in stripes, one per group of threads, each
+    // stripe on its own cache line: threads allocating and freeing at once would otherwise all write
+    // one line. A frame's count is the sum of its stripes (one stripe may go below zero when its
+    // threads free what others allocated).
+    static constexpr int kFrameStripes = 16;
+    static constexpr int kStripeStride = 64 / sizeof(std::atomic<int32_t>);
+    std::atomic<int32_t>& CallerFrameCounter(uint32_t frame);
+    std::atomic<int32_t> m_FrameStripes[kFrameStripes * kStripeStride] = {};
 };

@@ -203,6 +203,39 @@ TEST(ThreadsafeLinearAllocator, AllocationsOlderThanFourFramesAreReported)
     allocator.Deallocate(young);
 }
 
+// A frame's live count must settle when the blocks are freed on other threads than the one that
+// allocated them, and must still see what any thread left alive.
+TEST(ThreadsafeLinearAllocator, FrameReportCountsFreesMadeOnOtherThreads)
+{
+    ThreadsafeLinearAllocator allocator(kBlockSize, 64, "TEST_TEMP_JOB");
+    CoreLogCapture capture;
+    std::vector<void*> blocks;
+    std::thread(
+        [&]
+        {
+            for (int i = 0; i < 8; ++i)
+                blocks.push_back(allocator.Allocate(32, 16));
+        })
+        .join();
+    std::thread(
+        [&]
+        {
+            for (void* p : blocks)
+                allocator.Deallocate(p);
+        })
+        .join();
+    for (int frame = 0; frame < 4; ++frame)
+        allocator.FrameMaintenance(false);
+    EXPECT_EQ(capture.Count(kOldWarning), 0u);
+
+    void* kept = nullptr;
+    std::thread([&] { kept = allocator.Allocate(32, 16); }).join();
+    for (int frame = 0; frame < 4; ++frame)
+        allocator.FrameMaintenance(false);
+    EXPECT_EQ(capture.Count(kOldWarning), 1u);
+    allocator.Deallocate(kept);
+}
+
 TEST(ThreadsafeLinearAllocator, ThreadsAllocateAndFreeConcurrently)
 {
     ThreadsafeLinearAllocator allocator(64 * 1024, 8, "TEST_TEMP_JOB");
