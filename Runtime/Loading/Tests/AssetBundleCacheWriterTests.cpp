@@ -4,6 +4,7 @@
 #include "Runtime/Loading/Cache/CacheRegistry.h"
 #include "Runtime/Loading/Tests/BundleLoadTest.h"
 #include "Tests/Support/CoreLogCapture.h"
+#include "Tests/Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ using namespace loadingtest;
 namespace
 {
 const char* const kUrl = "http://127.0.0.1/bundles/level.bundle";
-
-std::string ReadText(const EngineString& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AssetBundleCacheWriterTest : public BundleLoadTest
 {
@@ -101,7 +94,7 @@ TEST_F(AssetBundleCacheWriterTest, ACachedDownloadCommitsItsVersionFolderMarksIt
     EXPECT_TRUE(bundle->m_IsCachedArchive);
     EXPECT_EQ(bundle->m_ArchivePath, folder);
     EXPECT_TRUE(FileExists(AppendPathName(folder, EngineString("__data"))));
-    std::istringstream info(ReadText(AppendPathName(folder, EngineString("__info"))));
+    std::istringstream info(ReadFileBytes(AppendPathName(folder, EngineString("__info")).c_str()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(info, line);)
         lines.push_back(line);

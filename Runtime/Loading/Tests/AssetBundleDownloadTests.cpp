@@ -7,6 +7,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Loading/Cache/CacheRegistry.h"
 #include "Runtime/Loading/Tests/BundleLoadTest.h"
+#include "Tests/Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +96,6 @@ size_t FeedBlock(char* data, size_t size, size_t count, void* target)
     if (!delivery->operation->Feed(data, uint32_t(size * count)))
         delivery->refused = true;
     return size * count;
-}
-
-std::string ReadText(const EngineString& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class AssetBundleDownloadTest : public BundleLoadTest
@@ -212,7 +205,7 @@ TEST_F(AssetBundleDownloadTest, ADownloadWithACachePathFillsItsLockedVersionFold
     EngineString folder = VersionFolder();
     EXPECT_TRUE(bundle->m_IsCachedArchive);
     EXPECT_TRUE(FileExists(AppendPathName(folder, EngineString("__data"))));
-    std::istringstream info(ReadText(AppendPathName(folder, EngineString("__info"))));
+    std::istringstream info(ReadFileBytes(AppendPathName(folder, EngineString("__info")).c_str()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(info, line);)
         lines.push_back(line);

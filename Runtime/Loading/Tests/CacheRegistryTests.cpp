@@ -22,14 +22,6 @@ namespace
 {
 const char* const kHashText = "0123456789abcdef0011223344556677";
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -166,7 +158,7 @@ TEST_F(CacheTest, VersionInfoFilesAreReadByTheirLines)
     CacheFileList written{"__data", "__header"};
     const std::string expected = "-1\n4102444800\n2\n__data\n__header\n";
     EXPECT_EQ(WriteCacheInfoFile(E(folder), written, 4102444800LL), expected.size());
-    EXPECT_EQ(ReadText(folder + "/__info"), expected);
+    EXPECT_EQ(ReadFileBytes(folder + "/__info"), expected);
     CacheFileList back;
     int64_t time = 0;
     ASSERT_TRUE(ReadCacheInfoFile(E(folder), &time, &back));
@@ -182,8 +174,8 @@ TEST_F(CacheTest, IndexThreadWritesTheCacheInfoFileAndMissingFoldersAreReadyAtOn
     InitializeAndWait();
     CacheFolder* cache = m_Registry.GetDefaultCache();
     EXPECT_TRUE(cache->IsReady());
-    EXPECT_EQ(cache->GetSpaceUsed(), int64_t(10 + ReadText(DefaultPath() + "/b/" + kHashText + "/__info").size()));
-    std::string info = ReadText(DefaultPath() + "/__info");
+    EXPECT_EQ(cache->GetSpaceUsed(), int64_t(10 + ReadFileBytes(DefaultPath() + "/b/" + kHashText + "/__info").size()));
+    std::string info = ReadFileBytes(DefaultPath() + "/__info");
     unsigned long long expiration = 0, oldest = 0;
     int format = 0;
     char tail = 0;
@@ -480,7 +472,7 @@ TEST_F(CacheTest, LookupMovesLegacyVersionsAndMarkAsUsedRenews)
     EXPECT_FALSE(m_Registry.IsVersionCached("", "x", hash));
     EXPECT_TRUE(Exists(legacy));
     EXPECT_FALSE(m_Registry.MarkAsUsed("", "x", hash));
-    EXPECT_EQ(ReadText(legacy + "/__info"), "-1\n7\n1\n__data\n");
+    EXPECT_EQ(ReadFileBytes(legacy + "/__info"), "-1\n7\n1\n__data\n");
 
     int32_t id = m_Registry.AddCache(E(m_Scratch.Join("Current")), false);
     ASSERT_TRUE(m_Registry.SetCurrentCacheForWriting(m_Registry.FindCache(id)));
@@ -491,7 +483,7 @@ TEST_F(CacheTest, LookupMovesLegacyVersionsAndMarkAsUsedRenews)
     EXPECT_EQ(cache, m_Registry.FindCache(id));
     EXPECT_EQ(std::string(folder.c_str()), m_Scratch.Join("Current/x/") + kHashText);
     EXPECT_FALSE(Exists(legacy));
-    EXPECT_EQ(ReadText(std::string(folder.c_str()) + "/__data"), "bytes");
+    EXPECT_EQ(ReadFileBytes(std::string(folder.c_str()) + "/__data"), "bytes");
     ASSERT_EQ(files.size(), 1u);
 
     int64_t before = GetCacheTimestamp();
