@@ -245,37 +245,43 @@ void WriteForm(Writer& w, const ScriptColor& c)
     WriteFloatChannels(w, c);
 }
 
+// The forms below that read and write the same members in the same order share one member list: the
+// reader sees the value as it is, the writer as const.
+
 // Channels are 8-bit numbers; a JSON boolean reads 0, since the level carries no boolean flag.
+template <class V, class C>
+void Color32Members(V& v, C& c)
+{
+    v.Transfer(c.r, "r");
+    v.Transfer(c.g, "g");
+    v.Transfer(c.b, "b");
+    v.Transfer(c.a, "a");
+}
 void ReadForm(Reader& r, ScriptColor32& c)
 {
-    r.Transfer(c.r, "r");
-    r.Transfer(c.g, "g");
-    r.Transfer(c.b, "b");
-    r.Transfer(c.a, "a");
+    Color32Members(r, c);
 }
 void WriteForm(Writer& w, const ScriptColor32& c)
 {
-    w.Transfer(c.r, "r");
-    w.Transfer(c.g, "g");
-    w.Transfer(c.b, "b");
-    w.Transfer(c.a, "a");
+    Color32Members(w, c);
 }
 
+template <class V, class R>
+void RectMembers(V& v, R& rect)
+{
+    v.SetVersion(2);
+    v.Transfer(rect.x, "x");
+    v.Transfer(rect.y, "y");
+    v.Transfer(rect.width, "width");
+    v.Transfer(rect.height, "height");
+}
 void ReadForm(Reader& r, Rectf& v)
 {
-    r.SetVersion(2);
-    r.Transfer(v.x, "x");
-    r.Transfer(v.y, "y");
-    r.Transfer(v.width, "width");
-    r.Transfer(v.height, "height");
+    RectMembers(r, v);
 }
 void WriteForm(Writer& w, const Rectf& v)
 {
-    w.SetVersion(2);
-    w.Transfer(v.x, "x");
-    w.Transfer(v.y, "y");
-    w.Transfer(v.width, "width");
-    w.Transfer(v.height, "height");
+    RectMembers(w, v);
 }
 
 void ReadForm(Reader& r, AABB& b)
@@ -292,17 +298,20 @@ void WriteForm(Writer& w, const AABB& b)
 // Member eRC is row R, column C; storage runs column by column.
 constexpr const char* kMatrixNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
                                           "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-void ReadForm(Reader& r, Matrix4x4f& m)
+template <class V, class M>
+void MatrixMembers(V& v, M& m)
 {
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
-            r.Transfer(m.m_Data[column * 4 + row], kMatrixNames[row * 4 + column]);
+            v.Transfer(m.m_Data[column * 4 + row], kMatrixNames[row * 4 + column]);
+}
+void ReadForm(Reader& r, Matrix4x4f& m)
+{
+    MatrixMembers(r, m);
 }
 void WriteForm(Writer& w, const Matrix4x4f& m)
 {
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            w.Transfer(m.m_Data[column * 4 + row], kMatrixNames[row * 4 + column]);
+    MatrixMembers(w, m);
 }
 
 // Version 1 masks implied their upper half by bit 5. The stored version is asked on the top level, so
@@ -329,19 +338,21 @@ void WriteForm(Writer& w, const ScriptPropertyName& name)
     w.Transfer(name.id, "id");
 }
 
+template <class V, class O>
+void RectOffsetMembers(V& v, O& o)
+{
+    v.Transfer(o.m_Left, "m_Left");
+    v.Transfer(o.m_Right, "m_Right");
+    v.Transfer(o.m_Top, "m_Top");
+    v.Transfer(o.m_Bottom, "m_Bottom");
+}
 void ReadForm(Reader& r, RectOffset& o)
 {
-    r.Transfer(o.m_Left, "m_Left");
-    r.Transfer(o.m_Right, "m_Right");
-    r.Transfer(o.m_Top, "m_Top");
-    r.Transfer(o.m_Bottom, "m_Bottom");
+    RectOffsetMembers(r, o);
 }
 void WriteForm(Writer& w, const RectOffset& o)
 {
-    w.Transfer(o.m_Left, "m_Left");
-    w.Transfer(o.m_Right, "m_Right");
-    w.Transfer(o.m_Top, "m_Top");
-    w.Transfer(o.m_Bottom, "m_Bottom");
+    RectOffsetMembers(w, o);
 }
 
 void ReadForm(Reader& r, AnimationCurve& curve)
