@@ -25,6 +25,12 @@ protected:
             GTEST_SKIP() << "collections with a second thread in the runtime fail under user-mode emulation";
         BindingWorldTest::SetUp();
     }
+    // A skipped test never started the world, so there is nothing to stop.
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            BindingWorldTest::TearDown();
+    }
 };
 } // namespace
 
