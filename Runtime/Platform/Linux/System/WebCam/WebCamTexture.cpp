@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Text/FormatString.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/System/WebCam/V4L2Sources.h"
 
 #include <cerrno>
@@ -162,9 +164,49 @@ bool SetPixelFormat(int fd, uint32_t code)
     return SetCaptureFormat(fd, p.width, p.height, code, p.field, p.bytesperline, p.sizeimage, p.colorspace, p.priv);
 }
 
+EngineString GetDefaultWebCamDeviceName()
+{
+    std::vector<WebCamDevice> list;
+    GetWebCamDeviceList(list, false);
+    return list.empty() ? EngineString("no camera available.") : list.front().name;
+}
+
+TypeRecord WebCamTexture::s_Type;
+
+namespace
+{
+// A texture holds no object references: the unused-asset scan marks it without following it.
+uint8_t s_NoReferenceScanData = 0;
+const TypeAttribute s_WebCamTextureAttributes[] = {{&NoReferenceScanAttribute::s_Type, &s_NoReferenceScanData}};
+
+void InitializeWebCamTextureClass() {}
+void CleanupWebCamTextureClass() {}
+} // namespace
+
+WebCamTexture::WebCamTexture(MemoryLabel label, CreationMode mode) : BaseVideoTexture(label, mode) {}
+
 WebCamTexture::~WebCamTexture()
 {
+    // Mappings of the driver's buffers outlive the descriptor: drop them with the texture.
     UnmapBuffers();
+}
+
+void WebCamTexture::RegisterClass()
+{
+    TypeRegistration registration =
+        MakeTypeRegistration(s_Type, &BaseVideoTexture::s_Type, "WebCamTexture", kPersistentTypeID,
+                             DefaultObjectFactory<WebCamTexture>, int32_t(sizeof(WebCamTexture)));
+    registration.fields.attributes = s_WebCamTextureAttributes;
+    registration.fields.attributeCount = 1;
+    registration.initializeClass = &InitializeWebCamTextureClass;
+    registration.cleanupClass = &CleanupWebCamTextureClass;
+    ClassRegistry::RegisterType(registration);
+}
+
+void RegisterWebCamTextureClasses()
+{
+    BaseVideoTexture::RegisterClass();
+    WebCamTexture::RegisterClass();
 }
 
 void WebCamTexture::OpenDevice()

@@ -5,15 +5,13 @@
 // and takes at most one waiting frame per engine frame without ever blocking. Main thread only.
 
 #include "Runtime/Core/Text/EngineString.h"
-#include "Runtime/Platform/Linux/System/WebCam/BaseVideoTexture.h"
+#include "Runtime/Video/BaseVideoTexture.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
-// The type id the class's stored data and scripts know it by.
-constexpr int32_t kWebCamTextureClassID = 158;
 constexpr uint32_t kWebCamRequestedBuffers = 8;
 
 struct WebCamDevice
@@ -31,6 +29,9 @@ void ClearWebCamDeviceTable(); // tests
 void EnumerateWebCamDevices();
 // Names repeated within the list get " 1", " 2", ... appended.
 void GetWebCamDeviceList(std::vector<WebCamDevice>& list, bool refresh);
+// The camera a texture made without a name opens: the first listed one, without a new scan when the
+// table has entries, or "no camera available." when there is none.
+EngineString GetDefaultWebCamDeviceName();
 
 struct V4L2CaptureDevice
 {
@@ -55,8 +56,14 @@ bool SetPixelFormat(int fd, uint32_t code);
 class WebCamTexture : public BaseVideoTexture
 {
 public:
-    WebCamTexture() = default;
+    static constexpr int32_t kPersistentTypeID = 158;
+    static TypeRecord s_Type;
+
+    WebCamTexture(MemoryLabel label, CreationMode mode);
     ~WebCamTexture() override;
+
+    const TypeRecord* GetType() const override { return &s_Type; }
+    static void RegisterClass();
 
     void Update() override;
     void Play() override;
@@ -98,3 +105,7 @@ private:
     std::vector<MappedBuffer> m_MappedBuffers;
     uint32_t m_LastSequence = 0;
 };
+
+// The video texture classes the web camera needs, base first; start-up calls it from the module class
+// registration, after the core classes.
+void RegisterWebCamTextureClasses();

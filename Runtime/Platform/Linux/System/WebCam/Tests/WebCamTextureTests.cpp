@@ -1,6 +1,12 @@
 #include "Runtime/Platform/Linux/System/WebCam/V4L2Sources.h"
 #include "Runtime/Platform/Linux/System/WebCam/WebCamTexture.h"
 
+#include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Graphics/Texture/TexturesSetup.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectsSetup.h"
+#include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +231,7 @@ protected:
     }
 
     V4L2Sources m_Previous;
-    WebCamTexture m_Texture;
+    WebCamTexture m_Texture{kLabelBaseObject, kCreateDefault};
 };
 
 std::vector<std::string> Names(const std::vector<WebCamDevice>& list)
@@ -255,7 +261,7 @@ TEST_F(WebCamTest, ScanListsCapturingNodesUpToTheFirstGap)
     EXPECT_EQ(capture.Count("Error querying /dev/video3: "), 1u);
 
     // The suffixed name matches no card name, so it opens nothing.
-    WebCamTexture second;
+    WebCamTexture second(kLabelBaseObject, kCreateDefault);
     second.SetDeviceName(EngineString("N 1"));
     second.Play();
     EXPECT_FALSE(second.IsDeviceReady());
@@ -434,4 +440,129 @@ TEST_F(WebCamTest, PauseKeepsTheStreamAndStopThenPlayReopens)
     EXPECT_EQ(node.opens, 3);
     EXPECT_EQ(m_Texture.GetMappedBufferCount(), 8u);
     EXPECT_TRUE(m_Texture.IsPlaying());
+}
+
+TEST_F(WebCamTest, TheDefaultNameIsTheFirstListedCameraWithoutANewScan)
+{
+    EXPECT_STREQ(GetDefaultWebCamDeviceName().c_str(), "no camera available.");
+    g_Nodes["/dev/video0"].card = "First";
+    g_Nodes["/dev/video1"].card = "Second";
+    EXPECT_STREQ(GetDefaultWebCamDeviceName().c_str(), "First");
+    // The table has entries now, so the query does not scan again.
+    g_Nodes["/dev/video0"].card = "Renamed";
+    EXPECT_STREQ(GetDefaultWebCamDeviceName().c_str(), "First");
+    EXPECT_EQ(g_Nodes["/dev/video0"].opens, 1);
+}
+
+namespace
+{
+class CountingUploads : public IVideoTextureDevice
+{
+public:
+    CountingUploads() { InterfaceSlot<IVideoTextureDevice>::Set(this); }
+    ~CountingUploads() override { InterfaceSlot<IVideoTextureDevice>::Set(nullptr); }
+    void CreateTexture(BaseVideoTexture& t) override { created.push_back(t.GetDataWidth()); }
+    void UploadTexture(BaseVideoTexture& t) override
+    {
+        ++uploads;
+        firstByte = t.GetImageBuffer()[0];
+    }
+    void DeleteTexture(BaseVideoTexture&) override {}
+    std::vector<int32_t> created;
+    int uploads = 0;
+    uint8_t firstByte = 0;
+};
+} // namespace
+
+TEST_F(WebCamTest, TheFrameUpdateTakesEachNewFrameOnceAndUploadsIt)
+{
+    CountingUploads device;
+    FakeNode& node = OneCamera();
+    node.supportsYUYV = false;
+    node.pixelFormat = V4L2_PIX_FMT_RGB32;
+    node.width = 2;
+    node.height = 2;
+    m_Texture.AwakeAfterLoad(0);
+    m_Texture.Play();
+    ASSERT_TRUE(m_Texture.IsPlaying());
+    EXPECT_EQ(device.created, (std::vector<int32_t>{2}));
+
+    node.memory[1][0] = 0x42;
+    node.frames.push_back({1, 1, 0});
+    UpdateVideoTextures();
+    EXPECT_TRUE(m_Texture.DidUpdateThisFrame());
+    EXPECT_EQ(device.uploads, 1);
+    EXPECT_EQ(device.firstByte, 0x42);
+
+    // No new frame: nothing uploaded, and the mark of the last frame is gone.
+    UpdateVideoTextures();
+    EXPECT_FALSE(m_Texture.DidUpdateThisFrame());
+    EXPECT_EQ(device.uploads, 1);
+
+    // Paused, a waiting frame stays in the driver.
+    m_Texture.Pause();
+    node.frames.push_back({2, 2, 0});
+    UpdateVideoTextures();
+    EXPECT_EQ(device.uploads, 1);
+    EXPECT_EQ(node.frames.size(), 1u);
+    m_Texture.Play();
+    UpdateVideoTextures();
+    EXPECT_EQ(device.uploads, 2);
+    m_Texture.CleanupBeforeDelete();
+}
+
+namespace
+{
+class WebCamClassTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        objecttest::StartObjectSystem();
+        SetupObjectsLibrary();
+        SetupTexturesLibrary();
+        SetModuleClassRegistration(&RegisterWebCamTextureClasses);
+    }
+    void TearDown() override
+    {
+        objecttest::StopObjectSystem();
+        SetModuleClassRegistration(nullptr);
+        InstallCoreClassRegistration("Texture", nullptr, nullptr);
+    }
+};
+} // namespace
+
+TEST_F(WebCamClassTest, RegistersUnderItsIdOnTheVideoTextureAndTextureClasses)
+{
+    CoreLogCapture capture;
+    RegisterAllCoreClasses();
+    ClassRegistry::BuildRuntimeTypeIndices();
+    EXPECT_TRUE(capture.Lines().empty()) << capture.Lines().front().text;
+
+    const TypeRecord* webcam = FindTypeByPersistentId(158);
+    ASSERT_EQ(webcam, &WebCamTexture::s_Type);
+    EXPECT_STREQ(webcam->name, "WebCamTexture");
+    EXPECT_EQ(webcam->base, &BaseVideoTexture::s_Type);
+    EXPECT_EQ(webcam->isAbstract, 0);
+    EXPECT_EQ(webcam->attributeCount, 1);
+    EXPECT_EQ(webcam->attributes[0].type, &NoReferenceScanAttribute::s_Type);
+    EXPECT_EQ(FindTypeByPersistentId(237), &BaseVideoTexture::s_Type);
+    EXPECT_EQ(BaseVideoTexture::s_Type.isAbstract, 1);
+    EXPECT_EQ(BaseVideoTexture::s_Type.base, &Texture::s_Type);
+    EXPECT_EQ(FindTypeByPersistentId(27), &Texture::s_Type);
+    EXPECT_EQ(Texture::s_Type.base, &NamedObject::s_Type);
+    EXPECT_TRUE(webcam->IsDerivedFrom(Texture::s_Type));
+    EXPECT_EQ(Object::Produce(&BaseVideoTexture::s_Type, 0, kLabelBaseObject, kCreateDefault), nullptr);
+
+    Object* made = Object::Produce(webcam, 0, kLabelBaseObject, kCreateDefault);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), webcam);
+    auto* texture = static_cast<WebCamTexture*>(made);
+    EXPECT_EQ(texture->GetRequestedWidth(), 0);
+    EXPECT_EQ(texture->GetRequestedHeight(), 0);
+    EXPECT_EQ(texture->GetRequestedFPS(), 0.0f);
+    EXPECT_TRUE(texture->GetDeviceName().empty());
+    EXPECT_FALSE(texture->IsDeviceReady());
+    EXPECT_EQ(texture->GetCaptureDevice(), nullptr);
+    EXPECT_EQ(texture->GetMappedBufferCount(), 0u);
 }
