@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshSetup.h"
+#include "Runtime/Graphics/Texture/TexturesSetup.h"
 #include "Runtime/Loading/LoadingSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GameObjects/GameObjectsSetup.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Platform/Linux/PlatformLinuxSetup.h"
 #include "Runtime/Platform/Linux/System/SystemServicesSetup.h"
+#include "Runtime/Platform/Linux/System/WebCam/WebCamTexture.h"
 #include "Runtime/Player/HostBridge/NScreenBridge.h"
 #include "Runtime/Player/PlayerLibraryWiring.h"
 #include "Runtime/Player/PlayerSetup.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Serialization/SerializationSetup.h"
 #include "Runtime/Shaders/ShaderModule.h"
 #include "Runtime/Transform/TransformSetup.h"
+#include "Runtime/Video/BaseVideoTexture.h"
 #include "artifacts/generated/common/runtime/CoreBindingsSetup.h"
 
 namespace
@@ -24,6 +27,8 @@ namespace
 void RegisterModuleClassesAndStaticModules()
 {
     RegisterNScreenModule();
+    RegisterWebCamTextureClasses();
+    InstallVideoTextureUpdate();
     EnsureStaticModulesRegistered(GetModuleRegistrationCallbacks());
 }
 } // namespace
@@ -37,6 +42,7 @@ void SetupPlayerLibraries()
     SetupTransformLibrary();
     SetupShadersLibrary();
     SetupMeshLibrary();
+    SetupTexturesLibrary();
     SetupRenderingLibrary();
     SetupMonoLibrary();
     SetupPlatformLinuxLibrary();

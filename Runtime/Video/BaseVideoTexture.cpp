@@ -3,6 +3,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 
 #include <cstring>
@@ -163,6 +164,11 @@ void UpdateVideoTextures()
         if (texture->IsPlaying())
             texture->Update();
     }
+}
+
+void InstallVideoTextureUpdate()
+{
+    GetPlayerLoopCallbacks().VideoUpdate = &UpdateVideoTextures;
 }
 
 uint32_t GetVideoTextureCount()

@@ -85,3 +85,6 @@ private:
 // Once per frame: every listed texture loses its updated-this-frame mark and the playing ones Update.
 void UpdateVideoTextures();
 uint32_t GetVideoTextureCount();
+
+// Fills the player loop's video step with UpdateVideoTextures (start-up, with the module classes).
+void InstallVideoTextureUpdate();

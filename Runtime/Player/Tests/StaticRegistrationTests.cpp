@@ -2,11 +2,14 @@
 
 #include "Runtime/Core/Registries/InterfaceSlot.h"
 #include "Runtime/Core/Registries/ModuleRegistrationCallbacks.h"
+#include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
+#include "Runtime/Platform/Linux/System/WebCam/WebCamTexture.h"
 #include "Runtime/Platform/Linux/TimeManager.h"
+#include "Runtime/Video/BaseVideoTexture.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +50,14 @@ TEST(StaticRegistration, ClassRegistrationRegistersTheModulesAndEngineInitialisa
     ASSERT_NE(timeManager, nullptr);
     EXPECT_EQ(timeManager, &TimeManager::s_Type);
     EXPECT_EQ(timeManager->persistentTypeID, 5);
+    // The web camera's classes stand on the texture class, and the video step updates their frames.
+    const TypeRecord* webCam = FindTypeByName("WebCamTexture");
+    ASSERT_NE(webCam, nullptr);
+    EXPECT_EQ(webCam->persistentTypeID, 158);
+    const TypeRecord* texture = FindTypeByName("Texture");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(webCam->IsDerivedFrom(*texture));
+    EXPECT_EQ(GetPlayerLoopCallbacks().VideoUpdate, &UpdateVideoTextures);
     // The runtime's set-up registers the internal calls through the core bindings' driver.
     EXPECT_EQ(InterfaceSlot<IInternalCallRegistrar>::Get(), &GetCoreInternalCallRegistrar());
     ExecuteRuntimeCleanups();
