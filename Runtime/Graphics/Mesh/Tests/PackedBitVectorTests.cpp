@@ -149,6 +149,50 @@ TEST(PackedBitVector, FloatsRoundTripWithinOneStepAtEveryBitSizeThroughChunksAnd
     }
 }
 
+TEST(PackedBitVector, LongRunsDecodeEveryCodeExactlyUpToTheLastByte)
+{
+    uint32_t state = 88172645u;
+    for (int32_t bits : {3, 8, 13, 16, 24})
+    {
+        std::vector<float> source(1003);
+        for (float& v : source)
+            v = float(Pseudo(state) % 100001) * 0.001f - 20.0f;
+        PackedBitVectorFloat vector = Packed(source, bits);
+        for (uint32_t bytes : {vector.m_Data.size(), vector.m_Data.size() / 2 + 1})
+        {
+            vector.m_Data.resize_uninitialized(bytes);
+            const double scale = double(vector.m_Range) / double((1u << bits) - 1);
+            for (uint32_t first : {0u, 3u})
+            {
+                std::vector<float> out(1003 - first);
+                UnpackFloats(vector, out.data(), 1, 4, int32_t(first), int32_t(out.size()));
+                for (uint32_t i = 0; i < out.size(); ++i)
+                {
+                    const uint32_t bit = (first + i) * uint32_t(bits);
+                    const float expected =
+                        bit + bits <= bytes * 8
+                            ? float(double(BitsAt(vector.m_Data, bit, bits)) * scale + double(vector.m_Start))
+                            : vector.m_Start;
+                    ASSERT_EQ(out[i], expected) << bits << " bits, " << bytes << " bytes, item " << first + i;
+                }
+            }
+        }
+    }
+
+    for (uint32_t maxValue : {255u, 511u, 65535u, 0xFFFFFFFFu})
+    {
+        std::vector<uint32_t> values(777);
+        for (uint32_t& v : values)
+            v = Pseudo(state) % (uint64_t(maxValue) + 1);
+        values[5] = maxValue;
+        PackedBitVectorInt vector;
+        PackInts(vector, values.data(), uint32_t(values.size()));
+        std::vector<uint32_t> back(values.size());
+        UnpackInts(vector, back.data());
+        EXPECT_EQ(back, values) << maxValue;
+    }
+}
+
 TEST(PackedBitVector, UnpackingScalesInDoublePrecisionAndReadsUpTo32Bits)
 {
     // A stored 32-bit float vector (not written by this system) keeps full precision of its codes.
