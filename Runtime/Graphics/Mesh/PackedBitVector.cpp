@@ -253,7 +253,8 @@ void UnpackIntValues(const PackedBitVectorInt& vector, T* dest)
     const uint32_t count = vector.m_NumItems;
     if (vector.m_BitSize == 0)
     {
-        std::memset(dest, 0, size_t(count) * sizeof(T));
+        if (count != 0)
+            std::memset(dest, 0, size_t(count) * sizeof(T));
         return;
     }
     T* out = dest;
