@@ -185,6 +185,8 @@ bool CompressedMesh::IsValid() const
 
 void CompressMesh(CompressedMesh& compressed, const Mesh& mesh, const MeshCompressionBits& bits)
 {
+    // Vectors of channels the mesh lacks stay empty, also in a record that held something before.
+    compressed = CompressedMesh();
     const MeshDataBlock& block = mesh.GetMeshData();
     const VertexData& vertexData = block.vertexData;
     const uint32_t vertexCount = vertexData.GetData() != nullptr ? vertexData.GetVertexCount() : 0;

@@ -398,15 +398,21 @@ TEST_F(CompressedMeshTest, TheCompressorStoresUpToThreeWeightsIn31sts)
     }
 }
 
-TEST_F(CompressedMeshTest, LevelOneTexCoordsOfASmallRangeUseFewerBits)
+TEST_F(CompressedMeshTest, LevelOneTexCoordsOfASmallRangeUseFewerBitsAndStaleVectorsAreDropped)
 {
     Mesh* mesh = MakeMesh();
     SetPositions(*mesh, {{0, 0, 0}, {1, 0, 0}}, kBit(kShaderChannelTexCoord0));
     SetChannelFloats(*mesh, kShaderChannelTexCoord0, {0.25f, 0.25f, 0.5f, 0.375f});
-    CompressedMesh compressed;
+    // A record that held other geometry keeps none of it.
+    CompressedMesh compressed = Positions(5);
+    SetFloats(compressed.m_Normals, std::vector<float>(10, 0.5f));
+    compressed.m_UVInfo = 0x7777;
     CompressMesh(compressed, *mesh, GetMeshCompressionBits(1));
     EXPECT_EQ(compressed.m_UV.m_BitSize, 16 - 2) << "range 0.25";
     EXPECT_EQ(compressed.m_UVInfo, 5u);
+    EXPECT_EQ(compressed.m_Vertices.m_NumItems, 6u);
+    EXPECT_EQ(compressed.m_Normals.m_NumItems, 0u);
+    EXPECT_TRUE(compressed.IsValid());
 }
 
 TEST_F(CompressedMeshTest, CorruptRecordsAreReportedAndLeaveTheMeshAsItWas)
