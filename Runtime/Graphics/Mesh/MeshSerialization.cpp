@@ -36,8 +36,8 @@ struct StoredColorRGBA
 
 // Copies min(vertex count, array length) elements into the channel when it has the format and at least
 // the components the elements hold.
-void CopyLegacyChannel(VertexData& data, uint32_t channel, uint8_t format, uint32_t componentBytes,
-                       uint32_t components, const void* source, uint32_t sourceCount)
+void CopyLegacyChannel(VertexData& data, uint32_t channel, uint8_t format, uint32_t componentBytes, uint32_t components,
+                       const void* source, uint32_t sourceCount)
 {
     const ChannelInfo& info = data.GetChannel(channel);
     if (data.GetData() == nullptr || info.dimension < components || info.format != format)

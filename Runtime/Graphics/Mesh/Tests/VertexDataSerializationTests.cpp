@@ -276,8 +276,7 @@ TEST(VertexDataSerializationTests, ByteOrderRepairReversesFloatComponentsOnly)
     for (uint32_t i = 0; i < 40; ++i)
         bytes[i] = uint8_t(i);
     record.data.SwapByteOrder();
-    const std::vector<uint8_t> expectedVertex0 = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10,
-                                                  9,  8,  13, 12, 15, 14, 16, 17, 18, 19};
+    const std::vector<uint8_t> expectedVertex0 = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 13, 12, 15, 14, 16, 17, 18, 19};
     EXPECT_EQ(Bytes(bytes, 20), expectedVertex0);
     EXPECT_EQ(bytes[20], 23);
     EXPECT_EQ(bytes[36], 36) << "colour bytes stay";
@@ -289,8 +288,8 @@ TEST(VertexDataSerializationTests, LegacyChannelConversions)
     EXPECT_EQ(ConvertLegacyChannelMask(0x1F), 0x1Fu);
     EXPECT_EQ(ConvertLegacyChannelMask(0xFFFFFFC0), 0u);
 
-    const ChannelInfo stored[6] = {{0, 0, 0, 3}, {0, 12, 0, 3}, {0, 24, 3, 1}, {0, 25, 0, 2}, {0, 33, 0, 2},
-                                   {1, 0, 0, 4}};
+    const ChannelInfo stored[6] = {{0, 0, 0, 3},  {0, 12, 0, 3}, {0, 24, 3, 1},
+                                   {0, 25, 0, 2}, {0, 33, 0, 2}, {1, 0, 0, 4}};
     ChannelInfo out[kShaderChannelCount];
     std::memset(out, 0x55, sizeof(out));
     ConvertLegacyChannels(out, stored, 5);
