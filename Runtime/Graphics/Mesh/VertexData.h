@@ -151,6 +151,7 @@ private:
     bool LayoutFromStoredChannels(const ChannelInfo* stored, uint32_t storedCount);
     // Takes the stored byte count in place of the computed size; false when it is short of the layout.
     bool AcceptStoredDataSize(uint32_t storedSize);
+    void PrepareBufferForStoredBytes(uint32_t previousSize);
     // A refused record: no channels, no vertices, no buffer.
     void ClearRefused();
 

@@ -149,9 +149,23 @@ bool VertexData::AcceptStoredDataSize(uint32_t storedSize)
     return true;
 }
 
+// A buffer of the stored size for bytes about to be read over it: a record read again with a buffer of
+// that size keeps it (only the spare bytes are cleared), else a fresh zero-filled one.
+void VertexData::PrepareBufferForStoredBytes(uint32_t previousSize)
+{
+    if (m_Data != nullptr && previousSize == m_DataSize)
+    {
+        std::memset(m_Data + m_DataSize, 0, kVertexDataPadding);
+        return;
+    }
+    FreeVertexDataBuffer(m_Data);
+    m_Data = AllocateVertexDataBuffer(m_DataSize);
+}
+
 template <class Reader>
 void VertexData::ReadStored(Reader& reader)
 {
+    const uint32_t previousSize = m_Data != nullptr ? m_DataSize : 0;
     reader.Transfer(m_CurrentChannels);
     reader.Transfer(m_VertexCount);
     const uint32_t storedCount = reader.ReadArraySize();
@@ -176,8 +190,7 @@ void VertexData::ReadStored(Reader& reader)
         ClearRefused();
         return;
     }
-    FreeVertexDataBuffer(m_Data);
-    m_Data = AllocateVertexDataBuffer(m_DataSize);
+    PrepareBufferForStoredBytes(previousSize);
     reader.ReadTypelessData(storedSize, m_Data);
 }
 
@@ -229,8 +242,7 @@ void VertexData::ReadStoredConverting(ConvertingReader& reader)
         ClearRefused();
         return;
     }
-    FreeVertexDataBuffer(m_Data);
-    m_Data = AllocateVertexDataBuffer(m_DataSize);
+    PrepareBufferForStoredBytes(previousSize);
     reader.ReadTypelessData(storedSize, m_Data);
 }
 
