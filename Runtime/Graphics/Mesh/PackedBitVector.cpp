@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -43,74 +46,155 @@ private:
     uint32_t m_Shift = 0;
 };
 
-// Reads consecutive values of one bit size from item first on. Values the array does not hold read as
-// 0 with stored false; the hot path takes one compare and a five-byte window.
-class BitReader
+// Values from item 0 on that lie inside both the count and the bytes; none for a bit size above 32.
+uint64_t ReadableItems(uint32_t numItems, uint32_t size, uint32_t bits)
 {
-public:
-    BitReader(const uint8_t* data, uint32_t size, uint32_t numItems, uint32_t bits, uint64_t first)
-        : m_Data(data), m_Bits(bits), m_Mask(BitMask(bits)), m_Index(first)
-    {
-        // Values that lie inside both the count and the bytes.
-        uint64_t readable = numItems;
-        if (bits > 32)
-            readable = 0;
-        else if (bits != 0)
-            readable = std::min<uint64_t>(readable, uint64_t(size) * 8 / bits);
-        m_Readable = readable;
-        // Values whose five-byte window lies inside the bytes.
-        m_FastEnd = 0;
-        if (bits != 0 && bits <= 32 && size >= 5)
-            m_FastEnd = std::min<uint64_t>(readable, (uint64_t(size - 5) * 8 + 7) / bits + 1);
-        const uint64_t bit = first * (bits <= 32 ? bits : 0);
-        m_Byte = bit >> 3;
-        m_Shift = uint32_t(bit & 7);
-    }
+    if (bits == 0 || bits > 32)
+        return bits == 0 ? numItems : 0;
+    return std::min<uint64_t>(numItems, uint64_t(size) * 8 / bits);
+}
 
-    uint32_t Next()
+// Decodes count codes from item first on, all of them inside the bytes. Most go through a word window
+// that may read a few bytes past a value, so only values whose whole window lies inside the array take
+// it; the last few are read byte by byte.
+void DecodeCodes(const uint8_t* data, uint32_t size, uint32_t bits, uint64_t first, uint32_t count, uint32_t* out)
+{
+    const uint32_t mask = BitMask(bits);
+    const uint64_t firstBit = first * bits;
+    const uint8_t* base = data + size_t(firstBit >> 3);
+    const uint32_t window = bits <= 25 ? 4 : 8;
+    uint32_t fast = 0;
+    if (size >= window)
     {
-        uint32_t value = 0;
-        if (m_Index < m_FastEnd)
+        // The last item whose window starts at or before size - window.
+        const uint64_t lastItem = (uint64_t(size - window) * 8 + 7) / bits;
+        if (lastItem >= first)
+            fast = uint32_t(std::min<uint64_t>(count, lastItem - first + 1));
+    }
+    uint32_t i = 0;
+    const uint32_t offset = uint32_t(firstBit & 7);
+    if (offset == 0 && bits == 16)
+    {
+        for (; i < fast; ++i)
         {
-            uint32_t low;
-            std::memcpy(&low, m_Data + m_Byte, 4);
-            const uint32_t high = m_Data[m_Byte + 4];
-            value = m_Shift == 0 ? low : (low >> m_Shift) | (high << (32 - m_Shift));
-            value &= m_Mask;
+            uint16_t value;
+            std::memcpy(&value, base + 2 * i, 2);
+            out[i] = value;
         }
-        else if (m_Index < m_Readable)
+    }
+    else if (offset == 0 && bits == 8)
+    {
+        for (; i < fast; ++i)
+            out[i] = base[i];
+    }
+    else if (window == 4)
+    {
+        uint32_t bit = offset;
+        for (; i < fast; ++i, bit += bits)
         {
-            uint64_t window = 0;
-            const uint64_t needed = (m_Shift + m_Bits + 7) >> 3;
-            for (uint64_t i = 0; i < needed; ++i)
-                window |= uint64_t(m_Data[m_Byte + i]) << (8 * i);
-            value = uint32_t(window >> m_Shift) & m_Mask;
+            uint32_t word;
+            std::memcpy(&word, base + (bit >> 3), 4);
+            out[i] = (word >> (bit & 7)) & mask;
+        }
+    }
+    else
+    {
+        uint32_t bit = offset;
+        for (; i < fast; ++i, bit += bits)
+        {
+            uint64_t word;
+            std::memcpy(&word, base + (bit >> 3), 8);
+            out[i] = uint32_t(word >> (bit & 7)) & mask;
+        }
+    }
+    for (; i < count; ++i)
+    {
+        const uint64_t bit = firstBit + uint64_t(i) * bits - (firstBit & ~uint64_t(7));
+        const uint8_t* bytes = base + size_t(bit >> 3);
+        const uint32_t shift = uint32_t(bit & 7);
+        const uint32_t needed = (shift + bits + 7) >> 3;
+        uint64_t word = 0;
+        for (uint32_t b = 0; b < needed; ++b)
+            word |= uint64_t(bytes[b]) << (8 * b);
+        out[i] = uint32_t(word >> shift) & mask;
+    }
+}
+
+constexpr uint32_t kCodeBlock = 512;
+
+// Four 32-bit codes to floats in place of the scalar form (the same double-precision steps).
+inline __m128 ConvertFour(__m128i four, __m128d scales, __m128d offsets)
+{
+    const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(four), scales), offsets);
+    const __m128d high =
+        _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 3, 2))), scales), offsets);
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// Byte-aligned 8- or 16-bit codes straight from the bytes, eight at a time, over whole groups of the n
+// values; returns how many it converted.
+uint32_t ConvertAlignedCodes(const uint8_t* bytes, uint32_t bits, uint64_t n, double scale, double offset, float* out)
+{
+    const __m128d scales = _mm_set1_pd(scale);
+    const __m128d offsets = _mm_set1_pd(offset);
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t groups = uint32_t(std::min<uint64_t>(n, 0xFFFFFFF8u) / 8);
+    for (uint32_t g = 0; g < groups; ++g)
+    {
+        __m128i eight;
+        if (bits == 16)
+        {
+            eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + size_t(g) * 16));
         }
         else
         {
-            m_Stored = false;
+            eight = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + size_t(g) * 8)), zero);
         }
-        ++m_Index;
-        m_Shift += m_Bits;
-        m_Byte += m_Shift >> 3;
-        m_Shift &= 7;
-        return value;
+        float* group = out + size_t(g) * 8;
+        _mm_storeu_ps(group, ConvertFour(_mm_unpacklo_epi16(eight, zero), scales, offsets));
+        _mm_storeu_ps(group + 4, ConvertFour(_mm_unpackhi_epi16(eight, zero), scales, offsets));
     }
-    // Whether every value read so far was held by the array.
-    bool Stored() const { return m_Stored; }
-    bool IsStored(uint64_t index) const { return index < m_Readable; }
+    return groups * 8;
+}
 
-private:
-    const uint8_t* m_Data;
-    uint32_t m_Bits;
-    uint32_t m_Mask;
-    uint64_t m_Index;
-    uint64_t m_Readable;
-    uint64_t m_FastEnd;
-    uint64_t m_Byte;
-    uint32_t m_Shift;
-    bool m_Stored = true;
-};
+// start + code x scale for codes below 2^31, in double precision as the scalar form, four at a time.
+void ConvertCodes(const uint32_t* codes, uint32_t n, double scale, double offset, float* out)
+{
+    const __m128d scales = _mm_set1_pd(scale);
+    const __m128d offsets = _mm_set1_pd(offset);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i,
+                      ConvertFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)), scales, offsets));
+    for (; i < n; ++i)
+        out[i] = float(double(int32_t(codes[i])) * scale + offset);
+}
+
+// Hands count codes from item first on to emit in blocks (codes, n); codes is null for a run of values
+// that the array does not hold.
+template <class Emit>
+void ForEachCodeBlock(const dynamic_array<uint8_t>& data, uint32_t numItems, uint32_t bits, uint64_t first,
+                      uint64_t count, Emit&& emit)
+{
+    const uint64_t readable = ReadableItems(numItems, data.size(), bits);
+    uint32_t codes[kCodeBlock];
+    for (uint64_t done = 0; done < count;)
+    {
+        const uint64_t item = first + done;
+        uint32_t n = uint32_t(std::min<uint64_t>(kCodeBlock, count - done));
+        if (item >= readable)
+        {
+            emit(static_cast<const uint32_t*>(nullptr), n);
+        }
+        else
+        {
+            n = uint32_t(std::min<uint64_t>(n, readable - item));
+            DecodeCodes(data.data(), data.size(), bits, item, n, codes);
+            emit(static_cast<const uint32_t*>(codes), n);
+        }
+        done += n;
+    }
+}
 
 // t in [0, 1] with NaN as 0.
 inline float ClampUnit(float t)
@@ -172,9 +256,14 @@ void UnpackIntValues(const PackedBitVectorInt& vector, T* dest)
         std::memset(dest, 0, size_t(count) * sizeof(T));
         return;
     }
-    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), count, vector.m_BitSize, 0);
-    for (uint32_t i = 0; i < count; ++i)
-        dest[i] = T(reader.Next());
+    T* out = dest;
+    ForEachCodeBlock(vector.m_Data, count, vector.m_BitSize, 0, count,
+                     [&](const uint32_t* codes, uint32_t n)
+                     {
+                         for (uint32_t i = 0; i < n; ++i)
+                             out[i] = codes != nullptr ? T(codes[i]) : T(0);
+                         out += n;
+                     });
 }
 } // namespace
 
@@ -275,27 +364,54 @@ void UnpackFloats(const PackedBitVectorFloat& vector, float* dest, int32_t items
     const uint32_t bits = vector.m_BitSize;
     const double scale = double(vector.m_Range) / double(BitMask(bits));
     const double offset = double(start);
-    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), vector.m_NumItems, bits, first);
-    for (uint32_t c = 0; c < chunks; ++c)
+    // Contiguous chunks are one run; others are walked chunk by chunk.
+    const bool contiguous = uint64_t(chunkStride) == uint64_t(perChunk) * 4;
+    float* flat = dest;
+    uint64_t total = uint64_t(chunks) * perChunk;
+    uint64_t next = first;
+    // Whole bytes or byte pairs per value go straight from the bytes as long as the array holds them.
+    if (contiguous && (bits == 8 || bits == 16))
     {
-        float* chunk = reinterpret_cast<float*>(base + size_t(c) * size_t(chunkStride));
-        for (uint32_t i = 0; i < perChunk; ++i)
+        const uint64_t readable = ReadableItems(vector.m_NumItems, vector.m_Data.size(), bits);
+        if (first < readable)
         {
-            const uint32_t q = reader.Next();
-            chunk[i] = float(double(q) * scale + offset);
+            const uint32_t converted =
+                ConvertAlignedCodes(vector.m_Data.data() + size_t(first * bits / 8), bits,
+                                    std::min<uint64_t>(total, readable - first), scale, offset, flat);
+            flat += converted;
+            next += converted;
+            total -= converted;
         }
     }
-    if (reader.Stored())
-        return;
-    // Values past what the array holds read as the start.
-    uint64_t index = first;
-    for (uint32_t c = 0; c < chunks; ++c)
-    {
-        float* chunk = reinterpret_cast<float*>(base + size_t(c) * size_t(chunkStride));
-        for (uint32_t i = 0; i < perChunk; ++i, ++index)
-            if (!reader.IsStored(index))
-                chunk[i] = start;
-    }
+    uint32_t chunk = 0;
+    uint32_t item = 0;
+    float* chunkBase = dest;
+    ForEachCodeBlock(vector.m_Data, vector.m_NumItems, bits, next, total,
+                     [&](const uint32_t* codes, uint32_t n)
+                     {
+                         if (contiguous)
+                         {
+                             if (codes == nullptr)
+                                 std::fill(flat, flat + n, start);
+                             else if (bits < 32)
+                                 ConvertCodes(codes, n, scale, offset, flat);
+                             else
+                                 for (uint32_t i = 0; i < n; ++i)
+                                     flat[i] = float(double(codes[i]) * scale + offset);
+                             flat += n;
+                             return;
+                         }
+                         for (uint32_t i = 0; i < n; ++i)
+                         {
+                             chunkBase[item] = codes != nullptr ? float(double(codes[i]) * scale + offset) : start;
+                             if (++item == perChunk)
+                             {
+                                 item = 0;
+                                 ++chunk;
+                                 chunkBase = reinterpret_cast<float*>(base + size_t(chunk) * size_t(chunkStride));
+                             }
+                         }
+                     });
 }
 
 void PackInts(PackedBitVectorInt& vector, const uint32_t* values, uint32_t count)
