@@ -299,6 +299,45 @@ TEST_F(MeshSerializationTest, ACompressedMeshIsStoredCompressedAndCopiedExactly)
     EXPECT_EQ(copy->GetMeshCompression(), 2);
 }
 
+TEST_F(MeshSerializationTest, TheStoredLevel2MeshAndItsBigEndianTwinDecompressToTheSameGeometry)
+{
+    Mesh* little = MakeMesh();
+    const dynamic_array<uint8_t> stored = Fixture("mesh-level2.bin");
+    EXPECT_EQ(ReadMesh<DirectReader>(*little, stored), stored.size());
+    Mesh* big = MakeMesh();
+    const dynamic_array<uint8_t> storedBig = Fixture("mesh-level2-be.bin");
+    EXPECT_EQ(ReadMesh<SwappingDirectReader>(*big, storedBig), storedBig.size());
+
+    // Positions span -1 to 4 at 16 bits.
+    const float step = 5.0f / 65535.0f;
+    for (Mesh* mesh : {little, big})
+    {
+        EXPECT_STREQ(mesh->GetName(), "Compressed");
+        EXPECT_EQ(mesh->GetMeshCompression(), 2);
+        ASSERT_EQ(mesh->GetVertexCount(), 3u);
+        EXPECT_NEAR(Position(*mesh, 1).z, 3.0f, step);
+        EXPECT_NEAR(Position(*mesh, 2).x, 4.0f, step);
+        EXPECT_NEAR(Position(*mesh, 2).y, -1.0f, step);
+        ASSERT_EQ(mesh->GetTotalIndexCount(), 3u);
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(mesh->GetMeshData().indexBuffer.data());
+        EXPECT_EQ(std::vector<uint16_t>(indices, indices + 3), (std::vector<uint16_t>{0, 1, 2}));
+        ASSERT_EQ(mesh->GetMeshData().skin.size(), 3u);
+        EXPECT_EQ(mesh->GetMeshData().skin[0].weight[0], 1.0f);
+        EXPECT_EQ(mesh->GetMeshData().skin[0].boneIndex[0], 2);
+        EXPECT_EQ(mesh->GetBoneCount(), 4u);
+    }
+    EXPECT_EQ(VertexBytes(*little), VertexBytes(*big));
+    EXPECT_EQ(IndexBytes(*little), IndexBytes(*big));
+
+    // Stored again compressed, it reads back within the same step.
+    Mesh* again = MakeMesh();
+    ReadMesh<DirectReader>(*again, WriteMesh(*little));
+    ASSERT_EQ(again->GetVertexCount(), 3u);
+    for (uint32_t v = 0; v < 3; ++v)
+        EXPECT_NEAR(Position(*again, v).x, Position(*little, v).x, step) << v;
+    EXPECT_EQ(IndexBytes(*again), IndexBytes(*little));
+}
+
 TEST_F(MeshSerializationTest, ALevelWithoutBitSizesIsWrittenUncompressedWithAWarning)
 {
     Mesh* mesh = MakeMesh();

@@ -15,6 +15,8 @@ Files:
   mesh-v8[-be].bin         a version-8 mesh: two sub-meshes, a skin, one blend shape, two bones
   mesh-v8-<fault>.bin      the same mesh with one fault each (see FAULTS)
   mesh-v8-baked.bin        the same mesh with baked convex (3 bytes) and triangle (5 bytes) data
+  mesh-level2[-be].bin     a level-2 compressed mesh: empty plain fields, the compressed record of
+                           compressed_mesh_fixtures.py (three vertices, a skin, one triangle)
   mesh-v5.bin, mesh-v5.tree  a version-5 mesh with its stored type tree (recursive form, version 9):
                            3 m_Vertices, 3 m_UV, 2 m_Colors, one version-1 SubMesh with isTriStrip 1
 """
@@ -317,6 +319,44 @@ def mesh_v8(order, fault=None, baked=False):
     return bytes(w.data)
 
 
+def mesh_level2(order):
+    import sys
+    sys.path.insert(0, HERE)
+    import compressed_mesh_fixtures
+
+    w = Stream(order)
+    w.string("Compressed")
+    w.u32(1)
+    for v in (0, 3, 0, 0, 3):
+        w.u32(v)
+    write_aabb(w, (1.5, 0.5, 1.5), (2.5, 1.5, 1.5))
+    for _ in range(4):  # m_Shapes: four empty arrays
+        w.u32(0)
+    w.u32(4)  # m_BindPose: identity for the four bones the skin names
+    for b in range(4):
+        for r in range(4):
+            for c in range(4):
+                w.f32(1.0 if r == c else 0.0)
+    w.u32(4)
+    for b in range(4):
+        w.u32(0x100 + b)
+    w.u32(0x100)  # m_RootBoneNameHash
+    w.u8(2)  # m_MeshCompression
+    w.u8(1)
+    w.u8(0)
+    w.u8(0)
+    w.u32(0)  # m_IndexBuffer
+    w.u32(0)  # m_Skin
+    write_vertex_data(w, 0, 0, [(0, 0, 0, 0)] * 8, b"")
+    w.align()
+    w.raw(compressed_mesh_fixtures.compressed_mesh_fixture(order))
+    write_aabb(w, (1.5, 0.5, 1.5), (2.5, 1.5, 1.5))
+    w.i32(0)
+    w.u32(0)
+    w.u32(0)
+    return bytes(w.data)
+
+
 # The version-5 mesh and its stored type tree (recursive form of format version 9).
 class Node:
     def __init__(self, type_name, name, size, meta=0, is_array=0, version=1, children=None):
@@ -423,6 +463,7 @@ def main():
         files["vertexdata-6%s.bin" % suffix] = vertexdata_6(order)
         files["vertexdata-0%s.bin" % suffix] = vertexdata_0(order)
         files["mesh-v8%s.bin" % suffix] = mesh_v8(order)
+        files["mesh-level2%s.bin" % suffix] = mesh_level2(order)
     files.update(vertexdata_faults())
     for fault in FAULTS:
         files["mesh-v8-%s.bin" % fault] = mesh_v8("<", fault)
