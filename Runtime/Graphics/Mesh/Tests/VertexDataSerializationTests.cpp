@@ -299,3 +299,60 @@ TEST(VertexDataSerializationTests, LegacyChannelConversions)
     EXPECT_EQ(out[kShaderChannelTangent].stream, 1);
     EXPECT_EQ(out[kShaderChannelTangent].dimension, 4);
 }
+
+TEST(VertexDataSerializationTests, StoredDataWithoutBytesKeepABufferOnlyWhileItHoldsTheNewLayout)
+{
+    // A stored record of the current channels and count but without m_DataSize.
+    TypeTree tree(kLabelTempAlloc);
+    tree.SetName(tree.Root(), "Base");
+    tree.SetTypeName(tree.Root(), "VertexData");
+    tree.Node(tree.Root()).byteSize = -1;
+    auto add =
+        [&](uint32_t parent, const char* name, const char* type, int32_t size, uint32_t meta = 0, bool isArray = false)
+    {
+        TypeTreeIterator it = tree.AddChildNode(parent);
+        tree.SetName(it, name);
+        tree.SetTypeName(it, type);
+        tree.Node(it).byteSize = size;
+        tree.Node(it).metaFlag = meta;
+        tree.Node(it).isArray = isArray ? 1 : 0;
+        return it.Index();
+    };
+    add(0, "m_CurrentChannels", "int", 4);
+    add(0, "m_VertexCount", "unsigned int", 4);
+    const uint32_t channels = add(0, "m_Channels", "vector", -1, kTypeTreeAnyChildAligns);
+    const uint32_t array = add(channels, "Array", "Array", -1, kTypeTreeAlignBytes, true);
+    add(array, "size", "int", 4);
+    const uint32_t element = add(array, "data", "ChannelInfo", 4);
+    for (const char* field : {"stream", "offset", "format", "dimension"})
+        add(element, field, "UInt8", 1);
+
+    dynamic_array<uint8_t> bytes(kLabelTempAlloc);
+    const uint32_t header[3] = {1, 10, 8};
+    bytes.resize(12 + 32, 0);
+    std::memcpy(bytes.data(), header, sizeof(header));
+    bytes[12 + 3] = 3; // position: Float x 3 in stream 0
+
+    // The same layout: the buffer and its bytes stay.
+    OwnedVertexData same;
+    same.data.Resize(10, 0x01, 0, DefaultStreamLayout(), DefaultChannelFormats());
+    same.data.GetData()[5] = 42;
+    const uint8_t* buffer = same.data.GetData();
+    ASSERT_TRUE(ReadConverting(same.data, tree, bytes));
+    EXPECT_EQ(same.data.GetData(), buffer);
+    EXPECT_EQ(same.data.GetData()[5], 42);
+
+    // A buffer too small for the new layout is replaced by a zero-filled one that fits.
+    OwnedVertexData smaller;
+    smaller.data.Resize(2, 0x01, 0, DefaultStreamLayout(), DefaultChannelFormats());
+    ASSERT_TRUE(ReadConverting(smaller.data, tree, bytes));
+    EXPECT_EQ(smaller.data.GetDataSize(), 120u);
+    ASSERT_NE(smaller.data.GetData(), nullptr);
+    EXPECT_EQ(Bytes(smaller.data.GetData(), 120), std::vector<uint8_t>(120, 0));
+
+    // Without a buffer there is still none.
+    OwnedVertexData fresh;
+    ASSERT_TRUE(ReadConverting(fresh.data, tree, bytes));
+    EXPECT_EQ(fresh.data.GetVertexCount(), 10u);
+    EXPECT_EQ(fresh.data.GetData(), nullptr);
+}
