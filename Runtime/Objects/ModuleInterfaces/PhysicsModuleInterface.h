@@ -27,8 +27,9 @@ public:
     virtual void* CookMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& transform, uint32_t transformBits,
                            float skinWidth) = 0;
     // A collision mesh of the kind made from data the physics module cooked earlier (stored with a mesh);
-    // released like a cooked mesh of that kind. Null when the data cannot be used.
-    virtual void* CreateMeshFromCookedData(int32_t kind, const void* data, uint32_t size) = 0;
+    // released like a cooked mesh of that kind. Null when the data cannot be used (and from a module that
+    // reads no stored data).
+    virtual void* CreateMeshFromCookedData(int32_t kind, const void* data, uint32_t size) { return nullptr; }
     // Each releases a handle its kind of cook returned.
     virtual void ReleaseTriangleMesh(void* mesh) = 0;
     virtual void ReleaseConvexMesh(void* mesh) = 0;

@@ -39,11 +39,6 @@ public:
         events.push_back(std::string("cook ") + (convex ? "convex " : "triangle ") + std::to_string(cooks));
         return Handle(cooks);
     }
-    void* CreateMeshFromCookedData(int32_t, const void*, uint32_t) override
-    {
-        ADD_FAILURE() << "the cache reads no stored data";
-        return nullptr;
-    }
     void ReleaseTriangleMesh(void* mesh) override { events.push_back("release triangle " + Tag(mesh)); }
     void ReleaseConvexMesh(void* mesh) override { events.push_back("release convex " + Tag(mesh)); }
     void SetCapsuleHeight(Component&, float) override { ADD_FAILURE() << "the cache sets no collider"; }

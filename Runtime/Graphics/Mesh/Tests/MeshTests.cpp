@@ -19,7 +19,6 @@ public:
     {
         return reinterpret_cast<void*>(uintptr_t(0x100 + ++cooks));
     }
-    void* CreateMeshFromCookedData(int32_t, const void*, uint32_t) override { return nullptr; }
     void ReleaseTriangleMesh(void*) override { ++releases; }
     void ReleaseConvexMesh(void*) override { ++releases; }
     void SetCapsuleHeight(Component&, float) override {}

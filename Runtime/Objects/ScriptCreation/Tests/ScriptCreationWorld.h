@@ -121,7 +121,6 @@ class TestPhysics : public PhysicsModuleInterface
 {
 public:
     void* CookMesh(Mesh&, bool, bool, const Matrix4x4f&, uint32_t, float) override { return nullptr; }
-    void* CreateMeshFromCookedData(int32_t, const void*, uint32_t) override { return nullptr; }
     void ReleaseTriangleMesh(void*) override {}
     void ReleaseConvexMesh(void*) override {}
     void SetCapsuleHeight(Component& capsuleCollider, float height) override;
