@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/AllocationManager.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Text/FormatString.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/TriangleStripifier.h"
@@ -452,9 +453,121 @@ void Mesh::ConvertUnsupportedChannelFormats()
     MatchDeviceColorOrder(true);
 }
 
+namespace
+{
+void ReportLoadedDataError(const Mesh& mesh, const char* what)
+{
+    EngineString text = FormatString("Mesh '%s': %s", mesh.GetName(), what);
+    LogMessage(text.c_str(), 0, "", 0, kLogModeError, mesh.GetInstanceID());
+}
+
+// The first invariant of the blend shapes that the data break, or null: ranges inside their arrays and
+// following each other, deltas of existing vertices sorted by vertex within each frame, weights
+// rising within each channel.
+const char* FindBlendShapeFault(const BlendShapeData& shapes, uint32_t vertexCount)
+{
+    if (shapes.fullWeights.size() != shapes.shapes.size())
+        return "the blend shapes have not one full weight per frame; they are cleared";
+    uint64_t nextFrame = 0;
+    for (const MeshBlendShapeChannel& channel : shapes.channels)
+    {
+        if (channel.frameIndex < 0 || channel.frameCount < 0 || uint64_t(channel.frameIndex) != nextFrame ||
+            nextFrame + uint64_t(channel.frameCount) > shapes.shapes.size())
+            return "a blend shape channel's frames lie outside the frames; the blend shapes are cleared";
+        for (int32_t f = channel.frameIndex + 1; f < channel.frameIndex + channel.frameCount; ++f)
+            if (!(shapes.fullWeights[f] > shapes.fullWeights[f - 1]))
+                return "a blend shape channel's full weights do not rise; the blend shapes are cleared";
+        nextFrame += uint64_t(channel.frameCount);
+    }
+    if (nextFrame != shapes.shapes.size())
+        return "blend shape frames belong to no channel; the blend shapes are cleared";
+    uint64_t nextDelta = 0;
+    for (const MeshBlendShape& frame : shapes.shapes)
+    {
+        if (uint64_t(frame.firstVertex) != nextDelta ||
+            nextDelta + uint64_t(frame.vertexCount) > shapes.vertices.size())
+            return "a blend shape frame's deltas lie outside the deltas; the blend shapes are cleared";
+        for (uint32_t i = frame.firstVertex; i < frame.firstVertex + frame.vertexCount; ++i)
+        {
+            const uint32_t index = shapes.vertices[i].index;
+            if (index >= vertexCount)
+                return "a blend shape delta moves a vertex the mesh does not have; the blend shapes are cleared";
+            if (i > frame.firstVertex && index <= shapes.vertices[i - 1].index)
+                return "a blend shape frame's deltas are not sorted by vertex; the blend shapes are cleared";
+        }
+        nextDelta += frame.vertexCount;
+    }
+    if (nextDelta != shapes.vertices.size())
+        return "blend shape deltas belong to no frame; the blend shapes are cleared";
+    return nullptr;
+}
+} // namespace
+
+void Mesh::ValidateLoadedData()
+{
+    const uint32_t vertexCount = GetVertexCount();
+    MeshDataBlock* data = m_Data;
+    auto writable = [&]() -> MeshDataBlock&
+    {
+        UnshareMeshData();
+        data = m_Data;
+        return *data;
+    };
+
+    if (!data->skin.empty() && data->skin.size() != vertexCount)
+    {
+        ReportLoadedDataError(*this, "the skin does not have one entry per vertex; it is emptied");
+        writable().skin.clear();
+    }
+
+    // One pass over the indices: the draws, bounds, normals and conversions all index the vertices.
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(data->indexBuffer.data());
+    const uint32_t indexCount = data->indexBuffer.size() / 2;
+    uint32_t maxIndex = 0;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, indices + i, sizeof(index));
+        maxIndex = index > maxIndex ? index : maxIndex;
+    }
+    if (indexCount != 0 && maxIndex >= vertexCount)
+    {
+        ReportLoadedDataError(*this, "an index is past the last vertex; the indices are emptied");
+        writable().indexBuffer.clear();
+    }
+
+    const uint64_t indexBytes = data->indexBuffer.size();
+    for (uint32_t s = 0; s < data->subMeshes.size(); ++s)
+    {
+        const SubMesh& subMesh = data->subMeshes[s];
+        if (subMesh.indexCount == 0 && subMesh.firstByte == 0)
+            continue;
+        const bool insideIndices = (subMesh.firstByte & 1) == 0 &&
+                                   uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 <= indexBytes;
+        const bool insideVertices =
+            subMesh.indexCount == 0 || uint64_t(subMesh.firstVertex) + uint64_t(subMesh.vertexCount) <= vertexCount;
+        if (insideIndices && insideVertices)
+            continue;
+        EngineString text = FormatString("sub-mesh %u lies outside the %s; it is emptied", s,
+                                         insideIndices ? "vertices" : "index buffer");
+        ReportLoadedDataError(*this, text.c_str());
+        SubMesh& emptied = writable().subMeshes[s];
+        const int32_t topology = emptied.topology;
+        emptied = SubMesh();
+        emptied.topology = topology;
+    }
+
+    if (const char* fault = FindBlendShapeFault(m_Shapes, vertexCount))
+    {
+        ReportLoadedDataError(*this, fault);
+        m_Shapes.Clear();
+    }
+}
+
 void Mesh::AwakeAfterLoad(int32_t mode)
 {
     m_CollisionMesh.AwakeAfterLoad(mode);
+    ValidateLoadedData();
     UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0 && s_MeshIDGenerator != nullptr)
         m_MeshID = s_MeshIDGenerator->Allocate();

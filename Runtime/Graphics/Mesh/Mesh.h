@@ -201,7 +201,26 @@ public:
     void CleanupBeforeDelete() override;
     static Mesh* InstantiateForOwner(Mesh* mesh, Object& owner);
 
+    // The stored form, one instance per visitor (MeshSerialization.cpp).
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer);
+    void WriteSerialized(DirectWriter& writer) override;
+    void ReadSerialized(DirectReader& reader) override;
+    void RemapReferences(ReferenceRemapper& remapper) override;
+    void BuildTypeTree(TypeTreeBuilder& builder) override;
+    void ReadSerializedSwapped(SwappingDirectReader& reader) override;
+    void ReadSerializedConverting(ConvertingReader& reader) override;
+
 private:
+    template <class TransferFunction>
+    void TransferGeometry(TransferFunction& transfer);
+    template <class TransferFunction>
+    void TransferBakedCollisionMeshes(TransferFunction& transfer);
+    void ReadLegacyVertexArrays(ConvertingReader& reader);
+    // Checks what a file may hold against what the rest of the mesh code relies on, before the upload:
+    // out-of-range sub-meshes, indices, skins and blend shapes are emptied with an error naming the mesh.
+    void ValidateLoadedData();
+
     void NotifyBoundsChanged();
     void DeleteSkinWeightBuffers();
     static AABB BoundsFromMinMax(const BoundsMinMax& box);

@@ -33,6 +33,32 @@ struct SubMesh
     // The smallest index used, and largest - smallest + 1.
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+
+    // 44 bytes in the stream; the two converted members are not stored. Version 1 stored a strip flag
+    // in place of the topology.
+    static const char* GetSerializedTypeName() { return "SubMesh"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        if constexpr (TransferFunction::kIsConverting)
+        {
+            if (transfer.IsOldVersion(1))
+            {
+                uint32_t isTriStrip = 0;
+                transfer.Transfer(isTriStrip, "isTriStrip");
+                if (transfer.DidReadLastField())
+                    topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+            }
+        }
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+    }
 };
 static_assert(sizeof(SubMesh) == 52);
 

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ConvertingReader;
+
 // One channel: stream, offset inside the stream's vertex, format, dimension (0: absent, all bytes 0).
 using ChannelInfo = VertexChannelDesc;
 static_assert(sizeof(ChannelInfo) == 4, "stream, offset, format, dimension");
@@ -131,7 +133,28 @@ public:
     // (freeing the old one) with a zero-filled one of the current size.
     void AllocateBuffer();
 
+    // The stored form: the channel table and the raw bytes; readers rebuild the streams with the layout
+    // rule. Defined for every visitor in VertexDataSerialization.cpp.
+    static const char* GetSerializedTypeName() { return "VertexData"; }
+    static constexpr bool kSerializeHasNoReferences = true;
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer);
+    // Reverses the bytes of every Float and Float16 component, for data read from the other byte order.
+    void SwapByteOrder();
+
 private:
+    template <class Reader>
+    void ReadStored(Reader& reader);
+    void ReadStoredConverting(ConvertingReader& reader);
+    // Lays out from a stored channel table (count 8, 6 or 0; any other count keeps the present table);
+    // false when the table holds values outside the data model.
+    bool LayoutFromStoredChannels(const ChannelInfo* stored, uint32_t storedCount);
+    // Takes the stored byte count in place of the computed size; false when it is short of the layout.
+    bool AcceptStoredDataSize(uint32_t storedSize);
+    void PrepareBufferForStoredBytes(uint32_t previousSize);
+    // A refused record: no channels, no vertices, no buffer.
+    void ClearRefused();
+
     ChannelInfo m_Channels[kShaderChannelCount] = {};
     StreamInfo m_Streams[kMaxVertexStreams] = {};
     uint32_t m_VertexSize = 0;
@@ -147,6 +170,12 @@ inline void swap(VertexData& a, VertexData& b)
 {
     a.Swap(b);
 }
+
+// Six-channel sets of the oldest stored form: bits 0 to 4 kept, the tangent's bit 5 moved to bit 7.
+uint32_t ConvertLegacyChannelMask(uint32_t legacyChannels);
+// Copies count entries, clears the entries from count to 6, takes entry 7 from stored entry count, and
+// gives a Color colour channel dimension 4.
+void ConvertLegacyChannels(ChannelInfo (&out)[kShaderChannelCount], const ChannelInfo* stored, uint32_t count);
 
 // Single-stream channel tables for callers that pack their own vertices: each channel of the set in
 // increasing order at the running byte sum in stream 0. Entries outside the set are not written. Each

@@ -108,6 +108,8 @@ protected:
         GetGraphicsCaps().swapsColorBytes = savedCaps;
         for (uint32_t i = 0; i < 13; ++i)
             GetGraphicsCaps().vertexFormatUsage[i] = savedUsage[i];
+        // The objects go in no set order: a user deleted before its mesh must not stay in the mesh's list.
+        userNodes.clear();
         GameObjectTest::TearDown();
         DestroyMeshIDGenerator();
         InstallCoreClassRegistration("Mesh", nullptr, nullptr);
