@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/GoldenImage.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -169,7 +170,8 @@ TEST_P(SceneOnLlvmpipe, AnUploadedCheckerIsPointSampledTexelForTexel)
     GpuProgram* program = Build("UnlitTexture.glsl", "UnlitTextureES.glsl");
     ASSERT_NE(program, nullptr);
     ASSERT_TRUE(program->IsSupported());
-    // 4 x 4 texels, each its own colour; row 0 is the bottom row.
+    // 4 x 4 texels, each its own colour; row 0 is the bottom row. The golden is written from this
+    // definition by Data/Goldens/WriteCheckerGolden.py.
     uint8_t texels[4][4][4];
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
@@ -204,12 +206,7 @@ TEST_P(SceneOnLlvmpipe, AnUploadedCheckerIsPointSampledTexelForTexel)
     DrawFullScreen(0b1001u, true);
     std::vector<uint8_t> image(kSize * kSize * 4);
     ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, image.data()));
-    int32_t wrong = 0;
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
-            for (int32_t c = 0; c < 4; ++c)
-                wrong += std::abs(int(image[(y * kSize + x) * 4 + c]) - int(texels[y / 16][x / 16][c])) > 1;
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(gltest::CompareWithGolden("UnlitTextureChecker.png", image.data(), kSize, kSize), "");
     m_Device->EndFrame();
     m_Device->DeleteTexture(texture);
     EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
