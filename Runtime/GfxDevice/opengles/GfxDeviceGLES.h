@@ -218,6 +218,8 @@ public:
     GpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
     // Warnings, and nothing resolved, for surfaces that are not colour or a destination without a texture.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // The bound target's depth copied into the depth surface; the colour surface is not used.
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void DiscardContents(RenderSurfaceHandle surface) override;
     // Final: the state setters read them on every call. They answer from the requested target of the
     // current context's framebuffer layer.
@@ -300,6 +302,12 @@ public:
     RenderSurface* CreateResolveSurface(FramebufferManagerGLES& manager, RenderSurface& source,
                                         const RenderSurface* destination);
     void ResolveColorSurfaceGLES(FramebufferManagerGLES& manager, RenderSurface& source, RenderSurface& destination);
+    // Nothing without framebuffer blits; the bound target stays bound with its viewport and scissor.
+    void ResolveDepth(FramebufferManagerGLES& manager, RenderSurface& destination);
+    // The back buffer's framebuffer (the off-screen surfaces standing in for it, once they are set) into
+    // the window's own framebuffer: a plain copy at one size, else stretched with linear filtering.
+    // Nothing while the back buffer is the window's framebuffer itself.
+    void BlitBackBuffer(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth, int32_t targetHeight);
     void GrabIntoTexture(FramebufferManagerGLES& manager, RenderSurface& destination, int32_t x, int32_t y,
                          int32_t width, int32_t height);
     bool ReadbackToImage(FramebufferManagerGLES& manager, const ImageSpan& image, int32_t x, int32_t y, int32_t width,
@@ -324,9 +332,10 @@ private:
         // Write masks and scissoring are opened for the clear alone and put back afterwards.
         void ClearDefaultFramebuffer(const float color[4]) override;
         void BindDefaultFramebuffer() override;
-        // The blit reads the GL record of a render surface, which the render-surface layer brings; until
-        // then nothing is drawn.
-        void BlitToDefaultFramebuffer(RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
+        // The source is the surface the back buffer's framebuffer holds (behind the threaded client the
+        // handle is the client's record), so the back buffer's framebuffer is what is blitted.
+        void BlitToDefaultFramebuffer(RenderSurfaceHandle source, int32_t sourceWidth, int32_t sourceHeight,
+                                      int32_t targetWidth, int32_t targetHeight) override;
         // The buffer pool learns that a frame was presented.
         void EndOfPresent() override;
 

@@ -9,11 +9,13 @@
 #include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Framebuffers/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GoldenImage.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
+#include "Runtime/Platform/Linux/Window/WindowServices.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,115 @@ TEST_P(SceneOnLlvmpipe, AHalfFloatTargetReadsBackIntoAnEightBitImage)
     m_Device->SetRenderTargets(back);
     m_Device->DestroyRenderSurface(color);
     EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+}
+
+RenderTargetSetup TargetSetup(RenderSurface* color, RenderSurface* depth)
+{
+    RenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    return setup;
+}
+
+constexpr int32_t kDepthWithStencil = 2;
+
+TEST_P(SceneOnLlvmpipe, TheBoundTargetsDepthIsCopiedIntoADepthTextureAndTheTargetStaysBound)
+{
+    RenderSurfaceHandle color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, kRTFormatRGBA32, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, kDepthWithStencil, 0);
+    RenderSurfaceHandle copy =
+        m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, kDepthWithStencil, 0);
+    ASSERT_TRUE(color && depth && copy);
+    m_Device->SetRenderTargets(TargetSetup(color, depth));
+    m_Device->SetViewport({2, 3, 8, 9});
+    const float black[4] = {0, 0, 0, 1};
+    m_Device->Clear(3, black, 0.25f, 0);
+    FramebufferManagerGLES& framebuffers = *m_Device->GetFramebuffers();
+    const ContextObjectHandle bound = framebuffers.BoundFramebuffer();
+
+    m_Device->ResolveDepthIntoTexture(color, copy);
+    GLWrapper& api = m_Device->GetWrapper();
+    EXPECT_EQ(api.GetFramebufferBinding(0), bound) << "the target is bound again for drawing";
+    GLint viewport[4] = {};
+    api.gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{2, 3, 8, 9}));
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
+    if (!ES())
+    {
+        // Desktop GL reads depth back directly; ES reads it only by sampling.
+        api.BindFramebuffer(1, framebuffers.FramebufferForDepthSurface(copy));
+        float value = 0.0f;
+        api.gl.glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+        EXPECT_NEAR(value, 0.25f, 1.0f / 65536);
+        api.BindFramebuffer(1, bound);
+    }
+
+    m_Device->SetRenderTargets(framebuffers.BackBufferSetup());
+    for (RenderSurfaceHandle surface : {color, depth, copy})
+        m_Device->DestroyRenderSurface(surface);
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The downscaled present: off-screen surfaces stand in for the back buffer, and the window layer's blit
+// stretches them over the window's own framebuffer.
+TEST_P(SceneOnLlvmpipe, AnOffScreenBackBufferIsStretchedOverTheWindowsFramebuffer)
+{
+    RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, kRTFormatRGBA32, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, kDepthWithStencil, 0);
+    ASSERT_TRUE(color && depth);
+    RenderSurfaceHandle savedColor = m_Device->CreateRenderSurfaceAlias(*m_Device->GetBackBufferColorSurface());
+    RenderSurfaceHandle savedDepth = m_Device->CreateRenderSurfaceAlias(*m_Device->GetBackBufferDepthSurface());
+    IGLWindowDevice* window = InterfaceSlot<IGLWindowDevice>::Get();
+    ASSERT_NE(window, nullptr);
+    GLWrapper& api = m_Device->GetWrapper();
+    const auto windowPixel = [&](int32_t x, int32_t y)
+    {
+        api.BindFramebuffer(1, kDefaultContextObject);
+        uint8_t pixel[4] = {};
+        api.gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return Pixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+    };
+
+    BeginFrame();
+    const float blue[4] = {0, 0, 1, 1};
+    m_Device->Clear(1, blue, 1.0f, 0);
+    // While the window's framebuffer is the back buffer there is nothing to blit.
+    window->BlitToDefaultFramebuffer(color, 16, 16, 64, 64);
+    EXPECT_EQ(windowPixel(40, 40), (Pixel{0, 0, 255, 255}));
+
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    m_Device->SetRenderTargets(m_Device->GetFramebuffers()->BackBufferSetup());
+    m_Device->SetViewport({0, 0, 16, 16});
+    const float red[4] = {1, 0, 0, 1};
+    m_Device->Clear(1, red, 1.0f, 0);
+    // A scissor left by the frame does not clip the blit.
+    m_Device->SetScissorRect({0, 0, 2, 2});
+    window->BlitToDefaultFramebuffer(color, 16, 16, 64, 64);
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    EXPECT_EQ(windowPixel(40, 40), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(windowPixel(63, 63), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(windowPixel(64, 64), (Pixel{0, 0, 255, 255})) << "only the target rectangle is written";
+    // One size: a plain copy.
+    const float green[4] = {0, 1, 0, 1};
+    m_Device->DisableScissor();
+    m_Device->Clear(1, green, 1.0f, 0);
+    window->BlitToDefaultFramebuffer(color, 16, 16, 16, 16);
+    EXPECT_EQ(windowPixel(8, 8), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(windowPixel(40, 40), (Pixel{255, 0, 0, 255}));
+    m_Device->EndFrame();
+
+    m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    m_Device->SetRenderTargets(m_Device->GetFramebuffers()->BackBufferSetup());
+    m_Device->DeallocRenderSurface(savedColor);
+    m_Device->DeallocRenderSurface(savedDepth);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
+    EXPECT_EQ(m_Device->GetFramebuffers()->DefaultFramebuffer(), kDefaultContextObject);
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_P(SceneOnLlvmpipe, CopiesBetweenTexturesOfOneBlockSizeAndOneMipLevel)
