@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/ComputeBufferRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
 #include "Runtime/GfxDevice/opengles/Buffers/VertexDeclarationGLES.h"
@@ -216,6 +217,15 @@ public:
     static DynamicGeometryParams GetDynamicGeometryParams();
     // The program SetShaders made current (null: none).
     GpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    // The built-in matrices the current program declares, by slot: where each is written before a draw.
+    struct BuiltinMatrixBinding
+    {
+        bool active;
+        BuiltinMatrixSlot descriptor;
+        // The uniform buffer of the block that holds it; -1 for a plain uniform.
+        int32_t buffer;
+    };
+    const BuiltinMatrixBinding& GetBuiltinMatrixBinding(int32_t slot) const { return m_BuiltinBindings[slot]; }
     // Warnings, and nothing resolved, for surfaces that are not colour or a destination without a texture.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     // The bound target's depth copied into the depth surface; the colour surface is not used.
@@ -400,6 +410,7 @@ private:
     uint32_t m_ResolveSurfacesMade = 0;
     dynamic_array<uint8_t> m_ParameterScratch{kLabelGfxDevice};
     const GpuProgramParameters* m_CurrentParameters = nullptr;
+    BuiltinMatrixBinding m_BuiltinBindings[kBuiltinMatrixSlotCount] = {};
     bool m_Initialised;
 };
 

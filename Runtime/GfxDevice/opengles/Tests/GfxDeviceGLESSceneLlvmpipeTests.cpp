@@ -248,6 +248,61 @@ TEST_P(SceneOnLlvmpipe, AHalfFloatTargetReadsBackIntoAnEightBitImage)
     EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_P(SceneOnLlvmpipe, TheWorldMatrixOfAPerDrawBlockMovesTheDrawnTriangle)
+{
+    const std::string version = ES() ? "#version 300 es\n" : "#version 150\n";
+    const std::string precision = ES() ? "precision highp float;\n" : "";
+    const std::string text = version + "#ifdef VERTEX\n" + precision +
+                             "in vec4 in_POSITION0;\nlayout(std140) uniform VeltoPerDraw { mat4 velto_ObjectToWorld; "
+                             "};\nvoid main() { gl_Position = velto_ObjectToWorld * in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\n" +
+                             precision + "out vec4 c;\nvoid main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n";
+    m_Infos.push_back(std::make_unique<GpuProgramCreateInfo>());
+    GpuProgram* program = m_Device->CreateGpuProgram(ES() ? 4 : 8, text.data(), text.size(), m_Infos.back().get());
+    ASSERT_NE(program, nullptr);
+    m_Programs.push_back(program);
+    ASSERT_TRUE(program->IsSupported());
+    const std::vector<uint8_t> values = MakeValueStream({});
+    GfxPassPrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = &Parameters();
+    programs.values[0] = values.data();
+    programs.valueSizes[0] = uint32_t(values.size());
+    m_Device->SetShaders(programs);
+    const GfxDeviceGLES::BuiltinMatrixBinding& world = m_Device->GetBuiltinMatrixBinding(0);
+    ASSERT_TRUE(world.active);
+    EXPECT_EQ(world.buffer, m_Device->GetUniformBuffers().FindUniformBuffer(gltest::PropertyId("VeltoPerDraw"), 64));
+    EXPECT_GE(world.buffer, 0);
+    EXPECT_FALSE(m_Device->GetBuiltinMatrixBinding(2).active) << "the program declares no view matrix";
+
+    BeginFrame();
+    const float black[4] = {0, 0, 0, 1};
+    m_Device->Clear(1, black, 1.0f, 0);
+    Matrix4x4f matrix = {};
+    for (int32_t i = 0; i < 16; ++i)
+        matrix.m_Data[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    matrix.m_Data[12] = 0.5f; // to the right by a quarter of the viewport
+    m_Device->SetWorldMatrix(matrix);
+    // A small triangle around the centre: moved, it covers (40, 32) and no longer the centre.
+    const float vertices[] = {-0.2f, -0.2f, 0, 1, 0.2f, -0.2f, 0, 1, 0, 0.2f, 0, 1};
+    const uint16_t indices[] = {0, 2, 1};
+    GfxBuffer* vertexBuffer = Buffer(kGfxBufferVertex, vertices, sizeof(vertices));
+    GfxBuffer* indexBuffer = Buffer(kGfxBufferIndex, indices, sizeof(indices));
+    VertexChannelLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 4};
+    const GfxVertexStream streams[1] = {{vertexBuffer, 16}};
+    const GfxDrawRange range = {0, 0, 3, 0, 0, 3, 1, 0};
+    m_Device->DrawBuffers(indexBuffer, streams, 1, &range, 1, m_Device->GetVertexDeclaration(layout), 1u);
+    EXPECT_EQ(Screenshot(kSize / 2 + 16, kSize / 2), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(Screenshot(kSize / 2 - 4, kSize / 2), (Pixel{0, 0, 0, 255}));
+    m_Device->EndFrame();
+
+    programs.programs[0] = nullptr;
+    m_Device->SetShaders(programs);
+    EXPECT_FALSE(m_Device->GetBuiltinMatrixBinding(0).active);
+    EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+}
+
 RenderTargetSetup TargetSetup(RenderSurface* color, RenderSurface* depth)
 {
     RenderTargetSetup setup;
