@@ -261,8 +261,8 @@ public:
     // The faces of a cube of `faceSize` pixels lie size / 6 bytes apart.
     void UploadTextureCube(TextureID id, const void* data, int32_t faceSize, uint32_t flags, size_t size,
                            int32_t format, int32_t mipCount, int32_t colorSpace) override;
-    void UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth, int32_t format,
-                         int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID id, const void* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         int32_t format, int32_t mipCount, uint32_t flags) override;
     // Sizes are per slice (per face for cube arrays).
     void UploadTexture2DArray(TextureID id, const void* data, size_t sliceSize, int32_t width, int32_t height,
                               int32_t slices, int32_t format, int32_t mipCount, uint32_t flags,
