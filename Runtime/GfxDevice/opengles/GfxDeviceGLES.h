@@ -251,6 +251,10 @@ public:
     bool CreateColorSurfacePlatform(RenderSurface& surface, int32_t format) override;
     bool CreateDepthSurfacePlatform(RenderSurface& surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface& surface) override;
+    // An alias that took a texture id of its own (the record copy keeps the shared GL objects): it holds
+    // one more reference to them, and its id names the same GL texture. The plain record copy stays the
+    // base's, because the back-buffer copies it also makes are never destroyed.
+    void UpdateAliasedRenderSurface(RenderSurface& surface, TextureID previous) override;
     // The current context's framebuffer layer (null before Init).
     FramebufferManagerGLES* GetFramebuffers() { return m_Framebuffers; }
     // Formats are graphics formats; data shorter than the size the levels need is refused with an error.
@@ -286,6 +290,7 @@ public:
                                  int32_t rowBytes) override;
     void* GetNativeTexturePointer(TextureID id) override;
     void SetTextureName(TextureID id, const char* name) override;
+    // The back end's flag the player loop reads: 0, as the null device (presents at the later point).
     int32_t GetPresentMode() const override { return 0; }
     void BeginFrame() override;
     void EndFrame() override;
