@@ -32,6 +32,7 @@ PACKAGES=(
   libegl1:i386 libegl-mesa0:i386 libgles2:i386  # the OpenGL device tests: EGL on Mesa's surfaceless display, core and ES
   libgl-dev:i386 libgles-dev:i386 libegl-dev:i386  # GL, GLES and EGL headers, read for their enum values
   libtinyxml-dev:i386  # parses the preferences files
+  libpng-dev:i386  # reads the PNG goldens of the OpenGL device scene tests
   libxml2-utils  # xmllint, the preferences tests' independent XML check
   libcurl4-openssl-dev:i386  # the bundle download tests' client, never used by the runtime
 )

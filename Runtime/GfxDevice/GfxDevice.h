@@ -273,9 +273,10 @@ public:
                                         int32_t width, int32_t height, int32_t format, int32_t colorSpace) = 0; // 118
     virtual void UploadTextureCube(TextureID id, const void* data, int32_t faceSize, uint32_t flags, size_t size,
                                    int32_t format, int32_t mipCount, int32_t colorSpace) = 0; // 119
-    virtual void UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth,
-                                 int32_t format, int32_t mipCount, uint32_t flags) = 0; // 120
-    virtual void DeleteTexture(TextureID id) = 0;                                       // 121
+    // size: the bytes of data, every level one after another, each level all its slices.
+    virtual void UploadTexture3D(TextureID id, const void* data, size_t size, int32_t width, int32_t height,
+                                 int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) = 0; // 120
+    virtual void DeleteTexture(TextureID id) = 0;                                                      // 121
     virtual void UploadTexture2DArray(TextureID, const void*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                       uint32_t, int32_t)
     {

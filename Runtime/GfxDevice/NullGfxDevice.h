@@ -66,7 +66,9 @@ public:
     {
     }
     void UploadTextureCube(TextureID, const void*, int32_t, uint32_t, size_t, int32_t, int32_t, int32_t) override {}
-    void UploadTexture3D(TextureID, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
+    void UploadTexture3D(TextureID, const void*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override
+    {
+    }
     void DeleteTexture(TextureID) override {}
     int32_t GetPresentMode() const override { return 0; }
     void BeginFrame() override;

@@ -519,11 +519,10 @@ TEST_F(ThreadedClient, OnlyTheOutermostOwnershipChangeReachesTheWorker)
 
 TEST_F(ThreadedClient, OperationsWithoutTheirOwnCommandRunWhileTheClientHoldsTheDevice)
 {
-    // A 3D upload carries no byte count to frame its data with: the client takes the device, calls it, and
-    // gives it back.
+    // A 3D upload has no command of its own: the client takes the device, calls it, and gives it back.
     const int releasedBefore = device->released;
     const uint8_t voxels[8] = {};
-    client->UploadTexture3D(11, voxels, 2, 2, 2, 1, 1, 0);
+    client->UploadTexture3D(11, voxels, sizeof(voxels), 2, 2, 2, 1, 1, 0);
     EXPECT_EQ(device->released - releasedBefore, 2);
     EXPECT_EQ(client->GetOwnershipCount(), 0);
     EXPECT_TRUE(client->IsSerializing());

@@ -896,10 +896,11 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID id, const void* data, int
               { d.UploadTextureSubData2D(id, data, mip, x, y, width, height, format, colorSpace); });
 }
 
-void GfxDeviceClient::UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth,
-                                      int32_t format, int32_t mipCount, uint32_t flags)
+void GfxDeviceClient::UploadTexture3D(TextureID id, const void* data, size_t size, int32_t width, int32_t height,
+                                      int32_t depth, int32_t format, int32_t mipCount, uint32_t flags)
 {
-    OnBackend([&](GfxRealDevice& d) { d.UploadTexture3D(id, data, width, height, depth, format, mipCount, flags); });
+    OnBackend([&](GfxRealDevice& d)
+              { d.UploadTexture3D(id, data, size, width, height, depth, format, mipCount, flags); });
 }
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID id, const void* data, size_t size, int32_t a, int32_t b, int32_t c,

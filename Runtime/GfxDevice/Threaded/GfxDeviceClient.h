@@ -171,8 +171,8 @@ public:
                                 int32_t height, int32_t format, int32_t colorSpace) override;
     void UploadTextureCube(TextureID id, const void* data, int32_t faceSize, uint32_t flags, size_t size,
                            int32_t format, int32_t mipCount, int32_t colorSpace) override;
-    void UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth, int32_t format,
-                         int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID id, const void* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         int32_t format, int32_t mipCount, uint32_t flags) override;
     void DeleteTexture(TextureID id) override;
     void UploadTexture2DArray(TextureID id, const void* data, size_t size, int32_t a, int32_t b, int32_t c, int32_t d,
                               int32_t e, uint32_t flags, int32_t f) override;

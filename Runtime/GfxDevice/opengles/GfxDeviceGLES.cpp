@@ -659,6 +659,21 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface& surface)
         ReleaseSurfaceGL(m_DeviceState, surface);
 }
 
+void GfxDeviceGLES::UpdateAliasedRenderSurface(RenderSurface& surface, TextureID previous)
+{
+    const TextureID alias = surface.textureID;
+    if (alias == previous || previous == 0)
+    {
+        // No texture of its own to name: only the reference.
+        AliasSurfaceGL(surface, 0);
+        return;
+    }
+    // The record to copy is the one the surface was aliased from.
+    surface.textureID = previous;
+    AliasSurfaceGL(surface, alias);
+    surface.textureID = alias;
+}
+
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     DeleteTextureGL(m_DeviceState, texture);

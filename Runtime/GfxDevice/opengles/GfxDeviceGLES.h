@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/ComputeBufferRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/UniformBufferCache.h"
 #include "Runtime/GfxDevice/opengles/Buffers/VertexDeclarationGLES.h"
@@ -216,8 +217,19 @@ public:
     static DynamicGeometryParams GetDynamicGeometryParams();
     // The program SetShaders made current (null: none).
     GpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    // The built-in matrices the current program declares, by slot: where each is written before a draw.
+    struct BuiltinMatrixBinding
+    {
+        bool active;
+        BuiltinMatrixSlot descriptor;
+        // The uniform buffer of the block that holds it; -1 for a plain uniform.
+        int32_t buffer;
+    };
+    const BuiltinMatrixBinding& GetBuiltinMatrixBinding(int32_t slot) const { return m_BuiltinBindings[slot]; }
     // Warnings, and nothing resolved, for surfaces that are not colour or a destination without a texture.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // The bound target's depth copied into the depth surface; the colour surface is not used.
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void DiscardContents(RenderSurfaceHandle surface) override;
     // Final: the state setters read them on every call. They answer from the requested target of the
     // current context's framebuffer layer.
@@ -239,6 +251,10 @@ public:
     bool CreateColorSurfacePlatform(RenderSurface& surface, int32_t format) override;
     bool CreateDepthSurfacePlatform(RenderSurface& surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface& surface) override;
+    // An alias that took a texture id of its own (the record copy keeps the shared GL objects): it holds
+    // one more reference to them, and its id names the same GL texture. The plain record copy stays the
+    // base's, because the back-buffer copies it also makes are never destroyed.
+    void UpdateAliasedRenderSurface(RenderSurface& surface, TextureID previous) override;
     // The current context's framebuffer layer (null before Init).
     FramebufferManagerGLES* GetFramebuffers() { return m_Framebuffers; }
     // Formats are graphics formats; data shorter than the size the levels need is refused with an error.
@@ -249,8 +265,8 @@ public:
     // The faces of a cube of `faceSize` pixels lie size / 6 bytes apart.
     void UploadTextureCube(TextureID id, const void* data, int32_t faceSize, uint32_t flags, size_t size,
                            int32_t format, int32_t mipCount, int32_t colorSpace) override;
-    void UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth, int32_t format,
-                         int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID id, const void* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         int32_t format, int32_t mipCount, uint32_t flags) override;
     // Sizes are per slice (per face for cube arrays).
     void UploadTexture2DArray(TextureID id, const void* data, size_t sliceSize, int32_t width, int32_t height,
                               int32_t slices, int32_t format, int32_t mipCount, uint32_t flags,
@@ -274,6 +290,7 @@ public:
                                  int32_t rowBytes) override;
     void* GetNativeTexturePointer(TextureID id) override;
     void SetTextureName(TextureID id, const char* name) override;
+    // The back end's flag the player loop reads: 0, as the null device (presents at the later point).
     int32_t GetPresentMode() const override { return 0; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -300,6 +317,12 @@ public:
     RenderSurface* CreateResolveSurface(FramebufferManagerGLES& manager, RenderSurface& source,
                                         const RenderSurface* destination);
     void ResolveColorSurfaceGLES(FramebufferManagerGLES& manager, RenderSurface& source, RenderSurface& destination);
+    // Nothing without framebuffer blits; the bound target stays bound with its viewport and scissor.
+    void ResolveDepth(FramebufferManagerGLES& manager, RenderSurface& destination);
+    // The back buffer's framebuffer (the off-screen surfaces standing in for it, once they are set) into
+    // the window's own framebuffer: a plain copy at one size, else stretched with linear filtering.
+    // Nothing while the back buffer is the window's framebuffer itself.
+    void BlitBackBuffer(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth, int32_t targetHeight);
     void GrabIntoTexture(FramebufferManagerGLES& manager, RenderSurface& destination, int32_t x, int32_t y,
                          int32_t width, int32_t height);
     bool ReadbackToImage(FramebufferManagerGLES& manager, const ImageSpan& image, int32_t x, int32_t y, int32_t width,
@@ -324,9 +347,10 @@ private:
         // Write masks and scissoring are opened for the clear alone and put back afterwards.
         void ClearDefaultFramebuffer(const float color[4]) override;
         void BindDefaultFramebuffer() override;
-        // The blit reads the GL record of a render surface, which the render-surface layer brings; until
-        // then nothing is drawn.
-        void BlitToDefaultFramebuffer(RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
+        // The source is the surface the back buffer's framebuffer holds (behind the threaded client the
+        // handle is the client's record), so the back buffer's framebuffer is what is blitted.
+        void BlitToDefaultFramebuffer(RenderSurfaceHandle source, int32_t sourceWidth, int32_t sourceHeight,
+                                      int32_t targetWidth, int32_t targetHeight) override;
         // The buffer pool learns that a frame was presented.
         void EndOfPresent() override;
 
@@ -391,6 +415,7 @@ private:
     uint32_t m_ResolveSurfacesMade = 0;
     dynamic_array<uint8_t> m_ParameterScratch{kLabelGfxDevice};
     const GpuProgramParameters* m_CurrentParameters = nullptr;
+    BuiltinMatrixBinding m_BuiltinBindings[kBuiltinMatrixSlotCount] = {};
     bool m_Initialised;
 };
 

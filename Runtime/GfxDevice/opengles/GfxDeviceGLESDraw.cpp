@@ -192,6 +192,29 @@ void GfxDeviceGLES::SetShaders(const GfxPassPrograms& programs)
     }
     if (m_CurrentProgram && m_CurrentParameters)
         m_CurrentProgram->ApplyParameters(*m_CurrentParameters, programs.values[0], programs.valueSizes[0]);
+
+    // The blocks of the built-in matrices are resolved once here, so that a draw only writes into them.
+    for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
+    {
+        BuiltinMatrixBinding& binding = m_BuiltinBindings[slot];
+        binding = {false, BuiltinMatrixSlot(), -1};
+        if (!m_CurrentParameters)
+            continue;
+        const BuiltinMatrixSlot& entry = m_CurrentParameters->GetBuiltinMatrixSlot(slot);
+        if (entry.index < 0)
+            continue;
+        binding.active = true;
+        binding.descriptor = entry;
+        if (entry.key == 0)
+            continue;
+        for (const ConstantBufferRecord& record : m_CurrentParameters->GetConstantBuffers())
+            if (ConstantBufferKey(record.size, record.name) == entry.key)
+            {
+                binding.buffer = m_DeviceState.uniformBuffers.CreateOrUpdateUniformBuffer(
+                    record.name, uint32_t(record.size), nullptr);
+                break;
+            }
+    }
 }
 
 void GfxDeviceGLES::IssueBarriers()
@@ -214,7 +237,6 @@ void GfxDeviceGLES::IssueBarriers()
 
 void GfxDeviceGLES::WriteBuiltinMatrices()
 {
-    const GpuProgramParameters& parameters = *m_CurrentParameters;
     const BuiltinShaderParamValues& builtins = m_State.builtinParams;
     // Slot order: object to world, world to object, view, inverse view, projection, view-projection.
     Matrix4x4f values[kBuiltinMatrixSlotCount];
@@ -228,22 +250,14 @@ void GfxDeviceGLES::WriteBuiltinMatrices()
     UniformBufferCache& buffers = m_DeviceState.uniformBuffers;
     for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
     {
-        const BuiltinMatrixSlot& entry = parameters.GetBuiltinMatrixSlot(slot);
-        if (entry.index < 0)
+        const BuiltinMatrixBinding& binding = m_BuiltinBindings[slot];
+        if (!binding.active)
             continue;
+        const BuiltinMatrixSlot& entry = binding.descriptor;
         const float* data = values[slot].m_Data;
         if (entry.key != 0)
-        {
-            // A member of a uniform block: the block is found by its key's name and size.
-            for (const ConstantBufferRecord& record : parameters.GetConstantBuffers())
-                if (ConstantBufferKey(record.size, record.name) == entry.key)
-                {
-                    const int32_t buffer = buffers.FindUniformBuffer(record.name, uint32_t(record.size));
-                    if (buffer >= 0)
-                        buffers.SetUniformBufferBytes(buffer, uint32_t(entry.index), data, 64);
-                    break;
-                }
-        }
+            // A member of a uniform block; a block the parameters do not list has no buffer.
+            buffers.SetUniformBufferBytes(binding.buffer, uint32_t(entry.index), data, 64);
         else if (entry.flag != 0)
             m_Api.gl.glUniform4fv(entry.index, 4, data);
         else

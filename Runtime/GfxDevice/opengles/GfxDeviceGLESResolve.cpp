@@ -15,6 +15,7 @@ namespace
 {
 constexpr int32_t kReadColorAttachment0 = 3;
 constexpr int32_t kBlitColor = 0;
+constexpr int32_t kBlitDepth = 1;
 constexpr int32_t kFramebufferBarrierSlot = 9;
 constexpr int32_t kTextureUpdateBarrierSlot = 7;
 constexpr int32_t kPixelBufferBarrierSlot = 6;
@@ -140,6 +141,55 @@ void GfxDeviceGLES::ResolveColorSurfaceGLES(FramebufferManagerGLES& manager, Ren
 {
     if (!ImplicitResolve())
         ResolveInto(manager, destination, source);
+}
+
+void GfxDeviceGLES::ResolveDepth(FramebufferManagerGLES& manager, RenderSurface& destination)
+{
+    if (!GLCaps().hasFramebufferBlit)
+        return;
+    manager.ApplyPendingTarget();
+    m_Api.CopyFramebuffer(manager.BoundFramebuffer(), kReadColorAttachment0,
+                          manager.FramebufferForDepthSurface(&destination), destination.width, destination.height,
+                          kBlitDepth);
+    manager.MakeTargetCurrent(FramebufferManagerGLES::kBound);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
+{
+    if (!depth || !m_Framebuffers)
+        return;
+    IssueTextureBarrier(depth->textureID, kFramebufferBarrierSlot, GL_FRAMEBUFFER_BARRIER_BIT);
+    m_Framebuffers->ApplyPendingTarget();
+    ResolveDepth(*m_Framebuffers, *depth);
+}
+
+void GfxDeviceGLES::BlitBackBuffer(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth, int32_t targetHeight)
+{
+    if (!m_Framebuffers)
+        return;
+    const ContextObjectHandle source = m_Framebuffers->DefaultFramebuffer();
+    if (source.name == 0)
+        return;
+    // Blits are clipped by the scissor in force, which belongs to whatever the frame left.
+    const bool scissor = (m_Api.capabilityBits & (1u << kGLCapScissorTest)) != 0;
+    if (scissor)
+        m_Api.DisableCapability(kGLCapScissorTest);
+    if (sourceWidth == targetWidth && sourceHeight == targetHeight)
+        m_Api.CopyFramebuffer(source, kReadColorAttachment0, kDefaultContextObject, sourceWidth, sourceHeight,
+                              kBlitColor);
+    else
+        m_Api.BlitFramebuffer(source, kReadColorAttachment0, kDefaultContextObject, kNoContextObject,
+                              GfxRectInt{0, 0, sourceWidth, sourceHeight}, GfxRectInt{0, 0, targetWidth, targetHeight},
+                              kBlitColor);
+    if (scissor)
+        m_Api.EnableCapability(kGLCapScissorTest);
+}
+
+void GfxDeviceGLES::WindowDevice::BlitToDefaultFramebuffer(RenderSurfaceHandle, int32_t sourceWidth,
+                                                           int32_t sourceHeight, int32_t targetWidth,
+                                                           int32_t targetHeight)
+{
+    m_Device.BlitBackBuffer(sourceWidth, sourceHeight, targetWidth, targetHeight);
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)

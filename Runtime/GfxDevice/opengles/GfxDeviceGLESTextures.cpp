@@ -84,12 +84,11 @@ void GfxDeviceGLES::UploadTextureCube(TextureID id, const void* data, int32_t fa
         UploadTextureImages(m_DeviceState, *record, format, data, size, size / 6, faceSize, faceSize, 1, mipCount);
 }
 
-void GfxDeviceGLES::UploadTexture3D(TextureID id, const void* data, int32_t width, int32_t height, int32_t depth,
-                                    int32_t format, int32_t mipCount, uint32_t)
+void GfxDeviceGLES::UploadTexture3D(TextureID id, const void* data, size_t size, int32_t width, int32_t height,
+                                    int32_t depth, int32_t format, int32_t mipCount, uint32_t)
 {
-    // The interface gives no size: the caller's data holds the whole chain.
     if (GLTextureRecord* record = PrepareUpload(id, GL_TEXTURE_3D))
-        UploadTextureImages(m_DeviceState, *record, format, data, 0, 0, width, height, depth, mipCount);
+        UploadTextureImages(m_DeviceState, *record, format, data, size, 0, width, height, depth, mipCount);
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID id, const void* data, size_t sliceSize, int32_t width,

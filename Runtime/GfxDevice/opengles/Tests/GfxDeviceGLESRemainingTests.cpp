@@ -1,6 +1,7 @@
 // The GL device's remaining operations on the recording fake driver: the render-target switch and its
 // force flag, context activation with the pending mipmaps, the rebuild after a context loss, further
-// displays, the stage flags, the default HDR format, native pointers and the compute buffer registry.
+// displays, the stage flags, the default HDR format, native pointers, the compute buffer registry, and
+// render-surface aliases with a texture id of their own.
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsResourceReload.h"
@@ -51,6 +52,33 @@ protected:
     FakeGLDriver m_Fake;
     gltest::FakeGLDeviceScope m_Device{m_Fake};
 };
+
+TEST_F(FakeRemainingTest, AnAliasWithItsOwnTextureIdSharesTheGLTextureUntilTheLastOneIsDestroyed)
+{
+    const TextureID sourceId = m_Device->CreateTextureID();
+    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(sourceId, 16, 16, 1, 1, 2, 0, 0);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(FindTextureRecord(sourceId), nullptr);
+    const uint32_t texture = FindTextureRecord(sourceId)->texture;
+    const TextureID aliasId = m_Device->CreateTextureID();
+    RenderSurfaceHandle alias = m_Device->CreateRenderSurfaceAliasWithTexture(aliasId, *source);
+    ASSERT_NE(alias, nullptr);
+    ASSERT_NE(FindTextureRecord(aliasId), nullptr) << "the alias's id names the texture";
+    EXPECT_EQ(FindTextureRecord(aliasId)->texture, texture);
+    // An alias under the same id only shares the objects.
+    RenderSurfaceHandle sameId = m_Device->CreateRenderSurfaceAliasWithTexture(sourceId, *source);
+    EXPECT_EQ(FindTextureRecord(sourceId)->texture, texture);
+
+    m_Fake.ClearCalls();
+    m_Device->DestroyRenderSurface(source);
+    m_Device->DestroyRenderSurface(sameId);
+    EXPECT_EQ(m_Fake.Count("glDeleteTextures"), 0u) << "the alias still holds the texture";
+    ASSERT_NE(FindTextureRecord(aliasId), nullptr);
+    EXPECT_EQ(FindTextureRecord(aliasId)->texture, texture);
+    m_Device->DestroyRenderSurface(alias);
+    EXPECT_EQ(m_Fake.Count("glDeleteTextures"), 1u);
+    EXPECT_EQ(FindTextureRecord(aliasId), nullptr);
+}
 
 TEST_F(FakeRemainingTest, TheSameRenderTargetsTwiceChangeOnceUnlessForced)
 {

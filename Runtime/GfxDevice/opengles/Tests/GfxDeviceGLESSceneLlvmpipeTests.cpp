@@ -9,10 +9,13 @@
 #include "Runtime/GfxDevice/Programs/GfxPassPrograms.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Framebuffers/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/GoldenImage.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
+#include "Runtime/Platform/Linux/Window/WindowServices.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +172,8 @@ TEST_P(SceneOnLlvmpipe, AnUploadedCheckerIsPointSampledTexelForTexel)
     GpuProgram* program = Build("UnlitTexture.glsl", "UnlitTextureES.glsl");
     ASSERT_NE(program, nullptr);
     ASSERT_TRUE(program->IsSupported());
-    // 4 x 4 texels, each its own colour; row 0 is the bottom row.
+    // 4 x 4 texels, each its own colour; row 0 is the bottom row. The golden is written from this
+    // definition by Data/Goldens/WriteCheckerGolden.py.
     uint8_t texels[4][4][4];
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
@@ -204,12 +208,7 @@ TEST_P(SceneOnLlvmpipe, AnUploadedCheckerIsPointSampledTexelForTexel)
     DrawFullScreen(0b1001u, true);
     std::vector<uint8_t> image(kSize * kSize * 4);
     ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, image.data()));
-    int32_t wrong = 0;
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
-            for (int32_t c = 0; c < 4; ++c)
-                wrong += std::abs(int(image[(y * kSize + x) * 4 + c]) - int(texels[y / 16][x / 16][c])) > 1;
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(gltest::CompareWithGolden("UnlitTextureChecker.png", image.data(), kSize, kSize), "");
     m_Device->EndFrame();
     m_Device->DeleteTexture(texture);
     EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
@@ -247,6 +246,170 @@ TEST_P(SceneOnLlvmpipe, AHalfFloatTargetReadsBackIntoAnEightBitImage)
     m_Device->SetRenderTargets(back);
     m_Device->DestroyRenderSurface(color);
     EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_P(SceneOnLlvmpipe, TheWorldMatrixOfAPerDrawBlockMovesTheDrawnTriangle)
+{
+    const std::string version = ES() ? "#version 300 es\n" : "#version 150\n";
+    const std::string precision = ES() ? "precision highp float;\n" : "";
+    const std::string text = version + "#ifdef VERTEX\n" + precision +
+                             "in vec4 in_POSITION0;\nlayout(std140) uniform VeltoPerDraw { mat4 velto_ObjectToWorld; "
+                             "};\nvoid main() { gl_Position = velto_ObjectToWorld * in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\n" +
+                             precision + "out vec4 c;\nvoid main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n";
+    m_Infos.push_back(std::make_unique<GpuProgramCreateInfo>());
+    GpuProgram* program = m_Device->CreateGpuProgram(ES() ? 4 : 8, text.data(), text.size(), m_Infos.back().get());
+    ASSERT_NE(program, nullptr);
+    m_Programs.push_back(program);
+    ASSERT_TRUE(program->IsSupported());
+    const std::vector<uint8_t> values = MakeValueStream({});
+    GfxPassPrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = &Parameters();
+    programs.values[0] = values.data();
+    programs.valueSizes[0] = uint32_t(values.size());
+    m_Device->SetShaders(programs);
+    const GfxDeviceGLES::BuiltinMatrixBinding& world = m_Device->GetBuiltinMatrixBinding(0);
+    ASSERT_TRUE(world.active);
+    EXPECT_EQ(world.buffer, m_Device->GetUniformBuffers().FindUniformBuffer(gltest::PropertyId("VeltoPerDraw"), 64));
+    EXPECT_GE(world.buffer, 0);
+    EXPECT_FALSE(m_Device->GetBuiltinMatrixBinding(2).active) << "the program declares no view matrix";
+
+    BeginFrame();
+    const float black[4] = {0, 0, 0, 1};
+    m_Device->Clear(1, black, 1.0f, 0);
+    Matrix4x4f matrix = {};
+    for (int32_t i = 0; i < 16; ++i)
+        matrix.m_Data[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    matrix.m_Data[12] = 0.5f; // to the right by a quarter of the viewport
+    m_Device->SetWorldMatrix(matrix);
+    // A small triangle around the centre: moved, it covers (40, 32) and no longer the centre.
+    const float vertices[] = {-0.2f, -0.2f, 0, 1, 0.2f, -0.2f, 0, 1, 0, 0.2f, 0, 1};
+    const uint16_t indices[] = {0, 2, 1};
+    GfxBuffer* vertexBuffer = Buffer(kGfxBufferVertex, vertices, sizeof(vertices));
+    GfxBuffer* indexBuffer = Buffer(kGfxBufferIndex, indices, sizeof(indices));
+    VertexChannelLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 4};
+    const GfxVertexStream streams[1] = {{vertexBuffer, 16}};
+    const GfxDrawRange range = {0, 0, 3, 0, 0, 3, 1, 0};
+    m_Device->DrawBuffers(indexBuffer, streams, 1, &range, 1, m_Device->GetVertexDeclaration(layout), 1u);
+    EXPECT_EQ(Screenshot(kSize / 2 + 16, kSize / 2), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(Screenshot(kSize / 2 - 4, kSize / 2), (Pixel{0, 0, 0, 255}));
+    m_Device->EndFrame();
+
+    programs.programs[0] = nullptr;
+    m_Device->SetShaders(programs);
+    EXPECT_FALSE(m_Device->GetBuiltinMatrixBinding(0).active);
+    EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+}
+
+RenderTargetSetup TargetSetup(RenderSurface* color, RenderSurface* depth)
+{
+    RenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    return setup;
+}
+
+constexpr int32_t kDepthWithStencil = 2;
+
+TEST_P(SceneOnLlvmpipe, TheBoundTargetsDepthIsCopiedIntoADepthTextureAndTheTargetStaysBound)
+{
+    RenderSurfaceHandle color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, kRTFormatRGBA32, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, kDepthWithStencil, 0);
+    RenderSurfaceHandle copy =
+        m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, kDepthWithStencil, 0);
+    ASSERT_TRUE(color && depth && copy);
+    m_Device->SetRenderTargets(TargetSetup(color, depth));
+    m_Device->SetViewport({2, 3, 8, 9});
+    const float black[4] = {0, 0, 0, 1};
+    m_Device->Clear(3, black, 0.25f, 0);
+    FramebufferManagerGLES& framebuffers = *m_Device->GetFramebuffers();
+    const ContextObjectHandle bound = framebuffers.BoundFramebuffer();
+
+    m_Device->ResolveDepthIntoTexture(color, copy);
+    GLWrapper& api = m_Device->GetWrapper();
+    EXPECT_EQ(api.GetFramebufferBinding(0), bound) << "the target is bound again for drawing";
+    GLint viewport[4] = {};
+    api.gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{2, 3, 8, 9}));
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
+    if (!ES())
+    {
+        // Desktop GL reads depth back directly; ES reads it only by sampling.
+        api.BindFramebuffer(1, framebuffers.FramebufferForDepthSurface(copy));
+        float value = 0.0f;
+        api.gl.glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+        EXPECT_NEAR(value, 0.25f, 1.0f / 65536);
+        api.BindFramebuffer(1, bound);
+    }
+
+    m_Device->SetRenderTargets(framebuffers.BackBufferSetup());
+    for (RenderSurfaceHandle surface : {color, depth, copy})
+        m_Device->DestroyRenderSurface(surface);
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The downscaled present: off-screen surfaces stand in for the back buffer, and the window layer's blit
+// stretches them over the window's own framebuffer.
+TEST_P(SceneOnLlvmpipe, AnOffScreenBackBufferIsStretchedOverTheWindowsFramebuffer)
+{
+    RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, kRTFormatRGBA32, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, kDepthWithStencil, 0);
+    ASSERT_TRUE(color && depth);
+    RenderSurfaceHandle savedColor = m_Device->CreateRenderSurfaceAlias(*m_Device->GetBackBufferColorSurface());
+    RenderSurfaceHandle savedDepth = m_Device->CreateRenderSurfaceAlias(*m_Device->GetBackBufferDepthSurface());
+    IGLWindowDevice* window = InterfaceSlot<IGLWindowDevice>::Get();
+    ASSERT_NE(window, nullptr);
+    GLWrapper& api = m_Device->GetWrapper();
+    const auto windowPixel = [&](int32_t x, int32_t y)
+    {
+        api.BindFramebuffer(1, kDefaultContextObject);
+        uint8_t pixel[4] = {};
+        api.gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return Pixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+    };
+
+    BeginFrame();
+    const float blue[4] = {0, 0, 1, 1};
+    m_Device->Clear(1, blue, 1.0f, 0);
+    // While the window's framebuffer is the back buffer there is nothing to blit.
+    window->BlitToDefaultFramebuffer(color, 16, 16, 64, 64);
+    EXPECT_EQ(windowPixel(40, 40), (Pixel{0, 0, 255, 255}));
+
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    m_Device->SetRenderTargets(m_Device->GetFramebuffers()->BackBufferSetup());
+    m_Device->SetViewport({0, 0, 16, 16});
+    const float red[4] = {1, 0, 0, 1};
+    m_Device->Clear(1, red, 1.0f, 0);
+    // A scissor left by the frame does not clip the blit.
+    m_Device->SetScissorRect({0, 0, 2, 2});
+    window->BlitToDefaultFramebuffer(color, 16, 16, 64, 64);
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    EXPECT_EQ(windowPixel(40, 40), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(windowPixel(63, 63), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(windowPixel(64, 64), (Pixel{0, 0, 255, 255})) << "only the target rectangle is written";
+    // One size: a plain copy.
+    const float green[4] = {0, 1, 0, 1};
+    m_Device->DisableScissor();
+    m_Device->Clear(1, green, 1.0f, 0);
+    window->BlitToDefaultFramebuffer(color, 16, 16, 16, 16);
+    EXPECT_EQ(windowPixel(8, 8), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(windowPixel(40, 40), (Pixel{255, 0, 0, 255}));
+    m_Device->EndFrame();
+
+    m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    m_Device->SetRenderTargets(m_Device->GetFramebuffers()->BackBufferSetup());
+    m_Device->DeallocRenderSurface(savedColor);
+    m_Device->DeallocRenderSurface(savedDepth);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
+    EXPECT_EQ(m_Device->GetFramebuffers()->DefaultFramebuffer(), kDefaultContextObject);
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_P(SceneOnLlvmpipe, CopiesBetweenTexturesOfOneBlockSizeAndOneMipLevel)

@@ -149,6 +149,14 @@ TEST_F(FakeTextureTest, UploadsThatCannotBeMadeAreRefusedWithAnError)
     // Two levels of 16 x 16 need 1280 bytes.
     m_Device->UploadTexture2D(shortData, 2, data.data(), data.size(), 16, 16, kRGBA8, 2, 0, 0);
     EXPECT_EQ(log.Count("Texture upload refused"), 1u);
+    // A 3D texture of 4 x 4 x 4 with 3 levels needs 256 + 32 + 4 bytes.
+    const TextureID volume = m_Device->CreateTextureID();
+    m_Device->UploadTexture3D(volume, data.data(), 291, 4, 4, 4, kRGBA8, 3, 0);
+    EXPECT_EQ(log.Count("Texture upload refused: 4x4x4 with 3 mip levels needs 292 bytes, 291 given"), 1u);
+    EXPECT_TRUE(Uploads().empty());
+    m_Device->UploadTexture3D(volume, data.data(), 292, 4, 4, 4, kRGBA8, 3, 0);
+    EXPECT_EQ(Uploads().size(), 3u) << "one image per level";
+    m_Fake.ClearCalls();
 
     // Nothing along the format's fallback chain can be sampled.
     for (uint32_t& usage : GetGraphicsCaps().formatUsage)

@@ -76,7 +76,7 @@ size_t UploadTextureImages(DeviceStateGLES& state, GLTextureRecord& record, int3
     // Faces and layers by dimension: a cube has six images of the given depth, arrays one per layer.
     const int32_t images = dimension == 4 ? 6 : (dimension == 5 || dimension == 6 ? depth : 1);
     const int32_t imageDepth = dimension == 5 || dimension == 6 ? 1 : depth;
-    if (data && dataSize != 0)
+    if (data)
     {
         uint64_t levels = 0;
         for (int32_t m = 0; m < mipCount; ++m)

@@ -12,7 +12,7 @@ struct GLTextureRecord;
 
 // The image data holds, per face or layer, its mip levels back to back in the source format; faces or
 // layers lie `imageStride` bytes apart. Depth is 1 for cube maps, the depth of a 3D texture, the layer
-// count of an array (six per cube of a cube array). Data shorter than `dataSize` needs (when not 0), or a
+// count of an array (six per cube of a cube array). Data of fewer than the bytes the levels need, or a
 // format without a sampleable fallback, is refused with an error and nothing is uploaded. Returns the
 // bytes uploaded in the stored format.
 size_t UploadTextureImages(DeviceStateGLES& state, GLTextureRecord& record, int32_t format, const void* data,
