@@ -96,8 +96,8 @@ TEST_F(SceneManagerTest, NamesIgnoreCaseButPathsDoNotAndHandlesFindTheDontDestro
     Scene* named = scenes->CreateScene();
     named->SetName(EngineString("Caves/Deep"));
     const Case namedCases[] = {
-        {"deep", true, true}, {"CAVES/DEEP", true, true}, {"Caves", true, false},
-        {"Other/Deep", true, false}, {"/Deep", true, false}, {"es/Deep", true, false},
+        {"deep", true, true},        {"CAVES/DEEP", true, true}, {"Caves", true, false},
+        {"Other/Deep", true, false}, {"/Deep", true, false},     {"es/Deep", true, false},
     };
     for (const Case& c : namedCases)
         EXPECT_EQ(scenes->GetSceneByName(c.text), c.found ? named : nullptr) << c.text;
