@@ -216,6 +216,11 @@ ResourceManager::Range ResourceManager::FindResourcesByPath(const EngineString& 
     const char* source = path.data();
     for (uint32_t i = 0; i < size; ++i)
         lowered[i] = ToLowerASCII(source[i]);
+    return FindResourcesByLoweredPath(lowered, size);
+}
+
+ResourceManager::Range ResourceManager::FindResourcesByLoweredPath(const char* lowered, uint32_t size) const
+{
     const ResourceContainerEntry* begin = m_Container.data();
     const ResourceContainerEntry* end = begin + m_Container.size();
     const ResourceContainerEntry* first =

@@ -65,6 +65,8 @@ public:
 
     // The entries whose key equals the path with 'A' to 'Z' lowered; the caller's text is not changed.
     Range FindResourcesByPath(const EngineString& path) const;
+    // The same for a key the caller has lowered already.
+    Range FindResourcesByLoweredPath(const char* lowered, uint32_t size) const;
     Range GetAllResources() const;
     // Everything the asset needs, transitively: the MonoScript objects first, then the others. The asset
     // itself is not loaded; objects that cannot be loaded are passed over.

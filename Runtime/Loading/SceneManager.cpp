@@ -164,9 +164,27 @@ Scene* SceneManager::GetSceneByHandle(InstanceID handle)
 
 Scene* SceneManager::GetSceneByName(const char* name) const
 {
+    const uint32_t length = uint32_t(std::strlen(name));
+    // A request holding "/" names the whole name; any other the part after the name's last "/".
+    const bool whole = std::memchr(name, '/', length) != nullptr;
     for (Scene* scene : m_Scenes)
     {
-        if (CompareCaseInsensitive(scene->GetName().c_str(), name) == 0)
+        const EngineString& own = scene->GetName();
+        const char* text = own.data();
+        uint32_t size = own.size();
+        if (!whole)
+        {
+            for (uint32_t i = size; i > 0; --i)
+            {
+                if (text[i - 1] == '/')
+                {
+                    text += i;
+                    size -= i;
+                    break;
+                }
+            }
+        }
+        if (size == length && CompareCaseInsensitiveN(text, name, length) == 0)
             return scene;
     }
     return nullptr;

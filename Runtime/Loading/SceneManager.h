@@ -46,7 +46,8 @@ public:
     ::Scene* GetSceneAt(uint32_t index) const { return index < m_Scenes.size() ? m_Scenes[index] : nullptr; }
     // The list's scenes, then "DontDestroyOnLoad".
     virtual ::Scene* GetSceneByHandle(InstanceID handle);
-    // The whole name, ASCII letter case ignored.
+    // ASCII letter case ignored: a name holding "/" against the whole name, any other against the part
+    // after the name's last "/" (the whole name when it has none).
     ::Scene* GetSceneByName(const char* name) const;
     // Byte for byte.
     ::Scene* GetSceneByPath(const char* path) const;

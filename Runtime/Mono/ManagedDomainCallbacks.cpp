@@ -6,12 +6,15 @@
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/MonoManager.h"
 
+#include <atomic>
 #include <cstring>
 
 #define g_Mono g_MonoFunctions
 
 namespace
 {
+std::atomic<uint32_t> s_DomainGeneration{1};
+
 CallbackList<>& AfterLoadList()
 {
     static CallbackList<> list;
@@ -112,8 +115,14 @@ CorlibListLayout LookUpCorlibListLayout()
     return layout;
 }
 
+uint32_t GetManagedDomainGeneration()
+{
+    return s_DomainGeneration.load(std::memory_order_acquire);
+}
+
 void RunManagedDomainLoadCallbacks(CorlibClasses& classes)
 {
+    s_DomainGeneration.fetch_add(1, std::memory_order_acq_rel);
     AfterLoadList().Invoke();
     MonoClass* engineObject = FindManagedClass("VeltoEngine.dll", "VeltoEngine", "Object");
     classes.engineImage = engineObject != nullptr ? g_Mono.mono_class_get_image(engineObject) : nullptr;
@@ -124,6 +133,7 @@ void RunManagedDomainLoadCallbacks(CorlibClasses& classes)
 
 void RunManagedDomainUnloadCallbacks(CorlibClasses& classes)
 {
+    s_DomainGeneration.fetch_add(1, std::memory_order_acq_rel);
     BeforeUnloadList().Invoke();
     std::memset(&classes, 0, sizeof(classes));
 }

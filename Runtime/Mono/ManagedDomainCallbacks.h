@@ -16,6 +16,9 @@ void RegisterManagedDomainCallbacks(ManagedDomainCallback afterLoad, ManagedDoma
 void RunManagedDomainLoadCallbacks(CorlibClasses& classes);
 // The before-unload list, then every word of the record null.
 void RunManagedDomainUnloadCallbacks(CorlibClasses& classes);
+// A number that changes with every domain load and unload: what a memo of the domain's classes,
+// vtables or type objects was made under.
+uint32_t GetManagedDomainGeneration();
 // Fields 2 to 36; a missing class or method is logged and left null.
 void LoadCorlibClasses(CorlibClasses& classes);
 // The script manager's record and List`1 layout; the manager must exist.

@@ -10,11 +10,59 @@
 
 namespace
 {
+// The last list vtable and items-array vtable seen, per thread: asking the runtime about a class costs
+// as much as filling a short list. A vtable is the domain's, so the memo lasts for one generation.
+struct ListClassMemo
+{
+    uint32_t generation = 0;
+    const void* listVTable = nullptr;
+    const void* itemsVTable = nullptr;
+    MonoClass* itemsElementClass = nullptr;
+    bool itemsHoldValues = false;
+};
+thread_local ListClassMemo t_ListMemo;
+
+ListClassMemo& CurrentListMemo()
+{
+    ListClassMemo& memo = t_ListMemo;
+    const uint32_t generation = GetManagedDomainGeneration();
+    if (memo.generation != generation)
+    {
+        memo = ListClassMemo{};
+        memo.generation = generation;
+    }
+    return memo;
+}
+
+// The element class of a List<T>'s T[], and whether T is a value type.
+MonoClass* ItemsElementClass(MonoArray* items, bool& holdsValues)
+{
+    ListClassMemo& memo = CurrentListMemo();
+    const void* vtable = reinterpret_cast<MonoObject*>(items)->vtable;
+    if (vtable != memo.itemsVTable)
+    {
+        memo.itemsElementClass = g_MonoFunctions.mono_class_get_element_class(
+            g_MonoFunctions.mono_object_get_class(reinterpret_cast<MonoObject*>(items)));
+        memo.itemsHoldValues =
+            memo.itemsElementClass != nullptr && g_MonoFunctions.mono_class_is_valuetype(memo.itemsElementClass);
+        memo.itemsVTable = vtable;
+    }
+    holdsValues = memo.itemsHoldValues;
+    return memo.itemsElementClass;
+}
+
 // The layout of List`1 when the object is one and the offsets are known; null otherwise.
 const CorlibListLayout* ListLayoutOf(MonoObject* list)
 {
-    if (list == nullptr || GetMonoManager() == nullptr || !IsManagedList(list))
+    if (list == nullptr || GetMonoManager() == nullptr)
         return nullptr;
+    ListClassMemo& memo = CurrentListMemo();
+    if (list->vtable != memo.listVTable)
+    {
+        if (!IsManagedList(list))
+            return nullptr;
+        memo.listVTable = list->vtable;
+    }
     const CorlibListLayout& layout = GetCorlibListLayout();
     return layout.items >= 0 && layout.size >= 0 && layout.version >= 0 ? &layout : nullptr;
 }
@@ -58,29 +106,43 @@ uint32_t ManagedListCount(MonoObject* list)
     return size <= 0 ? 0u : (uint32_t(size) < length ? uint32_t(size) : length);
 }
 
-bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* const* objects, uint32_t count)
+namespace
+{
+// objectClass: the one class of every non-null object, checked once; null to check each object.
+bool FillList(MonoObject* list, MonoClass* elementClass, MonoClass* objectClass, MonoObject* const* objects,
+              uint32_t count)
 {
     const CorlibListLayout* layout = ListLayoutOf(list);
     if (layout == nullptr)
         return false;
     MonoArray*& items = ListField<MonoArray*>(list, layout->items);
     // A List<T> holds a T[]: what goes in is checked against T, whatever class the caller searched for.
+    bool holdsValues = false;
     if (items != nullptr)
-        elementClass = g_MonoFunctions.mono_class_get_element_class(
-            g_MonoFunctions.mono_object_get_class(reinterpret_cast<MonoObject*>(items)));
+        elementClass = ItemsElementClass(items, holdsValues);
+    else if (elementClass != nullptr)
+        holdsValues = g_MonoFunctions.mono_class_is_valuetype(elementClass);
     // Object references only: a list of values has slots of another width.
-    if (elementClass == nullptr || g_MonoFunctions.mono_class_is_valuetype(elementClass))
+    if (elementClass == nullptr || holdsValues)
         return false;
-    // Objects of one class share their vtable: a run of them is checked once.
-    const void* checkedVTable = nullptr;
-    for (uint32_t i = 0; i < count; ++i)
+    if (objectClass != nullptr)
     {
-        if (objects[i] == nullptr || objects[i]->vtable == checkedVTable)
-            continue;
-        MonoClass* own = g_MonoFunctions.mono_object_get_class(objects[i]);
-        if (own != elementClass && !ManagedClassIsSubclassOf(own, elementClass))
+        if (count != 0 && objectClass != elementClass && !ManagedClassIsSubclassOf(objectClass, elementClass))
             return false;
-        checkedVTable = objects[i]->vtable;
+    }
+    else
+    {
+        // Objects of one class share their vtable: a run of them is checked once.
+        const void* checkedVTable = nullptr;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (objects[i] == nullptr || objects[i]->vtable == checkedVTable)
+                continue;
+            MonoClass* own = g_MonoFunctions.mono_object_get_class(objects[i]);
+            if (own != elementClass && !ManagedClassIsSubclassOf(own, elementClass))
+                return false;
+            checkedVTable = objects[i]->vtable;
+        }
     }
     if (ManagedArrayLength(items) < count)
     {
@@ -96,6 +158,17 @@ bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* cons
     ListField<int32_t>(list, layout->size) = int32_t(count);
     ++ListField<int32_t>(list, layout->version);
     return true;
+}
+} // namespace
+
+bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* const* objects, uint32_t count)
+{
+    return FillList(list, elementClass, nullptr, objects, count);
+}
+
+bool FillManagedListOfClass(MonoObject* list, MonoClass* objectClass, MonoObject* const* objects, uint32_t count)
+{
+    return objectClass != nullptr && FillList(list, objectClass, objectClass, objects, count);
 }
 
 bool FillManagedValueList(MonoObject* list, MonoClass* elementClass, const void* values, uint32_t elementSize,

@@ -24,6 +24,10 @@ MonoArray* ManagedListItems(MonoObject* list);
 // non-list, a list of value types, while the layout is unknown, when an object is not of the list's
 // element class or when the array could not be made.
 bool FillManagedList(MonoObject* list, MonoClass* elementClass, MonoObject* const* objects, uint32_t count);
+// The same for objects that are each null or an instance of objectClass itself (the wrappers of one
+// sealed engine class): the class is checked against the list once instead of each object, so the
+// objects themselves are not read.
+bool FillManagedListOfClass(MonoObject* list, MonoClass* objectClass, MonoObject* const* objects, uint32_t count);
 
 // The same for a list of a value type without object references: count values of elementSize bytes each
 // are copied in, and spare slots past count are zeroed. False, with the list unchanged, unless the list's

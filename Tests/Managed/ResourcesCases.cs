@@ -38,6 +38,25 @@ namespace VeltoBindingTests
             return Resources.Load(path);
         }
 
+        public static Object LoadOf(string path, Type type)
+        {
+            return Resources.Load(path, type);
+        }
+
+        public static Object BuiltinObject(Type type, string name)
+        {
+            return Resources.GetBuiltinResource(type, name);
+        }
+
+        // The instance ids of what LoadAll finds, in order.
+        public static string LoadAllIds(string path, Type type)
+        {
+            var ids = new List<string>();
+            foreach (Object item in Resources.LoadAll(path, type))
+                ids.Add((object)item == null ? "null" : item.GetInstanceID().ToString());
+            return string.Join(",", ids.ToArray());
+        }
+
         public static string LoadAll(string path, Type type)
         {
             return Guarded(() =>
@@ -55,6 +74,8 @@ namespace VeltoBindingTests
         public static Type ObjectType() { return typeof(Object); }
         public static Type MarkerType() { return typeof(Marker); }
         public static Type IntType() { return typeof(int); }
+        public static Type MeshType() { return typeof(Mesh); }
+        public static Type RectTransformType() { return typeof(RectTransform); }
         public static Type StringType() { return typeof(string); }
 
         public static string LoadAsync(string path, Type type)

@@ -194,6 +194,18 @@ namespace VeltoBindingTests
             return text;
         }
 
+        public static AssetBundle LoadBundle(string path)
+        {
+            return AssetBundle.LoadFromFile(path);
+        }
+
+        public static string UnloadBundle(AssetBundle bundle)
+        {
+            string paths = string.Join(",", bundle.GetAllScenePaths());
+            bundle.Unload(true);
+            return paths;
+        }
+
         public static List<GameObject> EmptyGameObjectList()
         {
             return new List<GameObject>();

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utility/SpookyHash.h"
 #include "Runtime/Loading/PreloadData.h"
+#include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageDispatchTable.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Registration/CoreClassTable.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Player/StaticRegistration.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/AssetFileWriter/AssetFileWriter.h"
 #include "Tools/GameBuilder/BuilderFiles.h"
@@ -172,7 +175,7 @@ public:
         {
             if (entry.object->GetType() == &GameObject::s_Type)
                 static_cast<GameObject*>(entry.object)->GetComponentListInternal().clear();
-            else if (entry.object->GetType() == &Transform::s_Type)
+            else if (entry.object->GetType()->IsDerivedFrom(Transform::s_Type))
             {
                 static_cast<Transform*>(entry.object)->GetChildrenInternal().clear();
                 static_cast<Transform*>(entry.object)->SetParentInternal(nullptr);
@@ -203,6 +206,73 @@ bool ProduceFailed(Object* object, const char* className, std::string& error)
         return false;
     error = std::string("the class ") + className + " is not part of this build";
     return true;
+}
+// The hierarchy's game objects with their Transforms (RectTransforms where asked) and behaviours, children
+// in description order; gameObjects receives each described object's game object.
+bool ProduceHierarchy(const SceneDescription& hierarchy, const std::unordered_map<std::string, int32_t>& scriptIndices,
+                      const std::vector<InstanceID>& scriptIDs, FileObjects& objects, int64_t& localID,
+                      std::vector<GameObject*>& gameObjects, std::string& error)
+{
+    objects.Reserve(hierarchy.objects.size() * 3);
+    std::vector<Transform*> transforms;
+    transforms.reserve(hierarchy.objects.size());
+    for (const GameObjectDescription& described : hierarchy.objects)
+    {
+        GameObject* gameObject = ProduceOf<GameObject>();
+        if (ProduceFailed(gameObject, "GameObject", error))
+            return false;
+        objects.Add(gameObject, localID++);
+        gameObject->SetName(described.name.c_str());
+        Transform* transform = described.rectTransform ? ProduceOf<RectTransform>() : ProduceOf<Transform>();
+        if (ProduceFailed(transform, described.rectTransform ? "RectTransform" : "Transform", error))
+            return false;
+        objects.Add(transform, localID++);
+        transform->m_LocalPosition = Vector3f(described.position[0], described.position[1], described.position[2]);
+        transform->m_LocalRotation =
+            Quaternionf(described.rotation[0], described.rotation[1], described.rotation[2], described.rotation[3]);
+        transform->m_LocalScale = Vector3f(described.scale[0], described.scale[1], described.scale[2]);
+        gameObject->AttachComponentRaw(transform);
+        // Before any child is attached: the flag of this object alone, with no activation pass.
+        gameObject->SetActiveFlagRecursively(described.active);
+        if (!described.scriptClass.empty())
+        {
+            MonoBehaviour* behaviour = ProduceOf<MonoBehaviour>();
+            if (ProduceFailed(behaviour, "MonoBehaviour", error))
+                return false;
+            const int32_t script = scriptIndices.at(described.scriptClass);
+            objects.Add(behaviour, localID++, script);
+            behaviour->SetScriptIDInternal(scriptIDs[size_t(script)]);
+            gameObject->AttachComponentRaw(behaviour);
+        }
+        transforms.push_back(transform);
+        gameObjects.push_back(gameObject);
+    }
+    for (size_t i = 0; i < hierarchy.objects.size(); ++i)
+    {
+        const GameObjectDescription& described = hierarchy.objects[i];
+        if (described.parent.empty())
+            continue;
+        if (described.parentIndex < 0 || size_t(described.parentIndex) >= transforms.size())
+        {
+            error = "the parent of \"" + described.name + "\" was not resolved";
+            return false;
+        }
+        Transform* parent = transforms[size_t(described.parentIndex)];
+        transforms[i]->SetParentInternal(parent);
+        parent->GetChildrenInternal().push_back(transforms[i]);
+    }
+    return true;
+}
+
+// An asset class: one this build registers that derives from NamedObject and is not abstract, a game
+// object or a component.
+const TypeRecord* AssetClass(const std::string& name)
+{
+    const TypeRecord* type = FindTypeByName(name.c_str());
+    if (type == nullptr || type->isAbstract || !type->IsDerivedFrom(NamedObject::s_Type) ||
+        type->IsDerivedFrom(GameObject::s_Type))
+        return nullptr;
+    return type;
 }
 } // namespace
 
@@ -243,7 +313,8 @@ void SetupGameBuilderWorld()
 struct GameFileBuilder::State
 {
     explicit State(const GameDescription& description)
-        : description(description), scriptClasses(description.ScriptClasses()), assets(store, kGlobalAssetsFile)
+        : description(description), scriptClasses(description.ScriptClasses()), assets(store, kGlobalAssetsFile),
+          resources(store, kResourcesFile)
     {
     }
 
@@ -256,6 +327,10 @@ struct GameFileBuilder::State
     std::unordered_map<std::string, int32_t> scriptIndices;
     // The level produced and not yet released.
     std::unique_ptr<FileObjects> level;
+    // The assets and prefabs, produced with the scripts and written by BuildResources.
+    FileObjects resources;
+    // The object that stands for each asset or prefab (a prefab's root game object), by name.
+    std::unordered_map<std::string, InstanceID> resourceIDs;
     std::string setupError;
 };
 
@@ -279,6 +354,36 @@ GameFileBuilder::GameFileBuilder(const GameDescription& description) : m_State(n
         state.assets.Add(script, kFirstScriptLocalID + int64_t(state.scriptIDs.size()));
         state.scriptIDs.push_back(script->GetInstanceID());
     }
+    // The assets and prefabs get their ids before the resource table refers to them.
+    int64_t localID = 1;
+    for (size_t i = 0; i < description.assets.size(); ++i)
+    {
+        const AssetDescription& described = description.assets[i];
+        const TypeRecord* type = AssetClass(described.className);
+        Object* asset = ProduceOfType(type);
+        if (asset == nullptr)
+        {
+            state.setupError = "assets[" + std::to_string(i) + "]: \"class\" \"" + described.className +
+                               "\" is no asset class of this build";
+            return;
+        }
+        asset->SetName(described.name.c_str());
+        state.resources.Add(asset, localID++);
+        state.resourceIDs[described.name] = asset->GetInstanceID();
+    }
+    for (size_t i = 0; i < description.prefabs.size(); ++i)
+    {
+        const PrefabDescription& prefab = description.prefabs[i];
+        std::vector<GameObject*> gameObjects;
+        if (!ProduceHierarchy(prefab.hierarchy, state.scriptIndices, state.scriptIDs, state.resources, localID,
+                              gameObjects, state.setupError))
+        {
+            state.setupError = "prefabs[" + std::to_string(i) + "]: " + state.setupError;
+            return;
+        }
+        state.resourceIDs[prefab.name] = gameObjects[size_t(prefab.rootIndex)]->GetInstanceID();
+    }
+    state.resources.CheckConsistency();
 }
 
 GameFileBuilder::~GameFileBuilder()
@@ -329,6 +434,25 @@ bool GameFileBuilder::BuildGlobalManagers(AssetFileWriter& writer, std::string& 
             for (int32_t api : description.graphicsAPIs)
                 settings.m_GraphicsAPIs.push_back(api);
         }
+        else if (slot == kResourceManagerSlot)
+        {
+            auto& table = static_cast<ResourceManager&>(*manager);
+            for (const ResourceEntryDescription& entry : description.resources)
+                table.AddResource(EngineString(entry.path.c_str()), state.resourceIDs.at(entry.asset));
+            auto addDependencies = [&](const std::string& name, const std::vector<std::string>& dependencies)
+            {
+                if (dependencies.empty())
+                    return;
+                std::vector<InstanceID> ids;
+                for (const std::string& dependency : dependencies)
+                    ids.push_back(state.resourceIDs.at(dependency));
+                table.AddDependencies(state.resourceIDs.at(name), ids.data(), uint32_t(ids.size()));
+            };
+            for (const AssetDescription& asset : description.assets)
+                addDependencies(asset.name, asset.dependencies);
+            for (const PrefabDescription& prefab : description.prefabs)
+                addDependencies(prefab.name, prefab.dependencies);
+        }
         else if (slot == kMonoManagerSlot)
         {
             auto& scripts = static_cast<MonoManager&>(*manager);
@@ -346,7 +470,10 @@ bool GameFileBuilder::BuildGlobalManagers(AssetFileWriter& writer, std::string& 
         }
     }
     managers.CheckConsistency();
-    return managers.Write(writer, {kGlobalAssetsFile}, state.scriptClasses, error);
+    std::vector<std::string> externals = {kGlobalAssetsFile};
+    if (!description.resources.empty())
+        externals.push_back(kResourcesFile);
+    return managers.Write(writer, externals, state.scriptClasses, error);
 }
 
 bool GameFileBuilder::ProduceLevel(size_t sceneIndex, std::string& error)
@@ -357,57 +484,14 @@ bool GameFileBuilder::ProduceLevel(size_t sceneIndex, std::string& error)
     ReleaseLevel();
     const SceneDescription& scene = state.description.scenes.at(sceneIndex);
     state.level = std::make_unique<FileObjects>(state.store, LevelFileName(sceneIndex));
-    FileObjects& objects = *state.level;
-    objects.Reserve(scene.objects.size() * 3);
-    std::vector<Transform*> transforms;
-    transforms.reserve(scene.objects.size());
     int64_t localID = 1;
-    for (const GameObjectDescription& described : scene.objects)
+    std::vector<GameObject*> gameObjects;
+    if (!ProduceHierarchy(scene, state.scriptIndices, state.scriptIDs, *state.level, localID, gameObjects, error))
     {
-        GameObject* gameObject = ProduceOf<GameObject>();
-        if (ProduceFailed(gameObject, "GameObject", error))
-            return false;
-        objects.Add(gameObject, localID++);
-        gameObject->SetName(described.name.c_str());
-        Transform* transform = ProduceOf<Transform>();
-        if (ProduceFailed(transform, "Transform", error))
-            return false;
-        objects.Add(transform, localID++);
-        transform->m_LocalPosition = Vector3f(described.position[0], described.position[1], described.position[2]);
-        transform->m_LocalRotation =
-            Quaternionf(described.rotation[0], described.rotation[1], described.rotation[2], described.rotation[3]);
-        transform->m_LocalScale = Vector3f(described.scale[0], described.scale[1], described.scale[2]);
-        gameObject->AttachComponentRaw(transform);
-        // Before any child is attached: the flag of this object alone, with no activation pass.
-        gameObject->SetActiveFlagRecursively(described.active);
-        if (!described.scriptClass.empty())
-        {
-            MonoBehaviour* behaviour = ProduceOf<MonoBehaviour>();
-            if (ProduceFailed(behaviour, "MonoBehaviour", error))
-                return false;
-            const int32_t script = state.scriptIndices.at(described.scriptClass);
-            objects.Add(behaviour, localID++, script);
-            behaviour->SetScriptIDInternal(state.scriptIDs[size_t(script)]);
-            gameObject->AttachComponentRaw(behaviour);
-        }
-        transforms.push_back(transform);
+        error = scene.path + ": " + error;
+        return false;
     }
-    // Children in description order.
-    for (size_t i = 0; i < scene.objects.size(); ++i)
-    {
-        const GameObjectDescription& described = scene.objects[i];
-        if (described.parent.empty())
-            continue;
-        if (described.parentIndex < 0 || size_t(described.parentIndex) >= transforms.size())
-        {
-            error = scene.path + ": the parent of \"" + described.name + "\" was not resolved";
-            return false;
-        }
-        Transform* parent = transforms[size_t(described.parentIndex)];
-        transforms[i]->SetParentInternal(parent);
-        parent->GetChildrenInternal().push_back(transforms[i]);
-    }
-    objects.CheckConsistency();
+    state.level->CheckConsistency();
     return true;
 }
 
@@ -446,6 +530,40 @@ bool GameFileBuilder::BuildSharedAssets(size_t sceneIndex, AssetFileWriter& writ
     return objects.Write(writer, {}, state.scriptClasses, error);
 }
 
+bool GameFileBuilder::BuildResources(AssetFileWriter& writer, std::string& error)
+{
+    State& state = *m_State;
+    if (!state.setupError.empty())
+        return error = state.setupError, false;
+    std::vector<std::string> externals;
+    if (!state.scriptClasses.empty())
+        externals.push_back(kGlobalAssetsFile);
+    return state.resources.Write(writer, externals, state.scriptClasses, error);
+}
+
+bool GameFileBuilder::BuildBuiltinResources(AssetFileWriter& writer, std::string& error)
+{
+    State& state = *m_State;
+    FileObjects objects(state.store, kBuiltinResourcesFile);
+    // The object table is in local-id order.
+    std::vector<const BuiltinResourceDescription*> resources;
+    for (const BuiltinResourceDescription& resource : state.description.builtinResources)
+        resources.push_back(&resource);
+    std::sort(resources.begin(), resources.end(),
+              [](const BuiltinResourceDescription* a, const BuiltinResourceDescription* b)
+              { return a->localIdentifier < b->localIdentifier; });
+    for (const BuiltinResourceDescription* resource : resources)
+    {
+        Object* object = ProduceOfType(AssetClass(resource->className));
+        if (ProduceFailed(object, resource->className.c_str(), error))
+            return false;
+        object->SetName(resource->name.c_str());
+        objects.Add(object, resource->localIdentifier);
+    }
+    objects.CheckConsistency();
+    return objects.Write(writer, {}, state.scriptClasses, error);
+}
+
 bool WriteSerializedFiles(const GameDescription& description, const std::string& folder, std::string& error)
 {
     GameFileBuilder builder(description);
@@ -468,6 +586,18 @@ bool WriteSerializedFiles(const GameDescription& description, const std::string&
     {
         if (!write(LevelFileName(i), [&](AssetFileWriter& w) { return builder.BuildLevel(i, w, error); }) ||
             !write(SharedAssetsFileName(i), [&](AssetFileWriter& w) { return builder.BuildSharedAssets(i, w, error); }))
+            return false;
+    }
+    if ((!description.assets.empty() || !description.prefabs.empty()) &&
+        !write(kResourcesFile, [&](AssetFileWriter& w) { return builder.BuildResources(w, error); }))
+        return false;
+    if (!description.builtinResources.empty())
+    {
+        const std::string file = std::string(kBuiltinResourcesFile);
+        const std::string resourceFolder = folder + "/" + file.substr(0, file.rfind('/'));
+        if (!MakeFolders(resourceFolder))
+            return error = resourceFolder + ": cannot be made", false;
+        if (!write(kBuiltinResourcesFile, [&](AssetFileWriter& w) { return builder.BuildBuiltinResources(w, error); }))
             return false;
     }
     return true;
@@ -512,6 +642,14 @@ std::string DescribeScriptUse(const GameDescription& description, const std::str
         {
             if (object.scriptClass == scriptClass)
                 return "object \"" + object.name + "\" of " + scene.path;
+        }
+    }
+    for (const PrefabDescription& prefab : description.prefabs)
+    {
+        for (const GameObjectDescription& object : prefab.hierarchy.objects)
+        {
+            if (object.scriptClass == scriptClass)
+                return "object \"" + object.name + "\" of prefab " + prefab.name;
         }
     }
     return "an object";
@@ -561,7 +699,7 @@ bool CheckScriptClasses(const GameDescription& description, const GameBuilderToo
 } // namespace
 
 bool BuildGame(const GameDescription& description, const std::string& outputFolder, const GameBuilderTools& tools,
-               std::string& error)
+               std::string& error, BuildContents contents)
 {
     if (!MakeFolders(outputFolder))
     {
@@ -577,17 +715,19 @@ bool BuildGame(const GameDescription& description, const std::string& outputFold
     }
     TemporaryFolder temporary(pattern);
     const std::string& data = temporary.Path();
+    const bool whole = contents == BuildContents::kWholeGame;
 
-    if (!RunTool({tools.cmake, "-DDATA=" + data, "-DSOURCE_DIR=" + tools.sourceDir, "-P", tools.runtimeLayoutScript},
+    if (whole &&
+        !RunTool({tools.cmake, "-DDATA=" + data, "-DSOURCE_DIR=" + tools.sourceDir, "-P", tools.runtimeLayoutScript},
                  "laying out the managed runtime", error))
         return false;
     const std::string managed = data + "/Managed";
-    if (!CopyFileContents(tools.engineAssembly, managed + "/" + kEngineAssemblyName))
+    if (whole && !CopyFileContents(tools.engineAssembly, managed + "/" + kEngineAssemblyName))
     {
         error = tools.engineAssembly + ": the engine assembly cannot be copied (is it built?)";
         return false;
     }
-    if (!description.scriptFiles.empty())
+    if (whole && !description.scriptFiles.empty())
     {
         std::vector<std::string> compile = {tools.mcs, "-nologo", "-target:library",
                                             "-r:" + managed + "/" + kEngineAssemblyName,
@@ -612,12 +752,12 @@ bool BuildGame(const GameDescription& description, const std::string& outputFold
     std::string boot = "scripting-runtime-version=latest\n";
     for (const std::string& line : description.bootConfigLines)
         boot += line + "\n";
-    if (!WriteWholeFile(data + "/boot.config", boot))
+    if (whole && !WriteWholeFile(data + "/boot.config", boot))
     {
         error = data + "/boot.config: cannot be written";
         return false;
     }
-    if (!description.pluginFiles.empty())
+    if (whole && !description.pluginFiles.empty())
     {
         const std::string plugins = data + "/Plugins/x86";
         if (!MakeFolders(plugins))

@@ -37,6 +37,9 @@ constexpr const char* kEngineAssemblyName = "VeltoEngine.dll";
 // Listed in the engine's second slot, which the player never loads.
 constexpr const char* kEngineSlotAssemblyName = "VeltoEditor.dll";
 constexpr const char* kGameAssemblyName = "Assembly-Game.dll";
+// The assets and prefabs of the resource table, and the engine's built-in assets.
+constexpr const char* kResourcesFile = "resources.assets";
+constexpr const char* kBuiltinResourcesFile = "Resources/velto default resources";
 // The engine version the build settings and every file header carry.
 constexpr const char* kBuilderEngineVersion = "4812.3.2b7";
 std::string LevelFileName(size_t sceneIndex);
@@ -46,13 +49,23 @@ std::string SharedAssetsFileName(size_t sceneIndex);
 // process, before the first build (the player's start-up order, without a window or a runtime).
 void SetupGameBuilderWorld();
 
+// What BuildGame writes: the whole data folder, or its serialized files alone (no runtime, assemblies,
+// boot.config or plug-ins; the script classes are named as given), what tests that load files need.
+enum class BuildContents
+{
+    kWholeGame,
+    kSerializedFilesOnly,
+};
+
 // Writes <outputFolder>/<executable>_Data, replacing a folder of that name. False with the reason (and
 // the output of a failed tool, mcs's messages among them) in error; nothing is left behind then.
 bool BuildGame(const GameDescription& description, const std::string& outputFolder, const GameBuilderTools& tools,
-               std::string& error);
+               std::string& error, BuildContents contents = BuildContents::kWholeGame);
 
-// The serialized files alone, into folder (which must exist): the global settings, the global assets
-// and each scene's level and shared-assets files. The script classes are named as given ("Ns.Class").
+// The serialized files alone, into folder (which must exist): the global settings, the global assets,
+// each scene's level and shared-assets files, the resources file when there are assets or prefabs and
+// the built-in resources file when the description lists any. The script classes are named as given
+// ("Ns.Class").
 bool WriteSerializedFiles(const GameDescription& description, const std::string& folder, std::string& error);
 
 // The objects of one build and the store that places them: the global assets' scripts are produced
@@ -77,6 +90,9 @@ public:
     bool WriteLevel(AssetFileWriter& writer, std::string& error);
     void ReleaseLevel();
     bool BuildSharedAssets(size_t sceneIndex, AssetFileWriter& writer, std::string& error);
+    // The assets and prefabs (kResourcesFile), and the built-in resources (kBuiltinResourcesFile).
+    bool BuildResources(AssetFileWriter& writer, std::string& error);
+    bool BuildBuiltinResources(AssetFileWriter& writer, std::string& error);
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/GameDescription.h"
 
+#include "Runtime/Loading/BuiltinResources.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 
 #include <algorithm>
@@ -147,6 +148,17 @@ public:
         return true;
     }
 
+    bool Bool(const JsonValue& object, const char* key, const std::string& where, bool& out)
+    {
+        auto member = object.FindMember(key);
+        if (member == object.MemberEnd())
+            return true;
+        if (!member->value.IsBool())
+            return Fail(where, std::string("\"") + key + "\" must be true or false");
+        out = member->value.GetBool();
+        return true;
+    }
+
     template <size_t N>
     bool Floats(const JsonValue& object, const char* key, const std::string& where, std::array<float, N>& out)
     {
@@ -180,14 +192,12 @@ bool ParseObject(Checker& check, const JsonValue& value, const std::string& wher
         return check.Fail(where, "must be an object");
     if (value.HasMember("fields"))
         return check.Fail(where, "\"fields\" is reserved for script fields, which are not written yet");
-    if (!check.CheckKeys(value, where, {"name", "parent", "position", "rotation", "scale", "script", "active"}))
+    if (!check.CheckKeys(value, where,
+                         {"name", "parent", "position", "rotation", "scale", "script", "active", "rectTransform"}))
         return false;
-    if (auto active = value.FindMember("active"); active != value.MemberEnd())
-    {
-        if (!active->value.IsBool())
-            return check.Fail(where, "\"active\" must be true or false");
-        object.active = active->value.GetBool();
-    }
+    if (!check.Bool(value, "active", where, object.active) ||
+        !check.Bool(value, "rectTransform", where, object.rectTransform))
+        return false;
     if (!check.String(value, "name", where, object.name, true) ||
         !check.String(value, "parent", where, object.parent, false) ||
         !check.String(value, "script", where, object.scriptClass, false))
@@ -232,6 +242,176 @@ bool ParseScene(Checker& check, const JsonValue& value, const std::string& where
     std::string error;
     if (!ResolveParents(scene, error))
         return check.Fail(where, error);
+    return true;
+}
+
+bool IsAssetName(const std::string& name)
+{
+    return !name.empty() && name.size() <= kMaxNameLength && !HasControlCharacter(name);
+}
+
+bool ParseAsset(Checker& check, const JsonValue& value, const std::string& where, AssetDescription& asset)
+{
+    if (!value.IsObject())
+        return check.Fail(where, "must be an object");
+    if (!check.CheckKeys(value, where, {"name", "class", "dependencies"}) ||
+        !check.String(value, "name", where, asset.name, true) ||
+        !check.String(value, "class", where, asset.className, true) ||
+        !check.StringList(value, "dependencies", where, asset.dependencies))
+        return false;
+    if (!IsAssetName(asset.name))
+        return check.Fail(where, "\"name\" must be 1 to 200 characters without control characters");
+    if (asset.className.find('.') != std::string::npos || !IsClassName(asset.className))
+        return check.Fail(where, "\"class\" \"" + asset.className + "\" is not an engine class name");
+    return true;
+}
+
+bool ParsePrefab(Checker& check, const JsonValue& value, const std::string& where, PrefabDescription& prefab)
+{
+    if (!value.IsObject())
+        return check.Fail(where, "must be an object");
+    if (!check.CheckKeys(value, where, {"name", "objects", "dependencies"}) ||
+        !check.String(value, "name", where, prefab.name, true) ||
+        !check.StringList(value, "dependencies", where, prefab.dependencies))
+        return false;
+    if (!IsAssetName(prefab.name))
+        return check.Fail(where, "\"name\" must be 1 to 200 characters without control characters");
+    const JsonValue* objects = nullptr;
+    if (!check.Array(value, "objects", where, objects))
+        return false;
+    for (uint32_t i = 0; objects != nullptr && i < objects->Size(); ++i)
+    {
+        GameObjectDescription object;
+        if (!ParseObject(check, (*objects)[i], where + ".objects[" + std::to_string(i) + "]", object))
+            return false;
+        prefab.hierarchy.objects.push_back(std::move(object));
+    }
+    std::string error;
+    if (!ResolveParents(prefab.hierarchy, error))
+        return check.Fail(where, error);
+    int32_t roots = 0;
+    for (size_t i = 0; i < prefab.hierarchy.objects.size(); ++i)
+    {
+        if (prefab.hierarchy.objects[i].parentIndex < 0 && roots++ == 0)
+            prefab.rootIndex = int32_t(i);
+    }
+    if (roots != 1)
+        return check.Fail(where, "\"objects\" must hold exactly one object without a parent, the prefab's root");
+    return true;
+}
+
+bool ParseBuiltinResource(Checker& check, const JsonValue& value, const std::string& where,
+                          BuiltinResourceDescription& resource)
+{
+    if (!value.IsObject())
+        return check.Fail(where, "must be an object");
+    if (!check.CheckKeys(value, where, {"name", "class"}) || !check.String(value, "name", where, resource.name, true) ||
+        !check.String(value, "class", where, resource.className, true))
+        return false;
+    uint32_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (resource.name == rows[i].name && resource.className == rows[i].className)
+        {
+            resource.localIdentifier = rows[i].localIdentifier;
+            return true;
+        }
+    }
+    return check.Fail(where, "the built-in resources hold no \"" + resource.name + "\" of class \"" +
+                                 resource.className + "\"");
+}
+
+// The assets' and prefabs' own lists, the names they share, their dependencies and the table's entries.
+bool ParseResources(Checker& check, const JsonValue& root, GameDescription& description)
+{
+    const JsonValue* list = nullptr;
+    if (!check.Array(root, "assets", "description", list))
+        return false;
+    for (uint32_t i = 0; list != nullptr && i < list->Size(); ++i)
+    {
+        AssetDescription asset;
+        if (!ParseAsset(check, (*list)[i], "assets[" + std::to_string(i) + "]", asset))
+            return false;
+        description.assets.push_back(std::move(asset));
+    }
+    if (!check.Array(root, "prefabs", "description", list))
+        return false;
+    for (uint32_t i = 0; list != nullptr && i < list->Size(); ++i)
+    {
+        PrefabDescription prefab;
+        if (!ParsePrefab(check, (*list)[i], "prefabs[" + std::to_string(i) + "]", prefab))
+            return false;
+        description.prefabs.push_back(std::move(prefab));
+    }
+    std::set<std::string> names;
+    for (const AssetDescription& asset : description.assets)
+    {
+        if (!names.insert(asset.name).second)
+            return check.Fail("assets", "two assets or prefabs are named \"" + asset.name + "\"");
+    }
+    for (const PrefabDescription& prefab : description.prefabs)
+    {
+        if (!names.insert(prefab.name).second)
+            return check.Fail("prefabs", "two assets or prefabs are named \"" + prefab.name + "\"");
+    }
+    auto checkDependencies =
+        [&](const std::string& where, const std::string& name, const std::vector<std::string>& dependencies)
+    {
+        for (const std::string& dependency : dependencies)
+        {
+            if (names.count(dependency) == 0 || dependency == name)
+                return check.Fail(where, "\"dependencies\" \"" + dependency +
+                                             "\" names no other asset or prefab of the description");
+        }
+        return true;
+    };
+    for (size_t i = 0; i < description.assets.size(); ++i)
+    {
+        if (!checkDependencies("assets[" + std::to_string(i) + "]", description.assets[i].name,
+                               description.assets[i].dependencies))
+            return false;
+    }
+    for (size_t i = 0; i < description.prefabs.size(); ++i)
+    {
+        if (!checkDependencies("prefabs[" + std::to_string(i) + "]", description.prefabs[i].name,
+                               description.prefabs[i].dependencies))
+            return false;
+    }
+
+    if (!check.Array(root, "resources", "description", list))
+        return false;
+    for (uint32_t i = 0; list != nullptr && i < list->Size(); ++i)
+    {
+        const JsonValue& value = (*list)[i];
+        const std::string where = "resources[" + std::to_string(i) + "]";
+        ResourceEntryDescription entry;
+        if (!value.IsObject())
+            return check.Fail(where, "must be an object");
+        // Any key is taken as it stands, the empty one too: what a request finds is the player's rule.
+        if (!check.CheckKeys(value, where, {"path", "asset"}) ||
+            !check.String(value, "path", where, entry.path, true) ||
+            !check.String(value, "asset", where, entry.asset, true))
+            return false;
+        if (names.count(entry.asset) == 0)
+            return check.Fail(where, "\"asset\" \"" + entry.asset + "\" names no asset or prefab of the description");
+        description.resources.push_back(std::move(entry));
+    }
+
+    if (!check.Array(root, "builtinResources", "description", list))
+        return false;
+    std::set<std::pair<std::string, std::string>> builtins;
+    for (uint32_t i = 0; list != nullptr && i < list->Size(); ++i)
+    {
+        BuiltinResourceDescription resource;
+        const std::string where = "builtinResources[" + std::to_string(i) + "]";
+        if (!ParseBuiltinResource(check, (*list)[i], where, resource))
+            return false;
+        if (!builtins.insert({resource.name, resource.className}).second)
+            return check.Fail(where,
+                              "\"" + resource.name + "\" of class \"" + resource.className + "\" is listed twice");
+        description.builtinResources.push_back(std::move(resource));
+    }
     return true;
 }
 
@@ -305,15 +485,19 @@ bool ResolveParents(SceneDescription& scene, std::string& error)
 std::vector<std::string> GameDescription::ScriptClasses() const
 {
     std::vector<std::string> classes;
-    for (const SceneDescription& scene : scenes)
+    auto add = [&classes](const SceneDescription& hierarchy)
     {
-        for (const GameObjectDescription& object : scene.objects)
+        for (const GameObjectDescription& object : hierarchy.objects)
         {
             if (!object.scriptClass.empty() &&
                 std::find(classes.begin(), classes.end(), object.scriptClass) == classes.end())
                 classes.push_back(object.scriptClass);
         }
-    }
+    };
+    for (const SceneDescription& scene : scenes)
+        add(scene);
+    for (const PrefabDescription& prefab : prefabs)
+        add(prefab.hierarchy);
     return classes;
 }
 
@@ -340,7 +524,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseFolder
         return check.Fail("description", "must be a JSON object");
     if (!check.CheckKeys(root, "description",
                          {"executable", "company", "product", "version", "bootConfig", "scenes", "scripts",
-                          "graphicsAPIs", "plugins"}))
+                          "graphicsAPIs", "plugins", "assets", "prefabs", "resources", "builtinResources"}))
         return false;
 
     description.company = "DefaultCompany";
@@ -396,6 +580,9 @@ bool ParseGameDescription(const std::string& text, const std::string& baseFolder
             return check.Fail(where, "\"path\" \"" + scene.path + "\" is listed twice");
         description.scenes.push_back(std::move(scene));
     }
+
+    if (!ParseResources(check, root, description))
+        return false;
 
     if (!check.StringList(root, "scripts", "description", description.scriptFiles) ||
         !CheckFiles(check, description.scriptFiles, baseFolder, "scripts", ".cs"))

@@ -25,6 +25,8 @@ struct GameObjectDescription
     std::string scriptClass;
     // The object's own active flag.
     bool active = true;
+    // A RectTransform in place of the Transform.
+    bool rectTransform = false;
 };
 
 struct SceneDescription
@@ -32,6 +34,42 @@ struct SceneDescription
     // The scene's asset path as the build settings list it ("Assets/Scenes/Main.velto").
     std::string path;
     std::vector<GameObjectDescription> objects;
+};
+
+// An asset of "resources.assets": an object of an engine asset class (a NamedObject that is neither a
+// game object nor a component), named.
+struct AssetDescription
+{
+    std::string name;
+    std::string className;
+    // Names of other assets or prefabs, loaded with this one (the resource table's m_DependentAssets).
+    std::vector<std::string> dependencies;
+};
+
+// A prefab of "resources.assets": a hierarchy of game objects with one root, which stands for it.
+struct PrefabDescription
+{
+    std::string name;
+    // The objects as in a scene (hierarchy.path is unused); hierarchy.objects[rootIndex] is the root.
+    SceneDescription hierarchy;
+    int32_t rootIndex = 0;
+    std::vector<std::string> dependencies;
+};
+
+// One entry of the resource table (m_Container): the key as given (the player lower-cases requests,
+// not keys) and the asset or prefab it names.
+struct ResourceEntryDescription
+{
+    std::string path;
+    std::string asset;
+};
+
+// An object of the built-in resources file, at the place the player's table gives the name and class.
+struct BuiltinResourceDescription
+{
+    std::string name;
+    std::string className;
+    int64_t localIdentifier = 0;
 };
 
 struct GameDescription
@@ -48,6 +86,10 @@ struct GameDescription
     std::vector<int32_t> graphicsAPIs{17};
     // Absolute paths of "lib<name>.so" files, copied to Plugins/x86 and preloaded as <name>.
     std::vector<std::string> pluginFiles;
+    std::vector<AssetDescription> assets;
+    std::vector<PrefabDescription> prefabs;
+    std::vector<ResourceEntryDescription> resources;
+    std::vector<BuiltinResourceDescription> builtinResources;
 
     // The script classes the objects name, each once, in order of first use.
     std::vector<std::string> ScriptClasses() const;

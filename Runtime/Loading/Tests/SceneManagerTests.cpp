@@ -92,6 +92,16 @@ TEST_F(SceneManagerTest, NamesIgnoreCaseButPathsDoNotAndHandlesFindTheDontDestro
         EXPECT_EQ(found, c.found ? level : nullptr) << c.text;
     }
 
+    // A name with "/" in it: a request without one matches its last part, a request with one the whole.
+    Scene* named = scenes->CreateScene();
+    named->SetName(EngineString("Caves/Deep"));
+    const Case namedCases[] = {
+        {"deep", true, true},        {"CAVES/DEEP", true, true}, {"Caves", true, false},
+        {"Other/Deep", true, false}, {"/Deep", true, false},     {"es/Deep", true, false},
+    };
+    for (const Case& c : namedCases)
+        EXPECT_EQ(scenes->GetSceneByName(c.text), c.found ? named : nullptr) << c.text;
+
     Scene& dontDestroy = scenes->GetDontDestroyOnLoadScene();
     EXPECT_EQ(dontDestroy.GetName(), EngineString("DontDestroyOnLoad"));
     EXPECT_EQ(scenes->GetSceneByName("DontDestroyOnLoad"), nullptr) << "not in the list";

@@ -1,4 +1,5 @@
-// velto-gamebuilder <description> <output folder>: writes <output folder>/<executable>_Data.
+// velto-gamebuilder <description> <output folder>: writes <output folder>/<executable>_Data; with
+// --serialized-only, its serialized files alone.
 #include "Tools/GameBuilder/GameBuilder.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 namespace
 {
 const char kUsage[] = "usage: velto-gamebuilder <description.json> <output folder>\n"
-                      "       [--engine-assembly <VeltoEngine.dll>] [--mcs <mcs>]\n";
+                      "       [--engine-assembly <VeltoEngine.dll>] [--mcs <mcs>] [--serialized-only]\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -16,10 +17,13 @@ int main(int argc, char** argv)
     GameBuilderTools tools = GameBuilderTools::Defaults();
     std::string paths[2];
     int pathCount = 0;
+    BuildContents contents = BuildContents::kWholeGame;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--engine-assembly") == 0 && hasValue)
+        if (std::strcmp(argv[i], "--serialized-only") == 0)
+            contents = BuildContents::kSerializedFilesOnly;
+        else if (std::strcmp(argv[i], "--engine-assembly") == 0 && hasValue)
             tools.engineAssembly = argv[++i];
         else if (std::strcmp(argv[i], "--mcs") == 0 && hasValue)
             tools.mcs = argv[++i];
@@ -45,7 +49,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SetupGameBuilderWorld();
-    if (!BuildGame(description, paths[1], tools, error))
+    if (!BuildGame(description, paths[1], tools, error, contents))
     {
         std::fprintf(stderr, "velto-gamebuilder: %s\n", error.c_str());
         return 1;

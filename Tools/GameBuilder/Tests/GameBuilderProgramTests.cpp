@@ -170,3 +170,34 @@ TEST_F(GameBuilderProgramTest, AnMcsErrorShowsItsMessagesAndNothingIsWritten)
         << output;
     ExpectNothingWritten();
 }
+
+TEST_F(GameBuilderProgramTest, SerializedFilesAloneWithTheResourcesAndBuiltinFilesAndNoOtherAssetClass)
+{
+    const std::string game = R"({"executable": "Game", "scenes": [{"path": "Assets/A.velto"}],
+        "assets": [{"name": "Rock", "class": "%s"}], "resources": [{"path": "rock", "asset": "Rock"}],
+        "builtinResources": [{"name": "Cube.fbx", "class": "Mesh"}]})";
+    auto with = [&game](const char* assetClass)
+    {
+        std::string text = game;
+        return text.replace(text.find("%s"), 2, assetClass);
+    };
+    ASSERT_TRUE(WriteWholeFile(scratch.Join("game.json"), with("Mesh")));
+    ASSERT_EQ(RunGameBuilder({scratch.Join("game.json"), scratch.Join("out"), "--serialized-only"}, output), 0)
+        << output;
+    EXPECT_EQ(
+        ListTree(scratch.Join("out")),
+        (std::vector<std::string>{"Game_Data", "Game_Data/Resources", "Game_Data/Resources/velto default resources",
+                                  "Game_Data/globalgamemanagers", "Game_Data/globalgamemanagers.assets",
+                                  "Game_Data/level0", "Game_Data/resources.assets", "Game_Data/sharedassets0.assets"}));
+
+    // Classes that are no assets, or not of this build, end the build with the entry named.
+    for (const char* refused : {"GameObject", "Transform", "Texture2D", "Nothing"})
+    {
+        ASSERT_TRUE(WriteWholeFile(scratch.Join("game.json"), with(refused)));
+        EXPECT_EQ(RunGameBuilder({scratch.Join("game.json"), scratch.Join("refused"), "--serialized-only"}, output), 1);
+        EXPECT_NE(output.find(std::string("assets[0]: \"class\" \"") + refused + "\" is no asset class of this build"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(ListTree(scratch.Join("refused")), std::vector<std::string>{}) << refused;
+    }
+}

@@ -151,6 +151,53 @@ TEST_F(GameDescriptionTest, EveryBadFieldIsRefusedWithAMessageNamingIt)
     }
 }
 
+TEST_F(GameDescriptionTest, TheResourceTableItsAssetsPrefabsAndBuiltinAssetsAreReadAndChecked)
+{
+    const std::string head = R"({"executable": "Game", "scenes": [{"path": "Assets/A.velto"}], )";
+    ASSERT_TRUE(Parse(head + R"("assets": [{"name": "Rock", "class": "Mesh", "dependencies": ["Crate"]}],
+        "prefabs": [{"name": "Crate", "objects": [{"name": "Lid", "parent": "Crate", "rectTransform": true},
+                                                  {"name": "Crate"}]}],
+        "resources": [{"path": "Meshes\\Rock", "asset": "Rock"}, {"path": "", "asset": "Crate"}],
+        "builtinResources": [{"name": "Cube.fbx", "class": "Mesh"}]})"))
+        << error;
+    ASSERT_EQ(description.assets.size(), 1u);
+    EXPECT_EQ(description.assets[0].dependencies, std::vector<std::string>{"Crate"});
+    ASSERT_EQ(description.prefabs.size(), 1u);
+    EXPECT_EQ(description.prefabs[0].rootIndex, 1) << "the object without a parent stands for the prefab";
+    EXPECT_TRUE(description.prefabs[0].hierarchy.objects[0].rectTransform);
+    ASSERT_EQ(description.resources.size(), 2u);
+    EXPECT_EQ(description.resources[0].path, "Meshes\\Rock") << "keys are stored as given";
+    ASSERT_EQ(description.builtinResources.size(), 1u);
+    EXPECT_EQ(description.builtinResources[0].localIdentifier, 10202);
+
+    struct Case
+    {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"("assets": [{"name": "A", "class": "Mesh"}, {"name": "A", "class": "Mesh"}]})", "two assets or prefabs"},
+        {R"("assets": [{"name": "A", "class": "Mesh", "dependencies": ["A"]}]})", "names no other asset"},
+        {R"("assets": [{"name": "A", "class": "Mesh", "dependencies": ["B"]}]})", "\"dependencies\" \"B\""},
+        {R"("assets": [{"name": "A", "class": "Engine.Mesh"}]})", "is not an engine class name"},
+        {R"("assets": [{"name": "A"}]})", "\"class\" is missing"},
+        {R"("prefabs": [{"name": "P", "objects": [{"name": "X"}, {"name": "Y"}]}]})", "exactly one object"},
+        {R"("prefabs": [{"name": "P", "objects": []}]})", "exactly one object"},
+        {R"("prefabs": [{"name": "P", "objects": [{"name": "X", "rectTransform": 1}]}]})",
+         "\"rectTransform\" must be true or false"},
+        {R"("resources": [{"path": "a", "asset": "Nothing"}]})", "resources[0]: \"asset\" \"Nothing\" names no asset"},
+        {R"("resources": [{"asset": "Nothing"}]})", "\"path\" is missing"},
+        {R"("builtinResources": [{"name": "Cube.fbx", "class": "Texture2D"}]})", "hold no \"Cube.fbx\""},
+        {R"("builtinResources": [{"name": "Cube.fbx", "class": "Mesh"}, {"name": "Cube.fbx", "class": "Mesh"}]})",
+         "builtinResources[1]: \"Cube.fbx\" of class \"Mesh\" is listed twice"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(Parse(head + c.text)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n  gave: " << error;
+    }
+}
+
 TEST_F(GameDescriptionTest, APlugInMustBeNamedAsThePlayerLooksItUp)
 {
     ASSERT_TRUE(WriteFileBytes(scratch.Join("foo.so"), "", 0));

@@ -148,11 +148,18 @@ TEST(ScriptManager, DomainLoadFillsTheCoreLibraryRecordAndUnloadClearsIt)
 
     RegisterManagedDomainCallbacks(&LateCallback, &Nothing);
     EXPECT_EQ(g_LateCallbackRuns, 0);
+    // Memos of the domain's classes and vtables are made under a generation that every unload and load
+    // moves on.
+    const uint32_t loaded = GetManagedDomainGeneration();
     RunManagedDomainUnloadCallbacks(manager.GetCorlibClasses());
+    const uint32_t unloaded = GetManagedDomainGeneration();
+    EXPECT_NE(unloaded, loaded);
     for (int i = 0; i < 36; ++i)
         EXPECT_EQ(words[i], nullptr) << "word " << i + 1;
     RunManagedDomainLoadCallbacks(manager.GetCorlibClasses());
     EXPECT_EQ(g_LateCallbackRuns, 1);
+    EXPECT_NE(GetManagedDomainGeneration(), unloaded);
+    EXPECT_NE(GetManagedDomainGeneration(), loaded);
 }
 
 namespace

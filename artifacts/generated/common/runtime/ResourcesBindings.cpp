@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Paths/PathUtilities.h"
+#include "Runtime/Core/Text/StringUtility.h"
 #include "Runtime/Loading/BuiltinResources.h"
 #include "Runtime/Loading/LoadObjectsOperation.h"
 #include "Runtime/Loading/ResourceManager.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/FindAllObjectsOfType.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
+#include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Mono/ScriptComponentLookup.h"
 #include "Runtime/Mono/ScriptObjectDestruction.h"
@@ -33,6 +35,75 @@ EngineString ResourcePath(MonoString* path)
     return converted;
 }
 
+// The table entries of a Load request. An ASCII path is turned into the key in one pass from its
+// UTF-16 units into a stack buffer (backslashes to slashes, 'A' to 'Z' lowered): the usual request costs
+// no allocation. Other paths take the UTF-8 conversion.
+ResourceManager::Range FindEntriesOfRequest(const ResourceManager& resources, MonoString* path)
+{
+    constexpr uint32_t kStackKey = 256;
+    char key[kStackKey];
+    const uint32_t length = ManagedStringLength(path);
+    if (length <= kStackKey)
+    {
+        const uint16_t* units = length != 0 ? ManagedStringChars(path) : nullptr;
+        uint32_t i = 0;
+        for (; i < length; ++i)
+        {
+            const uint16_t unit = units[i];
+            if (unit >= 0x80)
+                break;
+            const char c = char(unit);
+            key[i] = c == '\\' ? '/' : ToLowerASCII(c);
+        }
+        if (i == length)
+            return resources.FindResourcesByLoweredPath(key, length);
+    }
+    return resources.FindResourcesByPath(ResourcePath(path));
+}
+
+// The requested type's class and the answer for the last wrapper class tested against it, per thread.
+// Asking the runtime for both costs more than the rest of a load; a type object, its class and a
+// vtable are the domain's, so the entries are void once the domain's generation moves on.
+struct RequestedTypeCache
+{
+    uint32_t generation = 0;
+    MonoReflectionType* type = nullptr;
+    MonoClass* klass = nullptr;
+    const void* vtable = nullptr;
+    bool vtableMatches = false;
+};
+thread_local RequestedTypeCache t_Requested;
+
+// The class of the type, remembered for the next request of the same type.
+MonoClass* RequestedClass(MonoReflectionType* type)
+{
+    RequestedTypeCache& cache = t_Requested;
+    const uint32_t generation = GetManagedDomainGeneration();
+    if (cache.type != type || cache.generation != generation)
+    {
+        cache = RequestedTypeCache{};
+        cache.klass = ManagedClassFromReflectionType(type);
+        cache.generation = generation;
+        cache.type = type;
+    }
+    return cache.klass;
+}
+
+// Whether the wrapper is of the requested class (RequestedClass ran first), interfaces included.
+bool IsOfRequestedClass(MonoObject* wrapper, MonoClass* requested)
+{
+    RequestedTypeCache& cache = t_Requested;
+    if (cache.klass == requested && cache.type != nullptr && wrapper->vtable == cache.vtable)
+        return cache.vtableMatches;
+    const bool matches = ManagedClassIsSubclassOf(mono_object_get_class(wrapper), requested);
+    if (cache.klass == requested && cache.type != nullptr)
+    {
+        cache.vtable = wrapper->vtable;
+        cache.vtableMatches = matches;
+    }
+    return matches;
+}
+
 // The managed object a candidate answers the requested class with: its own wrapper when that is of the
 // class (interfaces included), else for a game object its own first component of the type; null when
 // neither.
@@ -41,7 +112,7 @@ MonoObject* MatchRequestedType(Object& object, MonoClass* requested, MonoReflect
     MonoObject* wrapper = ToManagedObject(&object);
     if (wrapper == nullptr)
         return nullptr;
-    if (ManagedClassIsSubclassOf(mono_object_get_class(wrapper), requested))
+    if (IsOfRequestedClass(wrapper, requested))
         return wrapper;
     if (object.IsDerivedFrom(GameObject::s_Type))
         return GetComponentFastPath(static_cast<GameObject&>(object), type);
@@ -70,12 +141,11 @@ MonoArray* Resources_FindObjectsOfTypeAll(MonoReflectionType* type)
 MonoObject* Resources_Load(MonoString* path, MonoReflectionType* systemTypeInstance)
 {
     RequireNonNull(systemTypeInstance);
-    MonoClass* requested = ManagedClassFromReflectionType(systemTypeInstance);
+    MonoClass* requested = RequestedClass(systemTypeInstance);
     ResourceManager* resources = GetResourceManager();
     if (resources == nullptr)
         return nullptr;
-    const EngineString converted = ResourcePath(path);
-    for (const ResourceContainerEntry& entry : resources->FindResourcesByPath(converted))
+    for (const ResourceContainerEntry& entry : FindEntriesOfRequest(*resources, path))
     {
         const InstanceID id = entry.second.GetInstanceID();
         Object* object = LoadEntry(*resources, id);
@@ -118,7 +188,7 @@ MonoArray* Resources_LoadAll(MonoString* path, MonoReflectionType* systemTypeIns
     if (path == nullptr)
         RaiseArgumentException("Input path is null.");
     RequireNonNull(systemTypeInstance);
-    MonoClass* requested = ManagedClassFromReflectionType(systemTypeInstance);
+    MonoClass* requested = RequestedClass(systemTypeInstance);
     ResourceManager* resources = GetResourceManager();
     if (resources == nullptr)
         return CreateObjectArray(0);

@@ -133,16 +133,32 @@ void Scene_GetRootGameObjectsInternal(int32_t handle, MonoObject* resultList)
     ::Scene* scene = ResolveScene(handle);
     if (scene == nullptr || resultList == nullptr)
         return;
-    dynamic_array<MonoObject*> roots(kLabelTempAlloc);
+    // On the stack up to a scene of a thousand roots or so, counted in a local the walk keeps in a
+    // register; a larger scene goes on in a heap array.
+    constexpr uint32_t kInlineRoots = 1024;
+    MonoObject* inlineRoots[kInlineRoots];
+    uint32_t count = 0;
+    dynamic_array<MonoObject*> more(kLabelTempAlloc);
     scene->ForEachRoot(
-        [&roots](Transform& transform)
+        [&](Transform& transform)
         {
             GameObject* gameObject = transform.GetGameObjectPtr();
-            if (gameObject != nullptr)
-                roots.push_back(ToManagedObject(gameObject));
+            if (gameObject == nullptr)
+                return;
+            MonoObject* wrapper = ToManagedObject(gameObject);
+            if (count < kInlineRoots)
+                inlineRoots[count++] = wrapper;
+            else
+            {
+                if (more.empty())
+                    more.assign(inlineRoots, inlineRoots + kInlineRoots);
+                more.push_back(wrapper);
+            }
         });
-    MonoClass* elementClass = GetManagedClassForEngineType(GameObject::s_Type);
-    FillManagedList(resultList, elementClass, roots.data(), roots.size());
+    MonoObject* const* roots = more.empty() ? inlineRoots : more.data();
+    const uint32_t rootCount = more.empty() ? count : more.size();
+    // Every game object's wrapper is of the one sealed managed class.
+    FillManagedListOfClass(resultList, GetManagedClassForEngineType(GameObject::s_Type), roots, rootCount);
 }
 
 // ---- SceneManager ----

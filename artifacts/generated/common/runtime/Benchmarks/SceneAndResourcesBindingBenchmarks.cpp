@@ -161,14 +161,23 @@ void BM_RootGameObjectsIntoAReusedList(benchmark::State& state)
     Fill fill = Registered<Fill>("VeltoEngine.SceneManagement.Scene::GetRootGameObjectsInternal");
     fill(roots.scene->GetHandle(), roots.list);
     MonoArray* items = ManagedListItems(roots.list);
+    std::vector<MonoObject*> wrappers;
+    for (GameObject* root : roots.roots)
+        wrappers.push_back(GetOrCreateManagedWrapper(root));
     int64_t replacedArrays = 0;
     for (auto _ : state)
     {
         fill(roots.scene->GetHandle(), roots.list);
         replacedArrays += ManagedListItems(roots.list) != items ? 1 : 0;
     }
-    // Once the wrappers exist and the list has its array, a fill allocates nothing managed.
+    // Once the wrappers exist and the list has its array, a fill allocates nothing managed. A fill can
+    // allocate in two ways only, a new item array and a new wrapper, and both are counted (the
+    // collector of this runtime keeps no per-thread allocation count).
+    int64_t newWrappers = 0;
+    for (size_t i = 0; i < roots.roots.size(); ++i)
+        newWrappers += GetOrCreateManagedWrapper(roots.roots[i]) != wrappers[i] ? 1 : 0;
     state.counters["replaced arrays"] = double(replacedArrays);
+    state.counters["new wrappers"] = double(newWrappers);
     state.SetItemsProcessed(state.iterations() * kRootCount);
 }
 BENCHMARK(BM_RootGameObjectsIntoAReusedList);

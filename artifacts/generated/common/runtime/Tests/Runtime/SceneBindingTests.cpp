@@ -148,6 +148,13 @@ TEST_F(SceneBindings, ACreatedSceneIsLoadedLastWithoutPathAndTakesItsName)
     EXPECT_EQ(Run("Create", {Text("")}), "ArgumentException: The input scene name cannot be empty");
     EXPECT_EQ(Run("Create", {nullptr}), "ArgumentNullException The input scene name cannot be null");
     EXPECT_EQ(Run("Count"), "2 3");
+
+    // A name without "/" is matched against the part after a scene name's last "/".
+    const std::string nested = Run("Create", {Text("Caves/Deep")});
+    EXPECT_EQ(Run("ByName", {Text("DEEP")}), nested);
+    EXPECT_EQ(Run("ByName", {Text("caves/deep")}), nested);
+    EXPECT_EQ(Run("ByName", {Text("Other/Deep")}), "0");
+    EXPECT_EQ(Run("Create", {Text("deep")}), "ArgumentException: Scene with name \"deep\" already exists");
 }
 
 TEST_F(SceneBindings, LookupsByPathCountCaseByNameAndBuildIndexNot)

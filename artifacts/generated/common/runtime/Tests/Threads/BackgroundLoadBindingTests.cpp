@@ -10,7 +10,9 @@
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Objects/GameObjects/ManagerTable.h"
+#include "Tests/Support/TestFiles.h"
 #include "artifacts/generated/common/runtime/Tests/Support/BindingWorldTest.h"
+#include "artifacts/generated/common/runtime/Tests/Support/BuiltGameFiles.h"
 
 using namespace bindingtest;
 
@@ -103,4 +105,40 @@ TEST_F(BackgroundLoadBindings, ASceneLoadJoinsTheListAtOnceWhileItsOperationIsQu
     EXPECT_STREQ(loading->GetPath().c_str(), "Assets/Scenes/Main.velto");
     GetPreloadManager().WaitForAllOperations();
     InterfaceSlot<IBuildSettings>::Set(nullptr);
+}
+
+TEST_F(BackgroundLoadBindings, ABuildSceneLoadsFromItsLevelFileJoiningTheListAtOnceAndLoadedAfterIntegration)
+{
+    ScratchDirectory scratch;
+    std::string output;
+    const std::string data = BuildGameFiles(scratch.Path(), R"({
+        "executable": "Game",
+        "scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Root"}]},
+                   {"path": "Assets/Scenes/Second.velto", "objects": [{"name": "A"}, {"name": "B", "parent": "A"}, {"name": "C"}]},
+                   {"path": "Assets/Levels/Third.velto"}]
+    })",
+                                            output);
+    ASSERT_FALSE(data.empty()) << output;
+    UseGameFiles(data);
+    DescribedBuildScenes settings(
+        {"Assets/Scenes/Main.velto", "Assets/Scenes/Second.velto", "Assets/Levels/Third.velto"});
+    auto run = [](const char* method, std::initializer_list<void*> arguments)
+    { return RunScript("SceneBindingCases", method, arguments); };
+    EXPECT_EQ(run("Count", {}), "1 3");
+
+    MonoObject* operation = RunScriptObject("SceneBindingCases", "LoadOperation", {CreateManagedString("second")});
+    ASSERT_NE(operation, nullptr);
+    EXPECT_NE(GetManagedObjectNativePointer(operation), nullptr) << "the wrapper holds the engine's operation";
+    // In the list at once, loading.
+    EXPECT_EQ(run("Count", {}), "2 3");
+    int32_t handle = GetSceneManager()->GetSceneAt(1)->GetHandle();
+    const std::string zero = "00000000000000000000000000000000";
+    EXPECT_EQ(run("Describe", {&handle}), "True 'Assets/Scenes/Second.velto' 'Second' " + zero + " False 1 1 0 False");
+    EXPECT_EQ(run("ByName", {CreateManagedString("SECOND")}), std::to_string(handle));
+
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(RunScript("ResourcesCases", "State", {operation}), "True 1");
+    EXPECT_EQ(run("Describe", {&handle}), "True 'Assets/Scenes/Second.velto' 'Second' " + zero + " True 2 1 2 False");
+    EXPECT_EQ(run("Roots", {&handle}), "A,C");
+    EXPECT_EQ(run("Count", {}), "2 3");
 }
