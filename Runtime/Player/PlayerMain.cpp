@@ -22,6 +22,7 @@
 #include "Runtime/Platform/Linux/PlatformClock.h"
 #include "Runtime/Platform/Linux/ScriptingRuntimePaths.h"
 #include "Runtime/Platform/Linux/SingleInstanceLock.h"
+#include "Runtime/Platform/Linux/System/SystemServicesSetup.h"
 #include "Runtime/Platform/Linux/UserFolders.h"
 #include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
@@ -102,6 +103,8 @@ int FinishWithStatus(const StartedParts& started, int status)
     if (started.platform)
         ShutdownSDL();
     ReportThreadsStillRunning();
+    // Last, so that every log line until here still carries its native stack; also reaps launched children.
+    CleanupPlatformLinuxSystemLibrary();
     RuntimeFinalCleanup();
     return status;
 }
