@@ -1,5 +1,6 @@
 // Start-up's option and screen rules, the frame-start limiter, when a rendered frame is presented, and the
-// pause and focus states of the main loop, over a fresh object system with player and build settings in the manager table.
+// pause and focus states of the main loop, over a fresh object system with player and build settings in
+// the manager table.
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
