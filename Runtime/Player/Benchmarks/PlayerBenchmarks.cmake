@@ -8,12 +8,10 @@ if(VELTO_BUILD_BENCHMARKS)
     target_compile_definitions(VeltoPlayerSampleBenchmarks PRIVATE VELTO_SAMPLE_GAME_FOLDER="${_sample}")
     add_dependencies(VeltoPlayerSampleBenchmarks sample-game-data)
     set_property(GLOBAL APPEND PROPERTY VELTO_BENCHMARK_TARGETS VeltoPlayerSampleBenchmarks)
-endif()
 
-# The start-up reference: plain C, the runtime reached only through dlopen, like the player.
-add_executable(velto-mono-embedding-host "${CMAKE_CURRENT_LIST_DIR}/StartUp/MonoEmbeddingHost.c")
-target_link_libraries(velto-mono-embedding-host PRIVATE ${CMAKE_DL_LIBS})
-if(VELTO_BUILD_BENCHMARKS)
+    # The start-up reference: plain C, the runtime reached only through dlopen, like the player.
+    add_executable(velto-mono-embedding-host "${CMAKE_CURRENT_LIST_DIR}/StartUp/MonoEmbeddingHost.c")
+    target_link_libraries(velto-mono-embedding-host PRIVATE ${CMAKE_DL_LIBS})
     add_executable(VeltoPlayerStartUpBenchmarks "${CMAKE_CURRENT_LIST_DIR}/StartUp/StartUpBenchmarks.cpp")
     target_link_libraries(VeltoPlayerStartUpBenchmarks PRIVATE VeltoBenchmarkSupport velto_warnings)
     string(JOIN " " _runner ${VELTO_TARGET_RUNNER})
