@@ -89,8 +89,8 @@ const std::string& StartSample()
         setenv("HOME", s_Home, 1);
         unsetenv("XDG_CONFIG_HOME");
         static std::string executable = std::string(VELTO_SAMPLE_GAME_FOLDER) + "/Game";
-        static const char* arguments[] = {executable.c_str(), "-batchmode", "-nographics", "-logfile", "/dev/null",
-                                          nullptr};
+        static const char* arguments[] = {executable.c_str(), "-batchmode", "-nographics",
+                                          "-logfile",         "/dev/null",  nullptr};
         MainLoopState loop;
         int status = 0;
         if (!PlayerStartUp(5, const_cast<char**>(arguments), loop, status))

@@ -41,9 +41,7 @@ static void HostLog(int level, void* message, void* context)
 }
 
 /* Application.Quit, which the Update calls in its fifth frame. */
-static void HostQuit(void)
-{
-}
+static void HostQuit(void) {}
 
 static void* Symbol(void* library, const char* name)
 {
