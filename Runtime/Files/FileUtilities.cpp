@@ -7,8 +7,10 @@
 #include "Runtime/Files/FileHandle.h"
 #include "Runtime/Files/VirtualFileSystem.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace
 {
@@ -201,11 +203,21 @@ bool CreateDirectory(const EngineString& path)
         return false;
     if (bound.entry.Exists())
         return bound.entry.IsDirectory();
+    errno = 0;
     if (bound.entry.CreateDirectory())
         return true;
-    VirtualFileSystem* fileSystem = GetVirtualFileSystem();
-    PrintToConsole("CreateDirectory '%s' failed: %s (current dir: %s)\n", bound.absolute.c_str(),
-                   fileSystem->LastErrorText().c_str(), VirtualFileSystem::GetCurrentDirectory().c_str());
+    const int error = errno;
+    // The local back end keeps no error text and an unset current directory means the process's own:
+    // name the system's reason and the folder relative paths really resolve against.
+    EngineString reason = GetVirtualFileSystem()->LastErrorText();
+    if (reason.empty() && error != 0)
+        reason = EngineString(std::strerror(error));
+    EngineString currentDirectory = VirtualFileSystem::GetCurrentDirectory();
+    char workingDirectory[4096];
+    if (currentDirectory.empty() && getcwd(workingDirectory, sizeof workingDirectory) != nullptr)
+        currentDirectory = EngineString(workingDirectory);
+    PrintToConsole("CreateDirectory '%s' failed: %s (current dir: %s)\n", bound.absolute.c_str(), reason.c_str(),
+                   currentDirectory.c_str());
     return false;
 }
 

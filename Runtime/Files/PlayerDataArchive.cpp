@@ -31,7 +31,8 @@ bool InstallPlayerDataArchive(VirtualFileSystem& fileSystem, const char* dataFol
     }
     if (!archive->MountArchive(archivePath, nullptr))
     {
-        CoreLogConsoleFormat("Failed to install Player data archive: %s!", archivePath);
+        // The line ends here: without its line feed the next log line ran on after the "!".
+        CoreLogConsoleFormat("Failed to install Player data archive: %s!\n", archivePath);
         return false;
     }
     return true;

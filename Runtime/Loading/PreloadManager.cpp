@@ -152,6 +152,7 @@ void PreloadManager::RunOneOperation()
     operation->m_PerformTime = LoadingClockNanoseconds() - operation->m_PerformStartTime;
     bool loadAhead = operation->AllowLoadAhead();
     operation->SetState(PreloadOperation::kPerformed);
+    m_PerformedSemaphore.Post();
     // The operation may be gone once it has integrated: only the answer read before is used.
     if (!loadAhead)
         m_IntegratedSemaphore.Wait();
@@ -266,13 +267,26 @@ void PreloadManager::WaitForAllOperations()
     }
     int32_t priority = m_Thread.GetPriority();
     m_Thread.SetPriority(Thread::kHighestPriority);
+    // Posts of operations performed before this wait say nothing about the ones it waits for.
+    while (m_PerformedSemaphore.TryWait())
+    {
+    }
     while (HasQueuedOperations())
     {
         UpdatePreloadingSingleStep(kStepWaitingForAll, kWaitForAllBudgetMs);
-        SleepSeconds(kPollSeconds);
+        // Only a wait for the loading thread is waited out, and it ends as the thread performs an
+        // operation: the steps of a performed operation's integration run here and follow at once.
+        if (HasQueuedOperations() && !IsNextIntegrationPerformed())
+            m_PerformedSemaphore.TimedWait(kPollSeconds);
         GetEngineCallbacks().preloadingStatus.Invoke(HasQueuedOperations());
     }
     m_Thread.SetPriority(priority);
+}
+
+bool PreloadManager::IsNextIntegrationPerformed()
+{
+    MutexLock lock(m_QueueLock);
+    return !m_IntegrationQueue.empty() && m_IntegrationQueue[0]->GetState() == PreloadOperation::kPerformed;
 }
 
 void PreloadManager::DropOperation(PreloadOperation* operation)

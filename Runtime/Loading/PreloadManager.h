@@ -61,11 +61,15 @@ private:
     PreloadOperation* PopNextOperation();
     void RunOneOperation();
     bool HasQueuedOperations();
+    bool IsNextIntegrationPerformed();
     void DropOperation(PreloadOperation* operation);
 
     Thread m_Thread;
     Semaphore m_WorkSemaphore;
     Semaphore m_IntegratedSemaphore;
+    // Posted by the loading thread as each operation is performed, so that a waiting main thread need
+    // not sleep out its whole poll.
+    Semaphore m_PerformedSemaphore;
     Mutex m_QueueLock;
     Mutex m_PauseLock;
     dynamic_array<PreloadOperation*> m_LoadQueue;

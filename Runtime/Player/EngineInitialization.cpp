@@ -341,6 +341,13 @@ ScreenManagerLinux* GetPlayerScreenManager()
     return s_ScreenManager;
 }
 
+ScreenManagerLinux* ExchangePlayerScreenManager(ScreenManagerLinux* screen)
+{
+    ScreenManagerLinux* previous = s_ScreenManager;
+    s_ScreenManager = screen;
+    return previous;
+}
+
 int32_t GetRuntimePlatform()
 {
     return kRuntimePlatformLinuxPlayer;

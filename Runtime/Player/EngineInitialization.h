@@ -33,6 +33,9 @@ bool CompareScriptExecutionOrder(InstanceID a, InstanceID b);
 
 // Null before InitializeEngine, after ShutdownEngine, and while no screen-manager entry is filled.
 ScreenManagerLinux* GetPlayerScreenManager();
+// Puts a screen manager its caller owns in place of the player's (neither is created nor destroyed
+// here); the previous one is the result. For code that drives the player loop's screen steps itself.
+ScreenManagerLinux* ExchangePlayerScreenManager(ScreenManagerLinux* screen);
 int32_t GetRuntimePlatform();
 
 // Mounts the data archive ("data.velto3d") at the data folder; installed by the integration with the

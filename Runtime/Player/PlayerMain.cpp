@@ -22,6 +22,7 @@
 #include "Runtime/Platform/Linux/PlatformClock.h"
 #include "Runtime/Platform/Linux/ScriptingRuntimePaths.h"
 #include "Runtime/Platform/Linux/SingleInstanceLock.h"
+#include "Runtime/Platform/Linux/System/SystemServicesSetup.h"
 #include "Runtime/Platform/Linux/UserFolders.h"
 #include "Runtime/Platform/Linux/Window/Events/PlatformEventPump.h"
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
@@ -90,7 +91,11 @@ struct StartedParts
     bool engine = false;
 };
 
-int FinishWithStatus(const StartedParts& started, int status)
+// Kept from start-up to the end of main: what started, and the single-instance lock, which lives as long.
+StartedParts s_Started;
+std::unique_ptr<SingleInstanceLock> s_InstanceLock;
+
+int FinishWithStatus(StartedParts& started, int status)
 {
     // A failed start-up writes no preferences.
     if (started.engine)
@@ -102,7 +107,11 @@ int FinishWithStatus(const StartedParts& started, int status)
     if (started.platform)
         ShutdownSDL();
     ReportThreadsStillRunning();
+    // Last, so that every log line until here still carries its native stack; also reaps launched children.
+    CleanupPlatformLinuxSystemLibrary();
     RuntimeFinalCleanup();
+    started = StartedParts{};
+    s_InstanceLock.reset();
     return status;
 }
 
@@ -289,13 +298,20 @@ EngineString ResolveExecutablePath(const char* argv0)
     return EngineString(path.c_str());
 }
 
-int PlayerMain(int argc, char** argv)
+bool PlayerStartUp(int argc, char** argv, MainLoopState& loop, int& status)
 {
+    // Each failure below ends start-up with its status.
+    auto fail = [&status](int result)
+    {
+        status = FinishWithStatus(s_Started, result);
+        return false;
+    };
+    StartedParts& started = s_Started;
+
     // 1. Command line and early services.
     SetupCommandLineArguments(argc, argv);
     RuntimeEarlyInitialize();
     GetTimeSinceStartup();
-    StartedParts started;
 
     // 2. Options.
     StartUpOptions options = ReadStartUpOptions();
@@ -305,14 +321,14 @@ int PlayerMain(int argc, char** argv)
     if (options.logFileGiven)
         SetLogFile(GetCommandLineArgumentValue(EngineString("logfile")).c_str());
     if (HasCommandLineArgument(EngineString("cleanedLogFile")) && !OpenCleanedLogFile())
-        return FinishWithStatus(started, 127);
+        return fail(127);
 
     // 3. The executable and the data folder beside it.
     EngineString path = ResolveExecutablePath(argc > 0 ? argv[0] : nullptr);
     if (path.empty())
     {
         PrintToConsole("No path found\n");
-        return FinishWithStatus(started, 1);
+        return fail(1);
     }
     PrintToConsole("Found path: %s\n", path.c_str());
     SetApplicationPath(path);
@@ -330,7 +346,7 @@ int PlayerMain(int argc, char** argv)
     if (dataFolder.empty())
     {
         PrintToConsole("There is no data folder\n");
-        return FinishWithStatus(started, 1);
+        return fail(1);
     }
 
     // 8. The managed runtime.
@@ -342,7 +358,7 @@ int PlayerMain(int argc, char** argv)
     if (!InitializeMono(folders, AppendPathName(runtimeFolder, EngineString("etc")), library, argc, argv, nullptr))
     {
         PrintToConsole("Failed to load mono\n");
-        return FinishWithStatus(started, 1);
+        return fail(1);
     }
     started.mono = true;
 
@@ -354,21 +370,20 @@ int PlayerMain(int argc, char** argv)
     if (!PlayerInitEngineNoGraphics(dataFolder))
     {
         PrintToConsole("Failed to initialize player\n");
-        return FinishWithStatus(started, 1);
+        return fail(1);
     }
     CreateSceneManager();
     RegisterPlayerLoopCallbacks();
 
     // 5. After the settings name the preferences folder, so that each game has its own lock.
-    std::unique_ptr<SingleInstanceLock> lock;
     if (options.singleInstance)
     {
-        lock = std::make_unique<SingleInstanceLock>(GetPlayerPrefsFolder());
-        if (lock->IsOtherInstanceRunning())
+        s_InstanceLock = std::make_unique<SingleInstanceLock>(GetPlayerPrefsFolder());
+        if (s_InstanceLock->IsOtherInstanceRunning())
         {
             LogMessage("Player is already running", 0, __FILE__, __LINE__, kLogModeError);
             // Nothing of this copy may reach the preferences or the log of the running one.
-            return FinishWithStatus(started, 0);
+            return fail(0);
         }
     }
 
@@ -395,17 +410,17 @@ int PlayerMain(int argc, char** argv)
         if (!windowMade && !(options.batchMode && screenManager != nullptr))
         {
             PrintToConsole("Failed to initialize ScreenManager\n");
-            return FinishWithStatus(started, -1);
+            return fail(-1);
         }
         if (!ChooseRenderer(screenManager->GetWindow()))
-            return FinishWithStatus(started, 1);
+            return fail(1);
     }
 
     // 16., 17.
     if (!PlayerInitEngineGraphics(options.batchMode))
     {
         PrintToConsole("Failed to initialize player\n");
-        return FinishWithStatus(started, 1);
+        return fail(1);
     }
     if (screenManager != nullptr && options.batchMode)
         screenManager->SetBatchModeScreen();
@@ -415,15 +430,30 @@ int PlayerMain(int argc, char** argv)
     PlayerStartFirstScene(false);
     SendApplicationPauseAndFocus();
 
-    // 20., 21.
-    MainLoopState loop;
+    loop = MainLoopState{};
     loop.batchMode = options.batchMode;
-    RunMainLoop(loop);
+    status = 0;
+    return true;
+}
+
+int PlayerFinish()
+{
     if (!HasPlayerShutDown())
         PlayerShutdown(true);
-    if (started.platform)
+    if (s_Started.platform)
         ShutdownSDL();
-    started.platform = false;
+    s_Started.platform = false;
     PlayerPrefs::Sync();
-    return FinishWithStatus(started, 0);
+    return FinishWithStatus(s_Started, 0);
+}
+
+int PlayerMain(int argc, char** argv)
+{
+    MainLoopState loop;
+    int status = 0;
+    if (!PlayerStartUp(argc, argv, loop, status))
+        return status;
+    // 20., 21.
+    RunMainLoop(loop);
+    return PlayerFinish();
 }

@@ -49,4 +49,12 @@ void RuntimeFinalCleanup();
 // directory (which becomes the current directory, announced). Empty when nothing is found.
 EngineString ResolveExecutablePath(const char* argv0);
 
+struct MainLoopState;
+
+// main in its two halves, for programs that run the player's frames themselves (the benchmarks): start-up
+// up to the first scene, true when the main loop is to run (loop then holds its start state), else false
+// with the exit status; after the loop, the shutdown, the preferences and the exit status.
+bool PlayerStartUp(int argc, char** argv, MainLoopState& loop, int& status);
+int PlayerFinish();
+
 int PlayerMain(int argc, char** argv);

@@ -112,3 +112,21 @@ TEST(Semaphore, TryWaitTakesAPostOnlyWhenOneIsThere)
     EXPECT_TRUE(semaphore.TryWait());
     EXPECT_FALSE(semaphore.TryWait());
 }
+
+TEST(Semaphore, TimedWaitTakesAPostOrGivesUpAfterItsTime)
+{
+    Semaphore semaphore;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(semaphore.TimedWait(0.02));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19)) << "it waited its time";
+    EXPECT_FALSE(semaphore.TimedWait(0.0));
+    EXPECT_FALSE(semaphore.TimedWait(-1.0));
+
+    ASSERT_TRUE(semaphore.Post());
+    EXPECT_TRUE(semaphore.TimedWait(0.0)) << "a post already there";
+    // A post from another thread ends a long wait early.
+    std::thread poster([&semaphore] { semaphore.Post(); });
+    EXPECT_TRUE(semaphore.TimedWait(60.0));
+    poster.join();
+    EXPECT_FALSE(semaphore.TryWait()) << "each wait took one post";
+}

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -54,6 +55,22 @@ bool Semaphore::TryWait()
     // EAGAIN (nothing posted) and EINTR both answer false: the caller tries again or waits.
     if (sem_trywait(&m_Semaphore) != 0)
         return false;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return true;
+}
+
+bool Semaphore::TimedWait(double seconds)
+{
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int64_t nanoseconds = int64_t(deadline.tv_nsec) + int64_t(seconds > 0.0 ? seconds * 1e9 : 0.0);
+    deadline.tv_sec += time_t(nanoseconds / 1000000000);
+    deadline.tv_nsec = long(nanoseconds % 1000000000);
+    while (sem_clockwait(&m_Semaphore, CLOCK_MONOTONIC, &deadline) != 0)
+    {
+        if (errno != EINTR)
+            return false;
+    }
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return true;
 }

@@ -22,6 +22,8 @@ public:
     bool Wait();
     // Takes a post when one is there, without waiting; a full fence follows a success.
     bool TryWait();
+    // Waits at most the given seconds (of the monotonic clock) for a post; false when none came.
+    bool TimedWait(double seconds);
 
 private:
     void Open();

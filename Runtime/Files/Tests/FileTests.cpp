@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -21,6 +23,15 @@ int g_ConsoleWrites = 0;
 bool CountConsoleWrite(LogKind, const char*, va_list)
 {
     ++g_ConsoleWrites;
+    return false;
+}
+
+std::string g_ConsoleText;
+bool KeepConsoleText(LogKind, const char* format, va_list args)
+{
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    g_ConsoleText += text;
     return false;
 }
 
@@ -158,6 +169,32 @@ TEST_F(FileTest, PathQueries)
     VirtualFileSystem::SetCurrentDirectory(m_Scratch.Path().c_str());
     EXPECT_TRUE(FileExists(EngineString("file")));
     EXPECT_EQ(GetAbsolutePath(EngineString("file")), Path("file").c_str());
+}
+
+TEST_F(FileTest, AFailedFolderCreationNamesTheReasonAndTheFolderRelativePathsResolveAgainst)
+{
+    char workingDirectory[4096];
+    ASSERT_NE(getcwd(workingDirectory, sizeof workingDirectory), nullptr);
+    const std::string prefix = "CreateDirectory '" + Path("none/sub") + "' failed: No such file or directory";
+    struct Case
+    {
+        std::string currentDirectory;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", workingDirectory}, // unset: relative paths go to the process's working directory
+        {m_Scratch.Path(), m_Scratch.Path()},
+    };
+    for (const Case& c : cases)
+    {
+        VirtualFileSystem::SetCurrentDirectory(c.currentDirectory.c_str());
+        g_ConsoleText.clear();
+        ConsoleHook previous = GetConsoleHook();
+        SetConsoleHook(&KeepConsoleText);
+        EXPECT_FALSE(CreateDirectory(P("none/sub")));
+        SetConsoleHook(previous);
+        EXPECT_EQ(g_ConsoleText, prefix + " (current dir: " + c.shown + ")\n") << c.currentDirectory;
+    }
 }
 
 TEST_F(FileTest, CreatingFolders)

@@ -46,7 +46,7 @@ TEST_F(PlayerDataArchiveTest, AFileThatIsNoArchiveLeavesTheChainOverTheDisk)
     {
         CoreLogCapture capture;
         EXPECT_FALSE(Install());
-        EXPECT_EQ(capture.Count("Failed to install Player data archive: " + Path("data.velto3d") + "!"), 1u);
+        EXPECT_EQ(capture.Count("Failed to install Player data archive: " + Path("data.velto3d") + "!\n"), 1u);
     }
     EXPECT_STREQ(Vfs().GetDefaultBackend()->Name(), "Chain");
     EXPECT_EQ(ReadThroughVfs(Path("shared.txt")), "disk copy");

@@ -1,11 +1,15 @@
-// Start-up's option and screen rules, the frame-start limiter and the pause and focus states of the main
-// loop, over a fresh object system with player and build settings in the manager table.
+// Start-up's option and screen rules, the frame-start limiter, when a rendered frame is presented, and the
+// pause and focus states of the main loop, over a fresh object system with player and build settings in
+// the manager table.
 #include "Runtime/Core/Registries/CommandLine.h"
 #include "Runtime/Core/Registries/EngineCallbacks.h"
 #include "Runtime/Core/Registries/PlayerLoopCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/CorePlayerLoopSteps.h"
+#include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/PlayerMainLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
@@ -295,5 +299,103 @@ TEST(DeviceRecovery, ALostDeviceIsRetriedABoundedNumberOfTimesThenTheFrameIsSkip
         EXPECT_EQ(device.m_Tries, c.tries) << c.recoveriesNeeded;
         EXPECT_EQ(log.Count(kWarning), size_t(c.rendered ? 0 : 1)) << c.recoveriesNeeded;
     }
+}
+} // namespace
+
+namespace
+{
+// A directly presenting device that counts its presents.
+class CountingDevice : public NullGfxDevice
+{
+public:
+    void PresentFrame(int32_t) override { ++m_Presents; }
+    int32_t m_Presents = 0;
+};
+
+// A screen whose resolution changes take effect at once, without a window.
+class InstantScreen : public ScreenManagerLinux
+{
+public:
+    bool SetResolutionImmediate(int32_t width, int32_t, bool, int32_t) override
+    {
+        m_AppliedWidths.push_back(width);
+        return true;
+    }
+    std::vector<int32_t> m_AppliedWidths;
+};
+
+class FramePresentationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_WasBatchMode = RunsInBatchMode();
+        SetBatchMode(false);
+        SetMainGfxDevice(&m_Device);
+        m_PreviousScreen = ExchangePlayerScreenManager(&m_Screen);
+        RegisterPlayerLoopCallbacks();
+        ResetPresentState();
+    }
+    void TearDown() override
+    {
+        ClearPlayerLoopCallbacks();
+        ResetPresentState();
+        ExchangePlayerScreenManager(m_PreviousScreen);
+        SetMainGfxDevice(nullptr);
+        SetBatchMode(m_WasBatchMode);
+    }
+
+    // The presents of one pass's four presentation steps, in their loop order: early in the pass (the
+    // frame before) and at its end (its own frame).
+    struct PassPresents
+    {
+        int32_t previous;
+        int32_t own;
+        bool operator==(const PassPresents&) const = default;
+    };
+    PassPresents Pass()
+    {
+        PlayerLoopCallbacks& slots = GetPlayerLoopCallbacks();
+        const int32_t before = m_Device.m_Presents;
+        slots.PresentPreviousFrame();
+        const int32_t afterPrevious = m_Device.m_Presents;
+        slots.RenderFrame();
+        slots.PresentFrame();
+        const int32_t afterOwn = m_Device.m_Presents;
+        slots.ApplyScreenChanges();
+        return {afterPrevious - before, afterOwn - afterPrevious};
+    }
+
+    CountingDevice m_Device;
+    InstantScreen m_Screen;
+    ScreenManagerLinux* m_PreviousScreen = nullptr;
+    bool m_WasBatchMode = false;
+};
+
+TEST_F(FramePresentationTest, AfterAResolutionChangeTheFramePresentsAtItsOwnEndAndThePendingOneIsDropped)
+{
+    Pass(); // the first frame is presented at its own end
+    EXPECT_EQ(Pass(), (PassPresents{0, 0})) << "a steady frame waits for the next pass";
+    EXPECT_EQ(Pass(), (PassPresents{1, 0})) << "the frame before is presented early";
+    EXPECT_TRUE(IsFramePendingPresent());
+
+    m_Screen.RequestResolution(800, 600, false, 0);
+    EXPECT_EQ(Pass(), (PassPresents{1, 0})) << "the change applies after this pass's present step";
+    EXPECT_EQ(m_Screen.m_AppliedWidths, std::vector<int32_t>{800});
+    EXPECT_FALSE(IsFramePendingPresent()) << "the frame rendered at the old size is never presented";
+    EXPECT_TRUE(IsPresentAtFrameEnd());
+
+    EXPECT_EQ(Pass(), (PassPresents{0, 1})) << "the first frame at the new size presents at its own end";
+    EXPECT_EQ(Pass(), (PassPresents{0, 0}));
+    EXPECT_EQ(Pass(), (PassPresents{1, 0})) << "then early in the next pass again";
+    EXPECT_EQ(m_Screen.m_AppliedWidths.size(), 1u) << "a request is applied once";
+}
+
+TEST_F(FramePresentationTest, BatchModePresentsNothing)
+{
+    SetBatchMode(true);
+    m_Screen.RequestResolution(800, 600, false, 0);
+    for (int32_t pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(Pass(), (PassPresents{0, 0})) << pass;
 }
 } // namespace
