@@ -123,7 +123,7 @@ TEST_F(CallbackListTest, ChangesDuringAnInvocationSkipNothingAndRunNewEntries)
         {&RemovesC, "ax", "ax"},       // a later removal is not run
         // the entry that moved into the running one's place is removed: nothing earlier runs again
         {&RemovesItselfThenC, "at", "a"},
-        {&AddsC, "ancc", "acc"},       // a new registration runs in the same invocation
+        {&AddsC, "ancc", "acc"}, // a new registration runs in the same invocation
     };
     for (const Case& c : cases)
     {
