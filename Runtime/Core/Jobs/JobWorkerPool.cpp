@@ -937,6 +937,8 @@ void* JobWorkerPool::WorkerLoop(void* argument)
     pool->m_ActiveWorkers.fetch_add(1);
     int32_t idleChecks = 0;
     bool spinning = false;
+    // Whether this worker ran a job since it last blocked.
+    bool ranWork = false;
     auto stopSpinning = [&]
     {
         idleChecks = 0;
@@ -954,6 +956,7 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             stopSpinning();
             pool->WakeAnotherForLeftWork();
             pool->ExecuteJob(node, 1);
+            ranWork = true;
             continue;
         }
         bool started = false;
@@ -965,6 +968,7 @@ void* JobWorkerPool::WorkerLoop(void* argument)
                 stopSpinning();
             else
                 idleChecks = 0;
+            ranWork = ranWork || started;
             continue;
         }
         if (quit == kJobQuitWhenNoWorkLeft)
@@ -978,13 +982,15 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         // wake-up, when not too many others already do.
         if (idleChecks == 0 && !spinning)
         {
-            // Counted only when it will spin: a submitter leaves the new work to the counted ones.
+            // Counted only when it will spin: a submitter leaves the new work to the counted ones. A worker
+            // that has just run work looks again whatever the others do: work that came in a burst is likely
+            // to come again, and waking each worker for it again costs more than the look.
+            const int32_t maximum = ranWork ? pool->m_WorkerCount.load() : kMaxSpinningWorkers;
             int32_t spinners = pool->m_SpinningWorkers.load();
-            while (spinners < kMaxSpinningWorkers &&
-                   !pool->m_SpinningWorkers.compare_exchange_weak(spinners, spinners + 1))
+            while (spinners < maximum && !pool->m_SpinningWorkers.compare_exchange_weak(spinners, spinners + 1))
             {
             }
-            spinning = spinners < kMaxSpinningWorkers;
+            spinning = spinners < maximum;
         }
         if (spinning && ++idleChecks < kIdleChecksBeforeBlocking)
         {
@@ -997,6 +1003,7 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         // leaving the count (both sides order their store before the other's load).
         if (wasSpinning && (!pool->m_ReadyStack->IsEmpty() || !pool->m_SetQueue->IsEmpty()))
             continue;
+        ranWork = false;
         pool->m_ActiveWorkers.fetch_sub(1);
         pool->TakeWakeUp();
         pool->m_ActiveWorkers.fetch_add(1);
