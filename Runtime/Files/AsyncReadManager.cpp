@@ -150,12 +150,13 @@ void AsyncReadManager::CloseAllCachedFiles()
 
 void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
 {
-    // Only a request under way is polled: one still in the queue may wait behind others, and a reader
-    // that is not running reads nothing while it is polled.
-    for (uint32_t round = 1; round <= kReadingPollRounds && state.load() == kFileReadQueued &&
-                             manager.m_Reading.load(std::memory_order_relaxed) == this;
-         ++round)
+    // Polled while the reader reads this request, or reads nothing and is therefore about to take it (the
+    // queue post has woken it): a request behind another read may wait behind others, and sleeps.
+    for (uint32_t round = 1; round <= kReadingPollRounds && state.load() == kFileReadQueued; ++round)
     {
+        const FileReadRequest* reading = manager.m_Reading.load(std::memory_order_relaxed);
+        if (reading != this && reading != nullptr)
+            break;
         if (round % kYieldEvery == 0)
             sched_yield();
         else

@@ -108,9 +108,139 @@ JobNode* NextNode(const JobNode* node)
     return NodeOf(LoadLink(&node->link));
 }
 
+// Each thread keeps a few freed job nodes and set records of its own before the shared free lists: a
+// thread that submits and waits reuses what it just freed without touching lines other threads write.
+// The caches are emptied into the shared lists when their thread ends and when a pool shuts down
+// (while, by the pools' rule, no thread schedules or runs jobs), so shutdown still frees every record.
+constexpr int32_t kCachedRecordsPerKind = 16;
+
+struct JobRecordCache
+{
+    LockFreeLink* nodes;
+    LockFreeLink* sets;
+    int32_t nodeCount;
+    int32_t setCount;
+    bool registered;
+    JobRecordCache* next;
+    JobRecordCache* previous;
+};
+
+constinit thread_local JobRecordCache t_RecordCache{};
+JobRecordCache* s_RecordCaches = nullptr;
+std::atomic_flag s_RecordCachesLock = ATOMIC_FLAG_INIT;
+
+class RecordCachesLock
+{
+public:
+    RecordCachesLock()
+    {
+        while (s_RecordCachesLock.test_and_set(std::memory_order_acquire))
+            __builtin_ia32_pause();
+    }
+    ~RecordCachesLock() { s_RecordCachesLock.clear(std::memory_order_release); }
+    RecordCachesLock(const RecordCachesLock&) = delete;
+    RecordCachesLock& operator=(const RecordCachesLock&) = delete;
+};
+
+// Called with the registry lock held.
+void EmptyRecordCache(JobRecordCache& cache)
+{
+    for (LockFreeLink* link = cache.nodes; link != nullptr;)
+    {
+        LockFreeLink* next = LoadLink(link);
+        s_JobNodeFreeList->Push(link);
+        link = next;
+    }
+    for (LockFreeLink* link = cache.sets; link != nullptr;)
+    {
+        LockFreeLink* next = LoadLink(link);
+        s_SetFreeList->Push(link);
+        link = next;
+    }
+    cache.nodes = nullptr;
+    cache.sets = nullptr;
+    cache.nodeCount = 0;
+    cache.setCount = 0;
+}
+
+// Empties and unregisters the thread's cache when the thread ends.
+struct RecordCacheRelease
+{
+    ~RecordCacheRelease()
+    {
+        JobRecordCache& cache = t_RecordCache;
+        if (!cache.registered)
+            return;
+        RecordCachesLock lock;
+        // Past the last pool's shutdown the caches are empty and the shared lists may be gone.
+        if (cache.nodeCount + cache.setCount > 0 && s_JobNodeFreeList != nullptr && s_SetFreeList != nullptr)
+            EmptyRecordCache(cache);
+        (cache.previous != nullptr ? cache.previous->next : s_RecordCaches) = cache.next;
+        if (cache.next != nullptr)
+            cache.next->previous = cache.previous;
+        cache.registered = false;
+    }
+};
+thread_local RecordCacheRelease t_RecordCacheRelease;
+
+JobRecordCache& RegisteredRecordCache()
+{
+    JobRecordCache& cache = t_RecordCache;
+    if (!cache.registered) [[unlikely]]
+    {
+        // Touching the release object arranges its destructor for this thread.
+        static_cast<void>(&t_RecordCacheRelease);
+        RecordCachesLock lock;
+        cache.next = s_RecordCaches;
+        cache.previous = nullptr;
+        if (s_RecordCaches != nullptr)
+            s_RecordCaches->previous = &cache;
+        s_RecordCaches = &cache;
+        cache.registered = true;
+    }
+    return cache;
+}
+
+void EmptyEveryRecordCache()
+{
+    RecordCachesLock lock;
+    for (JobRecordCache* cache = s_RecordCaches; cache != nullptr; cache = cache->next)
+        EmptyRecordCache(*cache);
+}
+
+LockFreeLink* TakeCachedRecord(LockFreeLink*& list, int32_t& count, LockFreeStack* shared)
+{
+    if (LockFreeLink* link = list)
+    {
+        list = LoadLink(link);
+        --count;
+        return link;
+    }
+    return shared->Pop();
+}
+
+void CacheRecord(LockFreeLink* link, LockFreeLink*& list, int32_t& count, LockFreeStack* shared)
+{
+    if (count >= kCachedRecordsPerKind)
+    {
+        shared->Push(link);
+        return;
+    }
+    StoreLink(link, list);
+    list = link;
+    ++count;
+}
+
+LockFreeLink* TakeSetRecord()
+{
+    JobRecordCache& cache = RegisteredRecordCache();
+    return TakeCachedRecord(cache.sets, cache.setCount, s_SetFreeList);
+}
+
 void RecycleSet(JobSet* set)
 {
-    s_SetFreeList->Push(&set->setNode->link);
+    JobRecordCache& cache = RegisteredRecordCache();
+    CacheRecord(&set->setNode->link, cache.sets, cache.setCount, s_SetFreeList);
 }
 
 // Appends first..last to the waiting list of a started set, retrying only while its tag is unchanged.
@@ -221,6 +351,7 @@ void JobWorkerPool::RequestQuit(int32_t mode)
         RecycleSet(m_Sentinel);
         m_Sentinel = nullptr;
     }
+    EmptyEveryRecordCache();
     for (LockFreeLink* link = s_SetFreeList->PopAll(); link != nullptr;)
     {
         LockFreeQueueNode* setNode = reinterpret_cast<LockFreeQueueNode*>(link);
@@ -249,19 +380,21 @@ void JobWorkerPool::SetPriority(int32_t priority)
 
 JobNode* JobWorkerPool::AllocateNode()
 {
-    if (LockFreeLink* link = s_JobNodeFreeList->Pop())
+    JobRecordCache& cache = RegisteredRecordCache();
+    if (LockFreeLink* link = TakeCachedRecord(cache.nodes, cache.nodeCount, s_JobNodeFreeList))
         return NodeOf(link);
     return static_cast<JobNode*>(s_AllocateRecord(sizeof(JobNode), alignof(JobNode)));
 }
 
 void JobWorkerPool::FreeNode(JobNode* node)
 {
-    s_JobNodeFreeList->Push(&node->link);
+    JobRecordCache& cache = RegisteredRecordCache();
+    CacheRecord(&node->link, cache.nodes, cache.nodeCount, s_JobNodeFreeList);
 }
 
 JobSet* JobWorkerPool::AllocateSet(int32_t jobCount, JobSet* dependency, uint32_t dependencyTag)
 {
-    LockFreeQueueNode* setNode = reinterpret_cast<LockFreeQueueNode*>(s_SetFreeList->Pop());
+    LockFreeQueueNode* setNode = reinterpret_cast<LockFreeQueueNode*>(TakeSetRecord());
     JobSet* set;
     if (setNode != nullptr)
         set = static_cast<JobSet*>(setNode->payload[0]);
@@ -714,6 +847,12 @@ int32_t JobWorkerPool::TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t d
 
 bool JobWorkerPool::ExecuteQueuedSet(LockFreeQueue& queue)
 {
+    bool started = false;
+    return ExecuteQueuedSet(queue, started);
+}
+
+bool JobWorkerPool::ExecuteQueuedSet(LockFreeQueue& queue, bool& started)
+{
     LockFreeQueueNode* setNode = queue.Dequeue();
     if (setNode == nullptr)
         return false;
@@ -721,7 +860,7 @@ bool JobWorkerPool::ExecuteQueuedSet(LockFreeQueue& queue)
     set->setNode = setNode;
     const uint64_t head = set->head.load();
     if (TaggedHeadPointer(head) != nullptr && (TaggedHeadTag(head) & 1) == 0)
-        TryStartSet(set, head, kQueuedFlag | 1);
+        started = TryStartSet(set, head, kQueuedFlag | 1) != 0;
     else
         DropQueuedFlag(set);
     return true;
@@ -789,7 +928,7 @@ bool JobWorkerPool::RunPendingJob()
         ExecuteJob(node, 1);
         return true;
     }
-    return ExecuteQueuedSet();
+    return ExecuteQueuedSet(*m_SetQueue);
 }
 
 void* JobWorkerPool::WorkerLoop(void* argument)
@@ -798,6 +937,8 @@ void* JobWorkerPool::WorkerLoop(void* argument)
     pool->m_ActiveWorkers.fetch_add(1);
     int32_t idleChecks = 0;
     bool spinning = false;
+    // Whether this worker ran a job since it last blocked.
+    bool ranWork = false;
     auto stopSpinning = [&]
     {
         idleChecks = 0;
@@ -815,11 +956,19 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             stopSpinning();
             pool->WakeAnotherForLeftWork();
             pool->ExecuteJob(node, 1);
+            ranWork = true;
             continue;
         }
-        if (pool->ExecuteQueuedSet())
+        bool started = false;
+        if (pool->ExecuteQueuedSet(*pool->m_SetQueue, started))
         {
-            stopSpinning();
+            // A set its waiter had already started was no work: a spinning worker stays counted, so that
+            // the next submitter need not wake another.
+            if (started || !spinning)
+                stopSpinning();
+            else
+                idleChecks = 0;
+            ranWork = ranWork || started;
             continue;
         }
         if (quit == kJobQuitWhenNoWorkLeft)
@@ -833,13 +982,15 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         // wake-up, when not too many others already do.
         if (idleChecks == 0 && !spinning)
         {
-            // Counted only when it will spin: a submitter leaves the new work to the counted ones.
+            // Counted only when it will spin: a submitter leaves the new work to the counted ones. A worker
+            // that has just run work looks again whatever the others do: work that came in a burst is likely
+            // to come again, and waking each worker for it again costs more than the look.
+            const int32_t maximum = ranWork ? pool->m_WorkerCount.load() : kMaxSpinningWorkers;
             int32_t spinners = pool->m_SpinningWorkers.load();
-            while (spinners < kMaxSpinningWorkers &&
-                   !pool->m_SpinningWorkers.compare_exchange_weak(spinners, spinners + 1))
+            while (spinners < maximum && !pool->m_SpinningWorkers.compare_exchange_weak(spinners, spinners + 1))
             {
             }
-            spinning = spinners < kMaxSpinningWorkers;
+            spinning = spinners < maximum;
         }
         if (spinning && ++idleChecks < kIdleChecksBeforeBlocking)
         {
@@ -852,6 +1003,7 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         // leaving the count (both sides order their store before the other's load).
         if (wasSpinning && (!pool->m_ReadyStack->IsEmpty() || !pool->m_SetQueue->IsEmpty()))
             continue;
+        ranWork = false;
         pool->m_ActiveWorkers.fetch_sub(1);
         pool->TakeWakeUp();
         pool->m_ActiveWorkers.fetch_add(1);

@@ -140,7 +140,8 @@ private:
     void FreeNode(JobNode* node);
     void ChainAfterDependency(JobSet* set, JobNode* first, JobNode* last);
     bool ExecuteJob(JobNode* node, uint32_t decrement);
-    bool ExecuteQueuedSet() { return ExecuteQueuedSet(*m_SetQueue); }
+    // As the public form; started is false when another thread had already started the set.
+    bool ExecuteQueuedSet(LockFreeQueue& queue, bool& started);
     void WaitForDependency(JobSet* dependency, uint32_t dependencyTag);
     int32_t TryStartSet(JobSet* set, uint64_t pendingHead, uint32_t decrement);
     void WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayBlock);

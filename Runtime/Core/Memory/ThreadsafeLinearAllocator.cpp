@@ -159,12 +159,14 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
     uintptr_t rawAddress = reinterpret_cast<uintptr_t>(raw);
     char* p =
         reinterpret_cast<char*>((rawAddress + uintptr_t(alignment) + (kHeaderSize - 1)) & ~uintptr_t(alignment - 1));
+    // Counted before the header is written: the header's line is often held by a thread freeing a
+    // neighbour, and a locked add after the header stores would wait for that line.
     uint32_t frame = m_CurrentFrame.load(std::memory_order_acquire);
+    CallerFrameCounter(frame).fetch_add(1, std::memory_order_acq_rel);
     uint32_t* header = HeaderWords(p);
     header[0] = uint32_t(size);
     header[1] = blockBits | (uint32_t(p - raw) << kOffsetShift);
     std::atomic_ref<uint32_t>(header[2]).store(kLiveMarker | (frame << kFrameShift), std::memory_order_release);
-    CallerFrameCounter(frame).fetch_add(1, std::memory_order_acq_rel);
     return p;
 }
 

@@ -53,23 +53,28 @@ private:
     bool MakeNewBlockCurrent();
     bool InBlocks(const void* p) const;
 
+    // Read by every request and rarely written: kept off the lines that requests write. The base
+    // class's table pointer and name lie just before.
     Block* m_Blocks = nullptr;
+    size_t m_BlockSize;
+    int m_MaxBlocks;
+    std::atomic<int32_t> m_CurrentBlock{-1};
+    std::atomic<int32_t> m_BlockCount{0};
+    std::atomic<uint32_t> m_CurrentFrame{0};
+    std::atomic<int32_t> m_OverflowAllocations{0};
     // The blocks' start addresses again, apart from their counts: every free looks them up, and they
     // change only when a block is added.
     char* m_BlockStarts[kMaxBlocks] = {};
-    std::atomic<int32_t> m_CurrentBlock{-1};
-    std::atomic<int32_t> m_BlockCount{0};
-    std::atomic<int32_t> m_OverflowAllocations{0};
-    size_t m_BlockSize;
-    int m_MaxBlocks;
+    char m_MutexPadding[64] = {};
     Mutex m_Mutex;
-    std::atomic<uint32_t> m_CurrentFrame{0};
     // The live count of each of the four frames is kept in stripes, one per group of threads, each
     // stripe on its own cache line: threads allocating and freeing at once would otherwise all write
     // one line. A frame's count is the sum of its stripes (one stripe may go below zero when its
-    // threads free what others allocated).
+    // threads free what others allocated). The object is only 16-aligned: the padding around the
+    // stripes keeps each stripe's four counters off every other line the allocator uses.
     static constexpr int kFrameStripes = 16;
     static constexpr int kStripeStride = 64 / sizeof(std::atomic<int32_t>);
     std::atomic<int32_t>& CallerFrameCounter(uint32_t frame);
+    char m_StripePadding[64] = {};
     std::atomic<int32_t> m_FrameStripes[kFrameStripes * kStripeStride] = {};
 };

@@ -27,8 +27,8 @@ void NoteCallbackRemoved(const void* list, uint32_t index)
 {
     for (CallbackInvocation* invocation = t_Invocations; invocation; invocation = invocation->outer)
     {
-        if (invocation->list == list && index <= invocation->cursor)
-            ++invocation->removedAtOrBeforeCursor;
+        if (invocation->list == list && int32_t(index) <= invocation->cursor)
+            --invocation->cursor;
     }
 }
 

@@ -13,13 +13,13 @@ constexpr uint32_t kMaxCallback = 65;
 
 namespace detail
 {
-// One running invocation on the calling thread; unregistration moves its cursor back over removed
-// entries.
+// One running invocation on the calling thread. The cursor is the index of the entry last called;
+// unregistering an entry at or below it moves it down by one, so that the next entry to run is still
+// the one after it.
 struct CallbackInvocation
 {
     const void* list;
-    uint32_t cursor;
-    uint32_t removedAtOrBeforeCursor;
+    int32_t cursor;
     CallbackInvocation* outer;
 };
 void BeginCallbackInvocation(CallbackInvocation& invocation);
@@ -52,23 +52,18 @@ public:
     {
         if (m_Count.load(std::memory_order_acquire) == 0)
             return;
-        detail::CallbackInvocation invocation{this, 0, 0, nullptr};
+        // The cursor lives in the invocation record, where unregistration adjusts it: the loop does no
+        // other bookkeeping per call.
+        detail::CallbackInvocation invocation{this, 0, nullptr};
         detail::BeginCallbackInvocation(invocation);
-        for (uint32_t cursor = 0; cursor < m_Count.load(std::memory_order_acquire); ++cursor)
+        do
         {
-            invocation.cursor = cursor;
-            const Entry& entry = m_Entries[cursor];
-            if (entry.hasUserData)
+            const Entry& entry = m_Entries[invocation.cursor];
+            if (entry.hasUserData) [[unlikely]]
                 reinterpret_cast<FunctionWithUserData>(entry.function)(entry.userData, args...);
             else
                 reinterpret_cast<Function>(entry.function)(args...);
-            if (invocation.removedAtOrBeforeCursor != 0)
-            {
-                // The entries after the removed ones moved down: the next one now sits that much lower.
-                cursor -= invocation.removedAtOrBeforeCursor;
-                invocation.removedAtOrBeforeCursor = 0;
-            }
-        }
+        } while (uint32_t(++invocation.cursor) < m_Count.load(std::memory_order_acquire));
         detail::EndCallbackInvocation(invocation);
     }
 

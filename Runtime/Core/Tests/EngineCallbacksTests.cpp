@@ -42,6 +42,12 @@ void RemovesC(int)
     g_Calls += 'x';
     g_List->Unregister(&C);
 }
+void RemovesItselfThenC(int)
+{
+    g_Calls += 't';
+    g_List->Unregister(&RemovesItselfThenC);
+    g_List->Unregister(&C);
+}
 void AddsC(int)
 {
     g_Calls += 'n';
@@ -115,7 +121,9 @@ TEST_F(CallbackListTest, ChangesDuringAnInvocationSkipNothingAndRunNewEntries)
         {&RemovesItself, "asc", "ac"}, // the entry after a removed one still runs
         {&RemovesA, "arc", "rc"},      // so does the one after an earlier removal
         {&RemovesC, "ax", "ax"},       // a later removal is not run
-        {&AddsC, "ancc", "acc"},       // a new registration runs in the same invocation
+        // the entry that moved into the running one's place is removed: nothing earlier runs again
+        {&RemovesItselfThenC, "at", "a"},
+        {&AddsC, "ancc", "acc"}, // a new registration runs in the same invocation
     };
     for (const Case& c : cases)
     {

@@ -339,6 +339,49 @@ TEST_F(IdlePoolTest, WithoutMemoryForItsRecordsASubmissionRunsOnTheCallerAfterIt
     }
 }
 
+// Threads keep the records they free for their own next submissions; what a thread keeps must neither
+// be lost when it ends nor outlive the pools' shutdown.
+TEST_F(IdlePoolTest, RecordsAThreadFreedServeOtherThreadsOnceItHasEnded)
+{
+    std::thread(
+        [this]
+        {
+            Recorder first;
+            JobTicket ticket = pool.SubmitJob(&RecordA, &first, nullptr, 0, kJobStartAtOnce);
+            ASSERT_NE(ticket.set, nullptr);
+            pool.WaitForSet(ticket.set, ticket.tag);
+            EXPECT_EQ(first.a.load(), 0);
+        })
+        .join();
+    ScopedRecordGrant refuseAll(0);
+    Recorder recorder;
+    JobTicket ticket = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartAtOnce);
+    ASSERT_NE(ticket.set, nullptr);
+    EXPECT_EQ(recorder.a.load(), -1);
+    pool.WaitForSet(ticket.set, ticket.tag);
+    EXPECT_EQ(recorder.a.load(), 0);
+}
+
+TEST(JobWorkerPoolRecords, AShutdownFreesTheRecordsThreadsKeptForReuse)
+{
+    {
+        JobWorkerPool pool{0, 65536, -1, 0, "Idle", "Idle Worker"};
+        Recorder recorder;
+        JobTicket ticket = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartAtOnce);
+        ASSERT_NE(ticket.set, nullptr);
+        pool.WaitForSet(ticket.set, ticket.tag);
+    }
+    // Nothing kept past the shutdown: without new memory the next pool's submission runs on the caller.
+    CoreLogCapture capture;
+    ScopedRecordGrant refuseAll(0);
+    JobWorkerPool pool{0, 65536, -1, 0, "Idle", "Idle Worker"};
+    Recorder recorder;
+    JobTicket ticket = pool.SubmitJob(&RecordA, &recorder, nullptr, 0, kJobStartAtOnce);
+    EXPECT_EQ(ticket.set, nullptr);
+    EXPECT_EQ(recorder.a.load(), 0);
+    EXPECT_TRUE(capture.Contains("Job system: out of memory for a job set"));
+}
+
 TEST_F(IdlePoolTest, BuiltSetsAreScheduledLaterAndTellTheirJobCounts)
 {
     IndexedRecord record;
