@@ -271,6 +271,65 @@ TEST(BlockCacheReader, AnUnreadableBlockInsideTheStreamIsDamage)
     EXPECT_EQ(capture.Count(kCorrupted), 1u);
 }
 
+// Runs of typed reads change blocks on a path of their own: each run must give what the general Read
+// gives on the same stream, value for value, with the same failures, messages and block traffic.
+TEST(BlockCacheReader, RunsOfTypedReadsMatchTheGeneralRead)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t streamSize, rangeStart, rangeSize, failingBlock;
+    };
+    const Case cases[] = {
+        {"whole blocks", 2048, 0, 2048, UINT32_MAX},
+        {"short last block", 1000, 0, 1000, UINT32_MAX},
+        {"range ends inside a block", 2048, 0, 700, UINT32_MAX},
+        {"range ends on a block end", 2048, 0, 768, UINT32_MAX},
+        {"range starts inside a block", 2048, 100, 1500, UINT32_MAX},
+        {"range past the stream end", 1000, 0, 1200, UINT32_MAX},
+        {"unreadable block", 2048, 0, 2048, 2},
+        {"unreadable block past the range", 2048, 0, 512, 2},
+    };
+    auto run = [](const Case& c, auto zero, bool typed)
+    {
+        using T = decltype(zero);
+        GeneratedSource source(c.streamSize, 256);
+        source.failingBlock = c.failingBlock;
+        CoreLogCapture capture;
+        BlockCacheReader reader;
+        reader.Init(&source, c.rangeStart, c.rangeSize);
+        std::vector<uint64_t> trace;
+        for (uint32_t i = 0; i < c.rangeSize / sizeof(T) + 2; ++i)
+        {
+            T value = T(~T(0));
+            if (typed)
+                reader.ReadValue(value);
+            else
+                reader.Read(&value, sizeof(T));
+            trace.push_back(uint64_t(value));
+            trace.push_back(reader.HasError());
+            trace.push_back(reader.GetPosition());
+        }
+        trace.push_back(reader.End());
+        trace.push_back(capture.Count(kCorrupted));
+        trace.push_back(uint64_t(source.unlocks));
+        trace.insert(trace.end(), source.locks.begin(), source.locks.end());
+        return trace;
+    };
+    auto compare = [&](const Case& c, auto zero)
+    {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << sizeof(zero) << "-byte values");
+        EXPECT_EQ(run(c, zero, true), run(c, zero, false));
+    };
+    for (const Case& c : cases)
+    {
+        compare(c, uint8_t());
+        compare(c, uint16_t());
+        compare(c, uint32_t());
+        compare(c, uint64_t());
+    }
+}
+
 TEST(BlockCacheReader, ResourceImageAddressesStayInsideTheImage)
 {
     GeneratedSource source(100, 256);
