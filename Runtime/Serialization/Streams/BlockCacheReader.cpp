@@ -59,7 +59,7 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
     m_RangeStart = position;
     m_RangeEnd = uint64_t(position) + size;
     // Blocks [0, m_WholeBlocksInRange) end inside the range and below 2^32.
-    m_WholeBlocksInRange = uint32_t(std::min<uint64_t>(m_RangeEnd, UINT32_MAX) / m_BlockSize);
+    m_WholeBlocksInRange = uint32_t(std::min<uint64_t>(m_RangeEnd, UINT32_MAX)) / m_BlockSize;
     LockBlock(int32_t(position / m_BlockSize));
     // The cursor is placed even when the checks fail: a failed reader keeps its position.
     m_Current = m_BlockBegin + (position - uint32_t(m_BlockIndex) * m_BlockSize);

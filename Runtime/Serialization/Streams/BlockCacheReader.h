@@ -74,8 +74,9 @@ public:
     void Seek(uint32_t position)
     {
         uint32_t blockStart = uint32_t(m_BlockIndex) * m_BlockSize;
+        // In 32 bits: a block holds less than 4 GiB.
         if (position >= m_RangeStart && position >= blockStart &&
-            int64_t(position - blockStart) <= m_BlockEnd - m_BlockBegin)
+            position - blockStart <= uint32_t(m_BlockEnd - m_BlockBegin))
         {
             m_Current = m_BlockBegin + (position - blockStart);
             return;
