@@ -46,6 +46,7 @@ public:
     template <typename T>
     void ReadValue(T& value)
     {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
         uint8_t* current = m_Current;
         if (m_BlockEnd - current >= ptrdiff_t(sizeof(T)))
         {

@@ -24,6 +24,7 @@ public:
     template <typename T>
     void WriteValue(const T& value)
     {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
         // Through a local: the byte store could alias the cursor and force a reload of it.
         uint8_t* current = m_Current;
         if (m_BlockEnd - current > ptrdiff_t(sizeof(T)))
