@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utility/ByteOrder.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
@@ -230,6 +231,64 @@ const ObjectTableEntry* FindEntry(const dynamic_array<ObjectTableEntry>& objects
     }
     return base->localIdentifier == localIdentifier ? base : nullptr;
 }
+
+// The buffer a file's metadata is read into and parsed from, kept for the next open: a fresh buffer of a
+// few megabytes comes from the system as untouched pages, and faulting each of them in costs an open
+// more than reading and parsing the bytes. One buffer is kept, the largest recently given back up to
+// kKeptMetadataBytes; opens on several threads at once take buffers of their own.
+class MetadataBufferCache
+{
+public:
+    static constexpr uint32_t kKeptMetadataBytes = 16u << 20;
+
+    ~MetadataBufferCache() { FreeWithLabel(m_Kept, kLabelSerialization); }
+
+    // A buffer of at least size bytes and its capacity; null when it cannot be had.
+    uint8_t* Take(uint32_t size, uint32_t& capacity)
+    {
+        {
+            MutexLock lock(&m_Mutex);
+            if (m_Kept != nullptr && m_KeptCapacity >= size)
+            {
+                uint8_t* kept = m_Kept;
+                capacity = m_KeptCapacity;
+                m_Kept = nullptr;
+                m_KeptCapacity = 0;
+                return kept;
+            }
+        }
+        capacity = size;
+        return static_cast<uint8_t*>(
+            MallocWithLabel(size, 16, kLabelSerialization, kAllocateOptionCallerHandlesFailure, __FILE__, __LINE__));
+    }
+
+    void GiveBack(uint8_t* buffer, uint32_t capacity)
+    {
+        if (buffer == nullptr)
+            return;
+        if (capacity <= kKeptMetadataBytes)
+        {
+            MutexLock lock(&m_Mutex);
+            if (capacity > m_KeptCapacity)
+            {
+                std::swap(buffer, m_Kept);
+                m_KeptCapacity = capacity;
+            }
+        }
+        FreeWithLabel(buffer, kLabelSerialization);
+    }
+
+private:
+    Mutex m_Mutex;
+    uint8_t* m_Kept = nullptr;
+    uint32_t m_KeptCapacity = 0;
+};
+
+MetadataBufferCache& MetadataBuffers()
+{
+    static MetadataBufferCache cache;
+    return cache;
+}
 } // namespace
 
 AssetFile::AssetFile(MemoryLabel label)
@@ -352,15 +411,15 @@ int AssetFile::ReadHeader()
         return kAssetFileInvalid;
 
     uint8_t* buffer = nullptr;
+    uint32_t bufferCapacity = 0;
     if (metadataLength != 0)
     {
-        buffer = static_cast<uint8_t*>(MallocWithLabel(metadataLength, 16, kLabelSerialization,
-                                                       kAllocateOptionCallerHandlesFailure, __FILE__, __LINE__));
+        buffer = MetadataBuffers().Take(metadataLength, bufferCapacity);
         if (buffer == nullptr)
             return kAssetFileInvalid;
         if (!ReadCacheBlocks(*m_Source, buffer, uint32_t(metadataStart), metadataLength))
         {
-            FreeWithLabel(buffer, kLabelSerialization);
+            MetadataBuffers().GiveBack(buffer, bufferCapacity);
             return kAssetFileInvalid;
         }
     }
@@ -379,7 +438,7 @@ int AssetFile::ReadHeader()
         m_FormatVersion = int32_t(version);
         valid = ReadMetadata(int32_t(version), dataOffset, metadata, parsedLength, dataLimit);
     }
-    FreeWithLabel(buffer, kLabelSerialization);
+    MetadataBuffers().GiveBack(buffer, bufferCapacity);
     if (!valid)
     {
         ClearTables();

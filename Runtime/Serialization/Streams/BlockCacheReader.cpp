@@ -58,6 +58,8 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
     m_BlockSize = source->GetCacheSize();
     m_RangeStart = position;
     m_RangeEnd = uint64_t(position) + size;
+    // Blocks [0, m_WholeBlocksInRange) end inside the range and below 2^32.
+    m_WholeBlocksInRange = uint32_t(std::min<uint64_t>(m_RangeEnd, UINT32_MAX)) / m_BlockSize;
     LockBlock(int32_t(position / m_BlockSize));
     // The cursor is placed even when the checks fail: a failed reader keeps its position.
     m_Current = m_BlockBegin + (position - uint32_t(m_BlockIndex) * m_BlockSize);
@@ -99,10 +101,15 @@ bool BlockCacheReader::CheckBounds(uint64_t position, uint64_t n)
 
 void BlockCacheReader::LockBlock(int32_t blockIndex)
 {
-    m_BlockIndex = blockIndex;
     uint8_t* begin = nullptr;
     uint8_t* end = nullptr;
     m_Source->LockCacheBlock(uint32_t(blockIndex), &begin, &end);
+    PlaceBlock(blockIndex, begin, end);
+}
+
+void BlockCacheReader::PlaceBlock(int32_t blockIndex, uint8_t* begin, uint8_t* end)
+{
+    m_BlockIndex = blockIndex;
     uint64_t blockStart = uint64_t(uint32_t(blockIndex)) * m_BlockSize;
     if (begin == end)
     {
@@ -177,6 +184,48 @@ void BlockCacheReader::Read(void* destination, uint32_t n)
     if (last > first)
         std::memcpy(out + first, m_BlockBegin + start + first, size_t(last - first));
 }
+
+template <uint32_t n>
+BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock(void* destination)
+{
+    // Most slow reads of a run of fields start exactly at the end of a whole block, and the next block
+    // lies wholly in the range and the stream: Read's checks pass silently then, and only the block
+    // changes.
+    uint32_t next = uint32_t(m_BlockIndex) + 1;
+    if (m_Current == m_BlockEnd && next < m_WholeBlocksInRange && m_BlockEnd - m_BlockBegin == ptrdiff_t(m_BlockSize) &&
+        !m_Error)
+    {
+        uint32_t position = next * m_BlockSize;
+        uint32_t fileSize = m_Source->GetFileSize();
+        if (position >= m_RangeStart && position <= fileSize && fileSize - position >= m_BlockSize)
+        {
+            m_Source->UnlockCacheBlock(uint32_t(m_BlockIndex));
+            uint8_t* begin = nullptr;
+            uint8_t* end = nullptr;
+            m_Source->LockCacheBlock(next, &begin, &end);
+            if (end - begin == ptrdiff_t(m_BlockSize))
+            {
+                m_BlockIndex = int32_t(next);
+                m_BlockBegin = begin;
+                m_BlockEnd = end;
+                std::memcpy(destination, begin, n);
+                m_Current = begin + n;
+                return {m_Current, end};
+            }
+            // A short or failed block: placed as any other, Read then finds the cursor where its own
+            // seek would have put it.
+            PlaceBlock(int32_t(next), begin, end);
+            m_Current = m_BlockBegin;
+        }
+    }
+    Read(destination, n);
+    return {m_Current, m_BlockEnd};
+}
+
+template BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock<1>(void*);
+template BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock<2>(void*);
+template BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock<4>(void*);
+template BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock<8>(void*);
 
 void BlockCacheReader::ReadDirect(void* destination, uint32_t n)
 {

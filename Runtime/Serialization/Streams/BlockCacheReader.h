@@ -35,6 +35,7 @@ public:
         std::swap(m_BlockSize, other.m_BlockSize);
         std::swap(m_RangeStart, other.m_RangeStart);
         std::swap(m_RangeEnd, other.m_RangeEnd);
+        std::swap(m_WholeBlocksInRange, other.m_WholeBlocksInRange);
         std::swap(m_Error, other.m_Error);
         std::swap(m_ResourceImages, other.m_ResourceImages);
     }
@@ -45,16 +46,23 @@ public:
     template <typename T>
     void ReadValue(T& value)
     {
-        if (m_BlockEnd - m_Current >= ptrdiff_t(sizeof(T)))
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
+        uint8_t* current = m_Current;
+        if (m_BlockEnd - current >= ptrdiff_t(sizeof(T)))
         {
             // Through a local: a byte copy into value could alias the cursor and force reloads of it.
             T read;
-            std::memcpy(&read, m_Current, sizeof(T));
-            m_Current += sizeof(T);
+            std::memcpy(&read, current, sizeof(T));
+            m_Current = current + sizeof(T);
             value = read;
             return;
         }
-        Read(&value, sizeof(T));
+        // The slow path hands back the cursor and block end it leaves, stored here again: after either
+        // path the compiler knows both, so a run of reads keeps them in registers instead of reloading
+        // them from the reader after every read.
+        Cursor cursor = ReadOutOfBlock<sizeof(T)>(&value);
+        m_Current = cursor.current;
+        m_BlockEnd = cursor.end;
     }
     // The slow path of a read that may cross into the next block; n at most the block size.
     void Read(void* destination, uint32_t n);
@@ -67,8 +75,9 @@ public:
     void Seek(uint32_t position)
     {
         uint32_t blockStart = uint32_t(m_BlockIndex) * m_BlockSize;
+        // In 32 bits: a block holds less than 4 GiB.
         if (position >= m_RangeStart && position >= blockStart &&
-            int64_t(position - blockStart) <= m_BlockEnd - m_BlockBegin)
+            position - blockStart <= uint32_t(m_BlockEnd - m_BlockBegin))
         {
             m_Current = m_BlockBegin + (position - blockStart);
             return;
@@ -104,10 +113,21 @@ public:
     CacheReaderBase* GetSource() const { return m_Source; }
 
 private:
+    struct Cursor
+    {
+        uint8_t* current;
+        uint8_t* end;
+    };
+    // Read of kSize bytes (1, 2, 4 or 8), returning the cursor and block end it leaves.
+    template <uint32_t kSize>
+    Cursor ReadOutOfBlock(void* destination);
     // The checks every slow read starts with: false, with destination zero-filled, when it is refused.
     bool StartCheckedRead(uint8_t* destination, uint32_t n, uint32_t& position);
     void SeekTo(uint32_t position);
     void LockBlock(int32_t blockIndex);
+    // Takes [begin, end) as locked block blockIndex: an empty block stands in for a missing one, the end
+    // is clamped to the range.
+    void PlaceBlock(int32_t blockIndex, uint8_t* begin, uint8_t* end);
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_BlockBegin = nullptr;
@@ -118,6 +138,7 @@ private:
     // 64 bits, so that a range reaching the top of the 32-bit stream does not wrap.
     uint64_t m_RangeStart = 0;
     uint64_t m_RangeEnd = 0;
+    uint32_t m_WholeBlocksInRange = 0;
     bool m_Error = false;
     ResourceImage* m_ResourceImages[kResourceImageGroupCount] = {};
 };

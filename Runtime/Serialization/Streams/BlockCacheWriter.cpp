@@ -23,6 +23,7 @@ void BlockCacheWriter::LockBlock(uint32_t blockIndex)
 void BlockCacheWriter::Init(CacheWriterBase* sink)
 {
     m_Sink = sink;
+    m_BlockSize = sink->GetCacheSize();
     LockBlock(0);
     m_Current = m_BlockBegin;
 }
@@ -35,7 +36,7 @@ bool BlockCacheWriter::Complete()
 
 void BlockCacheWriter::MoveTo(uint32_t position)
 {
-    uint32_t size = m_Sink->GetCacheSize();
+    uint32_t size = m_BlockSize;
     if (position / size != m_BlockIndex)
     {
         m_Sink->UnlockCacheBlock(m_BlockIndex);
@@ -52,12 +53,34 @@ void BlockCacheWriter::Write(const void* bytes, uint32_t n)
     if (first > 0)
         std::memcpy(m_Current, in, size_t(first));
     MoveTo(position + n);
-    int64_t start = int64_t(position) - int64_t(uint64_t(m_BlockIndex) * m_Sink->GetCacheSize());
+    int64_t start = int64_t(position) - int64_t(uint64_t(m_BlockIndex) * m_BlockSize);
     int64_t from = std::max<int64_t>(first, -start);
     int64_t last = std::min<int64_t>(n, (m_BlockEnd - m_BlockBegin) - start);
     if (last > from)
         std::memcpy(m_BlockBegin + start + from, in + from, size_t(last - from));
 }
+
+template <uint32_t n>
+BlockCacheWriter::Cursor BlockCacheWriter::WriteOutOfBlock(const void* bytes)
+{
+    // Most slow writes of a run of fields fill a whole block exactly: Write's copy and its move to the
+    // next block, without its general case.
+    if (m_BlockEnd - m_Current == ptrdiff_t(n) && m_BlockEnd - m_BlockBegin == ptrdiff_t(m_BlockSize))
+    {
+        std::memcpy(m_Current, bytes, n);
+        m_Sink->UnlockCacheBlock(m_BlockIndex);
+        LockBlock(m_BlockIndex + 1);
+        m_Current = m_BlockBegin;
+        return {m_Current, m_BlockEnd};
+    }
+    Write(bytes, n);
+    return {m_Current, m_BlockEnd};
+}
+
+template BlockCacheWriter::Cursor BlockCacheWriter::WriteOutOfBlock<1>(const void*);
+template BlockCacheWriter::Cursor BlockCacheWriter::WriteOutOfBlock<2>(const void*);
+template BlockCacheWriter::Cursor BlockCacheWriter::WriteOutOfBlock<4>(const void*);
+template BlockCacheWriter::Cursor BlockCacheWriter::WriteOutOfBlock<8>(const void*);
 
 void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
 {
@@ -70,7 +93,7 @@ void BlockCacheWriter::WriteBytes(const void* bytes, uint32_t n)
         m_Current += n;
         return;
     }
-    uint32_t size = m_Sink->GetCacheSize();
+    uint32_t size = m_BlockSize;
     if (n >= 2 * size)
     {
         // Fill the rest of this block's part of the stream, then hand the whole blocks to the sink in

@@ -24,6 +24,7 @@ public:
     template <typename T>
     void WriteValue(const T& value)
     {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
         // Through a local: the byte store could alias the cursor and force a reload of it.
         uint8_t* current = m_Current;
         if (m_BlockEnd - current > ptrdiff_t(sizeof(T)))
@@ -32,7 +33,11 @@ public:
             m_Current = current + sizeof(T);
             return;
         }
-        Write(&value, sizeof(T));
+        // The slow path hands back the cursor and block end it leaves, stored here again: a run of
+        // writes then keeps the cursor in a register.
+        Cursor cursor = WriteOutOfBlock<sizeof(T)>(&value);
+        m_Current = cursor.current;
+        m_BlockEnd = cursor.end;
     }
     // The slow path; n at most the block size.
     void Write(const void* bytes, uint32_t n);
@@ -40,14 +45,24 @@ public:
     void WriteBytes(const void* bytes, uint32_t n);
     void MoveTo(uint32_t position);
     void Align4();
-    uint32_t GetPosition() const { return uint32_t(m_Current - m_BlockBegin) + m_BlockIndex * m_Sink->GetCacheSize(); }
+    uint32_t GetPosition() const { return uint32_t(m_Current - m_BlockBegin) + m_BlockIndex * m_BlockSize; }
 
 private:
+    struct Cursor
+    {
+        uint8_t* current;
+        uint8_t* end;
+    };
+    // Write of kSize bytes (1, 2, 4 or 8), returning the cursor and block end it leaves.
+    template <uint32_t kSize>
+    Cursor WriteOutOfBlock(const void* bytes);
     void LockBlock(uint32_t blockIndex);
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_BlockBegin = nullptr;
     uint8_t* m_BlockEnd = nullptr;
     uint32_t m_BlockIndex = 0;
+    // The sink's block size, which never changes.
+    uint32_t m_BlockSize = 0;
     CacheWriterBase* m_Sink = nullptr;
 };

@@ -14,10 +14,12 @@ namespace
 {
 // Prefetches measured before their cost is weighed against reads on demand.
 constexpr uint32_t kAheadSamplesFirst = 8;
-// One block in this many goes the way not chosen.
+// One block in this many goes the way not chosen; each probe that leaves the choice as it was doubles
+// the distance to the next, up to kProbeEveryMost: a probe of the dearer way costs time of its own.
 constexpr uint32_t kProbeEvery = 256;
+constexpr uint32_t kProbeEveryMost = 16384;
 // One read on demand in this many is timed: the clock is not free beside a block from the page cache.
-constexpr uint32_t kTimeOnDemandEvery = 8;
+constexpr uint32_t kTimeOnDemandEvery = 32;
 
 int64_t NowNanos()
 {
@@ -41,9 +43,16 @@ bool FileBlockSource::ReadingAheadPays()
     if (m_OnDemandCost.samples == 0)
         return false;
     bool pays = m_AheadCost.Typical() <= m_OnDemandCost.Typical();
-    if (++m_BlocksSinceProbe >= kProbeEvery)
+    if (pays != m_AheadPaid)
+    {
+        // The choice changed: probe often again while the costs settle.
+        m_AheadPaid = pays;
+        m_ProbeInterval = kProbeEvery;
+    }
+    if (++m_BlocksSinceProbe >= m_ProbeInterval)
     {
         m_BlocksSinceProbe = 0;
+        m_ProbeInterval = std::min(2 * m_ProbeInterval, kProbeEveryMost);
         return !pays;
     }
     return pays;

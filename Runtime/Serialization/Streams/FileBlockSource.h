@@ -7,7 +7,7 @@
 // Queueing costs the locking thread time of its own (the hand-over and the wait), which small blocks
 // of a file in the page cache do not win back. So the source keeps the running costs of both ways
 // and reads ahead only while that is the cheaper; every so often a block goes the other way, so that
-// both stay measured.
+// both stay measured, less often the longer the choice holds.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -75,5 +75,8 @@ private:
     RecentCosts m_OnDemandCost;
     RecentCosts m_AheadCost;
     uint32_t m_BlocksSinceProbe = 0;
+    uint32_t m_ProbeInterval = 256;
+    // The way chosen at the last decision.
+    bool m_AheadPaid = true;
     uint32_t m_OnDemandUntimed = 0;
 };

@@ -15,12 +15,13 @@ bool MemoryBlockSource::DirectRead(void* destination, uint32_t position, uint32_
 
 void MemoryBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
 {
-    uint64_t offset = uint64_t(blockIndex) * kMemoryBlockSize;
     uint32_t total = m_Array->size();
-    if (offset < total)
+    // offset < total in 32 bits: every block index up to (total - 1) / size.
+    if (total != 0 && blockIndex <= (total - 1) / kMemoryBlockSize)
     {
+        uint32_t offset = blockIndex * kMemoryBlockSize;
         *begin = const_cast<uint8_t*>(m_Array->data()) + offset;
-        *end = *begin + std::min<uint64_t>(total - offset, kMemoryBlockSize);
+        *end = *begin + std::min(total - offset, kMemoryBlockSize);
     }
     else
     {

@@ -638,3 +638,24 @@ TEST_F(AssetFileTest, LookupsFindEveryIdentifierAndNothingBetween)
         }
     }
 }
+
+// Metadata is read into a buffer kept from earlier opens: each open parses its own bytes and no more,
+// whether the buffer it gets was larger or smaller.
+TEST_F(AssetFileTest, EachOpenParsesOnlyItsOwnMetadata)
+{
+    auto openWith = [&](int count)
+    {
+        AssetFileWriter writer = MakeWriter({});
+        for (int i = 0; i < count; ++i)
+            writer.AddObject(int64_t(i) * 5 + count, 0, IntPayload(i));
+        return Open(writer);
+    };
+    for (int count : {2000, 3, 0, 2000, 5000, 1})
+    {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(openWith(count), kAssetFileOk);
+        ASSERT_EQ(File().GetObjects().size(), uint32_t(count));
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(File().HasObject(int64_t(i) * 5 + count));
+    }
+}

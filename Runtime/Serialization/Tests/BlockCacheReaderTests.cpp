@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace
@@ -271,6 +272,65 @@ TEST(BlockCacheReader, AnUnreadableBlockInsideTheStreamIsDamage)
     EXPECT_EQ(capture.Count(kCorrupted), 1u);
 }
 
+// Runs of typed reads change blocks on a path of their own: each run must give what the general Read
+// gives on the same stream, value for value, with the same failures, messages and block traffic.
+TEST(BlockCacheReader, RunsOfTypedReadsMatchTheGeneralRead)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t streamSize, rangeStart, rangeSize, failingBlock;
+    };
+    const Case cases[] = {
+        {"whole blocks", 2048, 0, 2048, UINT32_MAX},
+        {"short last block", 1000, 0, 1000, UINT32_MAX},
+        {"range ends inside a block", 2048, 0, 700, UINT32_MAX},
+        {"range ends on a block end", 2048, 0, 768, UINT32_MAX},
+        {"range starts inside a block", 2048, 100, 1500, UINT32_MAX},
+        {"range past the stream end", 1000, 0, 1200, UINT32_MAX},
+        {"unreadable block", 2048, 0, 2048, 2},
+        {"unreadable block past the range", 2048, 0, 512, 2},
+    };
+    auto run = [](const Case& c, auto zero, bool typed)
+    {
+        using T = decltype(zero);
+        GeneratedSource source(c.streamSize, 256);
+        source.failingBlock = c.failingBlock;
+        CoreLogCapture capture;
+        BlockCacheReader reader;
+        reader.Init(&source, c.rangeStart, c.rangeSize);
+        std::vector<uint64_t> trace;
+        for (uint32_t i = 0; i < c.rangeSize / sizeof(T) + 2; ++i)
+        {
+            T value = T(~T(0));
+            if (typed)
+                reader.ReadValue(value);
+            else
+                reader.Read(&value, sizeof(T));
+            trace.push_back(uint64_t(value));
+            trace.push_back(reader.HasError());
+            trace.push_back(reader.GetPosition());
+        }
+        trace.push_back(reader.End());
+        trace.push_back(capture.Count(kCorrupted));
+        trace.push_back(uint64_t(source.unlocks));
+        trace.insert(trace.end(), source.locks.begin(), source.locks.end());
+        return trace;
+    };
+    auto compare = [&](const Case& c, auto zero)
+    {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << sizeof(zero) << "-byte values");
+        EXPECT_EQ(run(c, zero, true), run(c, zero, false));
+    };
+    for (const Case& c : cases)
+    {
+        compare(c, uint8_t());
+        compare(c, uint16_t());
+        compare(c, uint32_t());
+        compare(c, uint64_t());
+    }
+}
+
 TEST(BlockCacheReader, ResourceImageAddressesStayInsideTheImage)
 {
     GeneratedSource source(100, 256);
@@ -385,6 +445,85 @@ TEST(BlockCacheWriter, ALongWriteAfterAMissingBlockDropsOnlyThatBlocksBytes)
     ASSERT_GE(sink.bytes.size(), 4u + blob.size());
     for (uint32_t position = FirstBlockMissingSink::kSize; position < 4u + blob.size(); ++position)
         ASSERT_EQ(sink.bytes[position], blob[position - 4]) << position;
+}
+
+// A sink of 64-byte blocks that records its block traffic; one chosen block cannot be had.
+class RecordingSink : public CacheWriterBase
+{
+public:
+    static constexpr uint32_t kSize = 64;
+    explicit RecordingSink(uint32_t missingBlock) : m_MissingBlock(missingBlock) {}
+    bool CompleteWriting(uint32_t totalSize) override
+    {
+        bytes.resize(totalSize);
+        return m_MissingBlock == UINT32_MAX;
+    }
+    void LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end) override
+    {
+        traffic.push_back(blockIndex);
+        if (blockIndex == m_MissingBlock)
+        {
+            *begin = *end = nullptr;
+            return;
+        }
+        if (bytes.size() < (blockIndex + 1) * kSize)
+            bytes.resize((blockIndex + 1) * kSize);
+        *begin = bytes.data() + blockIndex * kSize;
+        *end = *begin + kSize;
+    }
+    void UnlockCacheBlock(uint32_t blockIndex) override { traffic.push_back(~blockIndex); }
+    uint32_t GetCacheSize() const override { return kSize; }
+    EngineString GetPathName() const override { return EngineString("recording"); }
+
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> traffic;
+
+private:
+    uint32_t m_MissingBlock;
+};
+
+// Runs of typed writes move to the next block on a path of their own: each run must leave the bytes,
+// positions, verdict and block traffic that the general Write leaves.
+TEST(BlockCacheWriter, RunsOfTypedWritesMatchTheGeneralWrite)
+{
+    auto run = [](uint32_t missingBlock, uint32_t lead, auto zero, bool typed)
+    {
+        using T = decltype(zero);
+        RecordingSink sink(missingBlock);
+        BlockCacheWriter writer;
+        writer.Init(&sink);
+        // A few single bytes first, so that later values also straddle block ends.
+        for (uint32_t i = 0; i < lead; ++i)
+            writer.WriteValue(uint8_t(0xA0 + i));
+        std::vector<uint32_t> positions;
+        for (uint32_t i = 0; i < 5 * RecordingSink::kSize / sizeof(T); ++i)
+        {
+            T value = T(ByteAt(i) * 0x0101010101010101ull + i);
+            if (typed)
+                writer.WriteValue(value);
+            else
+                writer.Write(&value, sizeof(T));
+            positions.push_back(writer.GetPosition());
+        }
+        bool verdict = writer.Complete();
+        return std::make_tuple(sink.bytes, sink.traffic, positions, verdict);
+    };
+    auto compare = [&](uint32_t missingBlock, uint32_t lead, auto zero)
+    {
+        SCOPED_TRACE(testing::Message() << "missing block " << missingBlock << ", " << lead << " lead bytes, "
+                                        << sizeof(zero) << "-byte values");
+        EXPECT_EQ(run(missingBlock, lead, zero, true), run(missingBlock, lead, zero, false));
+    };
+    for (uint32_t missingBlock : {UINT32_MAX, 0u, 2u})
+    {
+        for (uint32_t lead : {0u, 1u, 3u})
+        {
+            compare(missingBlock, lead, uint8_t());
+            compare(missingBlock, lead, uint16_t());
+            compare(missingBlock, lead, uint32_t());
+            compare(missingBlock, lead, uint64_t());
+        }
+    }
 }
 
 TEST(BlockCacheWriter, RoundTripsThroughMemoryStreams)

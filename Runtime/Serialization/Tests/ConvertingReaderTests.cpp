@@ -575,20 +575,25 @@ TEST(ConvertingReaderTest, DamageInsideAClassStoredInItsOwnLayoutLeavesTheFields
 
 TEST(ConvertingReaderTest, ContainerCountsBeyondTheObjectLeaveTheContainerEmpty)
 {
-    StoredObject stored;
-    stored.AddArray(0, "weights", "vector", "float");
-    stored.Add(0, "after", "int");
-    stored.Put<int32_t>(1000);
-    stored.Put(1.0f);
-    stored.Put<int32_t>(3);
+    // 0x40000001 floats take 2^32 + 4 bytes: in 32 bits they would seem to fit in the one float stored.
+    for (int32_t count : {1000, 0x40000001})
+    {
+        SCOPED_TRACE(count);
+        StoredObject stored;
+        stored.AddArray(0, "weights", "vector", "float");
+        stored.Add(0, "after", "int");
+        stored.Put<int32_t>(count);
+        stored.Put(1.0f);
+        stored.Put<int32_t>(3);
 
-    CoreLogCapture capture;
-    Weights value;
-    value.weights.resize(2, 9.0f);
-    Read(stored, value);
-    EXPECT_TRUE(value.weights.empty());
-    EXPECT_EQ(value.after, -1);
-    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+        CoreLogCapture capture;
+        Weights value;
+        value.weights.resize(2, 9.0f);
+        Read(stored, value);
+        EXPECT_TRUE(value.weights.empty());
+        EXPECT_EQ(value.after, -1);
+        EXPECT_EQ(capture.Count(kCorrupted), 1u);
+    }
 
     // The same count with the bytes present reads.
     StoredObject whole;
@@ -783,7 +788,8 @@ TEST(ConvertingReaderTest, ObjectsReadInOnePieceGiveTheBytesOfTheFieldByFieldRea
     EXPECT_EQ(inOnePiece.walked, 0u);
     EXPECT_GT(byField.walked, 0u);
 
-    const uint32_t kDamage[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x00000100u, 0x00000004u};
+    // The last two are counts of 4- and 12-byte elements whose byte sizes pass 2^32 by a few bytes.
+    const uint32_t kDamage[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x00000100u, 0x00000004u, 0x40000001u, 0x15555556u};
     for (uint32_t offset = 0; offset + 4 <= renamed.bytes.size(); offset += 4)
     {
         for (uint32_t damage : kDamage)

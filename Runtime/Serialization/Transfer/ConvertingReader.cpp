@@ -42,9 +42,9 @@ ConvertingReader::ConvertingReader()
     : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
 {
     // A reader per object: its stacks start in its own storage, and only deeper nesting allocates.
-    m_FieldStack.assign_external(m_InlineFields, kInlineStackDepth);
+    m_FieldStack.assign_external(reinterpret_cast<FieldStackEntry*>(m_InlineFields), kInlineStackDepth);
     m_FieldStack.resize_uninitialized(0);
-    m_ArrayStack.assign_external(m_InlineArrays, kInlineStackDepth);
+    m_ArrayStack.assign_external(reinterpret_cast<ArrayPosition*>(m_InlineArrays), kInlineStackDepth);
     m_ArrayStack.resize_uninitialized(0);
 }
 
@@ -106,6 +106,111 @@ bool ConvertingReader::Damaged(bool fail)
     return false;
 }
 
+bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNodeFacts* facts, uint64_t& position)
+{
+    // A look ahead steps over each run of fixed-size children at once. Positions only grow, and nothing
+    // is read at or past the object's end, so a step that passes it ends the look ahead there. Objects
+    // of a 32-bit stream step in 32-bit arithmetic, with room to align past the end without wrapping.
+    uint64_t end64 = GetEndPosition();
+    if (end64 > UINT32_MAX - 8 || position > end64)
+        return LookAheadChildrenWide(it, facts, position);
+    const uint32_t end = uint32_t(end64);
+    uint32_t at = uint32_t(position);
+    TypeTreeIterator first = it.FirstChild();
+    for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
+    {
+        const TypeTreeNodeFacts& fact = facts[child];
+        if (fact.startsFixedRun)
+        {
+            if (fact.runBytes > end - at)
+                return false;
+            at += uint32_t(fact.runBytes);
+            if (fact.runAligns)
+                at = (at + 3) & ~uint32_t(3);
+            if (at > end)
+                return false;
+            child = fact.runNext;
+            continue;
+        }
+        if (fact.stepsAsArray)
+        {
+            // As walking the array (and its wrapper) would: its count, then elements of one size.
+            if (end - at < 4)
+                return false;
+            int32_t count = 0;
+            m_Cache.Seek(at);
+            m_Cache.ReadValue(count);
+            if (IsSwapping())
+                ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+            if (count < 0)
+                return false;
+            at += 4;
+            // A product past 32 bits is past the end as well.
+            uint32_t bytes = 0;
+            if (__builtin_mul_overflow(fact.elementBytes, uint32_t(count), &bytes) || bytes > end - at)
+                return false;
+            at += bytes;
+            if (fact.arrayAligns)
+                at = (at + 3) & ~uint32_t(3);
+            if (fact.wrapperAligns)
+                at = (at + 3) & ~uint32_t(3);
+            if (at > end)
+                return false;
+            child = fact.nextSibling;
+            continue;
+        }
+        uint64_t walked = at;
+        if (!Walk(TypeTreeIterator(it.Tree(), child), walked, false))
+            return false;
+        at = uint32_t(walked);
+        child = fact.nextSibling;
+    }
+    position = at;
+    return true;
+}
+
+bool ConvertingReader::LookAheadChildrenWide(TypeTreeIterator it, const TypeTreeNodeFacts* facts, uint64_t& position)
+{
+    TypeTreeIterator first = it.FirstChild();
+    for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
+    {
+        const TypeTreeNodeFacts& fact = facts[child];
+        if (fact.startsFixedRun)
+        {
+            position += fact.runBytes;
+            if (fact.runAligns)
+                position = AlignUp4(position);
+            child = fact.runNext;
+            continue;
+        }
+        if (fact.stepsAsArray)
+        {
+            if (position + 4 > GetEndPosition())
+                return false;
+            int32_t count = 0;
+            m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+            m_Cache.ReadValue(count);
+            if (IsSwapping())
+                ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+            if (count < 0)
+                return false;
+            position += 4 + uint64_t(fact.elementBytes) * uint64_t(uint32_t(count));
+            if (fact.arrayAligns)
+                position = AlignUp4(position);
+            if (fact.wrapperAligns)
+                position = AlignUp4(position);
+            if (position > GetEndPosition())
+                return false;
+            child = fact.nextSibling;
+            continue;
+        }
+        if (!Walk(TypeTreeIterator(it.Tree(), child), position, false))
+            return false;
+        child = fact.nextSibling;
+    }
+    return true;
+}
+
 bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position, bool failOnDamage)
 {
     if (failOnDamage)
@@ -157,46 +262,8 @@ bool ConvertingReader::Walk(TypeTreeIterator it, uint64_t& position, bool failOn
     }
     else if (const TypeTreeNodeFacts* facts = failOnDamage ? nullptr : it.Tree()->NodeFacts())
     {
-        // A look ahead steps over each run of fixed-size children at once (the end is checked after
-        // the node, as for single steps: positions only grow).
-        TypeTreeIterator first = it.FirstChild();
-        for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
-        {
-            const TypeTreeNodeFacts& fact = facts[child];
-            if (fact.startsFixedRun)
-            {
-                position += fact.runBytes;
-                if (fact.runAligns)
-                    position = AlignUp4(position);
-                child = fact.runNext;
-                continue;
-            }
-            if (fact.stepsAsArray)
-            {
-                // As walking the array (and its wrapper) would: its count, then elements of one size.
-                if (position + 4 > GetEndPosition())
-                    return false;
-                int32_t count = 0;
-                m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
-                m_Cache.ReadValue(count);
-                if (IsSwapping())
-                    ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
-                if (count < 0)
-                    return false;
-                position += 4 + uint64_t(fact.elementBytes) * uint64_t(uint32_t(count));
-                if (fact.arrayAligns)
-                    position = AlignUp4(position);
-                if (fact.wrapperAligns)
-                    position = AlignUp4(position);
-                if (position > GetEndPosition())
-                    return false;
-                child = fact.nextSibling;
-                continue;
-            }
-            if (!Walk(TypeTreeIterator(it.Tree(), child), position, false))
-                return false;
-            child = fact.nextSibling;
-        }
+        if (!LookAheadChildren(it, facts, position))
+            return false;
     }
     else
     {

@@ -43,6 +43,8 @@ struct FieldStackEntry
     TypeTreeIterator childCursor;
 };
 
+static_assert(std::is_trivially_copyable_v<FieldStackEntry> && std::is_trivially_destructible_v<FieldStackEntry>);
+
 struct ArrayPosition
 {
     int32_t elementIndex;
@@ -658,6 +660,9 @@ private:
     // Steps position past the stored node; false on a damaged tree or count, which fails the reader
     // unless failOnDamage is off (a look ahead that is not counted among the walked nodes).
     bool Walk(TypeTreeIterator node, uint64_t& position, bool failOnDamage = true);
+    // The look ahead over a node's children by their facts; false once a step would leave the object.
+    bool LookAheadChildren(TypeTreeIterator node, const TypeTreeNodeFacts* facts, uint64_t& position);
+    bool LookAheadChildrenWide(TypeTreeIterator node, const TypeTreeNodeFacts* facts, uint64_t& position);
     bool Damaged(bool fail);
     bool ReadStoredCount(uint64_t position, int32_t& count);
     void Fail();
@@ -678,8 +683,9 @@ private:
     FieldStackEntry* m_Current = nullptr;
     ArrayPosition* m_CurrentArray = nullptr;
     static constexpr uint32_t kInlineStackDepth = 16;
-    FieldStackEntry m_InlineFields[kInlineStackDepth];
-    ArrayPosition m_InlineArrays[kInlineStackDepth];
+    // Raw storage: a reader per object would otherwise construct every entry before using a few.
+    alignas(FieldStackEntry) unsigned char m_InlineFields[kInlineStackDepth * sizeof(FieldStackEntry)];
+    alignas(ArrayPosition) unsigned char m_InlineArrays[kInlineStackDepth * sizeof(ArrayPosition)];
     dynamic_array<FieldStackEntry> m_FieldStack;
     dynamic_array<ArrayPosition> m_ArrayStack;
     bool m_DidReadLastField = false;
