@@ -4,222 +4,299 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
-// One counting-sort pass: each item to the next place of its key byte's bucket, keeping their order. The
-// byte is a template argument so the shift needs no register.
+// Counting-sort passes: each item to the next place of its key byte's bucket, keeping their order. The
+// byte is a template argument so the shift needs no register; the offsets are copied in so that the
+// stores of the items cannot be taken to change them.
 template <uint32_t Shift>
-void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t* offsets,
-                      RadixSort::KeyRank* out)
+void ScatterFromRanks(const uint32_t* __restrict ranks, const uint32_t* __restrict keys, uint32_t count,
+                      const uint32_t* startOffsets, RadixSort::KeyRank* __restrict out)
 {
-    for (const uint32_t* rank = ranks; rank != ranks + count; ++rank)
+    uint32_t offsets[256];
+    std::memcpy(offsets, startOffsets, sizeof(offsets));
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t key = keys[*rank];
-        out[offsets[(key >> Shift) & 0xFF]++] = {key, *rank};
+        const uint32_t rank = ranks[i];
+        const uint32_t key = keys[rank];
+        out[offsets[(key >> Shift) & 0xFF]++] = {key, rank};
     }
 }
 
 template <uint32_t Shift>
-void ScatterPairs(const RadixSort::KeyRank* in, uint32_t count, uint32_t* offsets, RadixSort::KeyRank* out)
+void ScatterPairs(const RadixSort::KeyRank* __restrict in, uint32_t count, const uint32_t* startOffsets,
+                  RadixSort::KeyRank* __restrict out)
 {
-    for (const RadixSort::KeyRank* item = in; item != in + count; ++item)
-        out[offsets[(item->key >> Shift) & 0xFF]++] = *item;
+    uint32_t offsets[256];
+    std::memcpy(offsets, startOffsets, sizeof(offsets));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RadixSort::KeyRank item = in[i];
+        out[offsets[(item.key >> Shift) & 0xFF]++] = item;
+    }
 }
 
-// The pass of one key byte, from the ranks (first pass of a call) or from the pairs of the last pass.
-void Scatter(uint32_t pass, const uint32_t* ranks, const uint32_t* keys, const RadixSort::KeyRank* in, uint32_t count,
-             uint32_t* offsets, RadixSort::KeyRank* out)
+// The last pass needs only the ranks.
+template <uint32_t Shift>
+void ScatterPairsToRanks(const RadixSort::KeyRank* __restrict in, uint32_t count, const uint32_t* startOffsets,
+                         uint32_t* __restrict out)
 {
-    using FromRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t*, RadixSort::KeyRank*);
-    using FromPairs = void (*)(const RadixSort::KeyRank*, uint32_t, uint32_t*, RadixSort::KeyRank*);
-    static constexpr FromRanks kFromRanks[4] = {&ScatterFromRanks<0>, &ScatterFromRanks<8>, &ScatterFromRanks<16>,
-                                                &ScatterFromRanks<24>};
-    static constexpr FromPairs kFromPairs[4] = {&ScatterPairs<0>, &ScatterPairs<8>, &ScatterPairs<16>,
-                                                &ScatterPairs<24>};
-    if (in == nullptr)
-        kFromRanks[pass](ranks, keys, count, offsets, out);
-    else
-        kFromPairs[pass](in, count, offsets, out);
+    uint32_t offsets[256];
+    std::memcpy(offsets, startOffsets, sizeof(offsets));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RadixSort::KeyRank item = in[i];
+        out[offsets[(item.key >> Shift) & 0xFF]++] = item.rank;
+    }
+}
+
+template <uint32_t Shift>
+void ScatterRanks(const uint32_t* __restrict ranks, const uint32_t* __restrict keys, uint32_t count,
+                  const uint32_t* startOffsets, uint32_t* __restrict out)
+{
+    uint32_t offsets[256];
+    std::memcpy(offsets, startOffsets, sizeof(offsets));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t rank = ranks[i];
+        out[offsets[(keys[rank] >> Shift) & 0xFF]++] = rank;
+    }
+}
+
+using FromRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, const uint32_t*, RadixSort::KeyRank*);
+using FromPairs = void (*)(const RadixSort::KeyRank*, uint32_t, const uint32_t*, RadixSort::KeyRank*);
+using PairsToRanks = void (*)(const RadixSort::KeyRank*, uint32_t, const uint32_t*, uint32_t*);
+using RanksToRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, const uint32_t*, uint32_t*);
+constexpr FromRanks kFromRanks[4] = {&ScatterFromRanks<0>, &ScatterFromRanks<8>, &ScatterFromRanks<16>,
+                                     &ScatterFromRanks<24>};
+constexpr FromPairs kFromPairs[4] = {&ScatterPairs<0>, &ScatterPairs<8>, &ScatterPairs<16>, &ScatterPairs<24>};
+constexpr PairsToRanks kPairsToRanks[4] = {&ScatterPairsToRanks<0>, &ScatterPairsToRanks<8>,
+                                           &ScatterPairsToRanks<16>, &ScatterPairsToRanks<24>};
+constexpr RanksToRanks kRanksToRanks[4] = {&ScatterRanks<0>, &ScatterRanks<8>, &ScatterRanks<16>,
+                                           &ScatterRanks<24>};
+
+// The bits in which some keys differ, four keys at a time.
+uint32_t VaryingBits(const uint32_t* keys, uint32_t count)
+{
+    __m128i any = _mm_setzero_si128();
+    __m128i all = _mm_set1_epi32(-1);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i));
+        any = _mm_or_si128(any, four);
+        all = _mm_and_si128(all, four);
+    }
+    uint32_t anyLanes[4];
+    uint32_t allLanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(anyLanes), any);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(allLanes), all);
+    uint32_t anyBits = anyLanes[0] | anyLanes[1] | anyLanes[2] | anyLanes[3];
+    uint32_t allBits = allLanes[0] & allLanes[1] & allLanes[2] & allLanes[3];
+    for (; i < count; ++i)
+    {
+        anyBits |= keys[i];
+        allBits &= keys[i];
+    }
+    return anyBits ^ allBits;
+}
+
+template <typename Key>
+bool IsNonDecreasing(const uint32_t* keys, uint32_t count)
+{
+    for (uint32_t i = 1; i < count; ++i)
+        if (Key(keys[i]) < Key(keys[i - 1]))
+            return false;
+    return true;
+}
+
+template <typename Key>
+bool IsNonDecreasingThrough(const uint32_t* ranks, const uint32_t* keys, uint32_t count)
+{
+    for (uint32_t i = 1; i < count; ++i)
+        if (Key(keys[ranks[i]]) < Key(keys[ranks[i - 1]]))
+            return false;
+    return true;
 }
 } // namespace
 
 RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys)
 {
     // Ranks of another count would index past these keys: start again from the identity.
-    if (count != m_Count || m_Ranks.size() != count)
+    if (count != m_Count || m_Ranks[m_Current].size() != count)
     {
-        if (!m_Ranks.resize_uninitialized(count))
+        m_Current = 0;
+        if (!m_Ranks[0].resize_uninitialized(count))
         {
-            m_Ranks.clear();
+            m_Ranks[0].clear();
             m_Count = 0;
             return *this;
         }
         for (uint32_t i = 0; i < count; ++i)
-            m_Ranks[i] = i;
+            m_Ranks[0][i] = i;
         m_Count = count;
+        m_Identity = true;
     }
     if (count == 0)
         return *this;
 
-    uint32_t* ranks = m_Ranks.data();
+    uint32_t* ranks = m_Ranks[m_Current].data();
     // Already in order in the current ranks: nothing moves. Unsorted keys leave this at the first step
     // down.
-    bool sorted = true;
-    for (uint32_t i = 1; i < count && sorted; ++i)
-    {
-        const uint32_t previous = keys[ranks[i - 1]];
-        const uint32_t key = keys[ranks[i]];
-        sorted = signedKeys ? int32_t(previous) <= int32_t(key) : previous <= key;
-    }
+    const bool sorted = m_Identity ? (signedKeys ? IsNonDecreasing<int32_t>(keys, count)
+                                                 : IsNonDecreasing<uint32_t>(keys, count))
+                                   : (signedKeys ? IsNonDecreasingThrough<int32_t>(ranks, keys, count)
+                                                 : IsNonDecreasingThrough<uint32_t>(ranks, keys, count));
     if (sorted)
         return *this;
     // Bytes that every key shares need neither counts nor a pass.
-    uint32_t anyBits = 0;
-    uint32_t allBits = ~0u;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        anyBits |= keys[i];
-        allBits &= keys[i];
-    }
-    const uint32_t varying = anyBits ^ allBits;
-    // The counts do not depend on the order: read the keys front to back, alternating between two
-    // tables so runs of equal bytes do not wait on one counter.
-    uint32_t histogram[4][256];
+    const uint32_t varying = VaryingBits(keys, count);
+    uint32_t passes[4];
+    uint32_t passCount = 0;
     for (uint32_t pass = 0; pass < 4; ++pass)
+        if (((varying >> (pass * 8)) & 0xFF) != 0)
+            passes[passCount++] = pass;
+
+    // The counts do not depend on the order: read the keys front to back, two passes' bytes at a time,
+    // alternating between two tables per byte so runs of equal bytes do not wait on one counter. Then the
+    // counts become the buckets' first places; in signed mode the negative keys (top byte 128..255) come
+    // before the others.
+    uint32_t offsets[4][256];
+    for (uint32_t p = 0; p < passCount; p += 2)
     {
-        const uint32_t shift = pass * 8;
-        if (((varying >> shift) & 0xFF) == 0)
-        {
-            std::memset(histogram[pass], 0, sizeof(histogram[pass]));
-            histogram[pass][(keys[0] >> shift) & 0xFF] = count;
-            continue;
-        }
-        uint32_t even[256];
-        uint32_t odd[256];
-        std::memset(even, 0, sizeof(even));
-        std::memset(odd, 0, sizeof(odd));
+        const uint32_t shiftLow = passes[p] * 8;
+        const bool two = p + 1 < passCount;
+        const uint32_t shiftHigh = two ? passes[p + 1] * 8 : shiftLow;
+        uint32_t counts[4][256];
+        std::memset(counts, 0, sizeof(counts));
         uint32_t i = 0;
-        for (; i + 1 < count; i += 2)
-        {
-            ++even[(keys[i] >> shift) & 0xFF];
-            ++odd[(keys[i + 1] >> shift) & 0xFF];
-        }
+        if (two)
+            for (; i + 1 < count; i += 2)
+            {
+                const uint32_t k0 = keys[i];
+                const uint32_t k1 = keys[i + 1];
+                ++counts[0][(k0 >> shiftLow) & 0xFF];
+                ++counts[1][(k1 >> shiftLow) & 0xFF];
+                ++counts[2][(k0 >> shiftHigh) & 0xFF];
+                ++counts[3][(k1 >> shiftHigh) & 0xFF];
+            }
+        else
+            for (; i + 1 < count; i += 2)
+            {
+                ++counts[0][(keys[i] >> shiftLow) & 0xFF];
+                ++counts[1][(keys[i + 1] >> shiftLow) & 0xFF];
+            }
         if (i < count)
-            ++even[(keys[i] >> shift) & 0xFF];
-        for (uint32_t b = 0; b < 256; ++b)
-            histogram[pass][b] = even[b] + odd[b];
+        {
+            ++counts[0][(keys[i] >> shiftLow) & 0xFF];
+            ++counts[2][(keys[i] >> shiftHigh) & 0xFF];
+        }
+        for (uint32_t q = 0; q < (two ? 2u : 1u); ++q)
+        {
+            const uint32_t* even = counts[q * 2];
+            const uint32_t* odd = counts[q * 2 + 1];
+            const uint32_t first = passes[p + q] == 3 && signedKeys ? 128 : 0;
+            uint32_t position = 0;
+            for (uint32_t b = 0; b < 256; ++b)
+            {
+                const uint32_t bucket = (b + first) & 0xFF;
+                offsets[p + q][bucket] = position;
+                position += even[bucket] + odd[bucket];
+            }
+        }
     }
 
+    m_Identity = false;
+    if (passCount == 1)
+    {
+        dynamic_array<uint32_t>& spare = m_Ranks[m_Current ^ 1];
+        if (!spare.resize_uninitialized(count))
+            return *this;
+        kRanksToRanks[passes[0]](ranks, keys, count, offsets[0], spare.data());
+        m_Current ^= 1;
+        return *this;
+    }
     // Keys travel with their ranks after the first pass, so later passes read in sequence.
     if (!m_PairsA.resize_uninitialized(count) || !m_PairsB.resize_uninitialized(count))
         return *this;
-    KeyRank* current = nullptr;
-    KeyRank* next = m_PairsA.data();
-    for (uint32_t pass = 0; pass < 4; ++pass)
+    KeyRank* current = m_PairsA.data();
+    KeyRank* next = m_PairsB.data();
+    kFromRanks[passes[0]](ranks, keys, count, offsets[0], current);
+    for (uint32_t p = 1; p + 1 < passCount; ++p)
     {
-        const uint32_t shift = pass * 8;
-        const uint32_t* counts = histogram[pass];
-        if (counts[(keys[0] >> shift) & 0xFF] == count)
-            continue;
-        uint32_t offsets[256];
-        uint32_t position = 0;
-        // In signed mode the negative keys (top byte 128..255) come before the others.
-        const uint32_t first = pass == 3 && signedKeys ? 128 : 0;
-        for (uint32_t b = 0; b < 256; ++b)
-        {
-            const uint32_t bucket = (b + first) & 0xFF;
-            offsets[bucket] = position;
-            position += counts[bucket];
-        }
-        Scatter(pass, ranks, keys, current, count, offsets, next);
-        current = next;
-        next = next == m_PairsA.data() ? m_PairsB.data() : m_PairsA.data();
+        kFromPairs[passes[p]](current, count, offsets[p], next);
+        std::swap(current, next);
     }
-    if (current != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            ranks[i] = current[i].rank;
+    kPairsToRanks[passes[passCount - 1]](current, count, offsets[passCount - 1], ranks);
     return *this;
 }
-
-namespace
-{
-// The edge number of {first, second} in the triangle, either order; -1 when it has no such edge.
-int32_t FindEdge(const StripTriangle& triangle, uint32_t first, uint32_t second)
-{
-    const uint32_t a = triangle.vertices[0];
-    const uint32_t b = triangle.vertices[1];
-    const uint32_t c = triangle.vertices[2];
-    if ((a == first && b == second) || (a == second && b == first))
-        return 0;
-    if ((a == first && c == second) || (a == second && c == first))
-        return 1;
-    if ((b == first && c == second) || (b == second && c == first))
-        return 2;
-    return -1;
-}
-} // namespace
 
 bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
 {
     if (triangleCount > kMaxStripTriangles || !m_Triangles.resize_uninitialized(triangleCount))
         return false;
-    dynamic_array<StripEdge> edges(kLabelTempAlloc);
-    if (!edges.resize_uninitialized(triangleCount * 3))
+    // The edges, three per triangle in the order {a, b}, {a, c}, {b, c}, are kept as their three key
+    // columns (triangle, smaller vertex, larger vertex), which the sorter reads in place.
+    const uint32_t edgeCount = triangleCount * 3;
+    dynamic_array<uint32_t> columns(kLabelTempAlloc);
+    if (!columns.resize_uninitialized(edgeCount * 3))
         return false;
+    uint32_t* const edgeTriangles = columns.data();
+    uint32_t* const smaller = edgeTriangles + edgeCount;
+    uint32_t* const larger = smaller + edgeCount;
+    StripTriangle* triangles = m_Triangles.data();
     for (uint32_t t = 0; t < triangleCount; ++t)
     {
-        StripTriangle& triangle = m_Triangles[t];
         const uint32_t a = indices[t * 3];
         const uint32_t b = indices[t * 3 + 1];
         const uint32_t c = indices[t * 3 + 2];
-        triangle = {{a, b, c}, {kNoNeighbour, kNoNeighbour, kNoNeighbour}};
-        edges[t * 3] = {std::min(a, b), std::max(a, b), t};
-        edges[t * 3 + 1] = {std::min(a, c), std::max(a, c), t};
-        edges[t * 3 + 2] = {std::min(b, c), std::max(b, c), t};
+        triangles[t] = {{a, b, c}, {kNoNeighbour, kNoNeighbour, kNoNeighbour}};
+        const uint32_t e = t * 3;
+        smaller[e] = std::min(a, b);
+        larger[e] = std::max(a, b);
+        smaller[e + 1] = std::min(a, c);
+        larger[e + 1] = std::max(a, c);
+        smaller[e + 2] = std::min(b, c);
+        larger[e + 2] = std::max(b, c);
+        edgeTriangles[e] = t;
+        edgeTriangles[e + 1] = t;
+        edgeTriangles[e + 2] = t;
     }
 
     // By triangle, then smaller, then larger vertex: each pass stable over the previous order.
-    const uint32_t edgeCount = triangleCount * 3;
-    dynamic_array<uint32_t> keys(kLabelTempAlloc);
-    if (!keys.resize_uninitialized(edgeCount))
-        return false;
     RadixSort sorter;
-    for (uint32_t e = 0; e < edgeCount; ++e)
-        keys[e] = edges[e].triangle;
-    sorter.Sort(keys.data(), edgeCount, true);
-    for (uint32_t e = 0; e < edgeCount; ++e)
-        keys[e] = edges[e].smaller;
-    sorter.Sort(keys.data(), edgeCount, true);
-    for (uint32_t e = 0; e < edgeCount; ++e)
-        keys[e] = edges[e].larger;
-    sorter.Sort(keys.data(), edgeCount, true);
+    sorter.Sort(edgeTriangles, edgeCount, true);
+    sorter.Sort(smaller, edgeCount, true);
+    sorter.Sort(larger, edgeCount, true);
     const uint32_t* order = sorter.GetRanks();
     if (edgeCount != 0 && order == nullptr)
         return false;
 
-    uint32_t run = 0;
-    while (run < edgeCount)
+    // Equal pairs are neighbours in the order: each edge is compared with the one before it, a run of two
+    // links its triangles and a third makes the mesh non-manifold.
+    uint32_t previous = edgeCount != 0 ? order[0] : 0;
+    uint32_t runLength = 1;
+    for (uint32_t i = 1; i < edgeCount; ++i)
     {
-        const StripEdge& first = edges[order[run]];
-        uint32_t end = run + 1;
-        while (end < edgeCount && edges[order[end]].smaller == first.smaller &&
-               edges[order[end]].larger == first.larger)
-            ++end;
-        if (end - run > 2)
-            return false;
-        if (end - run == 2)
+        const uint32_t e = order[i];
+        if (smaller[e] != smaller[previous] || larger[e] != larger[previous])
         {
-            // Edge k of triangle t was added at position 3t + k, so its place names both; for a triangle
-            // without repeated vertices that is the one edge holding the pair.
-            const uint32_t t0 = order[run] / 3;
-            const uint32_t t1 = order[run + 1] / 3;
-            const uint32_t e0 = order[run] - t0 * 3;
-            const uint32_t e1 = order[run + 1] - t1 * 3;
-            m_Triangles[t0].links[e0] = t1 | (e1 << 30);
-            m_Triangles[t1].links[e1] = t0 | (e0 << 30);
+            previous = e;
+            runLength = 1;
+            continue;
         }
-        run = end;
+        if (++runLength > 2)
+            return false;
+        // Edge k of triangle t was added at position 3t + k, so its place names both; for a triangle
+        // without repeated vertices that is the one edge holding the pair.
+        const uint32_t t0 = previous / 3;
+        const uint32_t t1 = e / 3;
+        const uint32_t k0 = previous - t0 * 3;
+        const uint32_t k1 = e - t1 * 3;
+        triangles[t0].links[k0] = t1 | (k1 << 30);
+        triangles[t1].links[k1] = t0 | (k0 << 30);
     }
     return true;
 }
@@ -311,13 +388,13 @@ private:
     uint32_t TrackStrip(uint32_t start, uint32_t oldest, uint32_t middle, uint32_t* strip, uint32_t* faces,
                         uint32_t parity);
     uint32_t ComputeBestStrip(uint32_t start);
-    bool IsDone(uint32_t triangle) const { return m_Done[triangle] != 0 || m_Trial[triangle] == m_TrialStamp; }
 
     const TriangleAdjacency& m_Adjacency;
-    dynamic_array<uint8_t> m_Done{kLabelTempAlloc};
-    // The done flags of one trial strip: a triangle is done in the trial when its stamp is the trial's,
-    // which stands for a private copy of the flags without copying them per trial.
-    dynamic_array<uint32_t> m_Trial{kLabelTempAlloc};
+    // One mark per triangle stands for the done flags and each trial's private copy of them: kDone for a
+    // triangle of a chosen strip, else the stamp of the last trial that took it. Stamps only grow, so a
+    // triangle is done in the current trial exactly when its mark is at least the trial's stamp.
+    static constexpr uint32_t kDone = 0xFFFFFFFFu;
+    dynamic_array<uint32_t> m_Marks{kLabelTempAlloc};
     uint32_t m_TrialStamp = 0;
     dynamic_array<uint32_t> m_Strips[3] = {dynamic_array<uint32_t>(kLabelTempAlloc),
                                            dynamic_array<uint32_t>(kLabelTempAlloc),
@@ -329,45 +406,57 @@ private:
     BlockBuffer m_Lengths;
     bool m_Failed = false;
 };
+// Each best strip uses a triangle and takes three trial stamps, which stay below kDone.
+static_assert(uint64_t(kMaxStripTriangles) * 3 < 0xFFFFFFFFull);
 
+// Positions, in a triangle's vertices, of the start and end of each edge as its winding runs it: edge 0
+// {A, B} runs A -> B, edge 1 {A, C} runs C -> A and edge 2 {B, C} runs B -> C.
+constexpr uint32_t kEdgeFrom[3] = {0, 2, 1};
+constexpr uint32_t kEdgeTo[3] = {1, 0, 2};
+
+uint32_t PositionOf(const uint32_t* vertices, uint32_t vertex)
+{
+    return vertices[0] == vertex ? 0 : vertices[1] == vertex ? 1 : 2;
+}
+
+// The tracking follows the positions of oldest and middle in the current triangle: the newest vertex is
+// the third one, the edge {middle, newest} is the one without oldest (edge 2 - its position), and the
+// link names the neighbour's edge, whose own ends give the next positions.
 uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_t middle, uint32_t* strip,
                                         uint32_t* faces, uint32_t parity)
 {
     const StripTriangle* triangles = m_Adjacency.GetTriangles();
+    uint32_t* marks = m_Marks.data();
+    const uint32_t stamp = m_TrialStamp;
     strip[0] = oldest;
     strip[1] = middle;
     uint32_t length = 2;
     uint32_t faceCount = 0;
     uint32_t current = start;
+    uint32_t oldestAt = PositionOf(triangles[start].vertices, oldest);
+    uint32_t middleAt = PositionOf(triangles[start].vertices, middle);
     for (;;)
     {
         const StripTriangle& triangle = triangles[current];
-        uint32_t newest = triangle.vertices[0];
-        for (uint32_t vertex : triangle.vertices)
-            if (vertex != oldest && vertex != middle)
-                newest = vertex;
+        const uint32_t newest = triangle.vertices[3 - oldestAt - middleAt];
         strip[length++] = newest;
         faces[faceCount++] = current;
-        m_Trial[current] = m_TrialStamp;
+        marks[current] = stamp;
 
-        const int32_t edge = FindEdge(triangle, middle, newest);
-        if (edge < 0)
-            break;
-        const uint32_t link = triangle.links[edge];
+        const uint32_t link = triangle.links[2 - oldestAt];
         if (link == kNoNeighbour)
             break;
         parity ^= 1;
         const uint32_t next = link & (kMaxStripTriangles - 1);
-        if (IsDone(next))
+        if (marks[next] >= stamp)
             break;
-        // The neighbour must run the shared edge the way the strip's winding needs at this parity.
-        const uint32_t from = parity == 0 ? middle : newest;
-        const uint32_t to = parity == 0 ? newest : middle;
-        const uint32_t* v = triangles[next].vertices;
-        const bool traverses =
-            (v[0] == from && v[1] == to) || (v[1] == from && v[2] == to) || (v[2] == from && v[0] == to);
-        if (!traverses)
+        // The neighbour must run the shared edge middle -> newest (parity 0) or newest -> middle (parity
+        // 1) in its own winding.
+        const uint32_t edge = link >> 30;
+        if (triangles[next].vertices[kEdgeFrom[edge]] != (parity == 0 ? middle : newest))
             break;
+        oldestAt = parity == 0 ? kEdgeFrom[edge] : kEdgeTo[edge];
+        middleAt = parity == 0 ? kEdgeTo[edge] : kEdgeFrom[edge];
         oldest = middle;
         middle = newest;
         current = next;
@@ -402,8 +491,9 @@ uint32_t TriangleStripifier::ComputeBestStrip(uint32_t start)
     uint32_t length = lengths[best];
     uint32_t* strip = m_Strips[best].data() + 1;
     const uint32_t* faces = m_Faces[best].data();
+    uint32_t* marks = m_Marks.data();
     for (uint32_t i = 0; i + 2 < length; ++i)
-        m_Done[faces[i]] = 1;
+        marks[faces[i]] = kDone;
     const uint32_t used = length - 2;
 
     // Orientation: the strip must start with the winding of its triangles.
@@ -433,7 +523,7 @@ uint32_t TriangleStripifier::ComputeBestStrip(uint32_t start)
 bool TriangleStripifier::Compute(StripResult& result)
 {
     const uint32_t triangleCount = m_Adjacency.GetTriangleCount();
-    if (!m_Done.resize(triangleCount, 0) || !m_Trial.resize(triangleCount, 0))
+    if (!m_Marks.resize(triangleCount, 0))
         return false;
     for (uint32_t k = 0; k < 3; ++k)
     {
@@ -444,22 +534,23 @@ bool TriangleStripifier::Compute(StripResult& result)
     dynamic_array<uint32_t> connectivity(kLabelTempAlloc);
     if (!connectivity.resize_uninitialized(triangleCount))
         return false;
+    const StripTriangle* triangles = m_Adjacency.GetTriangles();
     for (uint32_t t = 0; t < triangleCount; ++t)
     {
-        uint32_t linked = 0;
-        for (uint32_t link : m_Adjacency.GetTriangle(t).links)
-            linked += link != kNoNeighbour ? 1 : 0;
-        connectivity[t] = linked;
+        const uint32_t* links = triangles[t].links;
+        connectivity[t] = uint32_t(links[0] != kNoNeighbour) + uint32_t(links[1] != kNoNeighbour) +
+                          uint32_t(links[2] != kNoNeighbour);
     }
     RadixSort sorter;
     sorter.Sort(connectivity.data(), triangleCount, true);
     const uint32_t* order = sorter.GetRanks();
 
+    const uint32_t* marks = m_Marks.data();
     uint32_t used = 0;
     for (uint32_t i = 0; i < triangleCount && used < triangleCount; ++i)
     {
         const uint32_t triangle = order[i];
-        if (m_Done[triangle])
+        if (marks[triangle] == kDone)
             continue;
         used += ComputeBestStrip(triangle);
         ++result.stripCount;
