@@ -8,74 +8,110 @@
 
 namespace
 {
-// Counting-sort passes: each item to the next place of its key byte's bucket, keeping their order. The
-// byte is a template argument so the shift needs no register; the offsets are copied in so that the
-// stores of the items cannot be taken to change them.
-template <uint32_t Shift>
-void ScatterFromRanks(const uint32_t* __restrict ranks, const uint32_t* __restrict keys, uint32_t count,
-                      const uint32_t* startOffsets, RadixSort::KeyRank* __restrict out)
+// One counting-sort pass over a key byte: each item to the next place of its byte's bucket, keeping
+// their order. Consecutive items often share a byte, and one running counter would make each store wait
+// on the last; so the input is cut into four runs, each counted and placed with counters of its own
+// (run r's part of a bucket follows runs 0 to r - 1's), which keeps the order and four chains apart.
+// In signed mode the top byte's negative keys (128..255) come first.
+constexpr uint32_t kRuns = 4;
+static_assert(kRuns == 4, "the loops below are written out for four runs");
+
+template <uint32_t Shift, typename Read, typename Write>
+void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
 {
-    uint32_t offsets[256];
-    std::memcpy(offsets, startOffsets, sizeof(offsets));
-    for (uint32_t i = 0; i < count; ++i)
+    const uint32_t run = count / kRuns;
+    const uint32_t last = (kRuns - 1) * run;
+    uint32_t counts[kRuns][256];
+    std::memset(counts, 0, sizeof(counts));
+    for (uint32_t i = 0; i < run; ++i)
     {
-        const uint32_t rank = ranks[i];
-        const uint32_t key = keys[rank];
-        out[offsets[(key >> Shift) & 0xFF]++] = {key, rank};
+        ++counts[0][(read.Key(i) >> Shift) & 0xFF];
+        ++counts[1][(read.Key(run + i) >> Shift) & 0xFF];
+        ++counts[2][(read.Key(2 * run + i) >> Shift) & 0xFF];
+        ++counts[3][(read.Key(last + i) >> Shift) & 0xFF];
+    }
+    for (uint32_t i = last + run; i < count; ++i)
+        ++counts[kRuns - 1][(read.Key(i) >> Shift) & 0xFF];
+
+    uint32_t offsets[kRuns][256];
+    const uint32_t first = negativeFirst ? 128 : 0;
+    uint32_t position = 0;
+    for (uint32_t b = 0; b < 256; ++b)
+    {
+        const uint32_t bucket = (b + first) & 0xFF;
+        for (uint32_t r = 0; r < kRuns; ++r)
+        {
+            offsets[r][bucket] = position;
+            position += counts[r][bucket];
+        }
+    }
+
+    for (uint32_t i = 0; i < run; ++i)
+    {
+        const uint32_t key0 = read.Key(i);
+        const uint32_t key1 = read.Key(run + i);
+        const uint32_t key2 = read.Key(2 * run + i);
+        const uint32_t key3 = read.Key(last + i);
+        write(offsets[0][(key0 >> Shift) & 0xFF]++, key0, read.Rank(i));
+        write(offsets[1][(key1 >> Shift) & 0xFF]++, key1, read.Rank(run + i));
+        write(offsets[2][(key2 >> Shift) & 0xFF]++, key2, read.Rank(2 * run + i));
+        write(offsets[3][(key3 >> Shift) & 0xFF]++, key3, read.Rank(last + i));
+    }
+    for (uint32_t i = last + run; i < count; ++i)
+    {
+        const uint32_t key = read.Key(i);
+        write(offsets[kRuns - 1][(key >> Shift) & 0xFF]++, key, read.Rank(i));
     }
 }
 
-template <uint32_t Shift>
-void ScatterPairs(const RadixSort::KeyRank* __restrict in, uint32_t count, const uint32_t* startOffsets,
-                  RadixSort::KeyRank* __restrict out)
+// The first pass reads the keys through the ranks; later ones read the pairs the last pass wrote.
+struct ReadThroughRanks
 {
-    uint32_t offsets[256];
-    std::memcpy(offsets, startOffsets, sizeof(offsets));
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const RadixSort::KeyRank item = in[i];
-        out[offsets[(item.key >> Shift) & 0xFF]++] = item;
-    }
-}
+    const uint32_t* __restrict ranks;
+    const uint32_t* __restrict keys;
+    uint32_t Key(uint32_t i) const { return keys[ranks[i]]; }
+    uint32_t Rank(uint32_t i) const { return ranks[i]; }
+};
+
+struct ReadPairs
+{
+    const RadixSort::KeyRank* __restrict pairs;
+    uint32_t Key(uint32_t i) const { return pairs[i].key; }
+    uint32_t Rank(uint32_t i) const { return pairs[i].rank; }
+};
 
 // The last pass needs only the ranks.
-template <uint32_t Shift>
-void ScatterPairsToRanks(const RadixSort::KeyRank* __restrict in, uint32_t count, const uint32_t* startOffsets,
-                         uint32_t* __restrict out)
+struct WritePairs
 {
-    uint32_t offsets[256];
-    std::memcpy(offsets, startOffsets, sizeof(offsets));
-    for (uint32_t i = 0; i < count; ++i)
+    RadixSort::KeyRank* __restrict pairs;
+    void operator()(uint32_t at, uint32_t key, uint32_t rank) const { pairs[at] = {key, rank}; }
+};
+
+struct WriteRanks
+{
+    uint32_t* __restrict ranks;
+    void operator()(uint32_t at, uint32_t, uint32_t rank) const { ranks[at] = rank; }
+};
+
+template <typename Read, typename Write>
+void RadixPassOfByte(uint32_t byte, uint32_t count, bool signedKeys, Read read, Write write)
+{
+    switch (byte)
     {
-        const RadixSort::KeyRank item = in[i];
-        out[offsets[(item.key >> Shift) & 0xFF]++] = item.rank;
+    case 0:
+        RadixPass<0>(count, false, read, write);
+        break;
+    case 1:
+        RadixPass<8>(count, false, read, write);
+        break;
+    case 2:
+        RadixPass<16>(count, false, read, write);
+        break;
+    default:
+        RadixPass<24>(count, signedKeys, read, write);
+        break;
     }
 }
-
-template <uint32_t Shift>
-void ScatterRanks(const uint32_t* __restrict ranks, const uint32_t* __restrict keys, uint32_t count,
-                  const uint32_t* startOffsets, uint32_t* __restrict out)
-{
-    uint32_t offsets[256];
-    std::memcpy(offsets, startOffsets, sizeof(offsets));
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint32_t rank = ranks[i];
-        out[offsets[(keys[rank] >> Shift) & 0xFF]++] = rank;
-    }
-}
-
-using FromRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, const uint32_t*, RadixSort::KeyRank*);
-using FromPairs = void (*)(const RadixSort::KeyRank*, uint32_t, const uint32_t*, RadixSort::KeyRank*);
-using PairsToRanks = void (*)(const RadixSort::KeyRank*, uint32_t, const uint32_t*, uint32_t*);
-using RanksToRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, const uint32_t*, uint32_t*);
-constexpr FromRanks kFromRanks[4] = {&ScatterFromRanks<0>, &ScatterFromRanks<8>, &ScatterFromRanks<16>,
-                                     &ScatterFromRanks<24>};
-constexpr FromPairs kFromPairs[4] = {&ScatterPairs<0>, &ScatterPairs<8>, &ScatterPairs<16>, &ScatterPairs<24>};
-constexpr PairsToRanks kPairsToRanks[4] = {&ScatterPairsToRanks<0>, &ScatterPairsToRanks<8>,
-                                           &ScatterPairsToRanks<16>, &ScatterPairsToRanks<24>};
-constexpr RanksToRanks kRanksToRanks[4] = {&ScatterRanks<0>, &ScatterRanks<8>, &ScatterRanks<16>,
-                                           &ScatterRanks<24>};
 
 // The bits in which some keys differ, four keys at a time.
 uint32_t VaryingBits(const uint32_t* keys, uint32_t count)
@@ -159,62 +195,13 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
         if (((varying >> (pass * 8)) & 0xFF) != 0)
             passes[passCount++] = pass;
 
-    // The counts do not depend on the order: read the keys front to back, two passes' bytes at a time,
-    // alternating between two tables per byte so runs of equal bytes do not wait on one counter. Then the
-    // counts become the buckets' first places; in signed mode the negative keys (top byte 128..255) come
-    // before the others.
-    uint32_t offsets[4][256];
-    for (uint32_t p = 0; p < passCount; p += 2)
-    {
-        const uint32_t shiftLow = passes[p] * 8;
-        const bool two = p + 1 < passCount;
-        const uint32_t shiftHigh = two ? passes[p + 1] * 8 : shiftLow;
-        uint32_t counts[4][256];
-        std::memset(counts, 0, sizeof(counts));
-        uint32_t i = 0;
-        if (two)
-            for (; i + 1 < count; i += 2)
-            {
-                const uint32_t k0 = keys[i];
-                const uint32_t k1 = keys[i + 1];
-                ++counts[0][(k0 >> shiftLow) & 0xFF];
-                ++counts[1][(k1 >> shiftLow) & 0xFF];
-                ++counts[2][(k0 >> shiftHigh) & 0xFF];
-                ++counts[3][(k1 >> shiftHigh) & 0xFF];
-            }
-        else
-            for (; i + 1 < count; i += 2)
-            {
-                ++counts[0][(keys[i] >> shiftLow) & 0xFF];
-                ++counts[1][(keys[i + 1] >> shiftLow) & 0xFF];
-            }
-        if (i < count)
-        {
-            ++counts[0][(keys[i] >> shiftLow) & 0xFF];
-            ++counts[2][(keys[i] >> shiftHigh) & 0xFF];
-        }
-        for (uint32_t q = 0; q < (two ? 2u : 1u); ++q)
-        {
-            const uint32_t* even = counts[q * 2];
-            const uint32_t* odd = counts[q * 2 + 1];
-            const uint32_t first = passes[p + q] == 3 && signedKeys ? 128 : 0;
-            uint32_t position = 0;
-            for (uint32_t b = 0; b < 256; ++b)
-            {
-                const uint32_t bucket = (b + first) & 0xFF;
-                offsets[p + q][bucket] = position;
-                position += even[bucket] + odd[bucket];
-            }
-        }
-    }
-
     m_Identity = false;
     if (passCount == 1)
     {
         dynamic_array<uint32_t>& spare = m_Ranks[m_Current ^ 1];
         if (!spare.resize_uninitialized(count))
             return *this;
-        kRanksToRanks[passes[0]](ranks, keys, count, offsets[0], spare.data());
+        RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WriteRanks{spare.data()});
         m_Current ^= 1;
         return *this;
     }
@@ -223,13 +210,13 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
         return *this;
     KeyRank* current = m_PairsA.data();
     KeyRank* next = m_PairsB.data();
-    kFromRanks[passes[0]](ranks, keys, count, offsets[0], current);
+    RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WritePairs{current});
     for (uint32_t p = 1; p + 1 < passCount; ++p)
     {
-        kFromPairs[passes[p]](current, count, offsets[p], next);
+        RadixPassOfByte(passes[p], count, signedKeys, ReadPairs{current}, WritePairs{next});
         std::swap(current, next);
     }
-    kPairsToRanks[passes[passCount - 1]](current, count, offsets[passCount - 1], ranks);
+    RadixPassOfByte(passes[passCount - 1], count, signedKeys, ReadPairs{current}, WriteRanks{ranks});
     return *this;
 }
 
