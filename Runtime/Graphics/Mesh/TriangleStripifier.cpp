@@ -73,6 +73,14 @@ struct ReadThroughRanks
     uint32_t Rank(uint32_t i) const { return ranks[i]; }
 };
 
+// Ranks still 0, 1, ..., count - 1 name the keys' own places.
+struct ReadInPlace
+{
+    const uint32_t* __restrict keys;
+    uint32_t Key(uint32_t i) const { return keys[i]; }
+    uint32_t Rank(uint32_t i) const { return i; }
+};
+
 struct ReadPairs
 {
     const RadixSort::KeyRank* __restrict pairs;
@@ -139,11 +147,22 @@ uint32_t VaryingBits(const uint32_t* keys, uint32_t count)
     return anyBits ^ allBits;
 }
 
-template <typename Key>
-bool IsNonDecreasing(const uint32_t* keys, uint32_t count)
+// Keys in place, four neighbour pairs at a time; flip is the sign bit for unsigned keys, which SSE2
+// compares only as signed.
+bool IsNonDecreasing(const uint32_t* keys, uint32_t count, uint32_t flip)
 {
-    for (uint32_t i = 1; i < count; ++i)
-        if (Key(keys[i]) < Key(keys[i - 1]))
+    const __m128i bias = _mm_set1_epi32(int32_t(flip));
+    uint32_t i = 1;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i previous =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i - 1)), bias);
+        const __m128i key = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i)), bias);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(previous, key)) != 0)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (int32_t(keys[i] ^ flip) < int32_t(keys[i - 1] ^ flip))
             return false;
     return true;
 }
@@ -170,8 +189,9 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
             m_Count = 0;
             return *this;
         }
+        uint32_t* identity = m_Ranks[0].data();
         for (uint32_t i = 0; i < count; ++i)
-            m_Ranks[0][i] = i;
+            identity[i] = i;
         m_Count = count;
         m_Identity = true;
     }
@@ -181,8 +201,7 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
     uint32_t* ranks = m_Ranks[m_Current].data();
     // Already in order in the current ranks: nothing moves. Unsorted keys leave this at the first step
     // down.
-    const bool sorted = m_Identity ? (signedKeys ? IsNonDecreasing<int32_t>(keys, count)
-                                                 : IsNonDecreasing<uint32_t>(keys, count))
+    const bool sorted = m_Identity ? IsNonDecreasing(keys, count, signedKeys ? 0 : 0x80000000u)
                                    : (signedKeys ? IsNonDecreasingThrough<int32_t>(ranks, keys, count)
                                                  : IsNonDecreasingThrough<uint32_t>(ranks, keys, count));
     if (sorted)
@@ -195,22 +214,29 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
         if (((varying >> (pass * 8)) & 0xFF) != 0)
             passes[passCount++] = pass;
 
+    const bool identity = m_Identity;
     m_Identity = false;
     if (passCount == 1)
     {
         dynamic_array<uint32_t>& spare = m_Ranks[m_Current ^ 1];
         if (!spare.resize_uninitialized(count))
             return *this;
-        RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WriteRanks{spare.data()});
+        if (identity)
+            RadixPassOfByte(passes[0], count, signedKeys, ReadInPlace{keys}, WriteRanks{spare.data()});
+        else
+            RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WriteRanks{spare.data()});
         m_Current ^= 1;
         return *this;
     }
     // Keys travel with their ranks after the first pass, so later passes read in sequence.
-    if (!m_PairsA.resize_uninitialized(count) || !m_PairsB.resize_uninitialized(count))
+    if (!m_PairsA.resize_uninitialized(count) || (passCount > 2 && !m_PairsB.resize_uninitialized(count)))
         return *this;
     KeyRank* current = m_PairsA.data();
     KeyRank* next = m_PairsB.data();
-    RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WritePairs{current});
+    if (identity)
+        RadixPassOfByte(passes[0], count, signedKeys, ReadInPlace{keys}, WritePairs{current});
+    else
+        RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WritePairs{current});
     for (uint32_t p = 1; p + 1 < passCount; ++p)
     {
         RadixPassOfByte(passes[p], count, signedKeys, ReadPairs{current}, WritePairs{next});
@@ -224,14 +250,14 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
 {
     if (triangleCount > kMaxStripTriangles || !m_Triangles.resize_uninitialized(triangleCount))
         return false;
-    // The edges, three per triangle in the order {a, b}, {a, c}, {b, c}, are kept as their three key
-    // columns (triangle, smaller vertex, larger vertex), which the sorter reads in place.
+    // The edges, three per triangle in the order {a, b}, {a, c}, {b, c}, are kept as two key columns
+    // (smaller vertex, larger vertex) that the sorter reads in place; an edge's place 3t + k names its
+    // triangle t.
     const uint32_t edgeCount = triangleCount * 3;
     dynamic_array<uint32_t> columns(kLabelTempAlloc);
-    if (!columns.resize_uninitialized(edgeCount * 3))
+    if (!columns.resize_uninitialized(edgeCount * 2))
         return false;
-    uint32_t* const edgeTriangles = columns.data();
-    uint32_t* const smaller = edgeTriangles + edgeCount;
+    uint32_t* const smaller = columns.data();
     uint32_t* const larger = smaller + edgeCount;
     StripTriangle* triangles = m_Triangles.data();
     for (uint32_t t = 0; t < triangleCount; ++t)
@@ -247,14 +273,12 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
         larger[e + 1] = std::max(a, c);
         smaller[e + 2] = std::min(b, c);
         larger[e + 2] = std::max(b, c);
-        edgeTriangles[e] = t;
-        edgeTriangles[e + 1] = t;
-        edgeTriangles[e + 2] = t;
     }
 
-    // By triangle, then smaller, then larger vertex: each pass stable over the previous order.
+    // By triangle, then smaller, then larger vertex: each sort stable over the previous order. The edges
+    // were added in triangle order, so sorting them by triangle leaves a fresh sorter's identity as it
+    // is: the sorts by vertex start from there.
     RadixSort sorter;
-    sorter.Sort(edgeTriangles, edgeCount, true);
     sorter.Sort(smaller, edgeCount, true);
     sorter.Sort(larger, edgeCount, true);
     const uint32_t* order = sorter.GetRanks();
@@ -264,13 +288,19 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
     // Equal pairs are neighbours in the order: each edge is compared with the one before it, a run of two
     // links its triangles and a third makes the mesh non-manifold.
     uint32_t previous = edgeCount != 0 ? order[0] : 0;
+    uint32_t previousSmaller = edgeCount != 0 ? smaller[previous] : 0;
+    uint32_t previousLarger = edgeCount != 0 ? larger[previous] : 0;
     uint32_t runLength = 1;
     for (uint32_t i = 1; i < edgeCount; ++i)
     {
         const uint32_t e = order[i];
-        if (smaller[e] != smaller[previous] || larger[e] != larger[previous])
+        const uint32_t edgeSmaller = smaller[e];
+        const uint32_t edgeLarger = larger[e];
+        if (edgeSmaller != previousSmaller || edgeLarger != previousLarger)
         {
             previous = e;
+            previousSmaller = edgeSmaller;
+            previousLarger = edgeLarger;
             runLength = 1;
             continue;
         }
