@@ -14,7 +14,6 @@ namespace
 // (run r's part of a bucket follows runs 0 to r - 1's), which keeps the order and four chains apart.
 // In signed mode the top byte's negative keys (128..255) come first.
 constexpr uint32_t kRuns = 4;
-static_assert(kRuns == 4, "the loops below are written out for four runs");
 
 template <uint32_t Shift, typename Read, typename Write>
 void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
@@ -25,10 +24,9 @@ void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
     std::memset(counts, 0, sizeof(counts));
     for (uint32_t i = 0; i < run; ++i)
     {
-        ++counts[0][(read.Key(i) >> Shift) & 0xFF];
-        ++counts[1][(read.Key(run + i) >> Shift) & 0xFF];
-        ++counts[2][(read.Key(2 * run + i) >> Shift) & 0xFF];
-        ++counts[3][(read.Key(last + i) >> Shift) & 0xFF];
+#pragma GCC unroll 16
+        for (uint32_t r = 0; r < kRuns; ++r)
+            ++counts[r][(read.Key(r * run + i) >> Shift) & 0xFF];
     }
     for (uint32_t i = last + run; i < count; ++i)
         ++counts[kRuns - 1][(read.Key(i) >> Shift) & 0xFF];
@@ -48,14 +46,12 @@ void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
 
     for (uint32_t i = 0; i < run; ++i)
     {
-        const uint32_t key0 = read.Key(i);
-        const uint32_t key1 = read.Key(run + i);
-        const uint32_t key2 = read.Key(2 * run + i);
-        const uint32_t key3 = read.Key(last + i);
-        write(offsets[0][(key0 >> Shift) & 0xFF]++, key0, read.Rank(i));
-        write(offsets[1][(key1 >> Shift) & 0xFF]++, key1, read.Rank(run + i));
-        write(offsets[2][(key2 >> Shift) & 0xFF]++, key2, read.Rank(2 * run + i));
-        write(offsets[3][(key3 >> Shift) & 0xFF]++, key3, read.Rank(last + i));
+#pragma GCC unroll 16
+        for (uint32_t r = 0; r < kRuns; ++r)
+        {
+            const uint32_t key = read.Key(r * run + i);
+            write(offsets[r][(key >> Shift) & 0xFF]++, key, read.Rank(r * run + i));
+        }
     }
     for (uint32_t i = last + run; i < count; ++i)
     {
@@ -577,43 +573,55 @@ bool TriangleStripifier::Compute(StripResult& result)
     return m_Indices.Flatten(result.indices) && m_Lengths.Flatten(result.lengths);
 }
 
-// One strip from all: degenerate joints between strips, keeping every strip's parity.
+// One strip from all: degenerate joints between strips, keeping every strip's parity. The joined length
+// is worked out first so the output is sized once, exactly.
 bool JoinStrips(const StripResult& strips, dynamic_array<uint32_t>& joined)
 {
     joined.clear();
     if (strips.stripCount == 0)
         return false;
-    // Each joint adds at most three indices.
-    if (!joined.resize_uninitialized(strips.indices.size() + 3 * strips.stripCount))
-        return false;
-    uint32_t* out = joined.data();
-    uint32_t total = 0;
-    uint32_t start = 0;
-    for (uint32_t s = 0; s < strips.stripCount; ++s)
+    const uint32_t* indices = strips.indices.data();
+    const uint32_t* lengths = strips.lengths.data();
+    uint32_t total = lengths[0];
+    uint32_t start = lengths[0];
+    for (uint32_t s = 1; s < strips.stripCount; ++s)
     {
-        const uint32_t* strip = strips.indices.data() + start;
-        uint32_t length = strips.lengths[s];
+        const uint32_t* strip = indices + start;
+        total += 2;
+        // An odd joint takes the strip's first index once more, or drops it where the second repeats it.
+        if (total & 1)
+            total = strip[0] != strip[1] ? total + 1 : total - 1;
+        total += lengths[s];
+        start += lengths[s];
+    }
+    if (!joined.reserve(total) || !joined.resize_uninitialized(total))
+        return false;
+
+    uint32_t* out = joined.data();
+    std::memcpy(out, indices, size_t(lengths[0]) * sizeof(uint32_t));
+    uint32_t written = lengths[0];
+    start = lengths[0];
+    for (uint32_t s = 1; s < strips.stripCount; ++s)
+    {
+        const uint32_t* strip = indices + start;
+        uint32_t length = lengths[s];
         start += length;
-        if (s > 0)
+        out[written] = out[written - 1];
+        out[written + 1] = strip[0];
+        written += 2;
+        if (written & 1)
         {
-            out[total] = out[total - 1];
-            out[total + 1] = strip[0];
-            total += 2;
-            if (total & 1)
+            if (strip[0] != strip[1])
+                out[written++] = strip[0];
+            else
             {
-                if (strip[0] != strip[1])
-                    out[total++] = strip[0];
-                else
-                {
-                    ++strip;
-                    --length;
-                }
+                ++strip;
+                --length;
             }
         }
-        std::memcpy(out + total, strip, size_t(length) * sizeof(uint32_t));
-        total += length;
+        std::memcpy(out + written, strip, size_t(length) * sizeof(uint32_t));
+        written += length;
     }
-    joined.resize_uninitialized(total);
     return true;
 }
 
@@ -698,12 +706,11 @@ bool Stripify(const uint32_t* indices, uint32_t indexCount, dynamic_array<uint32
         if (!stripifier.Compute(strips))
             return false;
     }
-    dynamic_array<uint32_t> joined(kLabelTempAlloc);
-    if (!JoinStrips(strips, joined))
+    if (!JoinStrips(strips, output))
+    {
+        output.clear();
         return false;
-    if (!output.reserve(joined.size()))
-        return false;
-    output.assign(joined.begin(), joined.end());
+    }
     return true;
 }
 
