@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -255,20 +256,21 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
         return false;
     uint32_t* const smaller = columns.data();
     uint32_t* const larger = smaller + edgeCount;
-    StripTriangle* triangles = m_Triangles.data();
-    for (uint32_t t = 0; t < triangleCount; ++t)
+    StripTriangle* __restrict triangles = m_Triangles.data();
+    uint32_t* __restrict smallerOut = smaller;
+    uint32_t* __restrict largerOut = larger;
+    for (uint32_t t = 0; t < triangleCount; ++t, indices += 3, smallerOut += 3, largerOut += 3)
     {
-        const uint32_t a = indices[t * 3];
-        const uint32_t b = indices[t * 3 + 1];
-        const uint32_t c = indices[t * 3 + 2];
+        const uint32_t a = indices[0];
+        const uint32_t b = indices[1];
+        const uint32_t c = indices[2];
         triangles[t] = {{a, b, c}, {kNoNeighbour, kNoNeighbour, kNoNeighbour}};
-        const uint32_t e = t * 3;
-        smaller[e] = std::min(a, b);
-        larger[e] = std::max(a, b);
-        smaller[e + 1] = std::min(a, c);
-        larger[e + 1] = std::max(a, c);
-        smaller[e + 2] = std::min(b, c);
-        larger[e + 2] = std::max(b, c);
+        smallerOut[0] = std::min(a, b);
+        smallerOut[1] = std::min(a, c);
+        smallerOut[2] = std::min(b, c);
+        largerOut[0] = std::max(a, b);
+        largerOut[1] = std::max(a, c);
+        largerOut[2] = std::max(b, c);
     }
 
     // By triangle, then smaller, then larger vertex: each sort stable over the previous order. The edges
@@ -283,6 +285,8 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
 
     // Equal pairs are neighbours in the order: each edge is compared with the one before it, a run of two
     // links its triangles and a third makes the mesh non-manifold.
+    static_assert(sizeof(StripTriangle) == 6 * sizeof(uint32_t) && offsetof(StripTriangle, links) == 3 * sizeof(uint32_t));
+    uint32_t* const values = reinterpret_cast<uint32_t*>(m_Triangles.data());
     uint32_t previous = edgeCount != 0 ? order[0] : 0;
     uint32_t previousSmaller = edgeCount != 0 ? smaller[previous] : 0;
     uint32_t previousLarger = edgeCount != 0 ? larger[previous] : 0;
@@ -303,13 +307,15 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
         if (++runLength > 2)
             return false;
         // Edge k of triangle t was added at position 3t + k, so its place names both; for a triangle
-        // without repeated vertices that is the one edge holding the pair.
+        // without repeated vertices that is the one edge holding the pair. The links lie in the
+        // triangles' records as six values per triangle, links after vertices: edge 3t + k's link is
+        // value 6t + 3 + k.
         const uint32_t t0 = previous / 3;
         const uint32_t t1 = e / 3;
         const uint32_t k0 = previous - t0 * 3;
         const uint32_t k1 = e - t1 * 3;
-        triangles[t0].links[k0] = t1 | (k1 << 30);
-        triangles[t1].links[k1] = t0 | (k0 << 30);
+        values[previous + t0 * 3 + 3] = t1 | (k1 << 30);
+        values[e + t1 * 3 + 3] = t0 | (k0 << 30);
     }
     return true;
 }
