@@ -186,14 +186,23 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
             m_Count = 0;
             return *this;
         }
-        uint32_t* identity = m_Ranks[0].data();
-        for (uint32_t i = 0; i < count; ++i)
-            identity[i] = i;
         m_Count = count;
         m_Identity = true;
     }
     if (count == 0)
         return *this;
+    // The identity is written out only when the ranks are left as it: a first pass reads the keys in
+    // place and overwrites them all.
+    const auto keepIdentity = [this, count]() -> RadixSort&
+    {
+        if (m_Identity)
+        {
+            uint32_t* identity = m_Ranks[m_Current].data();
+            for (uint32_t i = 0; i < count; ++i)
+                identity[i] = i;
+        }
+        return *this;
+    };
 
     uint32_t* ranks = m_Ranks[m_Current].data();
     // Already in order in the current ranks: nothing moves. Unsorted keys leave this at the first step
@@ -202,7 +211,7 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
                                    : (signedKeys ? IsNonDecreasingThrough<int32_t>(ranks, keys, count)
                                                  : IsNonDecreasingThrough<uint32_t>(ranks, keys, count));
     if (sorted)
-        return *this;
+        return keepIdentity();
     // Bytes that every key shares need neither counts nor a pass.
     const uint32_t varying = VaryingBits(keys, count);
     uint32_t passes[4];
@@ -212,12 +221,12 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
             passes[passCount++] = pass;
 
     const bool identity = m_Identity;
-    m_Identity = false;
     if (passCount == 1)
     {
         dynamic_array<uint32_t>& spare = m_Ranks[m_Current ^ 1];
         if (!spare.resize_uninitialized(count))
-            return *this;
+            return keepIdentity();
+        m_Identity = false;
         if (identity)
             RadixPassOfByte(passes[0], count, signedKeys, ReadInPlace{keys}, WriteRanks{spare.data()});
         else
@@ -227,7 +236,8 @@ RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys
     }
     // Keys travel with their ranks after the first pass, so later passes read in sequence.
     if (!m_PairsA.resize_uninitialized(count) || (passCount > 2 && !m_PairsB.resize_uninitialized(count)))
-        return *this;
+        return keepIdentity();
+    m_Identity = false;
     KeyRank* current = m_PairsA.data();
     KeyRank* next = m_PairsB.data();
     if (identity)
@@ -428,10 +438,12 @@ private:
 // Each best strip uses a triangle and takes three trial stamps, which stay below kDone.
 static_assert(uint64_t(kMaxStripTriangles) * 3 < 0xFFFFFFFFull);
 
-// Positions, in a triangle's vertices, of the start and end of each edge as its winding runs it: edge 0
-// {A, B} runs A -> B, edge 1 {A, C} runs C -> A and edge 2 {B, C} runs B -> C.
-constexpr uint32_t kEdgeFrom[3] = {0, 2, 1};
-constexpr uint32_t kEdgeTo[3] = {1, 0, 2};
+// Where the strip's middle and newest vertices lie in a neighbour that continues it, by the parity after
+// the step and the neighbour's edge number. Edge 0 {A, B} runs A -> B in the winding, edge 1 {A, C}
+// runs C -> A and edge 2 {B, C} runs B -> C; at parity 0 the neighbour must run middle -> newest, at
+// parity 1 newest -> middle. The shared edge holds both, so one look at the middle's place tells.
+constexpr uint32_t kMiddleAt[2][3] = {{0, 2, 1}, {1, 0, 2}};
+constexpr uint32_t kNewestAt[2][3] = {{1, 0, 2}, {0, 2, 1}};
 
 uint32_t PositionOf(const uint32_t* vertices, uint32_t vertex)
 {
@@ -469,13 +481,12 @@ uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_
         const uint32_t next = link & (kMaxStripTriangles - 1);
         if (marks[next] >= stamp)
             break;
-        // The neighbour must run the shared edge middle -> newest (parity 0) or newest -> middle (parity
-        // 1) in its own winding.
         const uint32_t edge = link >> 30;
-        if (triangles[next].vertices[kEdgeFrom[edge]] != (parity == 0 ? middle : newest))
+        const uint32_t nextMiddleAt = kMiddleAt[parity][edge];
+        if (triangles[next].vertices[nextMiddleAt] != middle)
             break;
-        oldestAt = parity == 0 ? kEdgeFrom[edge] : kEdgeTo[edge];
-        middleAt = parity == 0 ? kEdgeTo[edge] : kEdgeFrom[edge];
+        oldestAt = nextMiddleAt;
+        middleAt = kNewestAt[parity][edge];
         oldest = middle;
         middle = newest;
         current = next;
