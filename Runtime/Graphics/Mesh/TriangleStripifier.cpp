@@ -462,7 +462,6 @@ uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_
     strip[0] = oldest;
     strip[1] = middle;
     uint32_t length = 2;
-    uint32_t faceCount = 0;
     uint32_t current = start;
     uint32_t oldestAt = PositionOf(triangles[start].vertices, oldest);
     uint32_t middleAt = PositionOf(triangles[start].vertices, middle);
@@ -470,8 +469,8 @@ uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_
     {
         const StripTriangle& triangle = triangles[current];
         const uint32_t newest = triangle.vertices[3 - oldestAt - middleAt];
+        faces[length - 2] = current;
         strip[length++] = newest;
-        faces[faceCount++] = current;
         marks[current] = stamp;
 
         const uint32_t link = triangle.links[2 - oldestAt];
@@ -487,7 +486,6 @@ uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_
             break;
         oldestAt = nextMiddleAt;
         middleAt = kNewestAt[parity][edge];
-        oldest = middle;
         middle = newest;
         current = next;
     }
