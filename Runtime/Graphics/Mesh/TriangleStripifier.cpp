@@ -152,8 +152,7 @@ bool IsNonDecreasing(const uint32_t* keys, uint32_t count, uint32_t flip)
     uint32_t i = 1;
     for (; i + 4 <= count; i += 4)
     {
-        const __m128i previous =
-            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i - 1)), bias);
+        const __m128i previous = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i - 1)), bias);
         const __m128i key = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i)), bias);
         if (_mm_movemask_epi8(_mm_cmpgt_epi32(previous, key)) != 0)
             return false;
@@ -295,7 +294,8 @@ bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
 
     // Equal pairs are neighbours in the order: each edge is compared with the one before it, a run of two
     // links its triangles and a third makes the mesh non-manifold.
-    static_assert(sizeof(StripTriangle) == 6 * sizeof(uint32_t) && offsetof(StripTriangle, links) == 3 * sizeof(uint32_t));
+    static_assert(sizeof(StripTriangle) == 6 * sizeof(uint32_t) &&
+                  offsetof(StripTriangle, links) == 3 * sizeof(uint32_t));
     uint32_t* const values = reinterpret_cast<uint32_t*>(m_Triangles.data());
     uint32_t previous = edgeCount != 0 ? order[0] : 0;
     uint32_t previousSmaller = edgeCount != 0 ? smaller[previous] : 0;

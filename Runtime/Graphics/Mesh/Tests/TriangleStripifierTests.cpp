@@ -11,6 +11,17 @@ namespace
 {
 using Triangle = std::array<uint32_t, 3>;
 
+// A generator of our own, so the fixtures below are the same with every standard library.
+struct FixtureRandom
+{
+    uint32_t state;
+    uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+};
+
 std::vector<uint32_t> ToVector(const dynamic_array<uint32_t>& values)
 {
     return std::vector<uint32_t>(values.begin(), values.end());
@@ -172,6 +183,40 @@ TEST(RadixSort, KeepsItsRanksAndOrdersSignedKeys)
               (std::vector<uint32_t>{5, 3, 1, 2, 4, 0}));
 }
 
+// Larger key sets take every kind of pass (from the ranks, pair to pair, into the ranks, the signed top
+// byte); the ranks must be a stable sort of the keys, refined over successive calls.
+TEST(RadixSort, MatchesAStableSortOverManyPassesAndRefinements)
+{
+    FixtureRandom random{42};
+    struct Case
+    {
+        uint32_t count;
+        uint32_t mask;
+        bool signedKeys;
+    };
+    const Case cases[] = {{1000, 0xFFFFFFFFu, true}, {1003, 0xFFFFFFFFu, false}, {4097, 0x00FF0F0Fu, true},
+                          {257, 0x80000003u, true},  {999, 0x0000FF00u, false},  {2, 0xFFFFFFFFu, true}};
+    for (const Case& c : cases)
+    {
+        RadixSort sorter;
+        std::vector<uint32_t> expected(c.count);
+        for (uint32_t i = 0; i < c.count; ++i)
+            expected[i] = i;
+        for (uint32_t round = 0; round < 3; ++round)
+        {
+            std::vector<uint32_t> keys(c.count);
+            for (uint32_t& key : keys)
+                key = (random.Next() ^ (random.Next() << 24)) & c.mask;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](uint32_t a, uint32_t b)
+                             { return c.signedKeys ? int32_t(keys[a]) < int32_t(keys[b]) : keys[a] < keys[b]; });
+            sorter.Sort(keys.data(), c.count, c.signedKeys);
+            ASSERT_EQ(std::vector<uint32_t>(sorter.GetRanks(), sorter.GetRanks() + c.count), expected)
+                << c.count << " keys, round " << round;
+        }
+    }
+}
+
 TEST(TriangleAdjacency, LinksSharedEdgesWithTheNeighboursEdgeNumber)
 {
     const uint32_t triangles[6] = {0, 1, 2, 2, 1, 3};
@@ -235,17 +280,6 @@ TEST(Stripify, RandomGridPatchesExpandToTheirOwnTriangles)
 
 namespace
 {
-// A generator of our own, so the fixtures below are the same with every standard library.
-struct FixtureRandom
-{
-    uint32_t state;
-    uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-};
-
 // width x height quads wound one way, two triangles each.
 std::vector<uint32_t> MakeGridIndices(uint32_t width, uint32_t height)
 {
