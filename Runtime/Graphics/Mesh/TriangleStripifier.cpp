@@ -25,7 +25,7 @@ void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
     std::memset(counts, 0, sizeof(counts));
     for (uint32_t i = 0; i < run; ++i)
     {
-#pragma GCC unroll 16
+#pragma GCC unroll 4
         for (uint32_t r = 0; r < kRuns; ++r)
             ++counts[r][(read.Key(r * run + i) >> Shift) & 0xFF];
     }
@@ -47,7 +47,7 @@ void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
 
     for (uint32_t i = 0; i < run; ++i)
     {
-#pragma GCC unroll 16
+#pragma GCC unroll 4
         for (uint32_t r = 0; r < kRuns; ++r)
         {
             const uint32_t key = read.Key(r * run + i);
@@ -85,13 +85,13 @@ struct ReadPairs
     uint32_t Rank(uint32_t i) const { return pairs[i].rank; }
 };
 
-// The last pass needs only the ranks.
 struct WritePairs
 {
     RadixSort::KeyRank* __restrict pairs;
     void operator()(uint32_t at, uint32_t key, uint32_t rank) const { pairs[at] = {key, rank}; }
 };
 
+// The last pass needs only the ranks.
 struct WriteRanks
 {
     uint32_t* __restrict ranks;
