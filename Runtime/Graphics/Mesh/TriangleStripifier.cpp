@@ -3,223 +3,329 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
-// One counting-sort pass: each item to the next place of its key byte's bucket, keeping their order. The
-// byte is a template argument so the shift needs no register.
-template <uint32_t Shift>
-void ScatterFromRanks(const uint32_t* ranks, const uint32_t* keys, uint32_t count, uint32_t* offsets,
-                      RadixSort::KeyRank* out)
+// One counting-sort pass over a key byte: each item to the next place of its byte's bucket, keeping
+// their order. Consecutive items often share a byte, and one running counter would make each store wait
+// on the last; so the input is cut into four runs, each counted and placed with counters of its own
+// (run r's part of a bucket follows runs 0 to r - 1's), which keeps the order and four chains apart.
+// In signed mode the top byte's negative keys (128..255) come first.
+constexpr uint32_t kRuns = 4;
+
+template <uint32_t Shift, typename Read, typename Write>
+void RadixPass(uint32_t count, bool negativeFirst, Read read, Write write)
 {
-    for (const uint32_t* rank = ranks; rank != ranks + count; ++rank)
+    const uint32_t run = count / kRuns;
+    const uint32_t last = (kRuns - 1) * run;
+    uint32_t counts[kRuns][256];
+    std::memset(counts, 0, sizeof(counts));
+    for (uint32_t i = 0; i < run; ++i)
     {
-        const uint32_t key = keys[*rank];
-        out[offsets[(key >> Shift) & 0xFF]++] = {key, *rank};
+#pragma GCC unroll 4
+        for (uint32_t r = 0; r < kRuns; ++r)
+            ++counts[r][(read.Key(r * run + i) >> Shift) & 0xFF];
+    }
+    for (uint32_t i = last + run; i < count; ++i)
+        ++counts[kRuns - 1][(read.Key(i) >> Shift) & 0xFF];
+
+    uint32_t offsets[kRuns][256];
+    const uint32_t first = negativeFirst ? 128 : 0;
+    uint32_t position = 0;
+    for (uint32_t b = 0; b < 256; ++b)
+    {
+        const uint32_t bucket = (b + first) & 0xFF;
+        for (uint32_t r = 0; r < kRuns; ++r)
+        {
+            offsets[r][bucket] = position;
+            position += counts[r][bucket];
+        }
+    }
+
+    for (uint32_t i = 0; i < run; ++i)
+    {
+#pragma GCC unroll 4
+        for (uint32_t r = 0; r < kRuns; ++r)
+        {
+            const uint32_t key = read.Key(r * run + i);
+            write(offsets[r][(key >> Shift) & 0xFF]++, key, read.Rank(r * run + i));
+        }
+    }
+    for (uint32_t i = last + run; i < count; ++i)
+    {
+        const uint32_t key = read.Key(i);
+        write(offsets[kRuns - 1][(key >> Shift) & 0xFF]++, key, read.Rank(i));
     }
 }
 
-template <uint32_t Shift>
-void ScatterPairs(const RadixSort::KeyRank* in, uint32_t count, uint32_t* offsets, RadixSort::KeyRank* out)
+// The first pass reads the keys through the ranks; later ones read the pairs the last pass wrote.
+struct ReadThroughRanks
 {
-    for (const RadixSort::KeyRank* item = in; item != in + count; ++item)
-        out[offsets[(item->key >> Shift) & 0xFF]++] = *item;
+    const uint32_t* __restrict ranks;
+    const uint32_t* __restrict keys;
+    uint32_t Key(uint32_t i) const { return keys[ranks[i]]; }
+    uint32_t Rank(uint32_t i) const { return ranks[i]; }
+};
+
+// Ranks still 0, 1, ..., count - 1 name the keys' own places.
+struct ReadInPlace
+{
+    const uint32_t* __restrict keys;
+    uint32_t Key(uint32_t i) const { return keys[i]; }
+    uint32_t Rank(uint32_t i) const { return i; }
+};
+
+struct ReadPairs
+{
+    const RadixSort::KeyRank* __restrict pairs;
+    uint32_t Key(uint32_t i) const { return pairs[i].key; }
+    uint32_t Rank(uint32_t i) const { return pairs[i].rank; }
+};
+
+struct WritePairs
+{
+    RadixSort::KeyRank* __restrict pairs;
+    void operator()(uint32_t at, uint32_t key, uint32_t rank) const { pairs[at] = {key, rank}; }
+};
+
+// The last pass needs only the ranks.
+struct WriteRanks
+{
+    uint32_t* __restrict ranks;
+    void operator()(uint32_t at, uint32_t, uint32_t rank) const { ranks[at] = rank; }
+};
+
+template <typename Read, typename Write>
+void RadixPassOfByte(uint32_t byte, uint32_t count, bool signedKeys, Read read, Write write)
+{
+    switch (byte)
+    {
+    case 0:
+        RadixPass<0>(count, false, read, write);
+        break;
+    case 1:
+        RadixPass<8>(count, false, read, write);
+        break;
+    case 2:
+        RadixPass<16>(count, false, read, write);
+        break;
+    default:
+        RadixPass<24>(count, signedKeys, read, write);
+        break;
+    }
 }
 
-// The pass of one key byte, from the ranks (first pass of a call) or from the pairs of the last pass.
-void Scatter(uint32_t pass, const uint32_t* ranks, const uint32_t* keys, const RadixSort::KeyRank* in, uint32_t count,
-             uint32_t* offsets, RadixSort::KeyRank* out)
+// The bits in which some keys differ, four keys at a time.
+uint32_t VaryingBits(const uint32_t* keys, uint32_t count)
 {
-    using FromRanks = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t*, RadixSort::KeyRank*);
-    using FromPairs = void (*)(const RadixSort::KeyRank*, uint32_t, uint32_t*, RadixSort::KeyRank*);
-    static constexpr FromRanks kFromRanks[4] = {&ScatterFromRanks<0>, &ScatterFromRanks<8>, &ScatterFromRanks<16>,
-                                                &ScatterFromRanks<24>};
-    static constexpr FromPairs kFromPairs[4] = {&ScatterPairs<0>, &ScatterPairs<8>, &ScatterPairs<16>,
-                                                &ScatterPairs<24>};
-    if (in == nullptr)
-        kFromRanks[pass](ranks, keys, count, offsets, out);
-    else
-        kFromPairs[pass](in, count, offsets, out);
+    __m128i any = _mm_setzero_si128();
+    __m128i all = _mm_set1_epi32(-1);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i));
+        any = _mm_or_si128(any, four);
+        all = _mm_and_si128(all, four);
+    }
+    uint32_t anyLanes[4];
+    uint32_t allLanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(anyLanes), any);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(allLanes), all);
+    uint32_t anyBits = anyLanes[0] | anyLanes[1] | anyLanes[2] | anyLanes[3];
+    uint32_t allBits = allLanes[0] & allLanes[1] & allLanes[2] & allLanes[3];
+    for (; i < count; ++i)
+    {
+        anyBits |= keys[i];
+        allBits &= keys[i];
+    }
+    return anyBits ^ allBits;
+}
+
+// Keys in place, four neighbour pairs at a time; flip is the sign bit for unsigned keys, which SSE2
+// compares only as signed.
+bool IsNonDecreasing(const uint32_t* keys, uint32_t count, uint32_t flip)
+{
+    const __m128i bias = _mm_set1_epi32(int32_t(flip));
+    uint32_t i = 1;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i previous = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i - 1)), bias);
+        const __m128i key = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i)), bias);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(previous, key)) != 0)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (int32_t(keys[i] ^ flip) < int32_t(keys[i - 1] ^ flip))
+            return false;
+    return true;
+}
+
+template <typename Key>
+bool IsNonDecreasingThrough(const uint32_t* ranks, const uint32_t* keys, uint32_t count)
+{
+    for (uint32_t i = 1; i < count; ++i)
+        if (Key(keys[ranks[i]]) < Key(keys[ranks[i - 1]]))
+            return false;
+    return true;
 }
 } // namespace
 
 RadixSort& RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signedKeys)
 {
     // Ranks of another count would index past these keys: start again from the identity.
-    if (count != m_Count || m_Ranks.size() != count)
+    if (count != m_Count || m_Ranks[m_Current].size() != count)
     {
-        if (!m_Ranks.resize_uninitialized(count))
+        m_Current = 0;
+        if (!m_Ranks[0].resize_uninitialized(count))
         {
-            m_Ranks.clear();
+            m_Ranks[0].clear();
             m_Count = 0;
             return *this;
         }
-        for (uint32_t i = 0; i < count; ++i)
-            m_Ranks[i] = i;
         m_Count = count;
+        m_Identity = true;
     }
     if (count == 0)
         return *this;
+    // The identity is written out only when the ranks are left as it: a first pass reads the keys in
+    // place and overwrites them all.
+    const auto keepIdentity = [this, count]() -> RadixSort&
+    {
+        if (m_Identity)
+        {
+            uint32_t* identity = m_Ranks[m_Current].data();
+            for (uint32_t i = 0; i < count; ++i)
+                identity[i] = i;
+        }
+        return *this;
+    };
 
-    uint32_t* ranks = m_Ranks.data();
+    uint32_t* ranks = m_Ranks[m_Current].data();
     // Already in order in the current ranks: nothing moves. Unsorted keys leave this at the first step
     // down.
-    bool sorted = true;
-    for (uint32_t i = 1; i < count && sorted; ++i)
-    {
-        const uint32_t previous = keys[ranks[i - 1]];
-        const uint32_t key = keys[ranks[i]];
-        sorted = signedKeys ? int32_t(previous) <= int32_t(key) : previous <= key;
-    }
+    const bool sorted = m_Identity ? IsNonDecreasing(keys, count, signedKeys ? 0 : 0x80000000u)
+                                   : (signedKeys ? IsNonDecreasingThrough<int32_t>(ranks, keys, count)
+                                                 : IsNonDecreasingThrough<uint32_t>(ranks, keys, count));
     if (sorted)
-        return *this;
+        return keepIdentity();
     // Bytes that every key shares need neither counts nor a pass.
-    uint32_t anyBits = 0;
-    uint32_t allBits = ~0u;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        anyBits |= keys[i];
-        allBits &= keys[i];
-    }
-    const uint32_t varying = anyBits ^ allBits;
-    // The counts do not depend on the order: read the keys front to back, alternating between two
-    // tables so runs of equal bytes do not wait on one counter.
-    uint32_t histogram[4][256];
+    const uint32_t varying = VaryingBits(keys, count);
+    uint32_t passes[4];
+    uint32_t passCount = 0;
     for (uint32_t pass = 0; pass < 4; ++pass)
-    {
-        const uint32_t shift = pass * 8;
-        if (((varying >> shift) & 0xFF) == 0)
-        {
-            std::memset(histogram[pass], 0, sizeof(histogram[pass]));
-            histogram[pass][(keys[0] >> shift) & 0xFF] = count;
-            continue;
-        }
-        uint32_t even[256];
-        uint32_t odd[256];
-        std::memset(even, 0, sizeof(even));
-        std::memset(odd, 0, sizeof(odd));
-        uint32_t i = 0;
-        for (; i + 1 < count; i += 2)
-        {
-            ++even[(keys[i] >> shift) & 0xFF];
-            ++odd[(keys[i + 1] >> shift) & 0xFF];
-        }
-        if (i < count)
-            ++even[(keys[i] >> shift) & 0xFF];
-        for (uint32_t b = 0; b < 256; ++b)
-            histogram[pass][b] = even[b] + odd[b];
-    }
+        if (((varying >> (pass * 8)) & 0xFF) != 0)
+            passes[passCount++] = pass;
 
-    // Keys travel with their ranks after the first pass, so later passes read in sequence.
-    if (!m_PairsA.resize_uninitialized(count) || !m_PairsB.resize_uninitialized(count))
-        return *this;
-    KeyRank* current = nullptr;
-    KeyRank* next = m_PairsA.data();
-    for (uint32_t pass = 0; pass < 4; ++pass)
+    const bool identity = m_Identity;
+    if (passCount == 1)
     {
-        const uint32_t shift = pass * 8;
-        const uint32_t* counts = histogram[pass];
-        if (counts[(keys[0] >> shift) & 0xFF] == count)
-            continue;
-        uint32_t offsets[256];
-        uint32_t position = 0;
-        // In signed mode the negative keys (top byte 128..255) come before the others.
-        const uint32_t first = pass == 3 && signedKeys ? 128 : 0;
-        for (uint32_t b = 0; b < 256; ++b)
-        {
-            const uint32_t bucket = (b + first) & 0xFF;
-            offsets[bucket] = position;
-            position += counts[bucket];
-        }
-        Scatter(pass, ranks, keys, current, count, offsets, next);
-        current = next;
-        next = next == m_PairsA.data() ? m_PairsB.data() : m_PairsA.data();
+        dynamic_array<uint32_t>& spare = m_Ranks[m_Current ^ 1];
+        if (!spare.resize_uninitialized(count))
+            return keepIdentity();
+        m_Identity = false;
+        if (identity)
+            RadixPassOfByte(passes[0], count, signedKeys, ReadInPlace{keys}, WriteRanks{spare.data()});
+        else
+            RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WriteRanks{spare.data()});
+        m_Current ^= 1;
+        return *this;
     }
-    if (current != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            ranks[i] = current[i].rank;
+    // Keys travel with their ranks after the first pass, so later passes read in sequence.
+    if (!m_PairsA.resize_uninitialized(count) || (passCount > 2 && !m_PairsB.resize_uninitialized(count)))
+        return keepIdentity();
+    m_Identity = false;
+    KeyRank* current = m_PairsA.data();
+    KeyRank* next = m_PairsB.data();
+    if (identity)
+        RadixPassOfByte(passes[0], count, signedKeys, ReadInPlace{keys}, WritePairs{current});
+    else
+        RadixPassOfByte(passes[0], count, signedKeys, ReadThroughRanks{ranks, keys}, WritePairs{current});
+    for (uint32_t p = 1; p + 1 < passCount; ++p)
+    {
+        RadixPassOfByte(passes[p], count, signedKeys, ReadPairs{current}, WritePairs{next});
+        std::swap(current, next);
+    }
+    RadixPassOfByte(passes[passCount - 1], count, signedKeys, ReadPairs{current}, WriteRanks{ranks});
     return *this;
 }
-
-namespace
-{
-// The edge number of {first, second} in the triangle, either order; -1 when it has no such edge.
-int32_t FindEdge(const StripTriangle& triangle, uint32_t first, uint32_t second)
-{
-    const uint32_t a = triangle.vertices[0];
-    const uint32_t b = triangle.vertices[1];
-    const uint32_t c = triangle.vertices[2];
-    if ((a == first && b == second) || (a == second && b == first))
-        return 0;
-    if ((a == first && c == second) || (a == second && c == first))
-        return 1;
-    if ((b == first && c == second) || (b == second && c == first))
-        return 2;
-    return -1;
-}
-} // namespace
 
 bool TriangleAdjacency::Build(const uint32_t* indices, uint32_t triangleCount)
 {
     if (triangleCount > kMaxStripTriangles || !m_Triangles.resize_uninitialized(triangleCount))
         return false;
-    dynamic_array<StripEdge> edges(kLabelTempAlloc);
-    if (!edges.resize_uninitialized(triangleCount * 3))
+    // The edges, three per triangle in the order {a, b}, {a, c}, {b, c}, are kept as two key columns
+    // (smaller vertex, larger vertex) that the sorter reads in place; an edge's place 3t + k names its
+    // triangle t.
+    const uint32_t edgeCount = triangleCount * 3;
+    dynamic_array<uint32_t> columns(kLabelTempAlloc);
+    if (!columns.resize_uninitialized(edgeCount * 2))
         return false;
-    for (uint32_t t = 0; t < triangleCount; ++t)
+    uint32_t* const smaller = columns.data();
+    uint32_t* const larger = smaller + edgeCount;
+    StripTriangle* __restrict triangles = m_Triangles.data();
+    uint32_t* __restrict smallerOut = smaller;
+    uint32_t* __restrict largerOut = larger;
+    for (uint32_t t = 0; t < triangleCount; ++t, indices += 3, smallerOut += 3, largerOut += 3)
     {
-        StripTriangle& triangle = m_Triangles[t];
-        const uint32_t a = indices[t * 3];
-        const uint32_t b = indices[t * 3 + 1];
-        const uint32_t c = indices[t * 3 + 2];
-        triangle = {{a, b, c}, {kNoNeighbour, kNoNeighbour, kNoNeighbour}};
-        edges[t * 3] = {std::min(a, b), std::max(a, b), t};
-        edges[t * 3 + 1] = {std::min(a, c), std::max(a, c), t};
-        edges[t * 3 + 2] = {std::min(b, c), std::max(b, c), t};
+        const uint32_t a = indices[0];
+        const uint32_t b = indices[1];
+        const uint32_t c = indices[2];
+        triangles[t] = {{a, b, c}, {kNoNeighbour, kNoNeighbour, kNoNeighbour}};
+        smallerOut[0] = std::min(a, b);
+        smallerOut[1] = std::min(a, c);
+        smallerOut[2] = std::min(b, c);
+        largerOut[0] = std::max(a, b);
+        largerOut[1] = std::max(a, c);
+        largerOut[2] = std::max(b, c);
     }
 
-    // By triangle, then smaller, then larger vertex: each pass stable over the previous order.
-    const uint32_t edgeCount = triangleCount * 3;
-    dynamic_array<uint32_t> keys(kLabelTempAlloc);
-    if (!keys.resize_uninitialized(edgeCount))
-        return false;
+    // By triangle, then smaller, then larger vertex: each sort stable over the previous order. The edges
+    // were added in triangle order, so sorting them by triangle leaves a fresh sorter's identity as it
+    // is: the sorts by vertex start from there.
     RadixSort sorter;
-    for (uint32_t e = 0; e < edgeCount; ++e)
-        keys[e] = edges[e].triangle;
-    sorter.Sort(keys.data(), edgeCount, true);
-    for (uint32_t e = 0; e < edgeCount; ++e)
-        keys[e] = edges[e].smaller;
-    sorter.Sort(keys.data(), edgeCount, true);
-    for (uint32_t e = 0; e < edgeCount; ++e)
-        keys[e] = edges[e].larger;
-    sorter.Sort(keys.data(), edgeCount, true);
+    sorter.Sort(smaller, edgeCount, true);
+    sorter.Sort(larger, edgeCount, true);
     const uint32_t* order = sorter.GetRanks();
     if (edgeCount != 0 && order == nullptr)
         return false;
 
-    uint32_t run = 0;
-    while (run < edgeCount)
+    // Equal pairs are neighbours in the order: each edge is compared with the one before it, a run of two
+    // links its triangles and a third makes the mesh non-manifold.
+    static_assert(sizeof(StripTriangle) == 6 * sizeof(uint32_t) &&
+                  offsetof(StripTriangle, links) == 3 * sizeof(uint32_t));
+    uint32_t* const values = reinterpret_cast<uint32_t*>(m_Triangles.data());
+    uint32_t previous = edgeCount != 0 ? order[0] : 0;
+    uint32_t previousSmaller = edgeCount != 0 ? smaller[previous] : 0;
+    uint32_t previousLarger = edgeCount != 0 ? larger[previous] : 0;
+    uint32_t runLength = 1;
+    for (uint32_t i = 1; i < edgeCount; ++i)
     {
-        const StripEdge& first = edges[order[run]];
-        uint32_t end = run + 1;
-        while (end < edgeCount && edges[order[end]].smaller == first.smaller &&
-               edges[order[end]].larger == first.larger)
-            ++end;
-        if (end - run > 2)
-            return false;
-        if (end - run == 2)
+        const uint32_t e = order[i];
+        const uint32_t edgeSmaller = smaller[e];
+        const uint32_t edgeLarger = larger[e];
+        if (edgeSmaller != previousSmaller || edgeLarger != previousLarger)
         {
-            // Edge k of triangle t was added at position 3t + k, so its place names both; for a triangle
-            // without repeated vertices that is the one edge holding the pair.
-            const uint32_t t0 = order[run] / 3;
-            const uint32_t t1 = order[run + 1] / 3;
-            const uint32_t e0 = order[run] - t0 * 3;
-            const uint32_t e1 = order[run + 1] - t1 * 3;
-            m_Triangles[t0].links[e0] = t1 | (e1 << 30);
-            m_Triangles[t1].links[e1] = t0 | (e0 << 30);
+            previous = e;
+            previousSmaller = edgeSmaller;
+            previousLarger = edgeLarger;
+            runLength = 1;
+            continue;
         }
-        run = end;
+        if (++runLength > 2)
+            return false;
+        // Edge k of triangle t was added at position 3t + k, so its place names both; for a triangle
+        // without repeated vertices that is the one edge holding the pair. The links lie in the
+        // triangles' records as six values per triangle, links after vertices: edge 3t + k's link is
+        // value 6t + 3 + k.
+        const uint32_t t0 = previous / 3;
+        const uint32_t t1 = e / 3;
+        const uint32_t k0 = previous - t0 * 3;
+        const uint32_t k1 = e - t1 * 3;
+        values[previous + t0 * 3 + 3] = t1 | (k1 << 30);
+        values[e + t1 * 3 + 3] = t0 | (k0 << 30);
     }
     return true;
 }
@@ -311,13 +417,13 @@ private:
     uint32_t TrackStrip(uint32_t start, uint32_t oldest, uint32_t middle, uint32_t* strip, uint32_t* faces,
                         uint32_t parity);
     uint32_t ComputeBestStrip(uint32_t start);
-    bool IsDone(uint32_t triangle) const { return m_Done[triangle] != 0 || m_Trial[triangle] == m_TrialStamp; }
 
     const TriangleAdjacency& m_Adjacency;
-    dynamic_array<uint8_t> m_Done{kLabelTempAlloc};
-    // The done flags of one trial strip: a triangle is done in the trial when its stamp is the trial's,
-    // which stands for a private copy of the flags without copying them per trial.
-    dynamic_array<uint32_t> m_Trial{kLabelTempAlloc};
+    // One mark per triangle stands for the done flags and each trial's private copy of them: kDone for a
+    // triangle of a chosen strip, else the stamp of the last trial that took it. Stamps only grow, so a
+    // triangle is done in the current trial exactly when its mark is at least the trial's stamp.
+    static constexpr uint32_t kDone = 0xFFFFFFFFu;
+    dynamic_array<uint32_t> m_Marks{kLabelTempAlloc};
     uint32_t m_TrialStamp = 0;
     dynamic_array<uint32_t> m_Strips[3] = {dynamic_array<uint32_t>(kLabelTempAlloc),
                                            dynamic_array<uint32_t>(kLabelTempAlloc),
@@ -329,46 +435,57 @@ private:
     BlockBuffer m_Lengths;
     bool m_Failed = false;
 };
+// Each best strip uses a triangle and takes three trial stamps, which stay below kDone.
+static_assert(uint64_t(kMaxStripTriangles) * 3 < 0xFFFFFFFFull);
 
+// Where the strip's middle and newest vertices lie in a neighbour that continues it, by the parity after
+// the step and the neighbour's edge number. Edge 0 {A, B} runs A -> B in the winding, edge 1 {A, C}
+// runs C -> A and edge 2 {B, C} runs B -> C; at parity 0 the neighbour must run middle -> newest, at
+// parity 1 newest -> middle. The shared edge holds both, so one look at the middle's place tells.
+constexpr uint32_t kMiddleAt[2][3] = {{0, 2, 1}, {1, 0, 2}};
+constexpr uint32_t kNewestAt[2][3] = {{1, 0, 2}, {0, 2, 1}};
+
+uint32_t PositionOf(const uint32_t* vertices, uint32_t vertex)
+{
+    return vertices[0] == vertex ? 0 : vertices[1] == vertex ? 1 : 2;
+}
+
+// The tracking follows the positions of oldest and middle in the current triangle: the newest vertex is
+// the third one, the edge {middle, newest} is the one without oldest (edge 2 - its position), and the
+// link names the neighbour's edge, whose own ends give the next positions.
 uint32_t TriangleStripifier::TrackStrip(uint32_t start, uint32_t oldest, uint32_t middle, uint32_t* strip,
                                         uint32_t* faces, uint32_t parity)
 {
     const StripTriangle* triangles = m_Adjacency.GetTriangles();
+    uint32_t* marks = m_Marks.data();
+    const uint32_t stamp = m_TrialStamp;
     strip[0] = oldest;
     strip[1] = middle;
     uint32_t length = 2;
-    uint32_t faceCount = 0;
     uint32_t current = start;
+    uint32_t oldestAt = PositionOf(triangles[start].vertices, oldest);
+    uint32_t middleAt = PositionOf(triangles[start].vertices, middle);
     for (;;)
     {
         const StripTriangle& triangle = triangles[current];
-        uint32_t newest = triangle.vertices[0];
-        for (uint32_t vertex : triangle.vertices)
-            if (vertex != oldest && vertex != middle)
-                newest = vertex;
+        const uint32_t newest = triangle.vertices[3 - oldestAt - middleAt];
+        faces[length - 2] = current;
         strip[length++] = newest;
-        faces[faceCount++] = current;
-        m_Trial[current] = m_TrialStamp;
+        marks[current] = stamp;
 
-        const int32_t edge = FindEdge(triangle, middle, newest);
-        if (edge < 0)
-            break;
-        const uint32_t link = triangle.links[edge];
+        const uint32_t link = triangle.links[2 - oldestAt];
         if (link == kNoNeighbour)
             break;
         parity ^= 1;
         const uint32_t next = link & (kMaxStripTriangles - 1);
-        if (IsDone(next))
+        if (marks[next] >= stamp)
             break;
-        // The neighbour must run the shared edge the way the strip's winding needs at this parity.
-        const uint32_t from = parity == 0 ? middle : newest;
-        const uint32_t to = parity == 0 ? newest : middle;
-        const uint32_t* v = triangles[next].vertices;
-        const bool traverses =
-            (v[0] == from && v[1] == to) || (v[1] == from && v[2] == to) || (v[2] == from && v[0] == to);
-        if (!traverses)
+        const uint32_t edge = link >> 30;
+        const uint32_t nextMiddleAt = kMiddleAt[parity][edge];
+        if (triangles[next].vertices[nextMiddleAt] != middle)
             break;
-        oldest = middle;
+        oldestAt = nextMiddleAt;
+        middleAt = kNewestAt[parity][edge];
         middle = newest;
         current = next;
     }
@@ -402,8 +519,9 @@ uint32_t TriangleStripifier::ComputeBestStrip(uint32_t start)
     uint32_t length = lengths[best];
     uint32_t* strip = m_Strips[best].data() + 1;
     const uint32_t* faces = m_Faces[best].data();
+    uint32_t* marks = m_Marks.data();
     for (uint32_t i = 0; i + 2 < length; ++i)
-        m_Done[faces[i]] = 1;
+        marks[faces[i]] = kDone;
     const uint32_t used = length - 2;
 
     // Orientation: the strip must start with the winding of its triangles.
@@ -433,7 +551,7 @@ uint32_t TriangleStripifier::ComputeBestStrip(uint32_t start)
 bool TriangleStripifier::Compute(StripResult& result)
 {
     const uint32_t triangleCount = m_Adjacency.GetTriangleCount();
-    if (!m_Done.resize(triangleCount, 0) || !m_Trial.resize(triangleCount, 0))
+    if (!m_Marks.resize(triangleCount, 0))
         return false;
     for (uint32_t k = 0; k < 3; ++k)
     {
@@ -444,22 +562,23 @@ bool TriangleStripifier::Compute(StripResult& result)
     dynamic_array<uint32_t> connectivity(kLabelTempAlloc);
     if (!connectivity.resize_uninitialized(triangleCount))
         return false;
+    const StripTriangle* triangles = m_Adjacency.GetTriangles();
     for (uint32_t t = 0; t < triangleCount; ++t)
     {
-        uint32_t linked = 0;
-        for (uint32_t link : m_Adjacency.GetTriangle(t).links)
-            linked += link != kNoNeighbour ? 1 : 0;
-        connectivity[t] = linked;
+        const uint32_t* links = triangles[t].links;
+        connectivity[t] = uint32_t(links[0] != kNoNeighbour) + uint32_t(links[1] != kNoNeighbour) +
+                          uint32_t(links[2] != kNoNeighbour);
     }
     RadixSort sorter;
     sorter.Sort(connectivity.data(), triangleCount, true);
     const uint32_t* order = sorter.GetRanks();
 
+    const uint32_t* marks = m_Marks.data();
     uint32_t used = 0;
     for (uint32_t i = 0; i < triangleCount && used < triangleCount; ++i)
     {
         const uint32_t triangle = order[i];
-        if (m_Done[triangle])
+        if (marks[triangle] == kDone)
             continue;
         used += ComputeBestStrip(triangle);
         ++result.stripCount;
@@ -469,43 +588,55 @@ bool TriangleStripifier::Compute(StripResult& result)
     return m_Indices.Flatten(result.indices) && m_Lengths.Flatten(result.lengths);
 }
 
-// One strip from all: degenerate joints between strips, keeping every strip's parity.
+// One strip from all: degenerate joints between strips, keeping every strip's parity. The joined length
+// is worked out first so the output is sized once, exactly.
 bool JoinStrips(const StripResult& strips, dynamic_array<uint32_t>& joined)
 {
     joined.clear();
     if (strips.stripCount == 0)
         return false;
-    // Each joint adds at most three indices.
-    if (!joined.resize_uninitialized(strips.indices.size() + 3 * strips.stripCount))
-        return false;
-    uint32_t* out = joined.data();
-    uint32_t total = 0;
-    uint32_t start = 0;
-    for (uint32_t s = 0; s < strips.stripCount; ++s)
+    const uint32_t* indices = strips.indices.data();
+    const uint32_t* lengths = strips.lengths.data();
+    uint32_t total = lengths[0];
+    uint32_t start = lengths[0];
+    for (uint32_t s = 1; s < strips.stripCount; ++s)
     {
-        const uint32_t* strip = strips.indices.data() + start;
-        uint32_t length = strips.lengths[s];
+        const uint32_t* strip = indices + start;
+        total += 2;
+        // An odd joint takes the strip's first index once more, or drops it where the second repeats it.
+        if (total & 1)
+            total = strip[0] != strip[1] ? total + 1 : total - 1;
+        total += lengths[s];
+        start += lengths[s];
+    }
+    if (!joined.reserve(total) || !joined.resize_uninitialized(total))
+        return false;
+
+    uint32_t* out = joined.data();
+    std::memcpy(out, indices, size_t(lengths[0]) * sizeof(uint32_t));
+    uint32_t written = lengths[0];
+    start = lengths[0];
+    for (uint32_t s = 1; s < strips.stripCount; ++s)
+    {
+        const uint32_t* strip = indices + start;
+        uint32_t length = lengths[s];
         start += length;
-        if (s > 0)
+        out[written] = out[written - 1];
+        out[written + 1] = strip[0];
+        written += 2;
+        if (written & 1)
         {
-            out[total] = out[total - 1];
-            out[total + 1] = strip[0];
-            total += 2;
-            if (total & 1)
+            if (strip[0] != strip[1])
+                out[written++] = strip[0];
+            else
             {
-                if (strip[0] != strip[1])
-                    out[total++] = strip[0];
-                else
-                {
-                    ++strip;
-                    --length;
-                }
+                ++strip;
+                --length;
             }
         }
-        std::memcpy(out + total, strip, size_t(length) * sizeof(uint32_t));
-        total += length;
+        std::memcpy(out + written, strip, size_t(length) * sizeof(uint32_t));
+        written += length;
     }
-    joined.resize_uninitialized(total);
     return true;
 }
 
@@ -590,12 +721,11 @@ bool Stripify(const uint32_t* indices, uint32_t indexCount, dynamic_array<uint32
         if (!stripifier.Compute(strips))
             return false;
     }
-    dynamic_array<uint32_t> joined(kLabelTempAlloc);
-    if (!JoinStrips(strips, joined))
+    if (!JoinStrips(strips, output))
+    {
+        output.clear();
         return false;
-    if (!output.reserve(joined.size()))
-        return false;
-    output.assign(joined.begin(), joined.end());
+    }
     return true;
 }
 

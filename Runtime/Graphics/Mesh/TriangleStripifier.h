@@ -19,13 +19,6 @@ struct StripTriangle
 constexpr uint32_t kNoNeighbour = 0xFFFFFFFFu;
 constexpr uint32_t kMaxStripTriangles = 1u << 30;
 
-struct StripEdge
-{
-    uint32_t smaller;
-    uint32_t larger;
-    uint32_t triangle;
-};
-
 // Sorts 32-bit keys by their bytes, keeping its ranks (the permutation that sorts the keys) between calls:
 // a second call over other keys of the same items refines the first order stably.
 class RadixSort
@@ -37,7 +30,7 @@ public:
 
     // signedKeys orders the keys as signed integers.
     RadixSort& Sort(const uint32_t* keys, uint32_t count, bool signedKeys);
-    const uint32_t* GetRanks() const { return m_Ranks.data(); }
+    const uint32_t* GetRanks() const { return m_Ranks[m_Current].data(); }
 
     // A key beside the rank it sorts, as the passes move them.
     struct KeyRank
@@ -47,10 +40,15 @@ public:
     };
 
 private:
-    dynamic_array<uint32_t> m_Ranks{kLabelTempAlloc};
+    // Two rank arrays: a sort of one pass moves the ranks from one into the other.
+    dynamic_array<uint32_t> m_Ranks[2] = {dynamic_array<uint32_t>(kLabelTempAlloc),
+                                          dynamic_array<uint32_t>(kLabelTempAlloc)};
     dynamic_array<KeyRank> m_PairsA{kLabelTempAlloc};
     dynamic_array<KeyRank> m_PairsB{kLabelTempAlloc};
+    uint32_t m_Current = 0;
     uint32_t m_Count = 0;
+    // The ranks are still 0, 1, ..., count - 1, so the keys can be read in place.
+    bool m_Identity = false;
 };
 
 // The triangles with their edge links, built from triangles without repeated vertices (Stripify leaves

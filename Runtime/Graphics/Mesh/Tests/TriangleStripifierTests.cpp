@@ -11,6 +11,17 @@ namespace
 {
 using Triangle = std::array<uint32_t, 3>;
 
+// A generator of our own, so the fixtures below are the same with every standard library.
+struct FixtureRandom
+{
+    uint32_t state;
+    uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+};
+
 std::vector<uint32_t> ToVector(const dynamic_array<uint32_t>& values)
 {
     return std::vector<uint32_t>(values.begin(), values.end());
@@ -172,6 +183,40 @@ TEST(RadixSort, KeepsItsRanksAndOrdersSignedKeys)
               (std::vector<uint32_t>{5, 3, 1, 2, 4, 0}));
 }
 
+// Larger key sets take every kind of pass (from the ranks, pair to pair, into the ranks, the signed top
+// byte); the ranks must be a stable sort of the keys, refined over successive calls.
+TEST(RadixSort, MatchesAStableSortOverManyPassesAndRefinements)
+{
+    FixtureRandom random{42};
+    struct Case
+    {
+        uint32_t count;
+        uint32_t mask;
+        bool signedKeys;
+    };
+    const Case cases[] = {{1000, 0xFFFFFFFFu, true}, {1003, 0xFFFFFFFFu, false}, {4097, 0x00FF0F0Fu, true},
+                          {257, 0x80000003u, true},  {999, 0x0000FF00u, false},  {2, 0xFFFFFFFFu, true}};
+    for (const Case& c : cases)
+    {
+        RadixSort sorter;
+        std::vector<uint32_t> expected(c.count);
+        for (uint32_t i = 0; i < c.count; ++i)
+            expected[i] = i;
+        for (uint32_t round = 0; round < 3; ++round)
+        {
+            std::vector<uint32_t> keys(c.count);
+            for (uint32_t& key : keys)
+                key = (random.Next() ^ (random.Next() << 24)) & c.mask;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](uint32_t a, uint32_t b)
+                             { return c.signedKeys ? int32_t(keys[a]) < int32_t(keys[b]) : keys[a] < keys[b]; });
+            sorter.Sort(keys.data(), c.count, c.signedKeys);
+            ASSERT_EQ(std::vector<uint32_t>(sorter.GetRanks(), sorter.GetRanks() + c.count), expected)
+                << c.count << " keys, round " << round;
+        }
+    }
+}
+
 TEST(TriangleAdjacency, LinksSharedEdgesWithTheNeighboursEdgeNumber)
 {
     const uint32_t triangles[6] = {0, 1, 2, 2, 1, 3};
@@ -229,6 +274,126 @@ TEST(Stripify, RandomGridPatchesExpandToTheirOwnTriangles)
         const std::vector<uint32_t> list = Expand32(ToVector(strip));
         ASSERT_EQ(CanonicalTriangles(list), CanonicalTriangles(indices)) << "patch " << patch;
         EXPECT_EQ(CountStripTriangles32(strip.data(), strip.size()), input.size());
+    }
+}
+} // namespace
+
+namespace
+{
+// width x height quads wound one way, two triangles each.
+std::vector<uint32_t> MakeGridIndices(uint32_t width, uint32_t height)
+{
+    std::vector<uint32_t> indices;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint32_t a = y * (width + 1) + x;
+            const uint32_t b = a + 1;
+            const uint32_t c = a + width + 1;
+            const uint32_t d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    return indices;
+}
+
+// A patch with holes, flipped diagonals, a few triangles wound against the rest and degenerate ones, in
+// shuffled order with rotated starts.
+std::vector<uint32_t> MakeIrregularIndices(uint32_t width, uint32_t height, uint32_t seed)
+{
+    FixtureRandom random{seed};
+    std::vector<Triangle> triangles;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            if (random.Next() % 9 == 0)
+                continue;
+            const uint32_t a = y * (width + 1) + x;
+            const uint32_t b = a + 1;
+            const uint32_t c = a + width + 1;
+            const uint32_t d = c + 1;
+            const bool reversed = random.Next() % 13 == 0;
+            if (random.Next() & 1)
+            {
+                triangles.push_back(reversed ? Triangle{a, b, c} : Triangle{a, c, b});
+                triangles.push_back({b, c, d});
+            }
+            else
+            {
+                triangles.push_back({a, d, b});
+                triangles.push_back(reversed ? Triangle{a, d, c} : Triangle{a, c, d});
+            }
+            if (random.Next() % 17 == 0)
+                triangles.push_back({a, a, d});
+        }
+    for (size_t i = triangles.size(); i > 1; --i)
+        std::swap(triangles[i - 1], triangles[random.Next() % i]);
+    std::vector<uint32_t> indices;
+    for (const Triangle& t : triangles)
+    {
+        const uint32_t r = random.Next() % 3;
+        indices.insert(indices.end(), {t[r], t[(r + 1) % 3], t[(r + 2) % 3]});
+    }
+    return indices;
+}
+
+// A closed torus of rings x segments quads with alternating diagonals: no boundary edge at all.
+std::vector<uint32_t> MakeTorusIndices(uint32_t rings, uint32_t segments)
+{
+    std::vector<uint32_t> indices;
+    for (uint32_t r = 0; r < rings; ++r)
+        for (uint32_t s = 0; s < segments; ++s)
+        {
+            const uint32_t a = r * segments + s;
+            const uint32_t b = r * segments + (s + 1) % segments;
+            const uint32_t c = ((r + 1) % rings) * segments + s;
+            const uint32_t d = ((r + 1) % rings) * segments + (s + 1) % segments;
+            if ((r + s) & 1)
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            else
+                indices.insert(indices.end(), {a, d, b, a, c, d});
+        }
+    return indices;
+}
+
+uint64_t HashIndices(const dynamic_array<uint32_t>& values)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint32_t value : values)
+        for (uint32_t shift = 0; shift < 32; shift += 8)
+            hash = (hash ^ ((value >> shift) & 0xFF)) * 0x100000001B3ull;
+    return hash;
+}
+
+// The strips of larger meshes stay exactly what they were when first recorded: start triangles, trial
+// order, orientation and joints all change them, so any change to the tracking shows here.
+TEST(Stripify, LargerMeshesKeepTheirRecordedStrips)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> indices;
+        uint32_t length;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"grid 50 x 100", MakeGridIndices(50, 100), 10199, 0x84573218380E68FCull},
+        {"grid 7 x 3", MakeGridIndices(7, 3), 52, 0x13C40EC9C48D336Dull},
+        {"irregular 40 x 30", MakeIrregularIndices(40, 30, 7), 4551, 0x91D22A3948E17E84ull},
+        {"irregular 9 x 11", MakeIrregularIndices(9, 11, 99), 375, 0xF4229F05906E349Bull},
+        {"torus 24 x 36", MakeTorusIndices(24, 36), 2614, 0x2EACF1A65039D8A7ull},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint32_t> strip;
+        ASSERT_TRUE(Stripify(c.indices.data(), uint32_t(c.indices.size()), strip)) << c.name;
+        EXPECT_EQ(strip.size(), c.length) << c.name;
+        EXPECT_EQ(HashIndices(strip), c.hash) << c.name;
+        std::vector<uint32_t> drawn;
+        for (size_t i = 0; i + 2 < c.indices.size(); i += 3)
+            if (c.indices[i] != c.indices[i + 1] && c.indices[i] != c.indices[i + 2] &&
+                c.indices[i + 1] != c.indices[i + 2])
+                drawn.insert(drawn.end(), c.indices.begin() + i, c.indices.begin() + i + 3);
+        EXPECT_EQ(CanonicalTriangles(Expand32(ToVector(strip))), CanonicalTriangles(drawn)) << c.name;
     }
 }
 } // namespace
