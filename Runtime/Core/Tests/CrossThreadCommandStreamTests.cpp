@@ -1,10 +1,12 @@
 #include "Runtime/Core/Threads/CrossThreadCommandStream.h"
+#include "Runtime/Core/Threads/ProcessWideBarrier.h"
 #include "Runtime/Core/Threads/SleepSeconds.h"
 #include "Tests/Support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -370,4 +372,40 @@ TEST(CrossThreadCommandStream, AReaderWaitingOnAnAbandonedStreamGivesUp)
     reader.join();
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(stream.GetReadPointer(4), nullptr); // and at once from then on
+}
+
+TEST(CrossThreadCommandStream, SidesThatSleepAtEveryTurnAreAlwaysWoken)
+{
+    // Publishes carry no locked instruction where the system has a process-wide barrier: a wake-up lost
+    // between a publish and the other side's last check would hang this test. The reader sleeps after
+    // one check, and the ring is so small that the writer sleeps too.
+    if (IsProcessWideBarrierAvailable())
+        EXPECT_TRUE(ProcessWideBarrier());
+    CrossThreadCommandStream stream(CrossThreadCommandStream::kModeRing, 64, kLabelDefault);
+    stream.SetSpinCount(1);
+    constexpr uint32_t kWords = 30000;
+    uint32_t mismatches = 0;
+    std::thread reader(
+        [&]
+        {
+            for (uint32_t i = 0; i < kWords; ++i)
+            {
+                mismatches += stream.ReadValue<uint32_t>() != i ? 1 : 0;
+                if (i % 3 == 0)
+                    stream.PublishReads();
+                if (i % 1024 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    uint32_t refused = 0;
+    for (uint32_t i = 0; i < kWords; ++i)
+    {
+        refused += stream.WriteValue(i) ? 0 : 1;
+        stream.PublishWrites();
+        if (i % 4096 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    reader.join();
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(mismatches, 0u);
 }

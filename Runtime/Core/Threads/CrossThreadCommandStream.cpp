@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/CoreLogSink.h"
 #include "Runtime/Core/Logging/LogMessage.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Core/Threads/ProcessWideBarrier.h"
 
 #include <sys/time.h>
 
@@ -100,6 +101,7 @@ void CrossThreadCommandStream::Reset()
     m_ReaderWaitCallback = nullptr;
     m_WriterWaitCallback = nullptr;
     m_ReaderIdleCallback = nullptr;
+    m_AsymmetricBarrier = false;
     m_PublishedRead.value.store(0);
     m_PublishedWrite.value.store(0);
     m_Reader = View();
@@ -138,6 +140,7 @@ bool CrossThreadCommandStream::Create(int32_t mode, uint32_t size, MemoryLabel l
         m_ReaderSemaphore = VELTO_NEW(Semaphore, kLabelThread)();
         if (m_WriterSemaphore == nullptr || m_ReaderSemaphore == nullptr)
             return false;
+        m_AsymmetricBarrier = IsProcessWideBarrierAvailable();
     }
     return true;
 }
@@ -281,6 +284,17 @@ void CrossThreadCommandStream::BlockUntilReached(std::atomic<int32_t>& ownWaitin
         // The target before the flag: the other side reads them in the opposite order.
         ownTarget.store(target);
         ownWaiting.store(1);
+        // The other side's publishes carry no full barrier: this one makes them visible before the check
+        // below, or makes the flag visible to the other side's next check. Refused, the side must not
+        // sleep on a check it cannot trust.
+        if (m_AsymmetricBarrier && !ProcessWideBarrier())
+        {
+            if (TakeWaitingFlag(ownWaiting))
+            {
+                Pause();
+                continue;
+            }
+        }
         // The other side may have moved between the check above and the flag: take the flag back and
         // let the wait below return at once.
         if ((Reached(watched.load(), target) || m_ReaderGone.load()) && TakeWaitingFlag(ownWaiting))

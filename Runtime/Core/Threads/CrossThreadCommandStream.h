@@ -146,8 +146,9 @@ public:
     void PublishWrites() { PublishWritePosition(m_Writer.position + m_Writer.base); }
     void PublishWritePosition(uint32_t cumulativePosition)
     {
-        // Sequentially consistent, so the check of the reader's flag cannot pass the store.
-        m_PublishedWrite.value.store(cumulativePosition);
+        // The check of the reader's flag must not pass the store: either a full barrier here, or, when the
+        // system has a process-wide barrier, a compiler barrier here and that barrier in the sleeper.
+        StorePublished(m_PublishedWrite.value, cumulativePosition);
         if (m_ReaderWaiting.load() == 1)
             WakeIfReached(m_ReaderWaiting, m_ReaderTarget, cumulativePosition, m_ReaderSemaphore);
     }
@@ -196,7 +197,7 @@ public:
     void PublishReads()
     {
         const uint32_t position = m_Reader.position + m_Reader.base;
-        m_PublishedRead.value.store(position);
+        StorePublished(m_PublishedRead.value, position);
         if (m_WriterWaiting.load() == 1)
             WakeIfReached(m_WriterWaiting, m_WriterTarget, position, m_WriterSemaphore);
     }
@@ -225,6 +226,16 @@ protected:
     [[gnu::visibility("hidden")]] const void* GetReadPointerAfterWait(uint32_t size);
     void LockBlock();
     void UnlockBlock() { m_BlockLock.store(0); }
+    void StorePublished(std::atomic<uint32_t>& published, uint32_t position)
+    {
+        if (m_AsymmetricBarrier)
+        {
+            published.store(position, std::memory_order_release);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        else
+            published.store(position);
+    }
 
     int32_t m_Mode = kModeReadOnly;
     uint8_t* m_OwnedBuffer = nullptr;
@@ -249,6 +260,9 @@ protected:
     WaitCallback m_WriterWaitCallback = nullptr;
     IdleCallback m_ReaderIdleCallback = nullptr;
     std::atomic<bool> m_ReaderGone{false};
+    // Publishing sides store without a locked instruction; a side about to sleep runs the process-wide
+    // barrier before its last check instead.
+    bool m_AsymmetricBarrier = false;
 
     // Each on its own cache line, so writer and reader share none in the fast path.
     struct alignas(64) PublishedPosition

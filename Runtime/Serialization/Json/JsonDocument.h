@@ -79,6 +79,35 @@ private:
     uint32_t m_ErrorOffset = 0;
 };
 
+// The handler that JsonValueBuilder's generators drive: RapidJSON's SAX calls (Null, Bool, Int, Uint,
+// Int64, Uint64, Double, String, Key, StartObject, EndObject, StartArray, EndArray). A name or string
+// passed with copy false is referenced, not copied.
+using JsonValueHandler = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonAllocator, JsonAllocator>;
+
+// Builds one value from SAX events, with every object and array holding exactly its members and
+// elements: AddMember gives each new object room for 16 members, which for many small records costs
+// far more memory than their members. generator(handler) sends the events of one value and answers
+// true; then the value replaces target (whose old value is freed) and the call answers true. A
+// generator answering false leaves target as it was, and everything built is freed. valueHint is a
+// guess at the most values open at once (the handler's stack grows past it).
+template <typename Generator>
+bool BuildJsonValue(JsonValue& target, uint32_t valueHint, Generator&& generator)
+{
+    JsonAllocator allocator;
+    JsonValueHandler handler(&allocator, size_t(valueHint) * sizeof(JsonValue), &allocator);
+    bool succeeded = false;
+    auto run = [&](JsonValueHandler& h)
+    {
+        succeeded = generator(h);
+        return succeeded;
+    };
+    handler.Populate(run);
+    if (!succeeded)
+        return false;
+    target.Swap(handler);
+    return true;
+}
+
 // Parses the NUL-terminated text into the document and returns the error code (0 on success). In situ,
 // strings are decoded inside the text, which must then outlive the document unchanged; otherwise they are
 // copied. NaN, Inf, Infinity (optionally negative) read as doubles; UTF-8 is not validated; one value

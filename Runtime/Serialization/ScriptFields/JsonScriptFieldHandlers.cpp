@@ -886,21 +886,24 @@ void WriteInlineElements(Writer& writer, const ScriptFieldCommand& command, cons
         WriteNamed(writer, command.name, command.metaFlags, rapidjson::kArrayType,
                    [&]
                    {
-                       JsonValue& array = *writer.GetCurrentNode();
-                       JsonAllocator& allocator = writer.GetAllocator();
-                       array.Reserve(count, allocator);
-                       for (uint32_t i = 0; i < count; ++i)
-                       {
-                           const float* components = reinterpret_cast<const float*>(&elements[i]);
-                           JsonValue element(rapidjson::kObjectType);
-                           for (uint32_t c = 0; c < kComponents; ++c)
-                           {
-                               JsonValue number;
-                               number.SetDouble(double(components[c]));
-                               element.AddMember(rapidjson::StringRef(kComponentNames[c], 1), number, allocator);
-                           }
-                           array.PushBack(element, allocator);
-                       }
+                       // Objects of exactly their members: grown by AddMember each would hold room for 16.
+                       BuildJsonValue(*writer.GetCurrentNode(), count + 2 * kComponents + 2,
+                                      [&](JsonValueHandler& handler)
+                                      {
+                                          handler.StartArray();
+                                          for (uint32_t i = 0; i < count; ++i)
+                                          {
+                                              const float* components = reinterpret_cast<const float*>(&elements[i]);
+                                              handler.StartObject();
+                                              for (uint32_t c = 0; c < kComponents; ++c)
+                                              {
+                                                  handler.Key(kComponentNames[c], 1, false);
+                                                  handler.Double(double(components[c]));
+                                              }
+                                              handler.EndObject(kComponents);
+                                          }
+                                          return handler.EndArray(count);
+                                      });
                    });
         return;
     }

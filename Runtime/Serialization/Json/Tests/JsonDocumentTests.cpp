@@ -259,3 +259,135 @@ TEST(JsonDocument, APrinterThatRefusesAValueGivesNoText)
     EXPECT_NE(log.Lines()[0].mode & kLogModeError, 0u);
     EXPECT_TRUE(log.Contains("JSON could not be printed"));
 }
+
+namespace
+{
+const char kReferencedText[] = "ref";
+const char kCopiedName[] = "inner";
+
+// One tree of every kind of value, sent as SAX events: scalars, strings referenced and copied, nested
+// records and an array of records.
+bool SendSample(JsonValueHandler& h)
+{
+    h.StartObject();
+    h.Key("scalars", 7, false);
+    h.StartArray();
+    h.Null();
+    h.Bool(true);
+    h.Int(-3);
+    h.Uint(4000000000u);
+    h.Int64(-5000000000ll);
+    h.Uint64(18446744073709551615ull);
+    h.Double(0.1);
+    h.Double(double(NAN));
+    h.Double(-0.0);
+    h.String(kReferencedText, 3, false);
+    h.String("copied \"text\"", 13, true);
+    h.EndArray(11);
+    h.Key("record", 6, false);
+    h.StartObject();
+    h.Key(kCopiedName, 5, true);
+    h.StartObject();
+    h.Key("deep", 4, false);
+    h.StartObject();
+    h.EndObject(0);
+    h.Key("empty", 5, false);
+    h.StartArray();
+    h.EndArray(0);
+    h.EndObject(2);
+    h.Key("n", 1, false);
+    h.Int(1);
+    h.EndObject(2);
+    h.Key("records", 7, false);
+    h.StartArray();
+    for (int i = 0; i < 20; ++i)
+    {
+        h.StartObject();
+        h.Key("x", 1, false);
+        h.Double(0.5 * i);
+        h.Key("y", 1, false);
+        h.Double(-0.25 * i);
+        h.Key("x", 1, false); // a repeated name stays a second member
+        h.Int(i);
+        h.EndObject(3);
+    }
+    h.EndArray(20);
+    return h.EndObject(3);
+}
+
+// The same tree grown member by member and element by element.
+void AddSample(JsonValue& root, JsonAllocator& a)
+{
+    root.SetObject();
+    JsonValue scalars(rapidjson::kArrayType);
+    scalars.PushBack(JsonValue(), a).PushBack(JsonValue(true), a).PushBack(JsonValue(-3), a);
+    scalars.PushBack(JsonValue(4000000000u), a).PushBack(JsonValue(int64_t(-5000000000ll)), a);
+    scalars.PushBack(JsonValue(uint64_t(18446744073709551615ull)), a).PushBack(JsonValue(0.1), a);
+    scalars.PushBack(JsonValue(double(NAN)), a).PushBack(JsonValue(-0.0), a);
+    scalars.PushBack(JsonValue(rapidjson::StringRef("ref")), a);
+    scalars.PushBack(JsonValue("copied \"text\"", a), a);
+    root.AddMember("scalars", scalars, a);
+    JsonValue deep(rapidjson::kObjectType);
+    JsonValue inner(rapidjson::kObjectType);
+    inner.AddMember("deep", deep, a);
+    inner.AddMember("empty", JsonValue(rapidjson::kArrayType), a);
+    JsonValue record(rapidjson::kObjectType);
+    record.AddMember(JsonValue("inner", a), inner, a);
+    record.AddMember("n", 1, a);
+    root.AddMember("record", record, a);
+    JsonValue records(rapidjson::kArrayType);
+    for (int i = 0; i < 20; ++i)
+    {
+        JsonValue element(rapidjson::kObjectType);
+        element.AddMember("x", 0.5 * i, a);
+        element.AddMember("y", -0.25 * i, a);
+        element.AddMember("x", i, a);
+        records.PushBack(element, a);
+    }
+    root.AddMember("records", records, a);
+}
+} // namespace
+
+TEST(JsonDocument, ValuesBuiltFromEventsPrintAsValuesGrownMemberByMember)
+{
+    JsonDocument grown;
+    AddSample(grown.Root(), grown.GetAllocator());
+    JsonDocument built;
+    ASSERT_TRUE(BuildJsonValue(built.Root(), 4, SendSample)); // a small hint: the stack grows
+    EXPECT_EQ(Print(built.Root(), false), Print(grown.Root(), false));
+    EXPECT_EQ(Print(built.Root(), true), Print(grown.Root(), true));
+    EXPECT_NE(Print(built.Root(), false).find("{\"x\":9.5,\"y\":-4.75,\"x\":19}]}"), std::string::npos);
+    // Arrays hold exactly their elements; a referenced text is not copied, a copied name is.
+    EXPECT_EQ(built.Root()["records"].Capacity(), 20u);
+    EXPECT_EQ(built.Root()["scalars"].Capacity(), 11u);
+    EXPECT_EQ(built.Root()["scalars"][9].GetString(), kReferencedText);
+    const JsonValue& record = built.Root()["record"];
+    EXPECT_NE(record.MemberBegin()->name.GetString(), kCopiedName);
+    EXPECT_STREQ(record.MemberBegin()->name.GetString(), "inner");
+}
+
+TEST(JsonDocument, AFailedBuildLeavesTheTargetAndFreesWhatWasBuilt)
+{
+    JsonDocument document;
+    ASSERT_EQ(ParseJsonDocument(document, "{\"kept\":[1,2]}"), kJsonParseErrorNone);
+    const bool built = BuildJsonValue(document.Root(), 8,
+                                      [](JsonValueHandler& h)
+                                      {
+                                          h.StartObject();
+                                          h.Key("name", 4, true);
+                                          h.String("a copied string that is freed", 29, true);
+                                          return false;
+                                      });
+    EXPECT_FALSE(built);
+    EXPECT_EQ(Print(document.Root(), false), "{\"kept\":[1,2]}");
+    // An empty array target takes the built array whole.
+    JsonValue array(rapidjson::kArrayType);
+    ASSERT_TRUE(BuildJsonValue(array, 4,
+                               [](JsonValueHandler& h)
+                               {
+                                   h.StartArray();
+                                   h.Double(2.0);
+                                   return h.EndArray(1);
+                               }));
+    EXPECT_EQ(Print(array, false), "[2.0]");
+}

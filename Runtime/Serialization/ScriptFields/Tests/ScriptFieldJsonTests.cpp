@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -780,3 +781,41 @@ TEST_F(ScriptFieldJson, Python3ReadsTheWrittenTexts)
     std::remove(path.c_str());
 }
 } // namespace
+
+TEST_F(ScriptFieldJson, Vector3ArrayElementsPrintAsASingleVector3FieldDoes)
+{
+    const Vector3f points[] = {{1.0f, 2.5f, -0.0f}, {0.1f, 1e30f, -3.75e-20f}, {0.0f, -1.0f, 123456.789f}};
+    MonoObject* bulk = NewCase("Bulk");
+    ASSERT_EQ(Overwrite(bulk, R"({"points": [{}, {}, {}]})"), "");
+    MonoObject* array = ReferenceOf(bulk, "points");
+    ASSERT_EQ(Length(array), 3u);
+    std::memcpy(Elements<Vector3f>(array), points, sizeof(points));
+
+    // Each element as the plain path writes a Vector3 field.
+    MonoObject* values = NewCase("Values");
+    std::string expected = "\"points\":[";
+    for (const Vector3f& point : points)
+    {
+        FieldOf<Vector3f>(values, "position") = point;
+        const std::string text = ToJson(values);
+        const size_t start = text.find("\"position\":") + std::strlen("\"position\":");
+        const size_t end = text.find('}', start) + 1;
+        expected += text.substr(start, end - start) + (&point != &points[2] ? "," : "]");
+    }
+    const std::string compact = ToJson(bulk);
+    EXPECT_NE(compact.find(expected), std::string::npos) << compact << "\n" << expected;
+    EXPECT_NE(compact.find("{\"x\":1.0,\"y\":2.5,\"z\":-0.0}"), std::string::npos) << compact;
+    const std::string pretty = ToJson(bulk, true);
+    EXPECT_NE(pretty.find("\"points\": [\n        {\n            \"x\": 1.0,\n            \"y\": 2.5,\n"),
+              std::string::npos)
+        << pretty;
+
+    // And the text reads back to the same bits.
+    MonoObject* copy = NewCase("Bulk");
+    ASSERT_EQ(Overwrite(copy, compact), "");
+    ASSERT_EQ(Length(ReferenceOf(copy, "points")), 3u);
+    EXPECT_EQ(std::memcmp(Elements<Vector3f>(ReferenceOf(copy, "points")), points, sizeof(points)), 0);
+    // An empty array prints as one.
+    ASSERT_EQ(Overwrite(bulk, R"({"points": []})"), "");
+    EXPECT_NE(ToJson(bulk).find("\"points\":[]"), std::string::npos);
+}
