@@ -11,7 +11,6 @@
 #include "Runtime/Mono/MonoFunctionTable.h"
 #include "Runtime/Objects/GameObjects/DelayedCallManager.h"
 
-#include <cstring>
 #include <new>
 
 namespace
@@ -50,36 +49,33 @@ MonoString* RequireInvokeName(MonoString* const* name)
     return string;
 }
 
-// Whether every unit is ASCII, whose UTF-8 form is the units' low bytes: the runtime's conversion
-// gives the same bytes.
-bool IsAsciiName(const uint16_t* units, uint32_t length)
-{
-    uint16_t any = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        any |= units[i];
-    return (any & 0xFF80) == 0;
-}
-
 uint32_t FinishNameKey(uint32_t hash)
 {
     return hash != 0 ? hash : 1;
 }
 
-// Copies the ASCII units with a NUL after them and returns InvokeNameKey of the copy.
-uint32_t CopyAsciiName(const uint16_t* units, uint32_t length, char* copy)
+// Copies the units' low bytes with a NUL after them and sets *key to InvokeNameKey of the copy. False
+// when a unit is not ASCII: only for ASCII are the low bytes the name's UTF-8 form, as the runtime's
+// conversion would give it.
+bool CopyAsciiName(const uint16_t* units, uint32_t length, char* copy, uint32_t* key)
 {
     uint32_t hash = kNameKeyOffset;
-    uint32_t i = 0;
-    for (; i < length && units[i] != 0; ++i)
+    uint16_t any = 0;
+    bool nul = false;
+    for (uint32_t i = 0; i < length; ++i)
     {
-        copy[i] = char(units[i]);
-        hash = (hash ^ units[i]) * kNameKeyPrime;
+        const uint16_t unit = units[i];
+        any |= unit;
+        nul |= unit == 0;
+        copy[i] = char(unit);
+        hash = (hash ^ unit) * kNameKeyPrime;
     }
-    // What follows an embedded NUL is copied but, as for strcmp, not part of the key.
-    for (; i < length; ++i)
-        copy[i] = char(units[i]);
     copy[length] = '\0';
-    return FinishNameKey(hash);
+    if ((any & 0xFF80) != 0)
+        return false;
+    // The key stops at an embedded NUL, as strcmp does.
+    *key = nul ? MonoBehaviour::InvokeNameKey(copy) : FinishNameKey(hash);
+    return true;
 }
 
 // The name a query compares with, and its key: an ASCII name on the stack, another as the engine
@@ -91,11 +87,8 @@ public:
     {
         const uint32_t length = ManagedStringLength(string);
         const uint16_t* units = ManagedStringChars(string);
-        if (length < kStackNameUnits && IsAsciiName(units, length))
-        {
-            m_Key = CopyAsciiName(units, length, m_Stack);
+        if (length < kStackNameUnits && CopyAsciiName(units, length, m_Stack, &m_Key))
             m_Text = m_Stack;
-        }
         else
         {
             m_Converted = ConvertManagedStringToUtf8(string);
@@ -137,18 +130,26 @@ void MonoBehaviour::InvokeDelayed(MonoString* const* name, float delay, float re
     char* copy = nullptr;
     uint32_t key = 0;
     DelayedCallCleanup cleanup = &FreeInvokeName;
-    if (length < kPooledNameBytes && IsAsciiName(units, length))
+    if (length < kPooledNameBytes)
     {
         InvokeNamePool& pool = NamePool();
-        copy = static_cast<char*>(pool.blocks.Allocate());
-        if (copy == nullptr)
+        char* block = static_cast<char*>(pool.blocks.Allocate());
+        if (block == nullptr)
             return;
-        VELTO_UNPOISON_MEMORY(copy, kPooledNameBytes);
-        ++pool.live;
-        key = CopyAsciiName(units, length, copy);
-        cleanup = &FreePooledInvokeName;
+        VELTO_UNPOISON_MEMORY(block, kPooledNameBytes);
+        if (CopyAsciiName(units, length, block, &key))
+        {
+            copy = block;
+            cleanup = &FreePooledInvokeName;
+            ++pool.live;
+        }
+        else
+        {
+            pool.blocks.Deallocate(block);
+            VELTO_POISON_MEMORY(block + sizeof(void*), kPooledNameBytes - sizeof(void*));
+        }
     }
-    else
+    if (copy == nullptr)
     {
         copy = g_MonoFunctions.mono_string_to_utf8(string);
         if (copy == nullptr)
@@ -200,7 +201,15 @@ int32_t MonoBehaviour::InvokeCallback(Object* object, void* name)
 
 bool MonoBehaviour::InvokeNameMatches(void* name, void* wanted)
 {
-    return std::strcmp(static_cast<const char*>(name), static_cast<const char*>(wanted)) == 0;
+    // strcmp's equality; method names are short, and the library's call costs more than the loop.
+    const auto* a = static_cast<const unsigned char*>(name);
+    const auto* b = static_cast<const unsigned char*>(wanted);
+    for (; *a == *b; ++a, ++b)
+    {
+        if (*a == 0)
+            return true;
+    }
+    return false;
 }
 
 void MonoBehaviour::FreeInvokeName(void* name)
