@@ -200,16 +200,6 @@ MonoMethod* FindDefaultConstructor(MonoClass* klass)
     return nullptr;
 }
 
-void SetManagedObjectNativePointer(MonoObject* object, void* nativePointer)
-{
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kManagedObjectFieldOffset) = nativePointer;
-}
-
-void* GetManagedObjectNativePointer(MonoObject* object)
-{
-    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kManagedObjectFieldOffset);
-}
-
 MonoObject* BoxManagedValue(MonoClass* klass, void* value)
 {
     return g_Mono.mono_value_box(g_Mono.mono_domain_get(), klass, value);

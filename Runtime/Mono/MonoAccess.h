@@ -60,8 +60,15 @@ void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
 MonoMethod* FindDefaultConstructor(MonoClass* klass);
 // Runs the constructor found before (null: the lookup of RunDefaultConstructor), with its thread rule.
 void RunConstructor(MonoObject* object, MonoMethod* constructor, MonoObject** exception);
-void SetManagedObjectNativePointer(MonoObject* object, void* nativePointer);
-void* GetManagedObjectNativePointer(MonoObject* object);
+// The first field after the object header; inline, as every instance binding reads it.
+inline void SetManagedObjectNativePointer(MonoObject* object, void* nativePointer)
+{
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kManagedObjectFieldOffset) = nativePointer;
+}
+inline void* GetManagedObjectNativePointer(MonoObject* object)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kManagedObjectFieldOffset);
+}
 
 // Boxing.
 MonoObject* BoxManagedValue(MonoClass* klass, void* value);

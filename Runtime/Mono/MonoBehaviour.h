@@ -166,10 +166,17 @@ public:
     bool IsInvokingAny() const;
     // The delayed call's parts: the callback calls the named parameterless method when the instance
     // exists and always answers 1; the predicate compares two names byte for byte; the cleanup frees
-    // the name copy with the runtime's free function.
+    // the name copy with the runtime's free function, or gives a short ASCII name's copy, made by the
+    // engine, back to its pool. Each call carries the name's key (InvokeNameKey), so cancelling and
+    // asking by name look the calls up instead of walking the queue.
     static int32_t InvokeCallback(Object* object, void* name);
     static bool InvokeNameMatches(void* name, void* wanted);
     static void FreeInvokeName(void* name);
+    static void FreePooledInvokeName(void* name);
+    // The pooled name copies not yet given back.
+    static uint32_t GetPooledInvokeNameCount();
+    // A hash of the bytes before the NUL, never 0: names InvokeNameMatches calls equal have equal keys.
+    static uint32_t InvokeNameKey(const char* name);
 
     // ---- Messages and calls by name (ScriptMessages.cpp) ----
     // The dispatch table's handler and handles-message test for script behaviours.

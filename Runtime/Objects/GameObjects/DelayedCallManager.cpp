@@ -35,6 +35,11 @@ struct PendingCleanup
     DelayedCallCleanup cleanup;
     void* userData;
 };
+
+DelayedCallIndexKey IndexKeyOf(const DelayedCall& call)
+{
+    return {call.object, call.callback, call.matchKey};
+}
 } // namespace
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, CreationMode mode)
@@ -44,6 +49,75 @@ DelayedCallManager::DelayedCallManager(MemoryLabel label, CreationMode mode)
 
 DelayedCallManager::~DelayedCallManager() = default;
 
+uint32_t DelayedCallManager::Index::Home(const DelayedCallIndexKey& key) const
+{
+    const uint32_t callback = uint32_t(reinterpret_cast<uintptr_t>(key.callback));
+    uint32_t hash = (key.matchKey ^ (uint32_t(key.object) * 0x9E3779B1u) ^ (callback >> 4)) * 0x9E3779B1u;
+    return (hash ^ (hash >> 16)) & m_Mask;
+}
+
+void DelayedCallManager::Index::Grow()
+{
+    dynamic_array<Slot> old(std::move(m_Slots));
+    const uint32_t size = old.empty() ? 16u : old.size() * 2;
+    m_Slots = dynamic_array<Slot>(kLabelManager);
+    if (!m_Slots.resize(size, Slot{}))
+        std::abort(); // the allocation has reported the failure
+    m_Mask = size - 1;
+    m_Count = 0;
+    for (const Slot& slot : old)
+    {
+        if (slot.key.matchKey != 0)
+            Add(slot.key, slot.call);
+    }
+}
+
+void DelayedCallManager::Index::Add(const DelayedCallIndexKey& key, Queue::iterator call)
+{
+    if ((m_Count + 1) * 2 > m_Slots.size())
+        Grow();
+    uint32_t i = Home(key);
+    while (m_Slots[i].key.matchKey != 0)
+        i = (i + 1) & m_Mask;
+    m_Slots[i] = Slot{key, call};
+    ++m_Count;
+}
+
+void DelayedCallManager::Index::Remove(const DelayedCallIndexKey& key, Queue::iterator call)
+{
+    if (m_Count == 0)
+        return;
+    uint32_t hole = Home(key);
+    for (;; hole = (hole + 1) & m_Mask)
+    {
+        const Slot& slot = m_Slots[hole];
+        if (slot.key.matchKey == 0)
+            return;
+        if (slot.call == call)
+            break;
+    }
+    // Backward shift: a later slot of the run moves into the hole unless its home lies after the hole,
+    // so no probe meets an empty slot before its entry.
+    for (uint32_t next = (hole + 1) & m_Mask; m_Slots[next].key.matchKey != 0; next = (next + 1) & m_Mask)
+    {
+        const uint32_t home = Home(m_Slots[next].key);
+        if (((next - home) & m_Mask) >= ((next - hole) & m_Mask))
+        {
+            m_Slots[hole] = m_Slots[next];
+            hole = next;
+        }
+    }
+    m_Slots[hole].key.matchKey = 0;
+    --m_Count;
+}
+
+void DelayedCallManager::Index::Clear()
+{
+    for (Slot& slot : m_Slots)
+        slot.key.matchKey = 0;
+    m_Count = 0;
+}
+
 void DelayedCallManager::CleanupBeforeDelete()
 {
     ClearAll();
@@ -51,7 +125,8 @@ void DelayedCallManager::CleanupBeforeDelete()
 }
 
 void DelayedCallManager::QueueDelayedCall(DelayedCallback callback, InstanceID object, float delay, void* userData,
-                                          float repeatRate, DelayedCallCleanup cleanup, uint32_t mode)
+                                          float repeatRate, DelayedCallCleanup cleanup, uint32_t mode,
+                                          uint32_t matchKey)
 {
     DelayedCallManager* manager = GetDelayedCallManager();
     if (manager == nullptr)
@@ -90,19 +165,24 @@ void DelayedCallManager::QueueDelayedCall(DelayedCallback callback, InstanceID o
     call.object = object;
     call.mode = mode;
     call.timeStamp = manager->m_PassCounter;
+    call.matchKey = matchKey;
     manager->Insert(call);
 }
 
 void DelayedCallManager::Insert(const DelayedCall& call)
 {
     // multimap::insert places the new element after the elements of equal key.
-    m_Queue.insert(Queue::value_type(call.time, call));
+    Queue::iterator position = m_Queue.insert(Queue::value_type(call.time, call));
+    if (call.matchKey != 0)
+        m_Index.Add(IndexKeyOf(call), position);
 }
 
 void DelayedCallManager::Remove(Queue::iterator position)
 {
     if (m_NextPosition == position)
         ++m_NextPosition;
+    if (position->second.matchKey != 0)
+        m_Index.Remove(IndexKeyOf(position->second), position);
     m_Queue.erase(position);
 }
 
@@ -180,14 +260,49 @@ void DelayedCallManager::CancelMatching(Test&& test)
 }
 
 void DelayedCallManager::CancelDelayedCalls(InstanceID object, DelayedCallback callback, DelayedCallPredicate predicate,
-                                            void* matchData)
+                                            void* matchData, uint32_t matchKey)
 {
-    CancelMatching(
-        [&](const DelayedCall& call)
-        {
-            return call.object == object && call.callback == callback &&
-                   (predicate == nullptr || predicate(call.userData, matchData));
-        });
+    if (matchKey == 0)
+    {
+        CancelMatching(
+            [&](const DelayedCall& call)
+            {
+                return call.object == object && call.callback == callback &&
+                       (predicate == nullptr || predicate(call.userData, matchData));
+            });
+        return;
+    }
+
+    // The usual cancel finds one call through the index; several take the walk, which keeps their
+    // cleanups in queue order.
+    uint32_t matches = 0;
+    Queue::iterator match = m_Queue.end();
+    m_Index.ForEach(DelayedCallIndexKey{object, callback, matchKey},
+                    [&](Queue::iterator call)
+                    {
+                        if (predicate == nullptr || predicate(call->second.userData, matchData))
+                        {
+                            match = call;
+                            ++matches;
+                        }
+                        return matches < 2;
+                    });
+    if (matches == 1)
+    {
+        const PendingCleanup pending{match->second.cleanup, match->second.userData};
+        Remove(match);
+        if (pending.cleanup != nullptr)
+            pending.cleanup(pending.userData);
+    }
+    else if (matches > 1)
+    {
+        CancelMatching(
+            [&](const DelayedCall& call)
+            {
+                return call.object == object && call.callback == callback && call.matchKey == matchKey &&
+                       (predicate == nullptr || predicate(call.userData, matchData));
+            });
+    }
 }
 
 void DelayedCallManager::CancelDelayedCallPair(InstanceID object, DelayedCallback first, DelayedCallback second)
@@ -197,8 +312,19 @@ void DelayedCallManager::CancelDelayedCallPair(InstanceID object, DelayedCallbac
 }
 
 bool DelayedCallManager::HasDelayedCall(InstanceID object, DelayedCallback callback, DelayedCallPredicate predicate,
-                                        void* matchData) const
+                                        void* matchData, uint32_t matchKey) const
 {
+    if (matchKey != 0)
+    {
+        bool found = false;
+        m_Index.ForEach(DelayedCallIndexKey{object, callback, matchKey},
+                        [&](Queue::iterator call)
+                        {
+                            found = predicate == nullptr || predicate(call->second.userData, matchData);
+                            return !found;
+                        });
+        return found;
+    }
     for (const Queue::value_type& entry : m_Queue)
     {
         const DelayedCall& call = entry.second;
@@ -247,6 +373,7 @@ void DelayedCallManager::ClearAll()
     {
         Queue remaining(m_Queue.get_allocator());
         remaining.swap(m_Queue);
+        m_Index.Clear();
         m_NextPosition = m_Queue.end();
         for (const Queue::value_type& entry : remaining)
         {
@@ -254,6 +381,7 @@ void DelayedCallManager::ClearAll()
                 entry.second.cleanup(entry.second.userData);
         }
     }
+    m_Index.Clear();
     m_Queue.clear();
     m_NextPosition = m_Queue.end();
 }

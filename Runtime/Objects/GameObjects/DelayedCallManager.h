@@ -6,6 +6,7 @@
 // whose object is gone is dropped and only its cleanup runs. Main thread only, no locks; callbacks and
 // cleanups may queue and cancel calls while a pass runs.
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Objects/GameObjects/GlobalGameManager.h"
@@ -57,6 +58,19 @@ struct DelayedCall
     uint32_t mode = 0;
     // The pass counter when the call was queued: the pass under way skips it.
     uint32_t timeStamp = 0;
+    // The caller's key for finding the call again without walking the queue (a hash of its user data,
+    // say); 0 for none.
+    uint32_t matchKey = 0;
+};
+
+// What the index of keyed calls is looked up by.
+struct DelayedCallIndexKey
+{
+    InstanceID object = 0;
+    DelayedCallback callback = nullptr;
+    uint32_t matchKey = 0;
+
+    bool operator==(const DelayedCallIndexKey& other) const = default;
 };
 
 // The queue's nodes come from a free list: a pass erases every call it runs and most callers queue
@@ -131,6 +145,46 @@ public:
     using Queue = std::multimap<double, DelayedCall, std::less<double>,
                                 DelayedCallNodeAllocator<std::pair<const double, DelayedCall>>>;
 
+    // The queued calls that carry a key, by object, callback and key: an open-addressed table with
+    // linear probing, at most half full, whose empty slots have key 0. Calls with one key sit in one run
+    // of slots, in no particular order.
+    class Index
+    {
+    public:
+        struct Slot
+        {
+            DelayedCallIndexKey key;
+            Queue::iterator call;
+        };
+
+        void Add(const DelayedCallIndexKey& key, Queue::iterator call);
+        void Remove(const DelayedCallIndexKey& key, Queue::iterator call);
+        void Clear();
+        // Calls visit(iterator) for each call of the key until it answers false.
+        template <class Visit>
+        void ForEach(const DelayedCallIndexKey& key, Visit&& visit) const
+        {
+            if (m_Count == 0)
+                return;
+            for (uint32_t i = Home(key);; i = (i + 1) & m_Mask)
+            {
+                const Slot& slot = m_Slots[i];
+                if (slot.key.matchKey == 0)
+                    return;
+                if (slot.key == key && !visit(slot.call))
+                    return;
+            }
+        }
+
+    private:
+        uint32_t Home(const DelayedCallIndexKey& key) const;
+        void Grow();
+
+        dynamic_array<Slot> m_Slots{kLabelManager};
+        uint32_t m_Mask = 0;
+        uint32_t m_Count = 0;
+    };
+
     DelayedCallManager(MemoryLabel label, CreationMode mode);
     ~DelayedCallManager() override;
 
@@ -141,22 +195,25 @@ public:
 
     // Queues one call in the manager of slot 8. Without a manager, or with a delay or repeat rate that is
     // not finite, nothing is queued: the refusal is logged and the cleanup runs with the user data. A
-    // negative delay makes the call due at once; a repeat rate of 0 makes a single call.
+    // negative delay makes the call due at once; a repeat rate of 0 makes a single call. A call with a
+    // match key (not 0) is indexed, and the queries that give the same key find it without a walk.
     static void QueueDelayedCall(DelayedCallback callback, InstanceID object, float delay, void* userData,
-                                 float repeatRate, DelayedCallCleanup cleanup, uint32_t mode);
+                                 float repeatRate, DelayedCallCleanup cleanup, uint32_t mode, uint32_t matchKey = 0);
 
     // One pass: runs in time order every due call whose mode shares a bit with the mask, that was not
     // queued during this pass and whose frame has come.
     void Update(uint32_t mask);
 
     // Removes every call of the object with the callback (for which the predicate holds, when given) and
-    // runs its cleanup.
+    // runs its cleanup, in queue order. A match key (not 0) narrows the calls to those queued with it,
+    // looked up in the index: the caller's keys must be equal wherever its predicate holds.
     void CancelDelayedCalls(InstanceID object, DelayedCallback callback, DelayedCallPredicate predicate,
-                            void* matchData);
+                            void* matchData, uint32_t matchKey = 0);
     // Removes every call of the object whose callback is either one and runs its cleanup.
     void CancelDelayedCallPair(InstanceID object, DelayedCallback first, DelayedCallback second);
-    bool HasDelayedCall(InstanceID object, DelayedCallback callback, DelayedCallPredicate predicate,
-                        void* matchData) const;
+    // The calls CancelDelayedCalls would remove: whether there is one.
+    bool HasDelayedCall(InstanceID object, DelayedCallback callback, DelayedCallPredicate predicate, void* matchData,
+                        uint32_t matchKey = 0) const;
 
     // Runs the callbacks of the calls with kRunOnClearAll whose objects are alive, then every cleanup, and
     // empties the queue. Calls queued meanwhile are handled the same way, for up to 16 rounds; what is
@@ -170,7 +227,7 @@ public:
 
 private:
     void Insert(const DelayedCall& call);
-    // Erases the call, first moving the pass's next position past it.
+    // Erases the call and its index entry, first moving the pass's next position past it.
     void Remove(Queue::iterator position);
     // Takes out every call the test selects, then runs their cleanups.
     template <class Test>
@@ -179,6 +236,7 @@ private:
     // Before the queue, which gives its nodes back to it.
     DelayedCallNodeStore m_NodeStore;
     Queue m_Queue;
+    Index m_Index;
     Queue::iterator m_NextPosition;
     // Wraps; only compared for equality.
     uint32_t m_PassCounter = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoAccess.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RequestedManagedClass.h"
 
 namespace
 {
@@ -27,14 +28,14 @@ MonoObject* GetBuiltinResourceForScript(MonoReflectionType* typeObject, const En
 {
     if (path.empty())
         RaiseArgumentException("Invalid path");
-    MonoClass* requested = ManagedClassFromReflectionType(typeObject);
+    MonoClass* requested = GetRequestedManagedClass(typeObject);
     // A class outside the engine's hierarchy has no engine class to look the resource up by.
     const TypeRecord* type = requested != nullptr ? EngineTypeOfManagedClass(requested) : nullptr;
     BuiltinResources* resources = GetBuiltinResources();
     if (type == nullptr || resources == nullptr)
         return nullptr;
     MonoObject* wrapper = GetOrCreateManagedWrapper(resources->GetResource(*type, path));
-    if (wrapper == nullptr || !ManagedClassIsSubclassOfIgnoringInterfaces(mono_object_get_class(wrapper), requested))
+    if (wrapper == nullptr || !IsObjectOfRequestedClass(wrapper, requested, ManagedClassFit::kIgnoringInterfaces))
         return nullptr;
     return wrapper;
 }

@@ -146,6 +146,56 @@ TEST_F(Invokes, CancellingByNameRemovesExactlyThatNameOfThatBehaviour)
     EXPECT_EQ(RunFrame(), "fixed:Ppong Qping | afterupdate:Pstep");
 }
 
+// Short ASCII names are copied by the engine into a pool, the others by the runtime: both kinds run,
+// are found and cancelled alike, and every copy is given back by its call's cleanup. A name with a NUL
+// inside counts up to the NUL, as the runtime's copy is read.
+TEST_F(Invokes, NamesCopiedByTheEngineOrTheRuntimeRunMatchAndAreReleasedAlike)
+{
+    const uint32_t pooled = MonoBehaviour::GetPooledInvokeNameCount();
+    struct Case
+    {
+        const char* name;
+        const char* ran;
+    };
+    const Case cases[] = {{"Ping", "fixed:Pping"},
+                          {"P\xC3\xAFng", "fixed:Paccent"},
+                          {"PingWithANameOfMoreThanThirtyTwoUnits", "fixed:Plong"}};
+    for (const Case& c : cases)
+    {
+        Invoke(*pinger, c.name, 0.5f);
+        EXPECT_TRUE(IsInvoking(*pinger, c.name)) << c.name;
+        EXPECT_EQ(RunFrame(), c.ran) << c.name;
+        EXPECT_FALSE(IsInvoking(*pinger, c.name)) << c.name;
+
+        Invoke(*pinger, c.name, 0.5f);
+        Invoke(*pinger, c.name, 0.5f, 1.0f);
+        Invoke(*pinger, "Pong", 0.5f);
+        Cancel(*pinger, c.name);
+        EXPECT_FALSE(IsInvoking(*pinger, c.name)) << c.name;
+        EXPECT_TRUE(IsInvoking(*pinger, "Pong")) << c.name;
+        EXPECT_EQ(RunFrame(), "fixed:Ppong") << c.name;
+    }
+    EXPECT_EQ(MonoBehaviour::GetPooledInvokeNameCount(), pooled);
+
+    MonoString* withNul = CreateManagedStringWithLength("Ping\0Pong", 9);
+    pinger->InvokeDelayed(&withNul, 0.5f, 0.0f);
+    EXPECT_TRUE(IsInvoking(*pinger, "Ping"));
+    EXPECT_EQ(RunFrame(), "fixed:Pping");
+    pinger->InvokeDelayed(&withNul, 0.5f, 1.0f);
+    Cancel(*pinger, "Ping");
+    EXPECT_FALSE(pinger->IsInvokingAny());
+
+    // Released when the behaviour is gone, and when all are cancelled.
+    Invoke(*pinger, "Ping", 0.5f, 1.0f);
+    pinger->CancelAllInvokes();
+    Invoke(*pinger, "Ping", 0.5f, 1.0f);
+    EXPECT_EQ(MonoBehaviour::GetPooledInvokeNameCount(), pooled + 1);
+    DestroyObjectImmediate(hero);
+    RunFrame();
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_EQ(MonoBehaviour::GetPooledInvokeNameCount(), pooled);
+}
+
 TEST_F(Invokes, CancellingAllLeavesCoroutinesAndOtherBehaviours)
 {
     GameObject* other = MakeGameObject("Other");

@@ -49,6 +49,8 @@ namespace ServiceCases
         protected virtual string Label { get { return "P"; } }
         void Ping() { Trace.Add(Label + "ping"); }
         void Pong() { Trace.Add(Label + "pong"); }
+        void P\u00EFng() { Trace.Add(Label + "accent"); }
+        void PingWithANameOfMoreThanThirtyTwoUnits() { Trace.Add(Label + "long"); }
         static void Quiet() { Trace.Add("quiet"); }
         void Needs(int value) { Trace.Add("needs"); }
         IEnumerator Routine()

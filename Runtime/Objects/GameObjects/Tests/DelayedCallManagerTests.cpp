@@ -322,6 +322,89 @@ TEST_F(DelayedCallTest, CancellingMoreCallsThanFitOnTheStackRunsEachCleanupOnceI
     EXPECT_TRUE(manager->GetQueue().empty());
 }
 
+// Keyed queries go through the index: for every probe, object and key they must answer what the walk
+// with the same predicate answers for the calls queued with that key, while calls are queued, run,
+// renewed, cancelled and cleared. Five keys over 80 calls make long runs of equal keys and grow the
+// index several times; cancelling from the middle of a run moves the slots after it.
+TEST_F(DelayedCallTest, KeyedQueriesAnswerAsTheWalkDoesWhileCallsComeAndGo)
+{
+    Object* other = Make<gotest::TestAsset>();
+    const InstanceID objects[] = {target->GetInstanceID(), other->GetInstanceID()};
+    struct Keyed
+    {
+        Probe* probe;
+        InstanceID object;
+        uint32_t key;
+    };
+    std::vector<Keyed> calls;
+    for (int32_t i = 0; i < 80; ++i)
+    {
+        Probe& probe = MakeProbe("k" + std::to_string(i), 1);
+        const Keyed call{&probe, objects[i % 3 == 0 ? 1 : 0], uint32_t(i % 5) + 1};
+        DelayedCallManager::QueueDelayedCall(RunProbe, call.object, float(i % 7), &probe, i % 4 == 0 ? 1.0f : 0.0f,
+                                             CleanupProbe, kRunDynamicFrameRate, call.key);
+        calls.push_back(call);
+    }
+    auto expectAgreement = [&](const char* stage)
+    {
+        for (const Keyed& call : calls)
+        {
+            const bool queued = manager->HasDelayedCall(call.object, RunProbe, SameProbe, call.probe);
+            for (uint32_t key = 1; key <= 6; ++key)
+            {
+                EXPECT_EQ(manager->HasDelayedCall(call.object, RunProbe, SameProbe, call.probe, key),
+                          queued && key == call.key)
+                    << stage << " " << call.probe->name << " key " << key;
+            }
+            EXPECT_FALSE(manager->HasDelayedCall(call.object, OtherProbe, SameProbe, call.probe, call.key));
+        }
+    };
+    expectAgreement("queued");
+
+    // Cancelling with the wrong key or object removes nothing; with its own, exactly that call.
+    manager->CancelDelayedCalls(calls[1].object, RunProbe, SameProbe, calls[1].probe, calls[1].key + 1);
+    manager->CancelDelayedCalls(objects[1], RunProbe, SameProbe, calls[1].probe, calls[1].key);
+    EXPECT_TRUE(Events().empty());
+    Names cancelled;
+    for (size_t i = 1; i < calls.size(); i += 3)
+    {
+        manager->CancelDelayedCalls(calls[i].object, RunProbe, SameProbe, calls[i].probe, calls[i].key);
+        cancelled.push_back("cleanup " + calls[i].probe->name);
+    }
+    EXPECT_EQ(Events(), cancelled);
+    expectAgreement("cancelled");
+
+    // Single calls that ran leave the index; repeating ones are found again after their renewal.
+    clock.frameTime = 3.0;
+    Pass(kRunDynamicFrameRate);
+    expectAgreement("after a pass");
+    clock.frameTime = 10.0;
+    Pass(kRunDynamicFrameRate);
+    expectAgreement("after a later pass");
+    EXPECT_FALSE(manager->GetQueue().empty());
+
+    manager->ClearAll();
+    expectAgreement("cleared");
+}
+
+// Several calls of one key that the predicate selects go in queue order, each cleanup once, and a key
+// never selects an unkeyed call.
+TEST_F(DelayedCallTest, KeyedCancelOfSeveralCallsRunsTheirCleanupsInQueueOrder)
+{
+    Probe& first = MakeProbe("first");
+    Probe& second = MakeProbe("second");
+    Probe& plain = MakeProbe("plain");
+    const InstanceID id = target->GetInstanceID();
+    DelayedCallManager::QueueDelayedCall(RunProbe, id, 2.0f, &second, 0.0f, CleanupProbe, kRunDynamicFrameRate, 7);
+    DelayedCallManager::QueueDelayedCall(RunProbe, id, 1.0f, &first, 0.0f, CleanupProbe, kRunDynamicFrameRate, 7);
+    Queue(plain, 0.5f, kRunDynamicFrameRate);
+    EXPECT_FALSE(manager->HasDelayedCall(id, RunProbe, nullptr, nullptr, 8));
+    manager->CancelDelayedCalls(id, RunProbe, nullptr, nullptr, 7);
+    EXPECT_EQ(Events(), (Names{"cleanup first", "cleanup second"}));
+    EXPECT_FALSE(manager->HasDelayedCall(id, RunProbe, nullptr, nullptr, 7));
+    EXPECT_TRUE(manager->HasDelayedCall(id, RunProbe, SameProbe, &plain));
+}
+
 TEST_F(DelayedCallTest, ClearAllRunsOnlyLiveCallsWithTheClearBitAndEveryCleanup)
 {
     Object* doomed = Make<gotest::TestAsset>();

@@ -15,8 +15,8 @@
 #include "Runtime/Mono/CachedManagedClasses.h"
 #include "Runtime/Mono/FindAllObjectsOfType.h"
 #include "Runtime/Mono/ManagedClassAccess.h"
-#include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/MonoFunctionTable.h"
+#include "Runtime/Mono/RequestedManagedClass.h"
 #include "Runtime/Mono/ScriptComponentLookup.h"
 #include "Runtime/Mono/ScriptObjectDestruction.h"
 #include "Runtime/Objects/GameObjects/Component.h"
@@ -61,49 +61,6 @@ ResourceManager::Range FindEntriesOfRequest(const ResourceManager& resources, Mo
     return resources.FindResourcesByPath(ResourcePath(path));
 }
 
-// The requested type's class and the answer for the last wrapper class tested against it, per thread.
-// Asking the runtime for both costs more than the rest of a load; a type object, its class and a
-// vtable are the domain's, so the entries are void once the domain's generation moves on.
-struct RequestedTypeCache
-{
-    uint32_t generation = 0;
-    MonoReflectionType* type = nullptr;
-    MonoClass* klass = nullptr;
-    const void* vtable = nullptr;
-    bool vtableMatches = false;
-};
-thread_local RequestedTypeCache t_Requested;
-
-// The class of the type, remembered for the next request of the same type.
-MonoClass* RequestedClass(MonoReflectionType* type)
-{
-    RequestedTypeCache& cache = t_Requested;
-    const uint32_t generation = GetManagedDomainGeneration();
-    if (cache.type != type || cache.generation != generation)
-    {
-        cache = RequestedTypeCache{};
-        cache.klass = ManagedClassFromReflectionType(type);
-        cache.generation = generation;
-        cache.type = type;
-    }
-    return cache.klass;
-}
-
-// Whether the wrapper is of the requested class (RequestedClass ran first), interfaces included.
-bool IsOfRequestedClass(MonoObject* wrapper, MonoClass* requested)
-{
-    RequestedTypeCache& cache = t_Requested;
-    if (cache.klass == requested && cache.type != nullptr && wrapper->vtable == cache.vtable)
-        return cache.vtableMatches;
-    const bool matches = ManagedClassIsSubclassOf(mono_object_get_class(wrapper), requested);
-    if (cache.klass == requested && cache.type != nullptr)
-    {
-        cache.vtable = wrapper->vtable;
-        cache.vtableMatches = matches;
-    }
-    return matches;
-}
-
 // The managed object a candidate answers the requested class with: its own wrapper when that is of the
 // class (interfaces included), else for a game object its own first component of the type; null when
 // neither.
@@ -112,7 +69,7 @@ MonoObject* MatchRequestedType(Object& object, MonoClass* requested, MonoReflect
     MonoObject* wrapper = ToManagedObject(&object);
     if (wrapper == nullptr)
         return nullptr;
-    if (IsOfRequestedClass(wrapper, requested))
+    if (IsObjectOfRequestedClass(wrapper, requested, ManagedClassFit::kIncludingInterfaces))
         return wrapper;
     if (object.IsDerivedFrom(GameObject::s_Type))
         return GetComponentFastPath(static_cast<GameObject&>(object), type);
@@ -141,7 +98,7 @@ MonoArray* Resources_FindObjectsOfTypeAll(MonoReflectionType* type)
 MonoObject* Resources_Load(MonoString* path, MonoReflectionType* systemTypeInstance)
 {
     RequireNonNull(systemTypeInstance);
-    MonoClass* requested = RequestedClass(systemTypeInstance);
+    MonoClass* requested = GetRequestedManagedClass(systemTypeInstance);
     ResourceManager* resources = GetResourceManager();
     if (resources == nullptr)
         return nullptr;
@@ -188,7 +145,7 @@ MonoArray* Resources_LoadAll(MonoString* path, MonoReflectionType* systemTypeIns
     if (path == nullptr)
         RaiseArgumentException("Input path is null.");
     RequireNonNull(systemTypeInstance);
-    MonoClass* requested = RequestedClass(systemTypeInstance);
+    MonoClass* requested = GetRequestedManagedClass(systemTypeInstance);
     ResourceManager* resources = GetResourceManager();
     if (resources == nullptr)
         return CreateObjectArray(0);
