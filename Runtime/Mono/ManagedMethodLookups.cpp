@@ -96,7 +96,8 @@ int32_t ManagedAttributeManager::GetDefaultExecutionOrderForClass(MonoClass* scr
         return 0;
     // Without the attribute (or one derived from it) on the class itself the managed answer is 0; asking the
     // metadata spares the first script load the compilation of the managed reflection path.
-    if (cached->defaultExecutionOrder != nullptr && !ManagedClassHasAttribute(scriptClass, cached->defaultExecutionOrder))
+    if (cached->defaultExecutionOrder != nullptr &&
+        !ManagedClassHasAttribute(scriptClass, cached->defaultExecutionOrder))
         return 0;
     MonoObject* exception = nullptr;
     return AttributeQuery(cached->attributeHelperEngine_GetDefaultExecutionOrderFor, scriptClass).InvokeInt(&exception);
