@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Registries/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/CachedManagedClasses.h"
+#include "Runtime/Mono/ManagedClassAccess.h"
 #include "Runtime/Mono/ManagedDomainCallbacks.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoAccess.h"
@@ -92,6 +93,11 @@ int32_t ManagedAttributeManager::GetDefaultExecutionOrderForClass(MonoClass* scr
 {
     const CachedManagedClasses* cached = GetCachedManagedClasses();
     if (cached == nullptr || cached->attributeHelperEngine_GetDefaultExecutionOrderFor.IsNull())
+        return 0;
+    // Without the attribute (or one derived from it) on the class itself the managed answer is 0; asking the
+    // metadata spares the first script load the compilation of the managed reflection path.
+    if (cached->defaultExecutionOrder != nullptr &&
+        !ManagedClassHasAttribute(scriptClass, cached->defaultExecutionOrder))
         return 0;
     MonoObject* exception = nullptr;
     return AttributeQuery(cached->attributeHelperEngine_GetDefaultExecutionOrderFor, scriptClass).InvokeInt(&exception);

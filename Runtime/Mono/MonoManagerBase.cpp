@@ -65,14 +65,42 @@ void MonoManagerBase::RebuildEngineTypeClassTables()
     m_ClassesByTypeIndex.resize(GetRuntimeTypeCount(), nullptr);
     m_TypesByClass.clear();
     MonoClass* managedObject = FindManagedClassInAssembly(kEngineAssembly, "VeltoEngine", "Object");
+    // Each type's own managed class (when it derives from the managed Object), looked up once: the walks up the
+    // base chains ask for the same ancestors over and over, and a lookup by name is not cheap.
+    const uint32_t typeCount = GetRuntimeTypeCount();
+    dynamic_array<MonoClass*> objectClasses(kLabelTempAlloc);
+    objectClasses.resize(typeCount, nullptr);
+    dynamic_array<uint8_t> lookedUp(kLabelTempAlloc);
+    lookedUp.resize(typeCount, 0);
+    auto objectClassOf = [&](const TypeRecord* type) -> MonoClass*
+    {
+        const uint32_t index = type->runtimeTypeIndex;
+        if (index < typeCount && lookedUp[index] != 0)
+            return objectClasses[index];
+        MonoClass* own = FindEngineManagedClass(type->name);
+        MonoClass* found =
+            own != nullptr && managedObject != nullptr && ManagedClassIsSubclassOf(own, managedObject) ? own : nullptr;
+        if (index < typeCount)
+        {
+            objectClasses[index] = found;
+            lookedUp[index] = 1;
+        }
+        return found;
+    };
+    auto nearestObjectClass = [&](const TypeRecord* type) -> MonoClass*
+    {
+        for (; type != nullptr; type = type->base)
+        {
+            if (MonoClass* klass = objectClassOf(type))
+                return klass;
+        }
+        return nullptr;
+    };
     for (const TypeRecord* type : types)
     {
-        MonoClass* own = FindEngineManagedClass(type->name);
-        const bool ownIsObject =
-            own != nullptr && managedObject != nullptr && ManagedClassIsSubclassOf(own, managedObject);
-        MonoClass* klass = ownIsObject               ? own
-                           : type == &Object::s_Type ? nullptr
-                                                     : FindNearestEngineManagedClass(type->base, managedObject);
+        MonoClass* own = objectClassOf(type);
+        const bool ownIsObject = own != nullptr;
+        MonoClass* klass = ownIsObject ? own : type == &Object::s_Type ? nullptr : nearestObjectClass(type->base);
         if (type->runtimeTypeIndex < m_ClassesByTypeIndex.size())
             m_ClassesByTypeIndex[type->runtimeTypeIndex] = klass;
         if (ownIsObject)

@@ -149,6 +149,8 @@ namespace VeltoTests
     [DefaultExecutionOrder(-5)]
     public class EarlyScript : MonoBehaviour {}
 
+    public class LateChildScript : EarlyScript {}
+
     public class ThrowingOrder : DefaultExecutionOrder
     {
         public ThrowingOrder() : base(1)

@@ -468,6 +468,9 @@ TEST(ManagedAttributeQueries, AnswersFromTheEngineAssemblyAndEmptyAfterAnExcepti
                  "Transform");
     EXPECT_EQ(manager->GetRequiredComponentTypes(TestScriptClass("PlainScript")), nullptr);
     EXPECT_EQ(manager->GetDefaultExecutionOrderForClass(TestScriptClass("EarlyScript")), -5);
+    // No attribute: 0; an attribute only on the base class does not count.
+    EXPECT_EQ(manager->GetDefaultExecutionOrderForClass(TestScriptClass("PlainScript")), 0);
+    EXPECT_EQ(manager->GetDefaultExecutionOrderForClass(TestScriptClass("LateChildScript")), 0);
     {
         LogEntryRecorder recorder;
         EXPECT_EQ(manager->GetDefaultExecutionOrderForClass(TestScriptClass("ThrowingOrderScript")), 0);
