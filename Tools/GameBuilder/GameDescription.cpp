@@ -217,6 +217,25 @@ bool ParseObject(Checker& check, const JsonValue& value, const std::string& wher
     return true;
 }
 
+// The "objects" list of a scene or prefab, each object's parent resolved to its place in the list.
+bool ParseHierarchy(Checker& check, const JsonValue& value, const std::string& where, SceneDescription& hierarchy)
+{
+    const JsonValue* objects = nullptr;
+    if (!check.Array(value, "objects", where, objects))
+        return false;
+    for (uint32_t i = 0; objects != nullptr && i < objects->Size(); ++i)
+    {
+        GameObjectDescription object;
+        if (!ParseObject(check, (*objects)[i], where + ".objects[" + std::to_string(i) + "]", object))
+            return false;
+        hierarchy.objects.push_back(std::move(object));
+    }
+    std::string error;
+    if (!ResolveParents(hierarchy, error))
+        return check.Fail(where, error);
+    return true;
+}
+
 bool ParseScene(Checker& check, const JsonValue& value, const std::string& where, SceneDescription& scene)
 {
     if (!value.IsObject())
@@ -229,20 +248,7 @@ bool ParseScene(Checker& check, const JsonValue& value, const std::string& where
         scene.path.find("//") != std::string::npos)
         return check.Fail(where, "\"path\" must be a scene path such as \"Assets/Scenes/Main.velto\"");
 
-    const JsonValue* objects = nullptr;
-    if (!check.Array(value, "objects", where, objects))
-        return false;
-    for (uint32_t i = 0; objects != nullptr && i < objects->Size(); ++i)
-    {
-        GameObjectDescription object;
-        if (!ParseObject(check, (*objects)[i], where + ".objects[" + std::to_string(i) + "]", object))
-            return false;
-        scene.objects.push_back(std::move(object));
-    }
-    std::string error;
-    if (!ResolveParents(scene, error))
-        return check.Fail(where, error);
-    return true;
+    return ParseHierarchy(check, value, where, scene);
 }
 
 bool IsAssetName(const std::string& name)
@@ -276,19 +282,8 @@ bool ParsePrefab(Checker& check, const JsonValue& value, const std::string& wher
         return false;
     if (!IsAssetName(prefab.name))
         return check.Fail(where, "\"name\" must be 1 to 200 characters without control characters");
-    const JsonValue* objects = nullptr;
-    if (!check.Array(value, "objects", where, objects))
+    if (!ParseHierarchy(check, value, where, prefab.hierarchy))
         return false;
-    for (uint32_t i = 0; objects != nullptr && i < objects->Size(); ++i)
-    {
-        GameObjectDescription object;
-        if (!ParseObject(check, (*objects)[i], where + ".objects[" + std::to_string(i) + "]", object))
-            return false;
-        prefab.hierarchy.objects.push_back(std::move(object));
-    }
-    std::string error;
-    if (!ResolveParents(prefab.hierarchy, error))
-        return check.Fail(where, error);
     int32_t roots = 0;
     for (size_t i = 0; i < prefab.hierarchy.objects.size(); ++i)
     {
