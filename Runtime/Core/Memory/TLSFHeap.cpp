@@ -294,6 +294,19 @@ HOT_PATH BlockHeader* Split(BlockHeader* block, uint32_t size)
     return remaining;
 }
 
+// Split of a free block: the block after it already has its previous-free bit set, so the tail only
+// takes over its back pointer. That is a plain store; setting the bit again would read the far
+// block's size word, a cache miss the search is otherwise left waiting on.
+HOT_PATH BlockHeader* SplitFree(BlockHeader* block, uint32_t size)
+{
+    BlockHeader* remaining = reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + size - kHeaderOverhead);
+    uint32_t remainingSize = BlockSize(block) - (size + kHeaderOverhead);
+    remaining->size = remainingSize | kFreeBit;
+    SetSize(block, size);
+    LinkNext(remaining);
+    return remaining;
+}
+
 HOT_PATH BlockHeader* Absorb(BlockHeader* prev, BlockHeader* block)
 {
     prev->size += BlockSize(block) + kHeaderOverhead;
@@ -328,7 +341,7 @@ HOT_PATH void TrimFree(Control* control, BlockHeader* block, uint32_t size)
 {
     if (CanSplit(block, size))
     {
-        BlockHeader* remaining = Split(block, size);
+        BlockHeader* remaining = SplitFree(block, size);
         LinkNext(block);
         remaining->size |= kPrevFreeBit;
         Insert(control, remaining);
@@ -353,7 +366,7 @@ HOT_PATH BlockHeader* TrimFreeLeading(Control* control, BlockHeader* block, uint
     BlockHeader* remaining = block;
     if (CanSplit(block, gap))
     {
-        remaining = Split(block, gap - kHeaderOverhead);
+        remaining = SplitFree(block, gap - kHeaderOverhead);
         remaining->size |= kPrevFreeBit;
         LinkNext(block);
         Insert(control, block);

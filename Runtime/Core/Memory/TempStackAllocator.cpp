@@ -31,6 +31,7 @@ TempStackAllocator::TempStackAllocator(size_t blockSize, MemoryLabel fallbackLab
     m_RequestedBlockSize = m_BlockSize;
     m_TotalReservedBytes = m_BlockSize;
     m_End = m_Block;
+    m_Limit = m_Block + m_BlockSize;
 }
 
 TempStackAllocator::~TempStackAllocator()
@@ -46,8 +47,10 @@ MemoryAllocator* TempStackAllocator::FallbackAllocator() const
 
 void* TempStackAllocator::Allocate(size_t size, int alignment)
 {
-    if (void* p = AllocateInBlock(size, size_t(alignment)))
-        return p;
+    // The bump relies on the size leaving headroom below 2^32; one larger than the block cannot fit.
+    if (size <= m_BlockSize)
+        if (void* p = AllocateInBlock(size, size_t(alignment)))
+            return p;
     return FallbackAllocator()->Allocate(size, ManagerAlignment(alignment));
 }
 
@@ -124,6 +127,7 @@ void TempStackAllocator::ResizeBlock(size_t size)
     // A refused resize keeps the old block and size, and the request is dropped.
     m_RequestedBlockSize = m_BlockSize;
     m_End = m_Block;
+    m_Limit = m_Block + m_BlockSize;
     VELTO_POISON_MEMORY(m_Block, m_BlockSize);
 }
 

@@ -59,8 +59,9 @@ private:
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
     }
     static size_t SizeOf(const void* p) { return HeaderOf(p)->sizeAndFreed >> 1; }
-    // One unsigned comparison: addresses below the block wrap to large differences.
-    bool InBlock(const void* p) const { return m_Block != nullptr && uintptr_t(p) - uintptr_t(m_Block) < m_BlockSize; }
+    // One unsigned comparison: addresses below the block wrap to large differences; without a block the
+    // size is 0 and nothing is inside.
+    bool InBlock(const void* p) const { return uintptr_t(p) - uintptr_t(m_Block) < m_BlockSize; }
     char* EndOfTop() const { return m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
     MemoryAllocator* FallbackAllocator() const;
     void ResizeBlock(size_t size);
@@ -72,19 +73,24 @@ private:
     char* m_Top = nullptr;
     // EndOfTop, kept up to date so that the bump need not read the top's header.
     char* m_End = nullptr;
+    // The block's end, kept so that the bump need not add it up.
+    char* m_Limit = nullptr;
 };
 
 inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
 {
     uintptr_t a = alignment;
-    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
     uintptr_t end = reinterpret_cast<uintptr_t>(m_End);
     uintptr_t start = (end + a - 1) & ~(a - 1);
     uintptr_t headerSpace = (sizeof(Header) + a - 1) & ~(a - 1);
-    // Compared piecewise so that no sum can wrap for sizes near the 32-bit limit. An alignment beyond
-    // the block is left to the fallback: rounding up to it can wrap past the top of the address space.
-    if (a > m_BlockSize || start < end || start > blockEnd || size > m_BlockSize ||
-        ((size + headerSpace + a - 1) & ~(a - 1)) > blockEnd - start)
+    // Compared piecewise so that no sum can wrap: every caller leaves 65,537 bytes of headroom above
+    // size + alignment (or keeps size within the block), so up to that alignment the rounded need
+    // cannot wrap and three comparisons suffice (the common case, with the alignment known here). A
+    // larger alignment is also held to the block, whose end it could otherwise wrap past.
+    if (a > 65536 && (a > m_BlockSize || size > m_BlockSize))
+        return nullptr;
+    if (start < end || start > limit || ((size + headerSpace + a - 1) & ~(a - 1)) > limit - start)
         return nullptr;
 
     char* p = reinterpret_cast<char*>(start + headerSpace);
@@ -95,9 +101,10 @@ inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
     m_Top = p;
     m_End = p + size;
     ++m_NumAllocations;
-    m_TotalAllocatedBytes += size;
-    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
-        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
+    size_t total = m_TotalAllocatedBytes + size;
+    m_TotalAllocatedBytes = total;
+    if (total > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = total;
     return p;
 }
 
@@ -109,10 +116,11 @@ inline bool TempStackAllocator::DeallocateInBlock(void* p)
     size_t size = header->sizeAndFreed >> 1;
     --m_NumAllocations;
     m_TotalAllocatedBytes -= size;
-    header->sizeAndFreed |= 1;
     if (p != m_Top)
     {
-        // Only marked: its space comes back when everything above it has gone.
+        // Only marked: its space comes back when everything above it has gone. The top needs no
+        // mark, as its header goes with it.
+        header->sizeAndFreed |= 1;
         VELTO_POISON_MEMORY(p, size);
         return true;
     }
