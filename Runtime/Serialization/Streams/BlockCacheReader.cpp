@@ -60,8 +60,9 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
     m_RangeEnd = uint64_t(position) + size;
     // Asked once: the stream keeps its size while the reader is open.
     uint64_t wholeEnd = std::min<uint64_t>(std::min<uint64_t>(m_RangeEnd, UINT32_MAX), source->GetFileSize());
-    m_WholeBlocksInRange = uint32_t(wholeEnd) / m_BlockSize;
-    m_FirstBlockInRange = uint32_t((uint64_t(position) + m_BlockSize - 1) / m_BlockSize);
+    m_ReadableEnd = uint32_t(wholeEnd);
+    m_WholeBlocksInRange = m_ReadableEnd / m_BlockSize;
+    m_FirstBlockInRange = position / m_BlockSize + (position % m_BlockSize != 0 ? 1 : 0);
     m_Contiguous = source->GetContiguousBlocks();
     LockBlock(int32_t(position / m_BlockSize));
     // The cursor is placed even when the checks fail: a failed reader keeps its position.
