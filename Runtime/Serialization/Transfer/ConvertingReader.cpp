@@ -91,12 +91,6 @@ void ConvertingReader::Fail()
         m_Cache.ReportCorrupted();
 }
 
-void ConvertingReader::SeekTo(uint64_t position)
-{
-    // Positions past the 32-bit stream are refused by the cache's checks.
-    m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
-}
-
 void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
 {
     ReverseBytes(bytes, count);
@@ -130,7 +124,10 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
         return LookAheadChildrenWide(it, facts, position);
     const uint32_t end = uint32_t(end64);
     uint32_t at = uint32_t(position);
+    // The whole object in the source's contiguous memory: counts are read there, under the end tests the
+    // steps make anyway (positions only grow).
     const BlockCacheReader::ContiguousView view = m_Cache.GetContiguousView();
+    const uint8_t* const memory = view.base != nullptr && at >= view.begin && end <= view.end ? view.base : nullptr;
     TypeTreeIterator first = it.FirstChild();
     for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
     {
@@ -156,9 +153,9 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
             // Read in place where the source's memory holds the count: the one-piece read after the look
             // ahead starts back at the object's first block, so moving the cache to a later block here
             // would cost two block changes.
-            if (view.base != nullptr && at >= view.begin && at <= view.end && view.end - at >= 4)
+            if (memory != nullptr)
             {
-                std::memcpy(&count, view.base + at, 4);
+                std::memcpy(&count, memory + at, 4);
             }
             else
             {
