@@ -62,7 +62,6 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
     uint64_t wholeEnd = std::min<uint64_t>(std::min<uint64_t>(m_RangeEnd, UINT32_MAX), source->GetFileSize());
     m_ReadableEnd = uint32_t(wholeEnd);
     m_WholeBlocksInRange = m_ReadableEnd / m_BlockSize;
-    m_FirstBlockInRange = position / m_BlockSize + (position % m_BlockSize != 0 ? 1 : 0);
     m_Contiguous = source->GetContiguousBlocks();
     LockBlock(int32_t(position / m_BlockSize));
     // The cursor is placed even when the checks fail: a failed reader keeps its position.
@@ -196,7 +195,7 @@ BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock(void* destination)
     // lies wholly in the range and the stream: Read's checks pass silently then, and only the block
     // changes.
     uint32_t next = uint32_t(m_BlockIndex) + 1;
-    if (m_Current == m_BlockEnd && next < m_WholeBlocksInRange && next >= m_FirstBlockInRange &&
+    if (m_Current == m_BlockEnd && next < m_WholeBlocksInRange && next * m_BlockSize >= m_RangeStart &&
         m_BlockEnd - m_BlockBegin == ptrdiff_t(m_BlockSize) && !m_Error)
     {
         uint8_t* begin = nullptr;

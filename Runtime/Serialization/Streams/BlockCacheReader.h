@@ -36,7 +36,6 @@ public:
         std::swap(m_RangeStart, other.m_RangeStart);
         std::swap(m_RangeEnd, other.m_RangeEnd);
         std::swap(m_WholeBlocksInRange, other.m_WholeBlocksInRange);
-        std::swap(m_FirstBlockInRange, other.m_FirstBlockInRange);
         std::swap(m_Contiguous, other.m_Contiguous);
         std::swap(m_ReadableEnd, other.m_ReadableEnd);
         std::swap(m_Error, other.m_Error);
@@ -156,10 +155,8 @@ private:
     // 64 bits, so that a range reaching the top of the 32-bit stream does not wrap.
     uint64_t m_RangeStart = 0;
     uint64_t m_RangeEnd = 0;
-    // Blocks [m_FirstBlockInRange, m_WholeBlocksInRange) start inside the range and end inside it and
-    // the stream, below 2^32.
+    // Blocks [0, m_WholeBlocksInRange) end inside the range and the stream, below 2^32.
     uint32_t m_WholeBlocksInRange = 0;
-    uint32_t m_FirstBlockInRange = 0;
     // The source's contiguous blocks, or null.
     uint8_t* m_Contiguous = nullptr;
     // The end of the range or of the stream, whichever comes first (and below 2^32).
