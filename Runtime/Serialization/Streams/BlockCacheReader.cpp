@@ -58,8 +58,11 @@ void BlockCacheReader::Init(CacheReaderBase* source, uint32_t position, uint32_t
     m_BlockSize = source->GetCacheSize();
     m_RangeStart = position;
     m_RangeEnd = uint64_t(position) + size;
-    // Blocks [0, m_WholeBlocksInRange) end inside the range and below 2^32.
-    m_WholeBlocksInRange = uint32_t(std::min<uint64_t>(m_RangeEnd, UINT32_MAX)) / m_BlockSize;
+    // Asked once: the stream keeps its size while the reader is open.
+    uint64_t wholeEnd = std::min<uint64_t>(std::min<uint64_t>(m_RangeEnd, UINT32_MAX), source->GetFileSize());
+    m_ReadableEnd = uint32_t(wholeEnd);
+    m_WholeBlocksInRange = m_ReadableEnd / m_BlockSize;
+    m_Contiguous = source->GetContiguousBlocks();
     LockBlock(int32_t(position / m_BlockSize));
     // The cursor is placed even when the checks fail: a failed reader keeps its position.
     m_Current = m_BlockBegin + (position - uint32_t(m_BlockIndex) * m_BlockSize);
@@ -192,31 +195,35 @@ BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock(void* destination)
     // lies wholly in the range and the stream: Read's checks pass silently then, and only the block
     // changes.
     uint32_t next = uint32_t(m_BlockIndex) + 1;
-    if (m_Current == m_BlockEnd && next < m_WholeBlocksInRange && m_BlockEnd - m_BlockBegin == ptrdiff_t(m_BlockSize) &&
-        !m_Error)
+    if (m_Current == m_BlockEnd && next < m_WholeBlocksInRange && next * m_BlockSize >= m_RangeStart &&
+        m_BlockEnd - m_BlockBegin == ptrdiff_t(m_BlockSize) && !m_Error)
     {
-        uint32_t position = next * m_BlockSize;
-        uint32_t fileSize = m_Source->GetFileSize();
-        if (position >= m_RangeStart && position <= fileSize && fileSize - position >= m_BlockSize)
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        if (m_Contiguous != nullptr)
+        {
+            // The one lock moves along with the reader.
+            begin = m_Contiguous + next * m_BlockSize;
+            end = begin + m_BlockSize;
+        }
+        else
         {
             m_Source->UnlockCacheBlock(uint32_t(m_BlockIndex));
-            uint8_t* begin = nullptr;
-            uint8_t* end = nullptr;
             m_Source->LockCacheBlock(next, &begin, &end);
-            if (end - begin == ptrdiff_t(m_BlockSize))
-            {
-                m_BlockIndex = int32_t(next);
-                m_BlockBegin = begin;
-                m_BlockEnd = end;
-                std::memcpy(destination, begin, n);
-                m_Current = begin + n;
-                return {m_Current, end};
-            }
-            // A short or failed block: placed as any other, Read then finds the cursor where its own
-            // seek would have put it.
-            PlaceBlock(int32_t(next), begin, end);
-            m_Current = m_BlockBegin;
         }
+        if (end - begin == ptrdiff_t(m_BlockSize))
+        {
+            m_BlockIndex = int32_t(next);
+            m_BlockBegin = begin;
+            m_BlockEnd = end;
+            std::memcpy(destination, begin, n);
+            m_Current = begin + n;
+            return {m_Current, end};
+        }
+        // A short or failed block: placed as any other, Read then finds the cursor where its own seek
+        // would have put it.
+        PlaceBlock(int32_t(next), begin, end);
+        m_Current = m_BlockBegin;
     }
     Read(destination, n);
     return {m_Current, m_BlockEnd};

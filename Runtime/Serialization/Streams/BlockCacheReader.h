@@ -36,6 +36,8 @@ public:
         std::swap(m_RangeStart, other.m_RangeStart);
         std::swap(m_RangeEnd, other.m_RangeEnd);
         std::swap(m_WholeBlocksInRange, other.m_WholeBlocksInRange);
+        std::swap(m_Contiguous, other.m_Contiguous);
+        std::swap(m_ReadableEnd, other.m_ReadableEnd);
         std::swap(m_Error, other.m_Error);
         std::swap(m_ResourceImages, other.m_ResourceImages);
     }
@@ -63,6 +65,21 @@ public:
         Cursor cursor = ReadOutOfBlock<sizeof(T)>(&value);
         m_Current = cursor.current;
         m_BlockEnd = cursor.end;
+    }
+    // The bytes [begin, end) of the stream that lie in the range and in the source's contiguous memory,
+    // readable at base + position without moving the cursor or the locked block; base is null when the
+    // source has no such memory or the reader failed.
+    struct ContiguousView
+    {
+        const uint8_t* base;
+        uint32_t begin;
+        uint32_t end;
+    };
+    ContiguousView GetContiguousView() const
+    {
+        if (m_Contiguous == nullptr || m_Error || m_RangeStart > m_ReadableEnd)
+            return {nullptr, 0, 0};
+        return {m_Contiguous, uint32_t(m_RangeStart), m_ReadableEnd};
     }
     // The slow path of a read that may cross into the next block; n at most the block size.
     void Read(void* destination, uint32_t n);
@@ -138,7 +155,12 @@ private:
     // 64 bits, so that a range reaching the top of the 32-bit stream does not wrap.
     uint64_t m_RangeStart = 0;
     uint64_t m_RangeEnd = 0;
+    // Blocks [0, m_WholeBlocksInRange) end inside the range and the stream, below 2^32.
     uint32_t m_WholeBlocksInRange = 0;
+    // The source's contiguous blocks, or null.
+    uint8_t* m_Contiguous = nullptr;
+    // The end of the range or of the stream, whichever comes first (and below 2^32).
+    uint32_t m_ReadableEnd = 0;
     bool m_Error = false;
     ResourceImage* m_ResourceImages[kResourceImageGroupCount] = {};
 };

@@ -18,6 +18,11 @@ public:
     virtual void UnlockCacheBlock(uint32_t blockIndex) = 0;
     virtual uint32_t GetCacheSize() const = 0;
     virtual EngineString GetPathName() const = 0;
+    // The size stays the same while a reader is open on the source: readers ask for it once.
     virtual uint32_t GetFileSize() const = 0;
+    // Non-null when every block is the slice of this one array at blockIndex * GetCacheSize() and a lock
+    // only counts readers: a reader then moves from one whole block to the next without a call, keeping
+    // its one lock. Null by default.
+    virtual uint8_t* GetContiguousBlocks() { return nullptr; }
     virtual void* GetAddressOfMemory();
 };

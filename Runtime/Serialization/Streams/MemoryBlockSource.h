@@ -20,6 +20,7 @@ public:
     EngineString GetPathName() const override { return EngineString("MemoryStream"); }
     uint32_t GetFileSize() const override { return m_Array->size(); }
     void* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Array->data()); }
+    uint8_t* GetContiguousBlocks() override { return const_cast<uint8_t*>(m_Array->data()); }
 
     int32_t GetLockCount() const { return m_LockCount; }
 

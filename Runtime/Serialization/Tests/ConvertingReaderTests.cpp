@@ -706,9 +706,34 @@ struct MixedRead
     bool failed = false;
     uint64_t walked = 0;
     uint32_t corrupted = 0;
+    uint32_t position = 0;
 };
 
-MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRenames)
+// The memory source's blocks without its contiguous memory: readers then lock each block they read.
+class BlockByBlockSource : public CacheReaderBase
+{
+public:
+    explicit BlockByBlockSource(const dynamic_array<uint8_t>* bytes) : m_Inner(bytes) {}
+    bool DirectRead(void* destination, uint32_t position, uint32_t size) override
+    {
+        return m_Inner.DirectRead(destination, position, size);
+    }
+    void LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end) override
+    {
+        m_Inner.LockCacheBlock(blockIndex, begin, end);
+    }
+    void UnlockCacheBlock(uint32_t blockIndex) override { m_Inner.UnlockCacheBlock(blockIndex); }
+    uint32_t GetCacheSize() const override { return m_Inner.GetCacheSize(); }
+    EngineString GetPathName() const override { return m_Inner.GetPathName(); }
+    uint32_t GetFileSize() const override { return m_Inner.GetFileSize(); }
+
+private:
+    MemoryBlockSource m_Inner;
+};
+
+// lead bytes before the object in the stream put its counts in other blocks than its first.
+MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRenames, uint32_t lead = 0,
+                    bool contiguous = true)
 {
     MixedRead result;
     CoreLogCapture capture;
@@ -726,11 +751,20 @@ MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRe
     value.bytes.push_back(9);
     value.ratio = -2;
     {
-        OpenedReader opened(stored);
-        opened.reader.SetRenameRegistry(ownRenames);
-        opened.reader.Transfer(value, "Base");
-        result.failed = opened.reader.HasError();
-        result.walked = opened.reader.GetWalkedNodeCount();
+        dynamic_array<uint8_t> stream(kLabelTempAlloc);
+        stream.resize(lead + stored.bytes.size(), 0);
+        std::memcpy(stream.data() + lead, stored.bytes.data(), stored.bytes.size());
+        MemoryBlockSource memory(&stream);
+        BlockByBlockSource blocks(&stream);
+        CacheReaderBase* source = contiguous ? static_cast<CacheReaderBase*>(&memory) : &blocks;
+        ConvertingReader reader;
+        reader.Init(stored.tree.Root(), lead, stored.bytes.size(), 0, kLabelTempAlloc);
+        reader.GetCache().Init(source, lead, stored.bytes.size());
+        reader.SetRenameRegistry(ownRenames);
+        reader.Transfer(value, "Base");
+        result.failed = reader.HasError();
+        result.walked = reader.GetWalkedNodeCount();
+        result.position = reader.GetCache().End();
     }
     result.corrupted = uint32_t(capture.Count(kCorrupted));
     StoredObject written;
@@ -796,11 +830,23 @@ TEST(ConvertingReaderTest, ObjectsReadInOnePieceGiveTheBytesOfTheFieldByFieldRea
         {
             StoredObject damaged = StoredMixed<true>();
             std::memcpy(damaged.bytes.data() + offset, &damage, 4);
-            MixedRead fast = ReadMixed(damaged, nullptr);
-            MixedRead plain = ReadMixed(damaged, &ownRenames);
-            ASSERT_TRUE(fast.bytes == plain.bytes) << "offset " << offset << " word " << damage;
-            ASSERT_EQ(fast.failed, plain.failed) << "offset " << offset << " word " << damage;
-            ASSERT_EQ(fast.corrupted, plain.corrupted) << "offset " << offset << " word " << damage;
+            // In memory and block by block, with the object in the first block and across the first two.
+            for (uint32_t lead : {0u, 200u})
+            {
+                for (bool contiguous : {true, false})
+                {
+                    MixedRead fast = ReadMixed(damaged, nullptr, lead, contiguous);
+                    MixedRead plain = ReadMixed(damaged, &ownRenames, lead, contiguous);
+                    ASSERT_TRUE(fast.bytes == plain.bytes)
+                        << "offset " << offset << " word " << damage << " lead " << lead << " " << contiguous;
+                    ASSERT_EQ(fast.failed, plain.failed)
+                        << "offset " << offset << " word " << damage << " lead " << lead;
+                    ASSERT_EQ(fast.corrupted, plain.corrupted)
+                        << "offset " << offset << " word " << damage << " lead " << lead;
+                    ASSERT_EQ(fast.position, plain.position)
+                        << "offset " << offset << " word " << damage << " lead " << lead;
+                }
+            }
         }
     }
 

@@ -26,6 +26,20 @@ void ReverseBytes(uint8_t* bytes, uint32_t count)
     }
 }
 
+bool TextEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool IsInSet(const FieldRenameRegistry::OldNameSet* names, const char* name)
 {
     return names != nullptr && name != nullptr && names->find(name) != names->end();
@@ -77,12 +91,6 @@ void ConvertingReader::Fail()
         m_Cache.ReportCorrupted();
 }
 
-void ConvertingReader::SeekTo(uint64_t position)
-{
-    // Positions past the 32-bit stream are refused by the cache's checks.
-    m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
-}
-
 void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
 {
     ReverseBytes(bytes, count);
@@ -116,6 +124,10 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
         return LookAheadChildrenWide(it, facts, position);
     const uint32_t end = uint32_t(end64);
     uint32_t at = uint32_t(position);
+    // The whole object in the source's contiguous memory: counts are read there, under the end tests the
+    // steps make anyway (positions only grow).
+    const BlockCacheReader::ContiguousView view = m_Cache.GetContiguousView();
+    const uint8_t* const memory = view.base != nullptr && at >= view.begin && end <= view.end ? view.base : nullptr;
     TypeTreeIterator first = it.FirstChild();
     for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
     {
@@ -138,18 +150,28 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
             if (end - at < 4)
                 return false;
             int32_t count = 0;
-            m_Cache.Seek(at);
-            m_Cache.ReadValue(count);
+            // Read in place where the source's memory holds the count: the one-piece read after the look
+            // ahead starts back at the object's first block, so moving the cache to a later block here
+            // would cost two block changes.
+            if (memory != nullptr)
+            {
+                std::memcpy(&count, memory + at, 4);
+            }
+            else
+            {
+                m_Cache.Seek(at);
+                m_Cache.ReadValue(count);
+            }
             if (IsSwapping())
                 ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
             if (count < 0)
                 return false;
             at += 4;
-            // A product past 32 bits is past the end as well.
-            uint32_t bytes = 0;
-            if (__builtin_mul_overflow(fact.elementBytes, uint32_t(count), &bytes) || bytes > end - at)
+            // One 32 x 32 bit product: past 32 bits is past the end as well.
+            uint64_t bytes = uint64_t(fact.elementBytes) * uint32_t(count);
+            if (bytes > end - at)
                 return false;
-            at += bytes;
+            at += uint32_t(bytes);
             if (fact.arrayAligns)
                 at = (at + 3) & ~uint32_t(3);
             if (fact.wrapperAligns)
@@ -332,7 +354,8 @@ int32_t ConvertingReader::BeginFieldSearching(const char* name, const char* expe
 
     if (m_Current == nullptr)
     {
-        if (!StoredNamesEqual(name, m_OldBaseType.Name()))
+        // By text: names of the common table are unique, so this is what the pointer test would say too.
+        if (!TextEqual(name, m_OldBaseType.Name()))
             LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
         Push(m_OldBaseType, expectedTypeName, m_BasePosition);
         return kFieldFoundVariable;

@@ -674,7 +674,11 @@ private:
         m_FieldStack.push_back(entry);
         m_Current = &m_FieldStack.back();
     }
-    void SeekTo(uint64_t position);
+    void SeekTo(uint64_t position)
+    {
+        // Positions past the 32-bit stream are refused by the cache's checks.
+        m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+    }
 
     BlockCacheReader m_Cache;
     uint64_t m_BasePosition = 0;
