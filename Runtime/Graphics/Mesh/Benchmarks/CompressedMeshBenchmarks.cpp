@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Graphics/Mesh/Benchmarks/MeshBenchmarkObjects.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
@@ -84,18 +85,6 @@ void BM_ConvertUInt16ToFloat(benchmark::State& state)
 BENCHMARK(BM_ConvertUInt16ToFloat)->Unit(benchmark::kMicrosecond);
 
 VELTO_BENCHMARK_PAIR("BM_UnpackFloats16Bits", "BM_ConvertUInt16ToFloat");
-
-Mesh* NewMesh()
-{
-    void* memory = MallocWithLabel(sizeof(Mesh), 16, kLabelBaseObject);
-    return new (memory) Mesh(kLabelBaseObject, kCreateDefault);
-}
-
-void DeleteMesh(Mesh* mesh)
-{
-    mesh->~Mesh();
-    FreeWithLabel(mesh, kLabelBaseObject);
-}
 
 // A level-1 record of a skinned mesh with every common channel.
 const CompressedMesh& LevelOneRecord()

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
+#include "Runtime/Graphics/Mesh/Benchmarks/MeshBenchmarkObjects.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/ObjectMemoryStreams.h"
@@ -20,18 +21,6 @@ namespace
 {
 constexpr uint32_t kVertexCount = 65535;
 constexpr uint32_t kIndexCount = 100000;
-
-Mesh* NewMesh()
-{
-    void* memory = MallocWithLabel(sizeof(Mesh), 16, kLabelBaseObject);
-    return new (memory) Mesh(kLabelBaseObject, kCreateDefault);
-}
-
-void DeleteMesh(Mesh* mesh)
-{
-    mesh->~Mesh();
-    FreeWithLabel(mesh, kLabelBaseObject);
-}
 
 // The stored bytes of the benchmark mesh, made once.
 const dynamic_array<uint8_t>& StoredMesh()

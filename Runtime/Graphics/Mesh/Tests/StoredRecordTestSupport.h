@@ -1,15 +1,14 @@
 #pragma once
 
-// Records through the binary visitors: the direct writer's bytes, the direct readers (either byte order)
-// over given bytes, the type tree the builder gives, and the checked-in fixture files.
+// Records through the binary visitors: the direct writer's bytes and the checked-in fixture files (both
+// from the shared stored-form helpers), the direct readers (either byte order) over given bytes, the type
+// tree the builder gives.
 
-#include "Runtime/Serialization/Streams/MemoryBlockSink.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshStoredFormSupport.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
 #include "Runtime/Serialization/Transfer/ConvertingReader.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
-#include "Runtime/Serialization/Transfer/DirectWriter.h"
 #include "Runtime/Serialization/Transfer/TypeTreeBuilder.h"
-#include "Tests/Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +21,7 @@ namespace storedtest
 template <typename T>
 std::vector<uint8_t> Write(T& record)
 {
-    dynamic_array<uint8_t> written(kLabelTempAlloc);
-    {
-        MemoryBlockSink sink(&written);
-        DirectWriter writer;
-        writer.Init(&sink);
-        record.Serialize(writer);
-        EXPECT_TRUE(writer.Complete());
-    }
-    return std::vector<uint8_t>(written.begin(), written.end());
+    return storedform::Bytes(storedform::Write(record));
 }
 
 // Reads the record from all of the bytes; false when the reader failed or stopped short of the end.
@@ -84,8 +75,6 @@ bool ReadConverting(const TypeTree& tree, const char* name, const std::vector<ui
 
 inline std::vector<uint8_t> Fixture(const char* file)
 {
-    const std::string bytes = ReadFileBytes(SourceTreePath(std::string("Runtime/Graphics/Mesh/Tests/Data/") + file));
-    EXPECT_FALSE(bytes.empty()) << file;
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return storedform::Bytes(storedform::Fixture(file));
 }
 } // namespace storedtest
