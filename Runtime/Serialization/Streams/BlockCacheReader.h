@@ -75,6 +75,13 @@ public:
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
 
+        // The reader's position as it will be when the run ends. (The reader's HasError stays current.)
+        uint32_t GetPosition() const
+        {
+            return uint32_t(uint32_t(m_Reader.m_BlockIndex) * m_Reader.m_BlockSize +
+                            uint32_t(m_Current - m_Reader.m_BlockBegin));
+        }
+
         template <typename T>
         void ReadValue(T& value)
         {
