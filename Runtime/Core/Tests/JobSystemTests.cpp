@@ -331,10 +331,12 @@ TEST_F(IdlePoolTest, WithoutMemoryForItsRecordsASubmissionRunsOnTheCallerAfterIt
         EXPECT_EQ(recorder.b.load(), 1);
         EXPECT_TRUE(capture.Contains("Job system: out of memory for a job set"));
     }
-    // The set runs out of job nodes part way: what it took goes back and the work still runs once.
+    // The set runs out of job nodes part way: what it took goes back and the work still runs once. The
+    // dependency ran and was recycled on this thread, which reuses its set and its job node: one more
+    // node is granted, the third is refused.
     IndexedRecord record;
     {
-        ScopedRecordGrant grantThree(3);
+        ScopedRecordGrant grantOne(1);
         JobTicket indexed =
             pool.SubmitIndexedJobs(&RecordIndex, &record, 3, &RecordCompletion, nullptr, 0, kJobStartQueued);
         EXPECT_EQ(indexed.set, nullptr);
