@@ -932,11 +932,11 @@ void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayB
 {
     if (!IsRealDependency(set))
         return;
-    const uint64_t head = set->head.load();
-    if (TaggedHeadTag(head) == ticketTag - 2)
+    if (TaggedHeadTag(set->head.load()) == ticketTag - 2)
     {
         // The oldest queued set is taken off the queue here, so that its queue reference is dropped on
         // this thread too and no worker touches the set's lines later (the common case: submit, then wait).
+        // Another thread may have taken it first: the set then dequeued here is simply run here too.
         if (IsOldestQueuedSet(set))
         {
             if (LockFreeQueueNode* setNode = m_SetQueue->Dequeue())
@@ -947,7 +947,8 @@ void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayB
                     return;
             }
         }
-        else if (TryStartSet(set, head, 1) == 1)
+        const uint64_t head = set->head.load();
+        if (TaggedHeadTag(head) == ticketTag - 2 && TryStartSet(set, head, 1) == 1)
             return;
     }
     // Only the main thread blocks; with no worker to finish the set it keeps helping instead.
