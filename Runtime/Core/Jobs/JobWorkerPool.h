@@ -4,8 +4,11 @@
 // called for each index of a range, plus an optional completion function that runs once after them. A
 // set may depend on another set; its jobs become runnable only once that set has completed. Runnable
 // jobs sit on a last-in first-out ready stack; queued sets wait in a first-in first-out set queue and
-// are started by the first thread that needs work or waits for them. A JobTicket names a set and the
-// generation it had when submitted, so it stays valid after the set has been recycled.
+// are started by the first thread that needs work or waits for them. An idle worker that is looking for
+// work leaves a set queued since its last look to the submitter, which most often waits for it at once
+// and so runs it without moving the set's memory between processors; a waiter takes its own set off the
+// queue when it is the oldest. A JobTicket names a set and the generation it had when submitted, so it
+// stays valid after the set has been recycled.
 //
 // Sets and job nodes are recycled through two free lists shared by every pool in the process. A pool
 // shuts down only while no other pool schedules or runs jobs (the player stops the background pool
