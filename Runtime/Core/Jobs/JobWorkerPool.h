@@ -189,11 +189,12 @@ private:
     alignas(64) std::atomic<uint32_t> m_SetQueueHint{0};
     // Written for every job scheduled and begun.
     alignas(64) std::atomic<int32_t> m_PendingJobs{0};
-    // Written when workers block, wake or start and stop spinning.
+    // Idle workers looking for work before they block: written whenever one starts or stops looking,
+    // which with short jobs is for nearly every job.
+    alignas(64) std::atomic<int32_t> m_SpinningWorkers{0};
+    // Written when workers block and wake, and when the main thread blocks.
     alignas(64) std::atomic<int32_t> m_WakeUpCount{0};
     std::atomic<int32_t> m_ActiveWorkers{0};
-    // Idle workers looking for work before they block.
-    std::atomic<int32_t> m_SpinningWorkers{0};
     std::atomic<uint32_t> m_BlockingWaits{0};
     Semaphore m_WakeUpSemaphore;
 };
