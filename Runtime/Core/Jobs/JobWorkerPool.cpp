@@ -1045,8 +1045,13 @@ void* JobWorkerPool::WorkerLoop(void* argument)
                 continue;
             }
         }
-        else if (queued)
-            idleChecks = 0; // Work is coming in: keep looking rather than block and need a wake-up.
+        else if (queued && pool->m_SpinningWorkers.load() <= 1)
+        {
+            // Work keeps coming in: the last worker looking for it keeps looking, so that submitters need
+            // no wake-up; others that find nothing block as usual and leave the processors to the threads
+            // with work.
+            idleChecks = 0;
+        }
         if (quit == kJobQuitWhenNoWorkLeft)
             break;
         if (pool->m_PendingJobs.load() >= pool->m_ActiveWorkers.load())
