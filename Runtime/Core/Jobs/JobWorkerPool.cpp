@@ -1075,13 +1075,16 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         }
         if (spinning && idleChecks < kIdleChecksBeforeBlocking)
         {
-            // Between looks at the queue only the ready stack's head is read: it stays in this core's
-            // cache until a thread pushes or pops jobs.
+            // Between looks at the queue only the ready stack's head and the job counts are read: the
+            // first stays in this core's cache until a thread pushes or pops jobs, and the counts end the
+            // pauses as soon as the yield rule above applies, so that a busy machine gets the processor
+            // back at once.
             for (int32_t i = 0; i < kPausesBetweenQueueLooks; ++i)
             {
                 Pause();
                 ++idleChecks;
-                if (!pool->m_ReadyStack->IsEmpty())
+                if (!pool->m_ReadyStack->IsEmpty() || pool->m_PendingJobs.load(std::memory_order_relaxed) >=
+                                                          pool->m_ActiveWorkers.load(std::memory_order_relaxed))
                     break;
             }
             continue;
