@@ -1045,11 +1045,10 @@ void* JobWorkerPool::WorkerLoop(void* argument)
                 continue;
             }
         }
-        else if (queued && pool->m_SpinningWorkers.load() <= 1)
+        else if (queued)
         {
-            // Work keeps coming in: the last worker looking for it keeps looking, so that submitters need
-            // no wake-up; others that find nothing block as usual and leave the processors to the threads
-            // with work.
+            // Work keeps coming in: keep looking, so that its submitters need no wake-up (which on a busy
+            // machine also waits for a processor to run the woken worker).
             idleChecks = 0;
         }
         if (quit == kJobQuitWhenNoWorkLeft)
