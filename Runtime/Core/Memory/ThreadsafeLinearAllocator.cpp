@@ -81,7 +81,10 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     SystemMemoryRelease(m_Blocks);
 }
 
-// Called with the mutex held.
+// Called with the mutex held. A block other than the current one whose allocations are all freed
+// is recycled; otherwise a new block is added while there is room. Blocks that are not current are
+// full (a failed bump left their used bytes past the end), so no request can enter one until it is
+// recycled here.
 bool ThreadsafeLinearAllocator::MakeNewBlockCurrent()
 {
     int current = m_CurrentBlock.load(std::memory_order_acquire);
@@ -139,10 +142,24 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
         block.allocated.fetch_sub(1, std::memory_order_seq_cst);
 
         MutexLock lock(m_Mutex);
-        if (m_CurrentBlock.load(std::memory_order_acquire) != d || MakeNewBlockCurrent())
+        int now = m_CurrentBlock.load(std::memory_order_seq_cst);
+        // Another block is current, or this one was recycled and made current again since the bump
+        // failed: retiring it now would leave a block with room that is not current, which stale
+        // requests could still enter while a scan recycles it under them.
+        if (now >= 0 && (now != d || block.used.load(std::memory_order_seq_cst) <= m_BlockSize))
             continue;
-        if (!m_CurrentBlock.compare_exchange_strong(d, -1, std::memory_order_acq_rel))
+        // The block read is full, or no block is current. With none current the scan also takes back
+        // a block whose last free came while this thread was counted into it: that free saw it live.
+        if (MakeNewBlockCurrent())
             continue;
+        if (now >= 0)
+        {
+            m_CurrentBlock.store(-1, std::memory_order_seq_cst);
+            // A free that still read a block current before the store left that block's recycling
+            // to this thread.
+            if (MakeNewBlockCurrent())
+                continue;
+        }
         break;
     }
 
@@ -209,12 +226,10 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     if (m_CurrentBlock.load(std::memory_order_seq_cst) < 0 && block.allocated.load(std::memory_order_seq_cst) == freed)
     {
         MutexLock lock(m_Mutex);
+        // Counted again under the lock: since the counts above were read, the block may have been
+        // recycled, filled again and given up with live allocations in it.
         if (m_CurrentBlock.load(std::memory_order_acquire) < 0)
-        {
-            VELTO_UNPOISON_MEMORY(block.memory, m_BlockSize);
-            block.used.store(0, std::memory_order_release);
-            m_CurrentBlock.store(index, std::memory_order_release);
-        }
+            MakeNewBlockCurrent();
     }
 }
 

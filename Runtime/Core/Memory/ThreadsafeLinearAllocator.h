@@ -55,9 +55,12 @@ private:
         std::atomic<uint32_t> freed;
         char freedPadding[64 - sizeof(std::atomic<uint32_t>)];
 
+        // Allocations first: a request counted in after that read cannot enter a block that is not
+        // current, and frees read later only lower the count. Sequentially consistent so that a scan
+        // after giving up on the blocks sees every free that still read a block current.
         int32_t Live() const
         {
-            return int32_t(allocated.load(std::memory_order_acquire) - freed.load(std::memory_order_acquire));
+            return int32_t(allocated.load(std::memory_order_seq_cst) - freed.load(std::memory_order_seq_cst));
         }
     };
     static_assert(sizeof(Block) == 128, "a block's record fills two cache lines");
