@@ -15,6 +15,9 @@ constexpr uint32_t kIdleSpinRounds = 2000;
 // woken a scheduler slice after the read ended, and the yields let a reader on the same core finish it.
 constexpr uint32_t kReadingPollRounds = 4096;
 constexpr uint32_t kYieldEvery = 32;
+// A yield is a system call that costs about as much as a cached block read: the first rounds only pause,
+// long enough for a read of some tens of KiB from the page cache.
+constexpr uint32_t kPauseOnlyRounds = 256;
 AsyncReadManager* g_AsyncReadManager = nullptr;
 } // namespace
 
@@ -44,17 +47,33 @@ void* AsyncReadManager::ReaderThread(void* userData)
     return nullptr;
 }
 
+void AsyncReadManager::WaitForWork()
+{
+    // Waking a sleeping thread costs more than a block read from the page cache: the reader looks for work
+    // a moment before it sleeps, and a request queued meanwhile is taken without any system call.
+    for (uint32_t round = 0; round < kIdleSpinRounds; ++round)
+    {
+        if (m_QueueLength.load(std::memory_order_relaxed) != 0)
+            return;
+        __builtin_ia32_pause();
+    }
+    // The flag is raised before the last look and a submitter looks at it after queueing, with a full fence
+    // on both sides: either the look here finds the request or the submitter sees the flag and posts.
+    m_ReaderSleeping.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_QueueLength.load(std::memory_order_relaxed) == 0 && !m_Thread.IsQuitRequested())
+        m_WakeUp.Wait();
+    m_ReaderSleeping.store(false, std::memory_order_relaxed);
+}
+
 void AsyncReadManager::RunReader()
 {
     dynamic_array<FileReadRequest*> taken(kLabelFile);
     taken.reserve(kInitialQueueCapacity);
     while (!m_Thread.IsQuitRequested())
     {
-        // Waking a sleeping thread costs more than a block read from the page cache: a request queued
-        // while the reader still looks is taken without it (the post finds no sleeper).
-        for (uint32_t round = 0; round < kIdleSpinRounds && m_QueueLength.load(std::memory_order_relaxed) == 0; ++round)
-            __builtin_ia32_pause();
-        m_WakeUp.Wait();
+        // A post that finds the reader awake is left over and only makes a later sleep look once more.
+        WaitForWork();
         m_QueueMutex.Lock();
         for (FileReadRequest* request : m_Queue)
             taken.push_back(request);
@@ -64,12 +83,12 @@ void AsyncReadManager::RunReader()
 
         for (FileReadRequest* request : taken)
         {
-            m_Reading.store(request);
+            m_Reading.store(request, std::memory_order_relaxed);
             int32_t state = request->cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(*request);
             m_QueueMutex.Lock();
             Complete(*request, state);
             m_QueueMutex.Unlock();
-            m_Reading.store(nullptr);
+            m_Reading.store(nullptr, std::memory_order_relaxed);
         }
         taken.resize_uninitialized(0);
     }
@@ -90,7 +109,7 @@ void AsyncReadManager::Complete(FileReadRequest& request, int32_t state)
 {
     // Read the flag first: once the state is final, an owner that did not wait may destroy the request.
     bool waiting = request.waiting.load();
-    request.state.store(state);
+    request.state.store(state, std::memory_order_release);
     if (waiting)
         request.semaphore.Post();
 }
@@ -98,11 +117,14 @@ void AsyncReadManager::Complete(FileReadRequest& request, int32_t state)
 void AsyncReadManager::QueueRead(FileReadRequest& request)
 {
     m_QueueMutex.Lock();
-    request.state.store(kFileReadQueued);
+    request.state.store(kFileReadQueued, std::memory_order_release);
     m_Queue.push_back(&request);
     m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
     m_QueueMutex.Unlock();
-    m_WakeUp.Post();
+    // Pairs with the reader's fence between raising its sleeping flag and its last look at the queue.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_ReaderSleeping.load(std::memory_order_relaxed))
+        m_WakeUp.Post();
 }
 
 bool AsyncReadManager::TakeBackQueued(FileReadRequest& request)
@@ -157,7 +179,7 @@ void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
         const FileReadRequest* reading = manager.m_Reading.load(std::memory_order_relaxed);
         if (reading != this && reading != nullptr)
             break;
-        if (round % kYieldEvery == 0)
+        if (round > kPauseOnlyRounds && round % kYieldEvery == 0)
             sched_yield();
         else
             __builtin_ia32_pause();

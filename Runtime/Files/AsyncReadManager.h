@@ -82,18 +82,28 @@ private:
     friend struct FileReadRequest;
     static void* ReaderThread(void* userData);
     void RunReader();
+    // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it.
+    void WaitForWork();
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
     void Complete(FileReadRequest& request, int32_t state);
 
+    // Submitters and the reader share the queue's line; what a waiter polls and what only a sleeping reader
+    // writes sit on lines of their own, so that polling does not slow the locks down. (Padding rather than
+    // alignment: the manager is allocated at 16 bytes.)
+    Mutex m_QueueMutex;
     dynamic_array<FileReadRequest*> m_Queue;
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};
+    char m_PadQueue[64];
     // The request the reader thread is reading at this moment, for waiters that poll it; else null.
     std::atomic<FileReadRequest*> m_Reading{nullptr};
-    Mutex m_QueueMutex;
-    Thread m_Thread;
+    char m_PadReading[64];
+    // Set while the reader sleeps or is about to: a submitter posts the wake-up only then.
+    std::atomic<bool> m_ReaderSleeping{false};
     Semaphore m_WakeUp;
+    char m_PadWakeUp[64];
+    Thread m_Thread;
     OpenFileCache m_Cache;
     Mutex m_CacheMutex;
 };

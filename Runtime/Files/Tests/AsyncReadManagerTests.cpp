@@ -249,6 +249,59 @@ TEST_F(AsyncReadTest, ManyThreadsQueueAtOnce)
     EXPECT_EQ(done.load(), kThreads * kRequests);
 }
 
+// The reader is woken only when it sleeps: requests queued at every distance from its last one (at once,
+// while it still looks for work, as it gives up looking, long after it sleeps) must each be read. The
+// owners poll the state instead of waiting, so nothing but the reader's own wake-up completes them, and a
+// lost wake-up shows as a request still queued at the deadline rather than as a hang.
+TEST_F(AsyncReadTest, EveryRequestWakesASleepingReader)
+{
+    std::string path = MakeFile("wake", std::string(256, 'w'));
+    constexpr int kThreads = 3;
+    constexpr int kRequests = 300;
+    const std::chrono::microseconds kGaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(5),
+                                               std::chrono::microseconds(40), std::chrono::microseconds(60),
+                                               std::chrono::microseconds(150)};
+    std::atomic<int> read{0};
+    std::atomic<int> stuck{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                char buffer[16];
+                FileReadRequest request;
+                Fill(request, path, buffer, 16, uint64_t(t * 16));
+                for (int i = 0; i < kRequests && stuck.load() == 0; ++i)
+                {
+                    // Busy gaps keep the timing exact; a sleep may last much longer, which also serves.
+                    auto gapEnd = std::chrono::steady_clock::now() + kGaps[(i + t) % 5];
+                    while (std::chrono::steady_clock::now() < gapEnd)
+                    {
+                    }
+                    buffer[0] = 0;
+                    QueueRead(request);
+                    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::yield();
+                    if (request.state.load() == kFileReadQueued)
+                    {
+                        ++stuck;
+                        // Out of the queue before the request goes out of scope.
+                        if (!TakeBackQueued(request))
+                            request.WaitUntilDone();
+                    }
+                    else if (request.state.load() == kFileReadDone && buffer[0] == 'w')
+                        ++read;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(stuck.load(), 0);
+    EXPECT_EQ(read.load(), kThreads * kRequests);
+}
+
 // Its open waits until the test releases it.
 class GateBackend : public MinimalBackend
 {
