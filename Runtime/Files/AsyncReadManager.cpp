@@ -18,6 +18,11 @@ constexpr uint32_t kYieldEvery = 32;
 // A yield is a system call that costs about as much as a cached block read: the first rounds only pause,
 // long enough for a read of some tens of KiB from the page cache.
 constexpr uint32_t kPauseOnlyRounds = 256;
+// How long the reader lets a new request lie before it takes the queue, in pause instructions (some
+// hundreds of nanoseconds).
+constexpr uint32_t kTakeDelayRounds = 8;
+// The reader looks at the queue's length once every so many pauses while it looks for work.
+constexpr uint32_t kPausesPerLook = 4;
 AsyncReadManager* g_AsyncReadManager = nullptr;
 } // namespace
 
@@ -51,11 +56,12 @@ void AsyncReadManager::WaitForWork()
 {
     // Waking a sleeping thread costs more than a block read from the page cache: the reader looks for work
     // a moment before it sleeps, and a request queued meanwhile is taken without any system call.
-    for (uint32_t round = 0; round < kIdleSpinRounds; ++round)
+    for (uint32_t round = 0; round < kIdleSpinRounds; round += kPausesPerLook)
     {
         if (m_QueueLength.load(std::memory_order_relaxed) != 0)
             return;
-        __builtin_ia32_pause();
+        for (uint32_t pause = 0; pause < kPausesPerLook; ++pause)
+            __builtin_ia32_pause();
     }
     // The flag is raised before the last look and a submitter looks at it after queueing, with a full fence
     // on both sides: either the look here finds the request or the submitter sees the flag and posts.
@@ -66,6 +72,21 @@ void AsyncReadManager::WaitForWork()
     m_ReaderSleeping.store(false, std::memory_order_relaxed);
 }
 
+bool AsyncReadManager::LockQueueWithWork()
+{
+    // A waiter that reads its own request takes it out of the queue just after queueing it: the reader
+    // gives it that moment and never sleeps on the lock, which would cost both a system call.
+    for (uint32_t round = 0; round < kTakeDelayRounds; ++round)
+        __builtin_ia32_pause();
+    while (m_QueueLength.load(std::memory_order_relaxed) != 0)
+    {
+        if (m_QueueMutex.TryLock())
+            return true;
+        __builtin_ia32_pause();
+    }
+    return false;
+}
+
 void AsyncReadManager::RunReader()
 {
     dynamic_array<FileReadRequest*> taken(kLabelFile);
@@ -74,21 +95,25 @@ void AsyncReadManager::RunReader()
     {
         // A post that finds the reader awake is left over and only makes a later sleep look once more.
         WaitForWork();
-        m_QueueMutex.Lock();
+        if (!LockQueueWithWork())
+            continue;
         for (FileReadRequest* request : m_Queue)
             taken.push_back(request);
         m_Queue.resize_uninitialized(0);
         m_QueueLength.store(0, std::memory_order_relaxed);
+        // Set under the queue mutex, so that a waiter holding it knows whether the reader has requests in
+        // hand that were queued before its own.
+        m_Reading.store(taken.empty() ? nullptr : taken[0], std::memory_order_relaxed);
         m_QueueMutex.Unlock();
 
-        for (FileReadRequest* request : taken)
+        for (uint32_t i = 0; i < taken.size(); ++i)
         {
-            m_Reading.store(request, std::memory_order_relaxed);
-            int32_t state = request->cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(*request);
+            FileReadRequest& request = *taken[i];
+            int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
             m_QueueMutex.Lock();
-            Complete(*request, state);
+            Complete(request, state);
+            m_Reading.store(i + 1 < taken.size() ? taken[i + 1] : nullptr, std::memory_order_relaxed);
             m_QueueMutex.Unlock();
-            m_Reading.store(nullptr, std::memory_order_relaxed);
         }
         taken.resize_uninitialized(0);
     }
@@ -123,7 +148,8 @@ void AsyncReadManager::QueueRead(FileReadRequest& request)
     m_QueueMutex.Unlock();
     // Pairs with the reader's fence between raising its sleeping flag and its last look at the queue.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_ReaderSleeping.load(std::memory_order_relaxed))
+    // One submitter posts per sleep: the others would each make a system call for a thread already woken.
+    if (m_ReaderSleeping.load(std::memory_order_relaxed) && m_ReaderSleeping.exchange(false))
         m_WakeUp.Post();
 }
 
@@ -145,6 +171,34 @@ bool AsyncReadManager::TakeBackQueued(FileReadRequest& request)
         return true;
     }
     return false;
+}
+
+bool AsyncReadManager::ReadOnWaitingThread(FileReadRequest& request)
+{
+    // Unlocked looks first: a reader that is busy or has taken the queue settles it without the lock.
+    if (m_Reading.load(std::memory_order_relaxed) != nullptr || m_QueueLength.load(std::memory_order_relaxed) == 0)
+        return false;
+    // A reader taking the queue at this moment has it: the waiter does not queue up behind it for the lock.
+    if (!m_QueueMutex.TryLock())
+        return false;
+    // Only the oldest outstanding request: reads keep the order they were queued in.
+    bool first = m_Reading.load(std::memory_order_relaxed) == nullptr && !m_Queue.empty() && m_Queue[0] == &request;
+    if (first)
+    {
+        for (uint32_t j = 1; j < m_Queue.size(); ++j)
+            m_Queue[j - 1] = m_Queue[j];
+        m_Queue.pop_back();
+        m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
+    }
+    m_QueueMutex.Unlock();
+    if (!first)
+        return false;
+    // What the reader would do with it; the state stays queued until it ends, as it does on the reader.
+    int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
+    m_QueueMutex.Lock();
+    Complete(request, state);
+    m_QueueMutex.Unlock();
+    return true;
 }
 
 void AsyncReadManager::ReadSync(FileReadRequest& request)
@@ -172,6 +226,9 @@ void AsyncReadManager::CloseAllCachedFiles()
 
 void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
 {
+    // The caller would only wait for the reader's hand-off: a request nobody has started is read here.
+    if (manager.ReadOnWaitingThread(*this))
+        return;
     // Polled while the reader reads this request, or reads nothing and is therefore about to take it (the
     // queue post has woken it): a request behind another read may wait behind others, and sleeps.
     for (uint32_t round = 1; round <= kReadingPollRounds && state.load() == kFileReadQueued; ++round)

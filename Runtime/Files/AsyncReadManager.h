@@ -84,19 +84,26 @@ private:
     void RunReader();
     // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it.
     void WaitForWork();
+    // Locks the queue once no waiter is taking it and it still holds work; false, unlocked, when it is empty.
+    bool LockQueueWithWork();
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
     void Complete(FileReadRequest& request, int32_t state);
+    // Reads a waited-for request on the waiting thread when it is still first in the queue and the reader
+    // holds nothing queued before it; false (nothing done) otherwise.
+    bool ReadOnWaitingThread(FileReadRequest& request);
 
     // Submitters and the reader share the queue's line; what a waiter polls and what only a sleeping reader
     // writes sit on lines of their own, so that polling does not slow the locks down. (Padding rather than
     // alignment: the manager is allocated at 16 bytes.)
     Mutex m_QueueMutex;
     dynamic_array<FileReadRequest*> m_Queue;
+    char m_PadQueue[64];
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};
-    char m_PadQueue[64];
-    // The request the reader thread is reading at this moment, for waiters that poll it; else null.
+    char m_PadLength[64];
+    // The request the reader thread is reading at this moment, for waiters that poll it; else null. Null
+    // under the queue mutex only when the reader holds no taken request.
     std::atomic<FileReadRequest*> m_Reading{nullptr};
     char m_PadReading[64];
     // Set while the reader sleeps or is about to: a submitter posts the wake-up only then.
