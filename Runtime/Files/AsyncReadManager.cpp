@@ -18,9 +18,9 @@ constexpr uint32_t kYieldEvery = 32;
 // A yield is a system call that costs about as much as a cached block read: the first rounds only pause,
 // long enough for a read of some tens of KiB from the page cache.
 constexpr uint32_t kPauseOnlyRounds = 256;
-// How long the reader lets a new request lie before it takes the queue, in pause instructions (some
-// hundreds of nanoseconds).
-constexpr uint32_t kTakeDelayRounds = 8;
+// How long the reader lets a new request lie before it takes the queue, in pause instructions (tens of
+// nanoseconds): longer delays the hand-off more than it spares the waiters that read their own.
+constexpr uint32_t kTakeDelayRounds = 2;
 // The reader looks at the queue's length once every so many pauses while it looks for work.
 constexpr uint32_t kPausesPerLook = 4;
 AsyncReadManager* g_AsyncReadManager = nullptr;

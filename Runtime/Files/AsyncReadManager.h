@@ -80,6 +80,7 @@ public:
 
 private:
     friend struct FileReadRequest;
+    static constexpr uint32_t kFalseSharingBytes = 128;
     static void* ReaderThread(void* userData);
     void RunReader();
     // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it.
@@ -94,22 +95,22 @@ private:
     bool ReadOnWaitingThread(FileReadRequest& request);
 
     // Submitters and the reader share the queue's line; what a waiter polls and what only a sleeping reader
-    // writes sit on lines of their own, so that polling does not slow the locks down. (Padding rather than
-    // alignment: the manager is allocated at 16 bytes.)
+    // writes sit on lines of their own, so that polling does not slow the locks down. Two lines apart, as
+    // processors fetch lines in pairs. (Padding rather than alignment: the manager is allocated at 16 bytes.)
     Mutex m_QueueMutex;
     dynamic_array<FileReadRequest*> m_Queue;
-    char m_PadQueue[64];
+    char m_PadQueue[kFalseSharingBytes];
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};
-    char m_PadLength[64];
+    char m_PadLength[kFalseSharingBytes];
     // The request the reader thread is reading at this moment, for waiters that poll it; else null. Null
     // under the queue mutex only when the reader holds no taken request.
     std::atomic<FileReadRequest*> m_Reading{nullptr};
-    char m_PadReading[64];
+    char m_PadReading[kFalseSharingBytes];
     // Set while the reader sleeps or is about to: a submitter posts the wake-up only then.
     std::atomic<bool> m_ReaderSleeping{false};
     Semaphore m_WakeUp;
-    char m_PadWakeUp[64];
+    char m_PadWakeUp[kFalseSharingBytes];
     Thread m_Thread;
     OpenFileCache m_Cache;
     Mutex m_CacheMutex;
