@@ -38,8 +38,15 @@ AsyncReadManager::~AsyncReadManager()
     m_Thread.RequestStop();
     m_WakeUp.Post();
     m_Thread.Join();
-    // Nobody will read these any more: fail them so that their waiters return.
     m_QueueMutex.Lock();
+    // A waiter reading its own request still needs the cache and this lock; no new one starts (the stop).
+    while (m_WaiterReads != 0)
+    {
+        m_QueueMutex.Unlock();
+        sched_yield();
+        m_QueueMutex.Lock();
+    }
+    // Nobody will read these any more: fail them so that their waiters return.
     for (FileReadRequest* request : m_Queue)
         Complete(*request, kFileReadFailed);
     m_Queue.clear();
@@ -182,9 +189,11 @@ bool AsyncReadManager::ReadOnWaitingThread(FileReadRequest& request)
     if (!m_QueueMutex.TryLock())
         return false;
     // Only the oldest outstanding request: reads keep the order they were queued in.
-    bool first = m_Reading.load(std::memory_order_relaxed) == nullptr && !m_Queue.empty() && m_Queue[0] == &request;
+    bool first = m_Reading.load(std::memory_order_relaxed) == nullptr && !m_Queue.empty() && m_Queue[0] == &request &&
+                 !m_Thread.IsQuitRequested();
     if (first)
     {
+        ++m_WaiterReads;
         for (uint32_t j = 1; j < m_Queue.size(); ++j)
             m_Queue[j - 1] = m_Queue[j];
         m_Queue.pop_back();
@@ -197,6 +206,7 @@ bool AsyncReadManager::ReadOnWaitingThread(FileReadRequest& request)
     int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
     m_QueueMutex.Lock();
     Complete(request, state);
+    --m_WaiterReads;
     m_QueueMutex.Unlock();
     return true;
 }

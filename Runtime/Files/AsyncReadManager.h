@@ -55,7 +55,8 @@ class AsyncReadManager
 public:
     // Starts the reader thread.
     explicit AsyncReadManager(MemoryLabel label = kLabelFile);
-    // Stops and joins the thread; requests still queued then fail.
+    // Stops and joins the thread and lets waiters finish reading their own requests; requests still queued
+    // then fail.
     ~AsyncReadManager();
     AsyncReadManager(const AsyncReadManager&) = delete;
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
@@ -99,6 +100,8 @@ private:
     // processors fetch lines in pairs. (Padding rather than alignment: the manager is allocated at 16 bytes.)
     Mutex m_QueueMutex;
     dynamic_array<FileReadRequest*> m_Queue;
+    // Waiters reading their own requests at this moment; changed under the queue mutex.
+    uint32_t m_WaiterReads = 0;
     char m_PadQueue[kFalseSharingBytes];
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};

@@ -423,6 +423,43 @@ TEST_F(WaitingThreadReadTest, AWaiterDoesNotOvertakeTheReader)
     EXPECT_NE(reads[1].thread, waiterThread);
 }
 
+// Shutdown while a request is being read, whether its waiter or the reader took it: the manager goes only
+// once the read has ended (a sanitizer run sees a waiter that would finish on a destroyed manager).
+TEST_F(WaitingThreadReadTest, ShutdownLetsARequestBeingReadEnd)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        auto* manager = new AsyncReadManager();
+        char buffer[4] = {};
+        FileReadRequest request;
+        Fill(request, "record:file", buffer, 4, 3);
+        Mutex& cacheMutex = manager->GetCacheMutex();
+        cacheMutex.Lock();
+        // Queued and waited for at once, the request is mostly read by its waiter, else by the reader.
+        std::thread waiter(
+            [&]
+            {
+                manager->QueueRead(request);
+                request.WaitUntilDone(*manager);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::atomic<bool> destroyed{false};
+        std::thread destroyer(
+            [&]
+            {
+                delete manager;
+                destroyed.store(true);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(destroyed.load());
+        cacheMutex.Unlock();
+        destroyer.join();
+        waiter.join();
+        EXPECT_EQ(request.state.load(), kFileReadDone);
+        EXPECT_EQ(std::string(buffer, 4), "dddd");
+    }
+}
+
 // Its open waits until the test releases it.
 class GateBackend : public MinimalBackend
 {
