@@ -23,6 +23,9 @@ constexpr uint32_t kPauseOnlyRounds = 256;
 constexpr uint32_t kTakeDelayRounds = 2;
 // The reader looks at the queue's length once every so many pauses while it looks for work.
 constexpr uint32_t kPausesPerLook = 4;
+// How long a thread tries for the queue mutex before it sleeps on it, in pause instructions (about a
+// microsecond).
+constexpr uint32_t kLockSpinRounds = 64;
 AsyncReadManager* g_AsyncReadManager = nullptr;
 } // namespace
 
@@ -63,10 +66,16 @@ void AsyncReadManager::WaitForWork()
 {
     // Waking a sleeping thread costs more than a block read from the page cache: the reader looks for work
     // a moment before it sleeps, and a request queued meanwhile is taken without any system call.
+    uint32_t queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
     for (uint32_t round = 0; round < kIdleSpinRounds; round += kPausesPerLook)
     {
         if (m_QueueLength.load(std::memory_order_relaxed) != 0)
             return;
+        if (m_QueuedCount.load(std::memory_order_relaxed) != queuedCount)
+        {
+            queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
+            round = 0;
+        }
         for (uint32_t pause = 0; pause < kPausesPerLook; ++pause)
             __builtin_ia32_pause();
     }
@@ -117,7 +126,7 @@ void AsyncReadManager::RunReader()
         {
             FileReadRequest& request = *taken[i];
             int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
-            m_QueueMutex.Lock();
+            LockQueue();
             Complete(request, state);
             m_Reading.store(i + 1 < taken.size() ? taken[i + 1] : nullptr, std::memory_order_relaxed);
             m_QueueMutex.Unlock();
@@ -136,6 +145,19 @@ int32_t AsyncReadManager::ReadThroughCache(FileReadRequest& request)
     return bytesRead == request.size ? kFileReadDone : kFileReadFailed;
 }
 
+void AsyncReadManager::LockQueue()
+{
+    // The queue mutex is held for a few stores at a time: a thread that finds it taken spins a moment
+    // rather than sleep in the kernel, which would cost it and the holder a system call each.
+    for (uint32_t round = 0; round < kLockSpinRounds; ++round)
+    {
+        if (m_QueueMutex.TryLock())
+            return;
+        __builtin_ia32_pause();
+    }
+    m_QueueMutex.Lock();
+}
+
 // Call with the queue mutex held.
 void AsyncReadManager::Complete(FileReadRequest& request, int32_t state)
 {
@@ -148,10 +170,11 @@ void AsyncReadManager::Complete(FileReadRequest& request, int32_t state)
 
 void AsyncReadManager::QueueRead(FileReadRequest& request)
 {
-    m_QueueMutex.Lock();
+    LockQueue();
     request.state.store(kFileReadQueued, std::memory_order_release);
     m_Queue.push_back(&request);
     m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
+    m_QueuedCount.store(m_QueuedCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     m_QueueMutex.Unlock();
     // Pairs with the reader's fence between raising its sleeping flag and its last look at the queue.
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -164,8 +187,9 @@ bool AsyncReadManager::TakeBackQueued(FileReadRequest& request)
 {
     if (request.state.load() != kFileReadQueued)
         return false;
-    MutexLock lock(m_QueueMutex);
-    for (uint32_t i = 0; i < m_Queue.size(); ++i)
+    LockQueue();
+    bool found = false;
+    for (uint32_t i = 0; i < m_Queue.size() && !found; ++i)
     {
         if (m_Queue[i] != &request)
             continue;
@@ -175,9 +199,10 @@ bool AsyncReadManager::TakeBackQueued(FileReadRequest& request)
         m_Queue.pop_back();
         m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
         request.state.store(kFileReadIdle);
-        return true;
+        found = true;
     }
-    return false;
+    m_QueueMutex.Unlock();
+    return found;
 }
 
 bool AsyncReadManager::ReadOnWaitingThread(FileReadRequest& request)
@@ -204,7 +229,7 @@ bool AsyncReadManager::ReadOnWaitingThread(FileReadRequest& request)
         return false;
     // What the reader would do with it; the state stays queued until it ends, as it does on the reader.
     int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
-    m_QueueMutex.Lock();
+    LockQueue();
     Complete(request, state);
     --m_WaiterReads;
     m_QueueMutex.Unlock();
@@ -218,8 +243,9 @@ void AsyncReadManager::ReadSync(FileReadRequest& request)
 
 void AsyncReadManager::SetRequestState(FileReadRequest& request, int32_t state)
 {
-    MutexLock lock(m_QueueMutex);
+    LockQueue();
     Complete(request, state);
+    m_QueueMutex.Unlock();
 }
 
 void AsyncReadManager::CloseCachedFile(const EngineString& path)
@@ -253,7 +279,7 @@ void FileReadRequest::WaitUntilDone(AsyncReadManager& manager)
     }
     if (state.load() != kFileReadQueued)
         return;
-    manager.m_QueueMutex.Lock();
+    manager.LockQueue();
     if (state.load() != kFileReadQueued)
     {
         manager.m_QueueMutex.Unlock();

@@ -90,6 +90,7 @@ private:
     bool LockQueueWithWork();
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
+    void LockQueue();
     void Complete(FileReadRequest& request, int32_t state);
     // Reads a waited-for request on the waiting thread when it is still first in the queue and the reader
     // holds nothing queued before it; false (nothing done) otherwise.
@@ -105,6 +106,9 @@ private:
     char m_PadQueue[kFalseSharingBytes];
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};
+    // Requests ever queued, changed under the queue mutex: while it moves the reader stays awake, even when
+    // waiters read their requests themselves before it sees the length change.
+    std::atomic<uint32_t> m_QueuedCount{0};
     char m_PadLength[kFalseSharingBytes];
     // The request the reader thread is reading at this moment, for waiters that poll it; else null. Null
     // under the queue mutex only when the reader holds no taken request.
