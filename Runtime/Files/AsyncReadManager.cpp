@@ -69,7 +69,7 @@ void AsyncReadManager::WaitForWork()
     uint32_t queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
     for (uint32_t round = 0; round < kIdleSpinRounds; round += kPausesPerLook)
     {
-        if (m_QueueLength.load(std::memory_order_relaxed) != 0)
+        if (m_QueueLength.load(std::memory_order_relaxed) != 0 || m_Thread.IsQuitRequested())
             return;
         if (m_QueuedCount.load(std::memory_order_relaxed) != queuedCount)
         {

@@ -45,7 +45,8 @@ struct FileReadRequest
     FileReadRequest(const FileReadRequest&) = delete;
     FileReadRequest& operator=(const FileReadRequest&) = delete;
 
-    // Returns once the state is no longer queued; at once for an idle, done or failed request.
+    // Returns once the state is no longer queued; at once for an idle, done or failed request. A request
+    // the reader has not taken, with nothing queued before it, is read on the calling thread meanwhile.
     void WaitUntilDone(AsyncReadManager& manager);
     void WaitUntilDone();
 };
@@ -90,6 +91,7 @@ private:
     bool LockQueueWithWork();
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
+    // Takes the queue mutex, trying a moment before it sleeps on it.
     void LockQueue();
     void Complete(FileReadRequest& request, int32_t state);
     // Reads a waited-for request on the waiting thread when it is still first in the queue and the reader
