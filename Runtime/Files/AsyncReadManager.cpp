@@ -69,9 +69,10 @@ void AsyncReadManager::WaitForWork()
     uint32_t queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
     for (uint32_t round = 0; round < kIdleSpinRounds; round += kPausesPerLook)
     {
-        if (m_QueueLength.load(std::memory_order_relaxed) != 0 || m_Thread.IsQuitRequested())
+        if (m_QueueLength.load(std::memory_order_relaxed) != 0)
             return;
-        if (m_QueuedCount.load(std::memory_order_relaxed) != queuedCount)
+        // The stop is looked at only here, off the path of every look: it lies beside the file cache.
+        if (m_QueuedCount.load(std::memory_order_relaxed) != queuedCount && !m_Thread.IsQuitRequested())
         {
             queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
             round = 0;
