@@ -45,7 +45,8 @@ struct FileReadRequest
     FileReadRequest(const FileReadRequest&) = delete;
     FileReadRequest& operator=(const FileReadRequest&) = delete;
 
-    // Returns once the state is no longer queued; at once for an idle, done or failed request.
+    // Returns once the state is no longer queued; at once for an idle, done or failed request. A request
+    // the reader has not taken, with nothing queued before it, is read on the calling thread meanwhile.
     void WaitUntilDone(AsyncReadManager& manager);
     void WaitUntilDone();
 };
@@ -55,7 +56,8 @@ class AsyncReadManager
 public:
     // Starts the reader thread.
     explicit AsyncReadManager(MemoryLabel label = kLabelFile);
-    // Stops and joins the thread; requests still queued then fail.
+    // Stops and joins the thread and lets waiters finish reading their own requests; requests still queued
+    // then fail.
     ~AsyncReadManager();
     AsyncReadManager(const AsyncReadManager&) = delete;
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
@@ -80,20 +82,45 @@ public:
 
 private:
     friend struct FileReadRequest;
+    static constexpr uint32_t kFalseSharingBytes = 128;
     static void* ReaderThread(void* userData);
     void RunReader();
+    // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it.
+    void WaitForWork();
+    // Locks the queue once no waiter is taking it and it still holds work; false, unlocked, when it is empty.
+    bool LockQueueWithWork();
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
+    // Takes the queue mutex, trying a moment before it sleeps on it.
+    void LockQueue();
     void Complete(FileReadRequest& request, int32_t state);
+    // Reads a waited-for request on the waiting thread when it is still first in the queue and the reader
+    // holds nothing queued before it; false (nothing done) otherwise.
+    bool ReadOnWaitingThread(FileReadRequest& request);
 
+    // Submitters and the reader share the queue's line; what a waiter polls and what only a sleeping reader
+    // writes sit on lines of their own, so that polling does not slow the locks down. Two lines apart, as
+    // processors fetch lines in pairs. (Padding rather than alignment: the manager is allocated at 16 bytes.)
+    Mutex m_QueueMutex;
     dynamic_array<FileReadRequest*> m_Queue;
+    // Waiters reading their own requests at this moment; changed under the queue mutex.
+    uint32_t m_WaiterReads = 0;
+    char m_PadQueue[kFalseSharingBytes];
     // The queue's length, for the reader's look for work before it sleeps; changed under the queue mutex.
     std::atomic<uint32_t> m_QueueLength{0};
-    // The request the reader thread is reading at this moment, for waiters that poll it; else null.
+    // Requests ever queued, changed under the queue mutex: while it moves the reader stays awake, even when
+    // waiters read their requests themselves before it sees the length change.
+    std::atomic<uint32_t> m_QueuedCount{0};
+    char m_PadLength[kFalseSharingBytes];
+    // The request the reader thread is reading at this moment, for waiters that poll it; else null. Null
+    // under the queue mutex only when the reader holds no taken request.
     std::atomic<FileReadRequest*> m_Reading{nullptr};
-    Mutex m_QueueMutex;
-    Thread m_Thread;
+    char m_PadReading[kFalseSharingBytes];
+    // Set while the reader sleeps or is about to: a submitter posts the wake-up only then.
+    std::atomic<bool> m_ReaderSleeping{false};
     Semaphore m_WakeUp;
+    char m_PadWakeUp[kFalseSharingBytes];
+    Thread m_Thread;
     OpenFileCache m_Cache;
     Mutex m_CacheMutex;
 };

@@ -1,5 +1,6 @@
-// Queued and synchronous 4 KiB and 64 KiB reads of a cached file beside pread on an open descriptor, and a whole
-// 1 MB file read into an engine string beside fread into a std::string (over the C library's heap).
+// Queued (waited for, or polled while the reader thread serves them) and synchronous 4 KiB and 64 KiB
+// reads of a cached file beside pread on an open descriptor, and a whole 1 MB file read into an engine
+// string beside fread into a std::string (over the C library's heap).
 
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/Benchmarks/BenchmarkFileSystem.h"
@@ -101,6 +102,20 @@ void BM_QueueReadAndWait(benchmark::State& state)
 }
 BENCHMARK(BM_QueueReadAndWait)->Arg(4096)->Arg(65536);
 
+// The hand-off to the reader thread alone: a waiter reads a request nobody has started itself, so this
+// owner polls the state instead of waiting.
+void BM_QueueReadAndPoll(benchmark::State& state)
+{
+    RunRangeReads(state,
+                  [](FileReadRequest& request)
+                  {
+                      QueueRead(request);
+                      while (request.state.load() == kFileReadQueued)
+                          __builtin_ia32_pause();
+                  });
+}
+BENCHMARK(BM_QueueReadAndPoll)->Arg(4096)->Arg(65536);
+
 void BM_ReadSync(benchmark::State& state)
 {
     RunRangeReads(state, [](FileReadRequest& request) { ReadSync(request); });
@@ -161,5 +176,6 @@ BENCHMARK(BM_FreadIntoStdString);
 } // namespace
 
 VELTO_BENCHMARK_PAIR("BM_QueueReadAndWait", "BM_PreadOnOpenDescriptor");
+VELTO_BENCHMARK_PAIR("BM_QueueReadAndPoll", "BM_PreadOnOpenDescriptor");
 VELTO_BENCHMARK_PAIR("BM_ReadSync", "BM_PreadOnOpenDescriptor");
 VELTO_BENCHMARK_PAIR("BM_ReadWholeFile", "BM_FreadIntoStdString");

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -247,6 +249,215 @@ TEST_F(AsyncReadTest, ManyThreadsQueueAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(done.load(), kThreads * kRequests);
+}
+
+// The reader is woken only when it sleeps: requests queued at every distance from its last one (at once,
+// while it still looks for work, as it gives up looking, long after it sleeps) must each be read. The
+// owners poll the state instead of waiting, so nothing but the reader's own wake-up completes them, and a
+// lost wake-up shows as a request still queued at the deadline rather than as a hang.
+TEST_F(AsyncReadTest, EveryRequestWakesASleepingReader)
+{
+    std::string path = MakeFile("wake", std::string(256, 'w'));
+    constexpr int kThreads = 3;
+    constexpr int kRequests = 300;
+    const std::chrono::microseconds kGaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(5),
+                                               std::chrono::microseconds(40), std::chrono::microseconds(60),
+                                               std::chrono::microseconds(150)};
+    std::atomic<int> read{0};
+    std::atomic<int> stuck{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                char buffer[16];
+                FileReadRequest request;
+                Fill(request, path, buffer, 16, uint64_t(t * 16));
+                for (int i = 0; i < kRequests && stuck.load() == 0; ++i)
+                {
+                    // Busy gaps keep the timing exact; a sleep may last much longer, which also serves.
+                    auto gapEnd = std::chrono::steady_clock::now() + kGaps[(i + t) % 5];
+                    while (std::chrono::steady_clock::now() < gapEnd)
+                    {
+                    }
+                    buffer[0] = 0;
+                    QueueRead(request);
+                    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::yield();
+                    if (request.state.load() == kFileReadQueued)
+                    {
+                        ++stuck;
+                        // Out of the queue before the request goes out of scope.
+                        if (!TakeBackQueued(request))
+                            request.WaitUntilDone();
+                    }
+                    else if (request.state.load() == kFileReadDone && buffer[0] == 'w')
+                        ++read;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(stuck.load(), 0);
+    EXPECT_EQ(read.load(), kThreads * kRequests);
+}
+
+// Notes which thread read which offset, in the order of the reads.
+class ThreadRecordingBackend : public MinimalBackend
+{
+public:
+    struct Read
+    {
+        std::thread::id thread;
+        uint64_t offset;
+    };
+    ThreadRecordingBackend() : MinimalBackend("record:") {}
+    bool ReadAt(FileEntry&, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_ReadsMutex);
+            m_Reads.push_back({std::this_thread::get_id(), offset});
+        }
+        std::memset(buffer, int('a' + offset % 26), size_t(size));
+        *count = size;
+        return true;
+    }
+    std::vector<Read> Reads()
+    {
+        std::lock_guard<std::mutex> lock(m_ReadsMutex);
+        return m_Reads;
+    }
+
+private:
+    std::mutex m_ReadsMutex;
+    std::vector<Read> m_Reads;
+};
+
+class WaitingThreadReadTest : public AsyncReadTest
+{
+protected:
+    void SetUp() override
+    {
+        AsyncReadTest::SetUp();
+        ASSERT_TRUE(Vfs().AddBackend(&m_Backend));
+    }
+    void TearDown() override
+    {
+        // The manager's cached descriptor of the backend's file goes before the backend does.
+        CloseAllCachedFiles();
+        EXPECT_TRUE(Vfs().RemoveBackend(&m_Backend));
+        AsyncReadTest::TearDown();
+    }
+    ThreadRecordingBackend m_Backend;
+};
+
+// A request nobody has started is read by the thread that waits for it, with the reader's result.
+TEST_F(WaitingThreadReadTest, AWaiterReadsItsOwnRequestWhenNothingIsAheadOfIt)
+{
+    char buffer[8] = {};
+    FileReadRequest request;
+    request.path = "record:file";
+    request.buffer = buffer;
+    request.size = 8;
+    // The reader may take a request before its waiter gets to it; over many tries the waiter comes first.
+    bool readHere = false;
+    for (uint64_t attempt = 0; attempt < 200 && !readHere; ++attempt)
+    {
+        request.offset = attempt;
+        QueueRead(request);
+        request.WaitUntilDone();
+        ASSERT_EQ(request.state.load(), kFileReadDone);
+        ASSERT_EQ(buffer[7], char('a' + attempt % 26));
+        std::vector<ThreadRecordingBackend::Read> reads = m_Backend.Reads();
+        ASSERT_EQ(reads.size(), attempt + 1);
+        readHere = reads.back().thread == std::this_thread::get_id();
+    }
+    EXPECT_TRUE(readHere);
+}
+
+// A waiter never reads its request ahead of one the reader took before it: it sleeps until the reader has
+// read both, in their order.
+TEST_F(WaitingThreadReadTest, AWaiterDoesNotOvertakeTheReader)
+{
+    char first[4] = {};
+    char second[4] = {};
+    FileReadRequest taken;
+    FileReadRequest behind;
+    Fill(taken, "record:file", first, 4, 1);
+    Fill(behind, "record:file", second, 4, 2);
+    std::thread::id waiterThread;
+    // The reader blocks on the cache mutex inside the first read it takes.
+    Mutex& cacheMutex = GetAsyncReadManager()->GetCacheMutex();
+    cacheMutex.Lock();
+    QueueRead(taken);
+    while (TakeBackQueued(taken))
+    {
+        QueueRead(taken);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QueueRead(behind);
+    std::thread waiter(
+        [&]
+        {
+            waiterThread = std::this_thread::get_id();
+            behind.WaitUntilDone();
+        });
+    // A waiter that read here would block on the held cache mutex and never flag that it sleeps.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!behind.waiting.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(behind.waiting.load());
+    cacheMutex.Unlock();
+    waiter.join();
+    taken.WaitUntilDone();
+    EXPECT_EQ(taken.state.load(), kFileReadDone);
+    EXPECT_EQ(behind.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(second, 4), "cccc");
+    std::vector<ThreadRecordingBackend::Read> reads = m_Backend.Reads();
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].offset, 1u);
+    EXPECT_EQ(reads[1].offset, 2u);
+    EXPECT_EQ(reads[0].thread, reads[1].thread);
+    EXPECT_NE(reads[1].thread, waiterThread);
+}
+
+// Shutdown while a request is being read, whether its waiter or the reader took it: the manager goes only
+// once the read has ended (a sanitizer run sees a waiter that would finish on a destroyed manager).
+TEST_F(WaitingThreadReadTest, ShutdownLetsARequestBeingReadEnd)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        auto* manager = new AsyncReadManager();
+        char buffer[4] = {};
+        FileReadRequest request;
+        Fill(request, "record:file", buffer, 4, 3);
+        Mutex& cacheMutex = manager->GetCacheMutex();
+        cacheMutex.Lock();
+        // Queued and waited for at once, the request is mostly read by its waiter, else by the reader.
+        std::thread waiter(
+            [&]
+            {
+                manager->QueueRead(request);
+                request.WaitUntilDone(*manager);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::atomic<bool> destroyed{false};
+        std::thread destroyer(
+            [&]
+            {
+                delete manager;
+                destroyed.store(true);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(destroyed.load());
+        cacheMutex.Unlock();
+        destroyer.join();
+        waiter.join();
+        EXPECT_EQ(request.state.load(), kFileReadDone);
+        EXPECT_EQ(std::string(buffer, 4), "dddd");
+    }
 }
 
 // Its open waits until the test releases it.
