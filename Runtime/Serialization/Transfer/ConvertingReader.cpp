@@ -52,27 +52,23 @@ uint32_t NextOwnLayoutKey()
     return s_Next.fetch_add(1, std::memory_order_relaxed);
 }
 
-ConvertingReader::ConvertingReader()
-    : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
-{
-    // A reader per object: its stacks start in its own storage, and only deeper nesting allocates.
-    m_FieldStack.assign_external(reinterpret_cast<FieldStackEntry*>(m_InlineFields), kInlineStackDepth);
-    m_FieldStack.resize_uninitialized(0);
-    m_ArrayStack.assign_external(reinterpret_cast<ArrayPosition*>(m_InlineArrays), kInlineStackDepth);
-    m_ArrayStack.resize_uninitialized(0);
-}
+ConvertingReader::ConvertingReader() : TransferBase(0, kLabelDefault) {}
 
 void ConvertingReader::Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
                             MemoryLabel memoryLabel)
 {
+    // The direct reader reads with this reader's flags and label (its user data is set before each read).
+    static_cast<TransferBase&>(m_Direct) = TransferBase(flags, memoryLabel);
     m_OldBaseType = storedRoot;
     m_BasePosition = basePosition;
     m_Size = size;
+    uint64_t end = basePosition + size;
+    m_NarrowEnd = end <= UINT32_MAX - 8 ? uint32_t(end) : 0;
     m_Flags = flags;
     m_UserData = 0;
     m_MemoryLabel = memoryLabel;
-    m_FieldStack.resize_uninitialized(0);
-    m_ArrayStack.resize_uninitialized(0);
+    m_FieldStack.clear();
+    m_ArrayStack.clear();
     m_Current = nullptr;
     m_CurrentArray = nullptr;
     m_DidReadLastField = false;
@@ -87,8 +83,8 @@ void ConvertingReader::Fail()
         return;
     m_Failed = true;
     // The cache's own report: the same message, and its reads deliver zeros from now on.
-    if (m_Cache.GetSource() != nullptr && !m_Cache.HasError())
-        m_Cache.ReportCorrupted();
+    if (Cache().GetSource() != nullptr && !Cache().HasError())
+        Cache().ReportCorrupted();
 }
 
 void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
@@ -101,7 +97,7 @@ bool ConvertingReader::ReadStoredCount(uint64_t position, int32_t& count)
     if (position + 4 > GetEndPosition())
         return false;
     SeekTo(position);
-    m_Cache.ReadValue(count);
+    Cache().ReadValue(count);
     if (IsSwapping())
         ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
     return true;
@@ -126,7 +122,7 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
     uint32_t at = uint32_t(position);
     // The whole object in the source's contiguous memory: counts are read there, under the end tests the
     // steps make anyway (positions only grow).
-    const BlockCacheReader::ContiguousView view = m_Cache.GetContiguousView();
+    const BlockCacheReader::ContiguousView view = Cache().GetContiguousView();
     const uint8_t* const memory = view.base != nullptr && at >= view.begin && end <= view.end ? view.base : nullptr;
     TypeTreeIterator first = it.FirstChild();
     for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
@@ -159,8 +155,8 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
             }
             else
             {
-                m_Cache.Seek(at);
-                m_Cache.ReadValue(count);
+                Cache().Seek(at);
+                Cache().ReadValue(count);
             }
             if (IsSwapping())
                 ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
@@ -191,6 +187,93 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
     return true;
 }
 
+void ConvertingReader::CheckRootName(const char* name)
+{
+    // By text: names of the common table are unique, so this is what the pointer test would say too.
+    if (!TextEqual(name, m_OldBaseType.Name()))
+        LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
+}
+
+bool ConvertingReader::FitsInObject(TypeTreeIterator node, const TypeTreeStep* steps, uint64_t position)
+{
+    // The steps take what Walk would in 32-bit arithmetic, so objects of a 32-bit stream only, and read
+    // counts either all in the source's contiguous memory or all through the cache, as the walk would.
+    if (steps != nullptr && m_NarrowEnd != 0 && position <= m_NarrowEnd)
+    {
+        const BlockCacheReader::ContiguousView view = Cache().GetContiguousView();
+        if (view.base == nullptr)
+            return RunLookAheadSteps<false>(node.Tree(), steps, nullptr, uint32_t(position));
+        if (position >= view.begin && m_NarrowEnd <= view.end)
+            return RunLookAheadSteps<true>(node.Tree(), steps, view.base, uint32_t(position));
+    }
+    return Walk(node, position, false);
+}
+
+template <bool kInMemory>
+bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step, const uint8_t* memory,
+                                         uint32_t at)
+{
+    // Every step leaves at at or before the end, so end - at never wraps.
+    const uint32_t end = m_NarrowEnd;
+    const bool swapping = IsSwapping();
+    for (;; ++step)
+    {
+        if (step->bytes > end - at)
+            return false;
+        at += step->bytes;
+        if (step->bytesAlign)
+        {
+            at = (at + 3) & ~uint32_t(3);
+            if (at > end)
+                return false;
+        }
+        const TypeTreeStepKind kind = step->kind;
+        if (kind == kTypeTreeStepArray)
+        {
+            if (end - at < 4)
+                return false;
+            int32_t count = 0;
+            if constexpr (kInMemory)
+            {
+                std::memcpy(&count, memory + at, 4);
+            }
+            else
+            {
+                Cache().Seek(at);
+                Cache().ReadValue(count);
+            }
+            if (swapping)
+                ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+            if (count < 0)
+                return false;
+            at += 4;
+            // A product past 32 bits is past the end as well.
+            uint32_t bytes = 0;
+            if (__builtin_mul_overflow(step->elementBytes, uint32_t(count), &bytes) || bytes > end - at)
+                return false;
+            at += bytes;
+            if (step->arrayAligns)
+            {
+                at = (at + 3) & ~uint32_t(3);
+                if (at > end)
+                    return false;
+            }
+            continue;
+        }
+        if (kind == kTypeTreeStepFixed)
+            continue;
+        if (kind == kTypeTreeStepWalk)
+        {
+            uint64_t walked = at;
+            if (!Walk(TypeTreeIterator(tree, step->elementBytes), walked, false))
+                return false;
+            at = uint32_t(walked);
+            continue;
+        }
+        return kind == kTypeTreeStepDone;
+    }
+}
+
 bool ConvertingReader::LookAheadChildrenWide(TypeTreeIterator it, const TypeTreeNodeFacts* facts, uint64_t& position)
 {
     TypeTreeIterator first = it.FirstChild();
@@ -210,8 +293,8 @@ bool ConvertingReader::LookAheadChildrenWide(TypeTreeIterator it, const TypeTree
             if (position + 4 > GetEndPosition())
                 return false;
             int32_t count = 0;
-            m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
-            m_Cache.ReadValue(count);
+            Cache().Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+            Cache().ReadValue(count);
             if (IsSwapping())
                 ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
             if (count < 0)
@@ -496,7 +579,7 @@ void ConvertingReader::TypelessData(uint32_t* count, const char* name, uint32_t)
 void ConvertingReader::ReadBytes(void* destination, uint32_t count)
 {
     if (destination != nullptr && count != 0)
-        m_Cache.ReadDirect(destination, count);
+        Cache().ReadDirect(destination, count);
 }
 
 void ConvertingReader::SetDirectElementPosition(uint64_t position)
