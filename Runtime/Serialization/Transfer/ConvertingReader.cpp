@@ -54,29 +54,6 @@ uint32_t NextOwnLayoutKey()
 
 ConvertingReader::ConvertingReader() : TransferBase(0, kLabelDefault) {}
 
-void ConvertingReader::Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
-                            MemoryLabel memoryLabel)
-{
-    // The direct reader reads with this reader's flags and label (its user data is set before each read).
-    static_cast<TransferBase&>(m_Direct) = TransferBase(flags, memoryLabel);
-    m_OldBaseType = storedRoot;
-    m_BasePosition = basePosition;
-    m_Size = size;
-    uint64_t end = basePosition + size;
-    m_NarrowEnd = end <= UINT32_MAX - 8 ? uint32_t(end) : 0;
-    m_Flags = flags;
-    m_UserData = 0;
-    m_MemoryLabel = memoryLabel;
-    m_FieldStack.clear();
-    m_ArrayStack.clear();
-    m_Current = nullptr;
-    m_CurrentArray = nullptr;
-    m_DidReadLastField = false;
-    m_Failed = false;
-    m_Renames = nullptr;
-    m_WalkedNodeCount = 0;
-}
-
 void ConvertingReader::Fail()
 {
     if (m_Failed)
@@ -194,45 +171,25 @@ void ConvertingReader::CheckRootName(const char* name)
         LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
 }
 
-bool ConvertingReader::FitsInObject(TypeTreeIterator node, const TypeTreeStep* steps, uint64_t position)
-{
-    // The steps take what Walk would in 32-bit arithmetic, so objects of a 32-bit stream only, and read
-    // counts either all in the source's contiguous memory or all through the cache, as the walk would.
-    if (steps != nullptr && m_NarrowEnd != 0 && position <= m_NarrowEnd)
-    {
-        const BlockCacheReader::ContiguousView view = Cache().GetContiguousView();
-        if (view.base == nullptr)
-            return RunLookAheadSteps<false>(node.Tree(), steps, nullptr, uint32_t(position));
-        if (position >= view.begin && m_NarrowEnd <= view.end)
-            return RunLookAheadSteps<true>(node.Tree(), steps, view.base, uint32_t(position));
-    }
-    return Walk(node, position, false);
-}
-
-template <bool kInMemory>
+template <bool kInMemory, bool kSwapping>
 bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step, const uint8_t* memory,
                                          uint32_t at)
 {
-    // Every step leaves at at or before the end, so end - at never wraps.
+    // The end is below 2^30 and every step adds less than that: positions cannot wrap, so the walk's
+    // tests after each step are left to the next count, which is read only at or before lastCount, and
+    // to the end. A position past the end stays past it, so the counts read and the verdict are the
+    // walk's. A negative count read as unsigned promises 2^31 bytes at least, more than can be left.
     const uint32_t end = m_NarrowEnd;
-    const bool swapping = IsSwapping();
+    const uint32_t lastCount = end - 4;
+    constexpr uint32_t kTooLarge = ~(kLookAheadLimit - 1);
     for (;; ++step)
     {
-        if (step->bytes > end - at)
-            return false;
-        at += step->bytes;
-        if (step->bytesAlign)
-        {
-            at = (at + 3) & ~uint32_t(3);
-            if (at > end)
-                return false;
-        }
         const TypeTreeStepKind kind = step->kind;
         if (kind == kTypeTreeStepArray)
         {
-            if (end - at < 4)
+            if (at > lastCount)
                 return false;
-            int32_t count = 0;
+            uint32_t count = 0;
             if constexpr (kInMemory)
             {
                 std::memcpy(&count, memory + at, 4);
@@ -242,36 +199,59 @@ bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeSte
                 Cache().Seek(at);
                 Cache().ReadValue(count);
             }
-            if (swapping)
+            if constexpr (kSwapping)
                 ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
-            if (count < 0)
-                return false;
-            at += 4;
-            // A product past 32 bits is past the end as well.
             uint32_t bytes = 0;
-            if (__builtin_mul_overflow(step->elementBytes, uint32_t(count), &bytes) || bytes > end - at)
+            if (__builtin_mul_overflow(step->value, count, &bytes) || (bytes & kTooLarge) != 0)
                 return false;
-            at += bytes;
-            if (step->arrayAligns)
-            {
+            at += 4 + bytes;
+            if (step->aligns)
                 at = (at + 3) & ~uint32_t(3);
-                if (at > end)
-                    return false;
-            }
-            continue;
         }
-        if (kind == kTypeTreeStepFixed)
-            continue;
-        if (kind == kTypeTreeStepWalk)
+        else if (kind == kTypeTreeStepFixed)
+        {
+            // Runs of 2^30 bytes and more are past any end stepped through here.
+            if ((step->value & kTooLarge) != 0)
+                return false;
+            at += step->value;
+            if (step->aligns)
+                at = (at + 3) & ~uint32_t(3);
+            if (at > end)
+                return false;
+        }
+        else if (kind == kTypeTreeStepWalk)
         {
             uint64_t walked = at;
-            if (!Walk(TypeTreeIterator(tree, step->elementBytes), walked, false))
+            if (at > end || !Walk(TypeTreeIterator(tree, step->value), walked, false))
                 return false;
             at = uint32_t(walked);
-            continue;
         }
-        return kind == kTypeTreeStepDone;
+        else
+        {
+            return kind == kTypeTreeStepDone && at <= end;
+        }
     }
+}
+
+bool ConvertingReader::FitsInObject(const TypeTree* tree, uint32_t index, const TypeTreeStep* steps,
+                                    uint32_t positionLow, uint32_t positionHigh)
+{
+    if (steps != nullptr && m_NarrowEnd != 0 && positionHigh == 0 && positionLow <= m_NarrowEnd)
+    {
+        const BlockCacheReader::ContiguousView view = Cache().GetContiguousView();
+        if (view.base != nullptr && positionLow >= view.begin && m_NarrowEnd <= view.end)
+        {
+            return IsSwapping() ? RunLookAheadSteps<true, true>(tree, steps, view.base, positionLow)
+                                : RunLookAheadSteps<true, false>(tree, steps, view.base, positionLow);
+        }
+        if (view.base == nullptr)
+        {
+            return IsSwapping() ? RunLookAheadSteps<false, true>(tree, steps, nullptr, positionLow)
+                                : RunLookAheadSteps<false, false>(tree, steps, nullptr, positionLow);
+        }
+    }
+    uint64_t position = (uint64_t(positionHigh) << 32) | positionLow;
+    return Walk(TypeTreeIterator(tree, index), position, false);
 }
 
 bool ConvertingReader::LookAheadChildrenWide(TypeTreeIterator it, const TypeTreeNodeFacts* facts, uint64_t& position)

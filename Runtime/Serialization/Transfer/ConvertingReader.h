@@ -203,9 +203,31 @@ public:
     ConvertingReader(const ConvertingReader&) = delete;
     ConvertingReader& operator=(const ConvertingReader&) = delete;
 
-    // The caller then opens GetCache() on the stream at basePosition for size bytes.
+    // The caller then opens GetCache() on the stream at basePosition for size bytes. Inline: 64-bit
+    // arguments passed through the stack in halves and loaded whole stall the load.
     void Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
-              MemoryLabel memoryLabel);
+              MemoryLabel memoryLabel)
+    {
+        // The direct reader reads with this reader's flags and label (its user data is set before each
+        // read).
+        static_cast<TransferBase&>(m_Direct) = TransferBase(flags, memoryLabel);
+        m_OldBaseType = storedRoot;
+        m_BasePosition = basePosition;
+        m_Size = size;
+        uint64_t end = basePosition + size;
+        m_NarrowEnd = end >= 4 && end < kLookAheadLimit ? uint32_t(end) : 0;
+        m_Flags = flags;
+        m_UserData = 0;
+        m_MemoryLabel = memoryLabel;
+        m_FieldStack.clear();
+        m_ArrayStack.clear();
+        m_Current = nullptr;
+        m_CurrentArray = nullptr;
+        m_DidReadLastField = false;
+        m_Failed = false;
+        m_Renames = nullptr;
+        m_WalkedNodeCount = 0;
+    }
     BlockCacheReader& GetCache() { return Cache(); }
 
     bool IsSwapping() const { return (m_Flags & kSerializeSwapByteOrder) != 0; }
@@ -710,7 +732,7 @@ private:
     }
     // The same for the stored node at position.
     template <typename T>
-    bool ReadOwnLayoutAt(TypeTreeIterator stored, uint64_t position, T& data)
+    [[gnu::always_inline]] bool ReadOwnLayoutAt(TypeTreeIterator stored, uint64_t position, T& data)
     {
         if (m_Failed || Cache().HasError())
             return false;
@@ -734,7 +756,8 @@ private:
         }
         // Only bytes whose counts all fit in the object: damage inside is met by the searching path,
         // which fails the reader there and leaves every later field untouched.
-        if (!FitsInObject(stored, steps, position) || Cache().HasError())
+        if (!FitsInObject(stored.Tree(), stored.Index(), steps, uint32_t(position), uint32_t(position >> 32)) ||
+            Cache().HasError())
             return false;
         SeekTo(position);
         if (IsSwapping())
@@ -779,10 +802,15 @@ private:
         m_DidReadLastField = true;
     }
     void CheckRootName(const char* name);
-    // What Walk(node, position, false) says, by the node's look-ahead steps where it has them (not null).
-    bool FitsInObject(TypeTreeIterator node, const TypeTreeStep* steps, uint64_t position);
-    template <bool kInMemory>
-    bool RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step, const uint8_t* memory, uint32_t at);
+    // What Walk(node, position, false) says, by the node's look-ahead steps where it has them (not null):
+    // they step in 32 bits, so for objects that end below 2^30, and read counts either all in the
+    // source's contiguous memory or all through the cache, as the walk would.
+    // The position comes in halves: a 64-bit argument stored in halves and loaded whole stalls the load.
+    bool FitsInObject(const TypeTree* tree, uint32_t index, const TypeTreeStep* steps, uint32_t positionLow,
+                      uint32_t positionHigh);
+    template <bool kInMemory, bool kSwapping>
+    [[gnu::always_inline]] bool RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step,
+                                                  const uint8_t* memory, uint32_t at);
 
     void TransferString(EngineString& data);
     bool TransferReference(const char* name, InstanceID& id);
@@ -819,7 +847,9 @@ private:
     DirectReader m_Direct;
     uint64_t m_BasePosition = 0;
     uint64_t m_Size = 0;
-    // The object's end when look aheads may step in 32 bits (with room to align past it), else 0.
+    // Look aheads by steps take objects that end below this (and at 4 bytes or more).
+    static constexpr uint32_t kLookAheadLimit = uint32_t(1) << 30;
+    // The object's end when look aheads may take steps, else 0.
     uint32_t m_NarrowEnd = 0;
     TypeTreeIterator m_OldBaseType;
     FieldStackEntry* m_Current = nullptr;

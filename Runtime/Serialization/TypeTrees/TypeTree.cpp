@@ -132,8 +132,10 @@ public:
                 child = fact.runNext;
                 continue;
             }
-            if (fact.stepsAsArray)
+            if (fact.stepsAsArray && fact.elementBytes != 0)
                 Emit(kTypeTreeStepArray, fact.elementBytes, fact.arrayAligns || fact.wrapperAligns);
+            else if (fact.stepsAsArray)
+                Emit(kTypeTreeStepWalk, child, false);
             else if (!Walk(child))
                 return false;
             child = fact.nextSibling;
@@ -154,32 +156,41 @@ public:
 private:
     void AddBytes(uint64_t bytes, bool aligns)
     {
-        // Alignment after an array with nothing between is the array's own.
+        // Alignment right after an array is the array's own.
         if (bytes == 0 && aligns && !m_PendingAlign && m_PendingBytes == 0 && !m_Steps.empty() &&
             m_Steps.back().kind == kTypeTreeStepArray)
         {
-            m_Steps.back().arrayAligns = true;
+            m_Steps.back().aligns = true;
             return;
         }
         // Bytes after an alignment are a step of their own.
         if (m_PendingAlign)
-            Emit(kTypeTreeStepFixed, 0, false);
+            FlushBytes();
         uint64_t total = m_PendingBytes + bytes;
         m_PendingBytes = total > UINT32_MAX ? UINT32_MAX : total;
         m_PendingAlign = aligns;
     }
-    void Emit(TypeTreeStepKind kind, uint32_t elementBytes, bool arrayAligns)
+    void FlushBytes()
     {
-        TypeTreeStep step;
-        step.bytes = uint32_t(m_PendingBytes);
-        step.bytesAlign = m_PendingAlign;
-        step.kind = kind;
-        step.elementBytes = elementBytes;
-        step.arrayAligns = arrayAligns;
-        if (!m_Steps.push_back(step))
-            m_OutOfMemory = true;
+        if (m_PendingBytes == 0 && !m_PendingAlign)
+            return;
+        Push(kTypeTreeStepFixed, uint32_t(m_PendingBytes), m_PendingAlign);
         m_PendingBytes = 0;
         m_PendingAlign = false;
+    }
+    void Emit(TypeTreeStepKind kind, uint32_t value, bool aligns)
+    {
+        FlushBytes();
+        Push(kind, value, aligns);
+    }
+    void Push(TypeTreeStepKind kind, uint32_t value, bool aligns)
+    {
+        TypeTreeStep step;
+        step.value = value;
+        step.kind = kind;
+        step.aligns = aligns;
+        if (!m_Steps.push_back(step))
+            m_OutOfMemory = true;
     }
 
     const dynamic_array<TypeTreeNode>& m_Nodes;

@@ -46,17 +46,16 @@ class TypeTree;
 
 constexpr uint32_t kNoNextSibling = 0xFFFFFFFFu;
 
-// One step of a look ahead over a stored node's bytes (TypeTree::LookAheadSteps): first bytes stepped
-// over (saturated at 2^32 - 1), then 4-byte alignment when bytesAlign, then what kind says.
+// One step of a look ahead over a stored node's bytes (TypeTree::LookAheadSteps), by its kind.
 enum TypeTreeStepKind : uint8_t
 {
     // The look ahead ends here.
     kTypeTreeStepDone,
-    // Nothing more: the next step follows.
+    // value bytes (saturated at 2^32 - 1), then 4-byte alignment when aligns.
     kTypeTreeStepFixed,
-    // A count, then that many elements of elementBytes, then alignment when arrayAligns.
+    // A count, then that many elements of value bytes (at least one), then alignment when aligns.
     kTypeTreeStepArray,
-    // The node numbered elementBytes is walked in full (arrays of irregular elements).
+    // Node number value is walked in full (arrays of irregular or empty elements).
     kTypeTreeStepWalk,
     // A damaged node (byte size below -1): the look ahead fails here.
     kTypeTreeStepDamaged,
@@ -64,11 +63,9 @@ enum TypeTreeStepKind : uint8_t
 
 struct TypeTreeStep
 {
-    uint32_t bytes = 0;
-    uint32_t elementBytes = 0;
+    uint32_t value = 0;
     TypeTreeStepKind kind = kTypeTreeStepDone;
-    bool bytesAlign = false;
-    bool arrayAligns = false;
+    bool aligns = false;
 };
 static_assert(std::is_trivially_copyable_v<TypeTreeStep>);
 
