@@ -182,31 +182,51 @@ bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeSte
     const uint32_t end = m_NarrowEnd;
     const uint32_t lastCount = end - 4;
     constexpr uint32_t kTooLarge = ~(kLookAheadLimit - 1);
+    auto readCount = [&](uint32_t position)
+    {
+        uint32_t count = 0;
+        if constexpr (kInMemory)
+        {
+            std::memcpy(&count, memory + position, 4);
+        }
+        else
+        {
+            Cache().Seek(position);
+            Cache().ReadValue(count);
+        }
+        if constexpr (kSwapping)
+            ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+        return count;
+    };
+    // The bytes of the elements, or kLookAheadLimit when they are that many or more. A shift where the
+    // element size allows: the position of the next count waits on this.
+    auto elementsBytes = [](const TypeTreeStep& array, uint32_t count)
+    {
+        if (array.elementShift != TypeTreeStep::kNoElementShift)
+            return (count >> (30 - array.elementShift)) == 0 ? count << array.elementShift : kLookAheadLimit;
+        const uint64_t bytes = uint64_t(array.value) * count;
+        return bytes < kLookAheadLimit ? uint32_t(bytes) : kLookAheadLimit;
+    };
     for (;; ++step)
     {
         const TypeTreeStepKind kind = step->kind;
-        if (kind == kTypeTreeStepArray)
+        if (kind == kTypeTreeStepAlignedArray)
         {
             if (at > lastCount)
                 return false;
-            uint32_t count = 0;
-            if constexpr (kInMemory)
-            {
-                std::memcpy(&count, memory + at, 4);
-            }
-            else
-            {
-                Cache().Seek(at);
-                Cache().ReadValue(count);
-            }
-            if constexpr (kSwapping)
-                ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
-            uint32_t bytes = 0;
-            if (__builtin_mul_overflow(step->value, count, &bytes) || (bytes & kTooLarge) != 0)
+            const uint32_t bytes = elementsBytes(*step, readCount(at));
+            if (bytes == kLookAheadLimit)
                 return false;
-            at += 4 + bytes;
-            if (step->aligns)
-                at = (at + 3) & ~uint32_t(3);
+            at = (at + bytes + 4 + 3) & ~uint32_t(3);
+        }
+        else if (kind == kTypeTreeStepArray)
+        {
+            if (at > lastCount)
+                return false;
+            const uint32_t bytes = elementsBytes(*step, readCount(at));
+            if (bytes == kLookAheadLimit)
+                return false;
+            at += bytes + 4;
         }
         else if (kind == kTypeTreeStepFixed)
         {

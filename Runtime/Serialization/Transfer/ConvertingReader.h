@@ -90,8 +90,8 @@ private:
     {
         if (m_Capacity > UINT32_MAX / 2 / sizeof(T))
             return false;
-        T* grown = static_cast<T*>(
-            MallocWithLabel(m_Capacity * 2 * sizeof(T), alignof(T), kLabelTempAlloc, kAllocateOptionCallerHandlesFailure));
+        T* grown = static_cast<T*>(MallocWithLabel(m_Capacity * 2 * sizeof(T), alignof(T), kLabelTempAlloc,
+                                                   kAllocateOptionCallerHandlesFailure));
         if (grown == nullptr)
             return false;
         std::memcpy(static_cast<void*>(grown), m_Data, m_Size * sizeof(T));
@@ -736,12 +736,15 @@ private:
     {
         if (m_Failed || Cache().HasError())
             return false;
-        // The plan of a stored node known to hold T's layout: its look-ahead steps, kept with its facts.
+        // The plan of a stored node found to hold T's layout: the verdict under T's key for these flags and
+        // the node's look-ahead steps, both kept in the tree's node facts (which every change of the tree
+        // drops, so nothing kept outlives the contents it was decided on).
         const TypeTreeStep* steps = nullptr;
         if (const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts())
         {
             const TypeTreeNodeFacts& fact = facts[stored.Index()];
-            if (std::atomic_ref<uint32_t>(fact.sameLayoutKey).load(std::memory_order_relaxed) == OwnLayoutKey<T>(m_Flags))
+            if (std::atomic_ref<uint32_t>(fact.sameLayoutKey).load(std::memory_order_relaxed) ==
+                OwnLayoutKey<T>(m_Flags))
             {
                 const dynamic_array<TypeTreeStep>* kept =
                     std::atomic_ref<const dynamic_array<TypeTreeStep>*>(fact.lookAhead).load(std::memory_order_acquire);
@@ -809,8 +812,8 @@ private:
     bool FitsInObject(const TypeTree* tree, uint32_t index, const TypeTreeStep* steps, uint32_t positionLow,
                       uint32_t positionHigh);
     template <bool kInMemory, bool kSwapping>
-    [[gnu::always_inline]] bool RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step,
-                                                  const uint8_t* memory, uint32_t at);
+    [[gnu::always_inline]] bool RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step, const uint8_t* memory,
+                                                  uint32_t at);
 
     void TransferString(EngineString& data);
     bool TransferReference(const char* name, InstanceID& id);

@@ -132,8 +132,10 @@ public:
                 child = fact.runNext;
                 continue;
             }
-            if (fact.stepsAsArray && fact.elementBytes != 0)
-                Emit(kTypeTreeStepArray, fact.elementBytes, fact.arrayAligns || fact.wrapperAligns);
+            if (fact.stepsAsArray && fact.elementBytes != 0 && (fact.arrayAligns || fact.wrapperAligns))
+                Emit(kTypeTreeStepAlignedArray, fact.elementBytes, true);
+            else if (fact.stepsAsArray && fact.elementBytes != 0)
+                Emit(kTypeTreeStepArray, fact.elementBytes, false);
             else if (fact.stepsAsArray)
                 Emit(kTypeTreeStepWalk, child, false);
             else if (!Walk(child))
@@ -160,6 +162,7 @@ private:
         if (bytes == 0 && aligns && !m_PendingAlign && m_PendingBytes == 0 && !m_Steps.empty() &&
             m_Steps.back().kind == kTypeTreeStepArray)
         {
+            m_Steps.back().kind = kTypeTreeStepAlignedArray;
             m_Steps.back().aligns = true;
             return;
         }
@@ -189,6 +192,9 @@ private:
         step.value = value;
         step.kind = kind;
         step.aligns = aligns;
+        if ((kind == kTypeTreeStepArray || kind == kTypeTreeStepAlignedArray) && value != 0 && value <= (1u << 30) &&
+            (value & (value - 1)) == 0)
+            step.elementShift = uint8_t(__builtin_ctz(value));
         if (!m_Steps.push_back(step))
             m_OutOfMemory = true;
     }

@@ -55,6 +55,9 @@ enum TypeTreeStepKind : uint8_t
     kTypeTreeStepFixed,
     // A count, then that many elements of value bytes (at least one), then alignment when aligns.
     kTypeTreeStepArray,
+    // The same, always aligned after the elements (strings and most containers): a kind of its own, so
+    // that readers need not test the alignment.
+    kTypeTreeStepAlignedArray,
     // Node number value is walked in full (arrays of irregular or empty elements).
     kTypeTreeStepWalk,
     // A damaged node (byte size below -1): the look ahead fails here.
@@ -66,6 +69,10 @@ struct TypeTreeStep
     uint32_t value = 0;
     TypeTreeStepKind kind = kTypeTreeStepDone;
     bool aligns = false;
+    // For arrays whose element size is a power of two, its base-2 logarithm (element bytes are then a
+    // shift away); kNoElementShift otherwise.
+    uint8_t elementShift = kNoElementShift;
+    static constexpr uint8_t kNoElementShift = 0xFF;
 };
 static_assert(std::is_trivially_copyable_v<TypeTreeStep>);
 
