@@ -178,7 +178,7 @@ bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeSte
     // The end is below 2^30 and every step adds less than that: positions cannot wrap, so the walk's
     // tests after each step are left to the next count, which is read only at or before lastCount, and
     // to the end. A position past the end stays past it, so the counts read and the verdict are the
-    // walk's. A negative count read as unsigned promises 2^31 bytes at least, more than can be left.
+    // walk's. A negative count read as unsigned is above every maxCount.
     const uint32_t end = m_NarrowEnd;
     const uint32_t lastCount = end - 4;
     constexpr uint32_t kTooLarge = ~(kLookAheadLimit - 1);
@@ -198,15 +198,6 @@ bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeSte
             ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
         return count;
     };
-    // The bytes of the elements, or kLookAheadLimit when they are that many or more. A shift where the
-    // element size allows: the position of the next count waits on this.
-    auto elementsBytes = [](const TypeTreeStep& array, uint32_t count)
-    {
-        if (array.elementShift != TypeTreeStep::kNoElementShift)
-            return (count >> (30 - array.elementShift)) == 0 ? count << array.elementShift : kLookAheadLimit;
-        const uint64_t bytes = uint64_t(array.value) * count;
-        return bytes < kLookAheadLimit ? uint32_t(bytes) : kLookAheadLimit;
-    };
     for (;; ++step)
     {
         const TypeTreeStepKind kind = step->kind;
@@ -214,18 +205,22 @@ bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeSte
         {
             if (at > lastCount)
                 return false;
-            const uint32_t bytes = elementsBytes(*step, readCount(at));
-            if (bytes == kLookAheadLimit)
+            const uint32_t count = readCount(at);
+            // The test waits on the count only: the next position does not wait on it.
+            if (count > step->maxCount)
                 return false;
+            const uint32_t bytes = count * step->value;
             at = (at + bytes + 4 + 3) & ~uint32_t(3);
         }
         else if (kind == kTypeTreeStepArray)
         {
             if (at > lastCount)
                 return false;
-            const uint32_t bytes = elementsBytes(*step, readCount(at));
-            if (bytes == kLookAheadLimit)
+            const uint32_t count = readCount(at);
+            // The test waits on the count only: the next position does not wait on it.
+            if (count > step->maxCount)
                 return false;
+            const uint32_t bytes = count * step->value;
             at += bytes + 4;
         }
         else if (kind == kTypeTreeStepFixed)
@@ -248,7 +243,12 @@ bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeSte
         }
         else
         {
-            return kind == kTypeTreeStepDone && at <= end;
+            if (kind != kTypeTreeStepDone || (step->value & kTooLarge) != 0)
+                return false;
+            at += step->value;
+            if (step->aligns)
+                at = (at + 3) & ~uint32_t(3);
+            return at <= end;
         }
     }
 }

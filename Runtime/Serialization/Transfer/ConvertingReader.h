@@ -851,7 +851,7 @@ private:
     uint64_t m_BasePosition = 0;
     uint64_t m_Size = 0;
     // Look aheads by steps take objects that end below this (and at 4 bytes or more).
-    static constexpr uint32_t kLookAheadLimit = uint32_t(1) << 30;
+    static constexpr uint32_t kLookAheadLimit = kTypeTreeStepLimit;
     // The object's end when look aheads may take steps, else 0.
     uint32_t m_NarrowEnd = 0;
     TypeTreeIterator m_OldBaseType;

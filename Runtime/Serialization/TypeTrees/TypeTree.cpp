@@ -149,7 +149,17 @@ public:
 
     bool Finish(TypeTreeStepKind kind)
     {
-        Emit(kind, 0, false);
+        if (kind == kTypeTreeStepDone)
+        {
+            // The last fixed bytes go with the end: one step less for every object.
+            Push(kind, uint32_t(m_PendingBytes), m_PendingAlign);
+            m_PendingBytes = 0;
+            m_PendingAlign = false;
+        }
+        else
+        {
+            Emit(kind, 0, false);
+        }
         return false;
     }
     // A step that could not be kept leaves the steps incomplete.
@@ -192,9 +202,8 @@ private:
         step.value = value;
         step.kind = kind;
         step.aligns = aligns;
-        if ((kind == kTypeTreeStepArray || kind == kTypeTreeStepAlignedArray) && value != 0 && value <= (1u << 30) &&
-            (value & (value - 1)) == 0)
-            step.elementShift = uint8_t(__builtin_ctz(value));
+        if ((kind == kTypeTreeStepArray || kind == kTypeTreeStepAlignedArray) && value != 0)
+            step.maxCount = (kTypeTreeStepLimit - 1) / value;
         if (!m_Steps.push_back(step))
             m_OutOfMemory = true;
     }

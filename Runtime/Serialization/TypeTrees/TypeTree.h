@@ -49,7 +49,7 @@ constexpr uint32_t kNoNextSibling = 0xFFFFFFFFu;
 // One step of a look ahead over a stored node's bytes (TypeTree::LookAheadSteps), by its kind.
 enum TypeTreeStepKind : uint8_t
 {
-    // The look ahead ends here.
+    // The look ahead ends after value bytes (saturated as below) and 4-byte alignment when aligns.
     kTypeTreeStepDone,
     // value bytes (saturated at 2^32 - 1), then 4-byte alignment when aligns.
     kTypeTreeStepFixed,
@@ -64,15 +64,16 @@ enum TypeTreeStepKind : uint8_t
     kTypeTreeStepDamaged,
 };
 
+// Look aheads by steps are for objects smaller than this.
+constexpr uint32_t kTypeTreeStepLimit = uint32_t(1) << 30;
+
 struct TypeTreeStep
 {
     uint32_t value = 0;
+    // For arrays, the largest count whose elements take fewer than kTypeTreeStepLimit bytes.
+    uint32_t maxCount = 0;
     TypeTreeStepKind kind = kTypeTreeStepDone;
     bool aligns = false;
-    // For arrays whose element size is a power of two, its base-2 logarithm (element bytes are then a
-    // shift away); kNoElementShift otherwise.
-    uint8_t elementShift = kNoElementShift;
-    static constexpr uint8_t kNoElementShift = 0xFF;
 };
 static_assert(std::is_trivially_copyable_v<TypeTreeStep>);
 
