@@ -10,6 +10,11 @@
 // Damaged trees and counts cannot make it walk past the object: a walk that would leave the object's
 // bytes, a negative count or a byte size below -1 logs the corrupted-file message once and fails the
 // reader, after which no field is found.
+//
+// A value class stored exactly as this build lays it out (the root included) is read in one piece by
+// the direct reader over this reader's cache, once a look ahead over its counts found them all inside
+// the object. What that needs is decided once per stored node and kept in the tree's node facts: the
+// verdict per class and flags, and the node's look-ahead steps; a change of the tree drops both.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
