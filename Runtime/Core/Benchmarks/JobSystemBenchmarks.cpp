@@ -1,7 +1,9 @@
 // The job system beside oneTBB on the same machine and run: an indexed job over 10^4 to 10^6 light
 // items split into ranges (against tbb::parallel_for), and one empty job submitted and waited for
 // (against tbb::task_group), each over 1 to nproc - 1 workers (TBB gets an arena of the same number of
-// threads, the waiting thread included).
+// threads, the waiting thread included). oneTBB takes its tasks from pools of its own over glibc's
+// malloc; the little it takes from operator new (ours in this program) is its arena's and each thread's
+// task pool's set-up, once, not per iteration.
 
 #include "Runtime/Core/Benchmarks/BenchmarkMemorySetup.h"
 #include "Runtime/Core/Jobs/JobRanges.h"

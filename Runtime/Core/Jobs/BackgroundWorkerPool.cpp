@@ -24,7 +24,7 @@ void CreateBackgroundWorkerPool()
     if (s_BackgroundPool != nullptr)
         return;
     BackgroundWorkerPool* pool = VELTO_NEW_ALIGNED(BackgroundWorkerPool, kLabelThread, 16)();
-    pool->m_Pool = VELTO_NEW_ALIGNED(JobWorkerPool, kLabelJobScheduler, 16)(
+    pool->m_Pool = VELTO_NEW_ALIGNED(JobWorkerPool, kLabelJobScheduler, alignof(JobWorkerPool))(
         BackgroundWorkerPool::kWorkerCount, BackgroundWorkerPool::kWorkerTempAllocatorSize, -1, 2, "BackgroundWorker",
         "BackgroundWorker");
     pool->m_Pool->SetPriority(Thread::kLowestPriority);

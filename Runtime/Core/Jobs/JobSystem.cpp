@@ -61,7 +61,7 @@ void CreateJobSystem(const char* name, const char* threadName, int32_t workerCou
     if (s_EnginePool != nullptr)
         return;
     CreateJobFreeLists();
-    s_EnginePool = VELTO_NEW_ALIGNED(JobWorkerPool, kLabelNewDelete, 16)(
+    s_EnginePool = VELTO_NEW_ALIGNED(JobWorkerPool, kLabelNewDelete, alignof(JobWorkerPool))(
         ComputeJobWorkerCount(workerCount), kJobWorkerTempAllocatorSize, -1, 0, name, threadName);
 }
 

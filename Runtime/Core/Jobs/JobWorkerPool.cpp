@@ -24,6 +24,14 @@ constexpr int32_t kIdleChecksBeforeBlocking = 2000;
 // work without a wake-up (it wakes the next, see WakeForWork); more would take processors from the
 // threads with work and snatch small jobs from a thread about to wait for them and run them itself.
 constexpr int32_t kMaxSpinningWorkers = 1;
+// Pauses between a spinning worker's looks at the set queue's hint (it checks the ready stack after each
+// pause). A look transfers the hint's line from the core that queues or takes sets; a few per
+// microsecond are enough for work that waits for a worker.
+constexpr int32_t kPausesBetweenQueueLooks = 32;
+// The set queue's hint: sets held in the low bits, dequeues counted (wrapping) in the high ones.
+constexpr uint32_t kHintSetBits = 20;
+constexpr uint32_t kHintSetMask = (1u << kHintSetBits) - 1;
+constexpr uint32_t kHintDequeue = 1u << kHintSetBits;
 
 // Tags of a set taken from the free list with tag t: t pending (head = its own job chain), t + 1 started
 // (head = waiting list of other sets' chains and wake-up nodes), t + 2 completed (head null).
@@ -291,8 +299,9 @@ JobWorkerPool::JobWorkerPool(int32_t workerCount, uint32_t tempAllocatorSize, in
     : m_Name(name), m_ThreadName(threadName)
 {
     CreateJobFreeLists();
-    m_ReadyStack = CreateLockFreeStack();
-    m_SetQueue = CreateLockFreeQueue(kLabelThread);
+    m_ReadyStackHead.Initialize();
+    m_ReadyStack = &m_ReadyStackHead;
+    m_SetQueue = m_SetQueueRecord.Initialize(kLabelThread) ? &m_SetQueueRecord : nullptr;
     m_Sentinel = AllocateSet(0, nullptr, 0);
     // Without a sentinel the default dependency is simply none.
     if (m_Sentinel != nullptr)
@@ -366,8 +375,9 @@ void JobWorkerPool::RequestQuit(int32_t mode)
         FreeWithLabel(link, kLabelThread);
         link = next;
     }
-    DestroyLockFreeQueue(m_SetQueue, kLabelThread);
-    DestroyLockFreeStack(m_ReadyStack);
+    if (m_SetQueue != nullptr)
+        m_SetQueue->Destroy();
+    m_ReadyStack->Destroy();
     m_SetQueue = nullptr;
     m_ReadyStack = nullptr;
 }
@@ -558,7 +568,7 @@ JobTicket JobWorkerPool::ScheduleSet(JobSet* set, uint32_t mode)
     else
     {
         set->count.fetch_or(kQueuedFlag);
-        m_SetQueue->Enqueue(set->setNode);
+        EnqueueOnSetQueue(set->setNode, set->setNode, 1);
     }
     WakeForWork(jobs);
     return ticket;
@@ -683,16 +693,35 @@ JobSet* JobWorkerPool::CreateChainedIndexedJobSet(IndexedJobFunction function, v
 void JobWorkerPool::EnqueueSetChain(JobSet* first, JobSet* last)
 {
     int32_t jobs = 0;
+    uint32_t sets = 0;
     for (LockFreeQueueNode* node = first->setNode;;)
     {
         const JobSet* set = static_cast<const JobSet*>(node->payload[0]);
         jobs += set->jobCount;
+        ++sets;
         if (set == last)
             break;
         node = reinterpret_cast<LockFreeQueueNode*>(LoadLink(&node->link));
     }
-    EnqueueSetChain(*m_SetQueue, first, last);
+    EnqueueOnSetQueue(first->setNode, last->setNode, sets);
     WakeForWork(jobs);
+}
+
+void JobWorkerPool::EnqueueOnSetQueue(LockFreeQueueNode* first, LockFreeQueueNode* last, uint32_t sets)
+{
+    // Counted before the sets become visible and uncounted after a dequeue, so the hint never reads
+    // fewer sets than the queue holds.
+    m_SetQueueHint.fetch_add(sets);
+    m_SetQueue->EnqueueList(first, last);
+}
+
+bool JobWorkerPool::IsOldestQueuedSet(const JobSet* set) const
+{
+    // The node after the dummy may be taken and recycled meanwhile (nodes stay readable while the pool
+    // runs); a wrong answer only makes the caller start another queued set, which any thread may do.
+    const LockFreeQueueNode* dummy = m_SetQueue->PeekDummy();
+    const LockFreeQueueNode* oldest = reinterpret_cast<const LockFreeQueueNode*>(LoadLink(&dummy->link));
+    return oldest != nullptr && __atomic_load_n(&oldest->payload[0], __ATOMIC_RELAXED) == set;
 }
 
 void JobWorkerPool::EnqueueSetChain(LockFreeQueue& queue, JobSet* first, JobSet* last)
@@ -856,14 +885,26 @@ bool JobWorkerPool::ExecuteQueuedSet(LockFreeQueue& queue, bool& started)
     LockFreeQueueNode* setNode = queue.Dequeue();
     if (setNode == nullptr)
         return false;
+    StartDequeuedSet(queue, setNode, started);
+    return true;
+}
+
+int32_t JobWorkerPool::StartDequeuedSet(LockFreeQueue& queue, LockFreeQueueNode* setNode, bool& started)
+{
+    // One set less, one dequeue more (the count is at least 1 here, so nothing borrows).
+    if (&queue == m_SetQueue)
+        m_SetQueueHint.fetch_add(kHintDequeue - 1);
     JobSet* set = static_cast<JobSet*>(setNode->payload[0]);
     set->setNode = setNode;
     const uint64_t head = set->head.load();
-    if (TaggedHeadPointer(head) != nullptr && (TaggedHeadTag(head) & 1) == 0)
-        started = TryStartSet(set, head, kQueuedFlag | 1) != 0;
-    else
+    if (TaggedHeadPointer(head) == nullptr || (TaggedHeadTag(head) & 1) != 0)
+    {
         DropQueuedFlag(set);
-    return true;
+        return 0;
+    }
+    const int32_t result = TryStartSet(set, head, kQueuedFlag | 1);
+    started = result != 0;
+    return result;
 }
 
 bool JobWorkerPool::AttachWakeUp(JobSet* set, uint32_t ticketTag, Semaphore* semaphore)
@@ -891,9 +932,25 @@ void JobWorkerPool::WaitUntilComplete(JobSet* set, uint32_t ticketTag, bool mayB
 {
     if (!IsRealDependency(set))
         return;
-    const uint64_t head = set->head.load();
-    if (TaggedHeadTag(head) == ticketTag - 2 && TryStartSet(set, head, 1) == 1)
-        return;
+    if (TaggedHeadTag(set->head.load()) == ticketTag - 2)
+    {
+        // The oldest queued set is taken off the queue here, so that its queue reference is dropped on
+        // this thread too and no worker touches the set's lines later (the common case: submit, then wait).
+        // Another thread may have taken it first: the set then dequeued here is simply run here too.
+        if (IsOldestQueuedSet(set))
+        {
+            if (LockFreeQueueNode* setNode = m_SetQueue->Dequeue())
+            {
+                bool started = false;
+                const bool ours = setNode->payload[0] == set;
+                if (StartDequeuedSet(*m_SetQueue, setNode, started) == 1 && ours)
+                    return;
+            }
+        }
+        const uint64_t head = set->head.load();
+        if (TaggedHeadTag(head) == ticketTag - 2 && TryStartSet(set, head, 1) == 1)
+            return;
+    }
     // Only the main thread blocks; with no worker to finish the set it keeps helping instead.
     const bool blocks = mayBlock && IsMainThread() && m_WorkerCount.load() > 0;
     int32_t idleChecks = 0;
@@ -935,10 +992,15 @@ void* JobWorkerPool::WorkerLoop(void* argument)
 {
     JobWorkerPool* pool = static_cast<JobWorkerPool*>(argument);
     pool->m_ActiveWorkers.fetch_add(1);
+    // Pauses spent looking for work since work was last seen.
     int32_t idleChecks = 0;
     bool spinning = false;
     // Whether this worker ran a job since it last blocked.
     bool ranWork = false;
+    // The set queue's hint at this worker's last look, and whether to look in the queue itself whatever
+    // the hint says.
+    uint32_t lastHint = 0;
+    bool lookInQueue = true;
     auto stopSpinning = [&]
     {
         idleChecks = 0;
@@ -959,17 +1021,35 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             ranWork = true;
             continue;
         }
-        bool started = false;
-        if (pool->ExecuteQueuedSet(*pool->m_SetQueue, started))
+        // A spinning worker leaves a newly queued set to its submitter until its next look: the submitter
+        // most likely waits for it next and then runs it on its own core, where the set's lines already
+        // are. A set that was queued at the last look and is still the oldest (no dequeue since) has
+        // waited long enough; a worker that was woken or has just run work takes sets at once.
+        const uint32_t hint = pool->m_SetQueueHint.load();
+        const bool waited = (lastHint & kHintSetMask) != 0 && (hint >> kHintSetBits) == (lastHint >> kHintSetBits);
+        lastHint = hint;
+        const bool queued = (hint & kHintSetMask) != 0;
+        if (lookInQueue || quit == kJobQuitWhenNoWorkLeft || (queued && (!spinning || waited)))
         {
-            // A set its waiter had already started was no work: a spinning worker stays counted, so that
-            // the next submitter need not wake another.
-            if (started || !spinning)
-                stopSpinning();
-            else
-                idleChecks = 0;
-            ranWork = ranWork || started;
-            continue;
+            lookInQueue = false;
+            bool started = false;
+            if (pool->ExecuteQueuedSet(*pool->m_SetQueue, started))
+            {
+                // A set its waiter had already started was no work: a spinning worker stays counted, so
+                // that the next submitter need not wake another.
+                if (started || !spinning)
+                    stopSpinning();
+                else
+                    idleChecks = 0;
+                ranWork = ranWork || started;
+                continue;
+            }
+        }
+        else if (queued)
+        {
+            // Work keeps coming in: keep looking, so that its submitters need no wake-up (which on a busy
+            // machine also waits for a processor to run the woken worker).
+            idleChecks = 0;
         }
         if (quit == kJobQuitWhenNoWorkLeft)
             break;
@@ -992,9 +1072,20 @@ void* JobWorkerPool::WorkerLoop(void* argument)
             }
             spinning = spinners < maximum;
         }
-        if (spinning && ++idleChecks < kIdleChecksBeforeBlocking)
+        if (spinning && idleChecks < kIdleChecksBeforeBlocking)
         {
-            Pause();
+            // Between looks at the queue only the ready stack's head and the job counts are read: the
+            // first stays in this core's cache until a thread pushes or pops jobs, and the counts end the
+            // pauses as soon as the yield rule above applies, so that a busy machine gets the processor
+            // back at once.
+            for (int32_t i = 0; i < kPausesBetweenQueueLooks; ++i)
+            {
+                Pause();
+                ++idleChecks;
+                if (!pool->m_ReadyStack->IsEmpty() || pool->m_PendingJobs.load(std::memory_order_relaxed) >=
+                                                          pool->m_ActiveWorkers.load(std::memory_order_relaxed))
+                    break;
+            }
             continue;
         }
         const bool wasSpinning = spinning;
@@ -1002,11 +1093,15 @@ void* JobWorkerPool::WorkerLoop(void* argument)
         // A submitter that saw this worker spinning woke nobody for its work: look once more after
         // leaving the count (both sides order their store before the other's load).
         if (wasSpinning && (!pool->m_ReadyStack->IsEmpty() || !pool->m_SetQueue->IsEmpty()))
+        {
+            lookInQueue = true;
             continue;
+        }
         ranWork = false;
         pool->m_ActiveWorkers.fetch_sub(1);
         pool->TakeWakeUp();
         pool->m_ActiveWorkers.fetch_add(1);
+        lookInQueue = true;
     }
     stopSpinning();
     pool->m_ActiveWorkers.fetch_sub(1);

@@ -4,8 +4,11 @@
 // called for each index of a range, plus an optional completion function that runs once after them. A
 // set may depend on another set; its jobs become runnable only once that set has completed. Runnable
 // jobs sit on a last-in first-out ready stack; queued sets wait in a first-in first-out set queue and
-// are started by the first thread that needs work or waits for them. A JobTicket names a set and the
-// generation it had when submitted, so it stays valid after the set has been recycled.
+// are started by the first thread that needs work or waits for them. An idle worker that is looking for
+// work leaves a set queued since its last look to the submitter, which most often waits for it at once
+// and so runs it without moving the set's memory between processors; a waiter takes its own set off the
+// queue when it is the oldest. A JobTicket names a set and the generation it had when submitted, so it
+// stays valid after the set has been recycled.
 //
 // Sets and job nodes are recycled through two free lists shared by every pool in the process. A pool
 // shuts down only while no other pool schedules or runs jobs (the player stops the background pool
@@ -154,7 +157,17 @@ private:
     // Wake-ups for jobs that just became runnable, and the chained wake-up of a worker that took work.
     void WakeForWork(int32_t jobs);
     void WakeAnotherForLeftWork();
+    // The pool's own set queue with its hint word kept up to date.
+    void EnqueueOnSetQueue(LockFreeQueueNode* first, LockFreeQueueNode* last, uint32_t sets);
+    // Starts a set this thread has just dequeued from queue; started as for ExecuteQueuedSet. Answers 1
+    // when it was a single job, now done, as TryStartSet does.
+    int32_t StartDequeuedSet(LockFreeQueue& queue, LockFreeQueueNode* setNode, bool& started);
+    // Whether the oldest set of the pool's queue is this one (a guess: another thread may take it).
+    bool IsOldestQueuedSet(const JobSet* set) const;
 
+    // Members are grouped by who writes them, one cache line per group, so that a worker looking for
+    // work reads lines that only change when there is work for it. First what only start-up and
+    // shutdown write.
     LockFreeStack* m_ReadyStack = nullptr;
     LockFreeQueue* m_SetQueue = nullptr;
     JobSet* m_Sentinel = nullptr;
@@ -162,18 +175,28 @@ private:
     std::atomic<int32_t> m_WorkerCount{0};
     Thread* m_Workers = nullptr;
     int32_t m_StartedWorkers = 0;
-    std::atomic<int32_t> m_WakeUpCount{0};
     std::atomic<int32_t> m_WakeUpMaximum{0};
-    Semaphore m_WakeUpSemaphore;
-    std::atomic<int32_t> m_PendingJobs{0};
-    std::atomic<int32_t> m_ActiveWorkers{0};
-    // Idle workers looking for work before they block.
-    std::atomic<int32_t> m_SpinningWorkers{0};
     std::atomic<int32_t> m_QuitMode{0};
     std::atomic<bool> m_QuitRequested{false};
-    std::atomic<uint32_t> m_BlockingWaits{0};
     const char* m_Name;
     const char* m_ThreadName;
+    // The ready stack and the set queue the two pointers above point to, each on its own line.
+    alignas(64) LockFreeStack m_ReadyStackHead;
+    alignas(64) LockFreeQueue m_SetQueueRecord;
+    // What idle workers read instead of the set queue itself: bits 0-19 the sets on the queue (never
+    // fewer than it holds), bits 20-31 a count of dequeues, so that a worker can tell a set that has been
+    // the oldest since its last look from a new one.
+    alignas(64) std::atomic<uint32_t> m_SetQueueHint{0};
+    // Written for every job scheduled and begun.
+    alignas(64) std::atomic<int32_t> m_PendingJobs{0};
+    // Idle workers looking for work before they block: written whenever one starts or stops looking,
+    // which with short jobs is for nearly every job.
+    alignas(64) std::atomic<int32_t> m_SpinningWorkers{0};
+    // Written when workers block and wake, and when the main thread blocks.
+    alignas(64) std::atomic<int32_t> m_WakeUpCount{0};
+    std::atomic<int32_t> m_ActiveWorkers{0};
+    std::atomic<uint32_t> m_BlockingWaits{0};
+    Semaphore m_WakeUpSemaphore;
 };
 
 // Test seam: every set, set node and job node is allocated through this function (by default

@@ -58,12 +58,27 @@ inline void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, u
 {
     if (label == kLabelTempAlloc)
     {
-        size_t a = ((alignment - 1) | (kMinimumMemoryAlignment - 1)) + 1;
         TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
-        if (stack != nullptr && size != 0 && detail::LeavesHeadroom(size, a) && (a & (a - 1)) == 0) [[likely]]
+        // Alignments of 1 to 16 (nearly always a constant here) are served at 16. A size of 0 and
+        // one without the headroom wrap past the bound and go the whole way.
+        if (alignment - 1 < kMinimumMemoryAlignment)
         {
-            if (void* p = stack->AllocateInBlock(size, a)) [[likely]]
-                return p;
+            constexpr size_t kLargestFastSize = size_t(UINT32_MAX - detail::kAllocationHeadroom) - 15;
+            if (__builtin_expect(stack != nullptr && size - 1 < kLargestFastSize, 1))
+            {
+                void* p = stack->AllocateInBlock16(size);
+                if (__builtin_expect(p != nullptr, 1))
+                    return p;
+            }
+        }
+        else
+        {
+            size_t a = ((alignment - 1) | (kMinimumMemoryAlignment - 1)) + 1;
+            if (stack != nullptr && size != 0 && detail::LeavesHeadroom(size, a) && (a & (a - 1)) == 0)
+            {
+                if (void* p = stack->AllocateInBlock(size, a))
+                    return p;
+            }
         }
     }
     return detail::AllocateThroughManager(size, alignment, label, options, file, line);
@@ -74,7 +89,7 @@ inline void FreeWithLabel(void* p, MemoryLabel label)
     if (label == kLabelTempAlloc)
     {
         TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
-        if (stack != nullptr && stack->DeallocateInBlock(p)) [[likely]]
+        if (__builtin_expect(stack != nullptr && stack->DeallocateInBlock(p), 1))
             return;
     }
     if (p != nullptr)

@@ -314,17 +314,6 @@ HOT_PATH BlockHeader* Absorb(BlockHeader* prev, BlockHeader* block)
     return prev;
 }
 
-HOT_PATH BlockHeader* MergePrev(Control* control, BlockHeader* block)
-{
-    if (IsPrevFree(block))
-    {
-        BlockHeader* prev = block->prevPhysical;
-        Remove(control, prev);
-        block = Absorb(prev, block);
-    }
-    return block;
-}
-
 HOT_PATH BlockHeader* MergeNext(Control* control, BlockHeader* block)
 {
     BlockHeader* next = NextPhysical(block);
@@ -334,18 +323,6 @@ HOT_PATH BlockHeader* MergeNext(Control* control, BlockHeader* block)
         block = Absorb(block, next);
     }
     return block;
-}
-
-// Trims a free block (not yet marked used) to size, filing the tail.
-HOT_PATH void TrimFree(Control* control, BlockHeader* block, uint32_t size)
-{
-    if (CanSplit(block, size))
-    {
-        BlockHeader* remaining = SplitFree(block, size);
-        LinkNext(block);
-        remaining->size |= kPrevFreeBit;
-        Insert(control, remaining);
-    }
 }
 
 // Trims a used block to size; the tail merges with a free block after it.
@@ -397,12 +374,34 @@ HOT_PATH BlockHeader* LocateFree(Control* control, uint32_t size)
     return block;
 }
 
+// Hands out a free block already taken off its list, trimmed to size. The block's size word is read
+// once and each header written once: the tail (when split off) needs no previous-block pointer, as
+// the block before it is in use, and the block after the tail keeps its previous-free bit.
 HOT_PATH void* PrepareUsed(Control* control, BlockHeader* block, uint32_t size)
 {
     if (!block)
         return nullptr;
-    TrimFree(control, block, size);
-    MarkUsed(block);
+    // Where a split tail's header will go: known before the block's own header arrives, so both
+    // misses are under way at once.
+    __builtin_prefetch(Bytes(ToPointer(block)) + size - kHeaderOverhead, 1);
+    uint32_t word = block->size;
+    uint32_t blockSize = word & ~(kFreeBit | kPrevFreeBit);
+    if (blockSize >= kSplitThreshold + size)
+    {
+        BlockHeader* remaining = reinterpret_cast<BlockHeader*>(Bytes(ToPointer(block)) + size - kHeaderOverhead);
+        uint32_t remainingSize = blockSize - (size + kHeaderOverhead);
+        remaining->size = remainingSize | kFreeBit;
+        reinterpret_cast<BlockHeader*>(Bytes(remaining) + kPointerOffset - kHeaderOverhead + remainingSize)
+            ->prevPhysical = remaining;
+        block->size = size | (word & kPrevFreeBit);
+        Insert(control, remaining);
+    }
+    else
+    {
+        block->size = word & ~kFreeBit;
+        BlockHeader* next = reinterpret_cast<BlockHeader*>(Bytes(block) + kPointerOffset - kHeaderOverhead + blockSize);
+        next->size &= ~kPrevFreeBit;
+    }
     UnpoisonUsed(block);
     return ToPointer(block);
 }
@@ -548,15 +547,45 @@ HEAP_CODE void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
     return PrepareUsed(control, block, adjusted);
 }
 
+// The neighbours' size words are read once, before either merge, so both misses are under way
+// together; the merged block's header and its successor's back pointer are written once at the end.
 HEAP_CODE void tlsf_free(tlsf_t tlsf, void* ptr)
 {
     if (!ptr)
         return;
     Control* control = ControlOf(tlsf);
     BlockHeader* block = FromPointer(ptr);
-    MarkFree(block);
-    block = MergePrev(control, block);
-    block = MergeNext(control, block);
+    uint32_t word = block->size;
+    uint32_t size = word & ~(kFreeBit | kPrevFreeBit);
+    BlockHeader* next = reinterpret_cast<BlockHeader*>(Bytes(block) + kPointerOffset - kHeaderOverhead + size);
+    uint32_t nextWord = next->size;
+    if (word & kPrevFreeBit)
+    {
+        BlockHeader* prev = block->prevPhysical;
+        uint32_t prevSize = BlockSize(prev);
+        int first, second;
+        MapInsert(prevSize, &first, &second);
+        RemoveFree(control, prev, first, second);
+        size += prevSize + kHeaderOverhead;
+        block = prev;
+    }
+    if (nextWord & kFreeBit)
+    {
+        uint32_t nextSize = nextWord & ~(kFreeBit | kPrevFreeBit);
+        int first, second;
+        MapInsert(nextSize, &first, &second);
+        RemoveFree(control, next, first, second);
+        size += nextSize + kHeaderOverhead;
+        // The block after a free one already has its previous-free bit.
+        next = reinterpret_cast<BlockHeader*>(Bytes(block) + kPointerOffset - kHeaderOverhead + size);
+    }
+    else
+    {
+        next->size = nextWord | kPrevFreeBit;
+    }
+    next->prevPhysical = block;
+    // The block before a free block is never free: the merged block has no previous-free bit.
+    block->size = size | kFreeBit;
     Insert(control, block);
 }
 

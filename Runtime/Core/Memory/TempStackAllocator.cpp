@@ -30,14 +30,21 @@ TempStackAllocator::TempStackAllocator(size_t blockSize, MemoryLabel fallbackLab
     }
     m_RequestedBlockSize = m_BlockSize;
     m_TotalReservedBytes = m_BlockSize;
-    m_End = m_Block;
-    m_Limit = m_Block + m_BlockSize;
+    SetLimits();
 }
 
 TempStackAllocator::~TempStackAllocator()
 {
     VELTO_UNPOISON_MEMORY(m_Block, m_BlockSize);
     SystemMemoryRelease(m_Block);
+}
+
+void TempStackAllocator::SetLimits()
+{
+    m_End = m_Block;
+    m_Limit = m_Block + m_BlockSize;
+    uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+    m_Limit16 = limit <= UINTPTR_MAX - 64 ? limit & ~uintptr_t(15) : 0;
 }
 
 MemoryAllocator* TempStackAllocator::FallbackAllocator() const
@@ -126,8 +133,7 @@ void TempStackAllocator::ResizeBlock(size_t size)
     }
     // A refused resize keeps the old block and size, and the request is dropped.
     m_RequestedBlockSize = m_BlockSize;
-    m_End = m_Block;
-    m_Limit = m_Block + m_BlockSize;
+    SetLimits();
     VELTO_POISON_MEMORY(m_Block, m_BlockSize);
 }
 

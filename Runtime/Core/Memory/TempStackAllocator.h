@@ -34,6 +34,9 @@ public:
     // the block cannot hold the request), and a free of a block inside it (false for any other).
     void* AllocateInBlock(size_t size, size_t alignment);
     bool DeallocateInBlock(void* p);
+    // The bump at alignment 16, which every smaller alignment is rounded to: for a size of 1 to
+    // 2^32 - 65,553 it serves exactly the requests AllocateInBlock (size, 16) serves, with one test.
+    void* AllocateInBlock16(size_t size);
 
     // Resizes the block at once when the stack is empty, else at the first maintenance that finds it
     // empty. A resize the system refuses keeps the old block.
@@ -63,6 +66,8 @@ private:
     // size is 0 and nothing is inside.
     bool InBlock(const void* p) const { return uintptr_t(p) - uintptr_t(m_Block) < m_BlockSize; }
     char* EndOfTop() const { return m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
+    void* Push(char* p, size_t size);
+    void SetLimits();
     MemoryAllocator* FallbackAllocator() const;
     void ResizeBlock(size_t size);
 
@@ -75,7 +80,42 @@ private:
     char* m_End = nullptr;
     // The block's end, kept so that the bump need not add it up.
     char* m_Limit = nullptr;
+    // The block's end rounded down to 16 (0 for a block within 64 bytes of the top of the address
+    // space, whose sums could wrap): an allocation at alignment 16 fits exactly when it ends there
+    // or before.
+    uintptr_t m_Limit16 = 0;
 };
+
+// Writes the header of the allocation at p and counts it.
+inline void* TempStackAllocator::Push(char* p, size_t size)
+{
+    VELTO_UNPOISON_MEMORY(p - sizeof(Header), sizeof(Header) + size);
+    Header* header = HeaderOf(p);
+    header->previousTop = m_Top;
+    header->sizeAndFreed = uint32_t(size) << 1;
+    m_Top = p;
+    m_End = p + size;
+    ++m_NumAllocations;
+    size_t total = m_TotalAllocatedBytes + size;
+    m_TotalAllocatedBytes = total;
+    if (total > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = total;
+    return p;
+}
+
+inline void* TempStackAllocator::AllocateInBlock16(size_t size)
+{
+    // The start is the end rounded up to 16 and the caller's pointer 16 past it. The block needs
+    // room for the size rounded up to 16 from that pointer, which, as the pointer and the rounded
+    // limit are multiples of 16, is the size itself. Neither sum wraps: the end lies 64 bytes below
+    // the top of the address space or the limit is 0, and the size leaves far more headroom than
+    // that below 2^32 (a wrapped sum is also caught).
+    uintptr_t p = (reinterpret_cast<uintptr_t>(m_End) + 31) & ~uintptr_t(15);
+    uintptr_t end;
+    if (__builtin_add_overflow(p, size, &end) || end > m_Limit16) [[unlikely]]
+        return nullptr;
+    return Push(reinterpret_cast<char*>(p), size);
+}
 
 inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
 {
@@ -93,19 +133,7 @@ inline void* TempStackAllocator::AllocateInBlock(size_t size, size_t alignment)
     if (start < end || start > limit || ((size + headerSpace + a - 1) & ~(a - 1)) > limit - start)
         return nullptr;
 
-    char* p = reinterpret_cast<char*>(start + headerSpace);
-    VELTO_UNPOISON_MEMORY(p - sizeof(Header), sizeof(Header) + size);
-    Header* header = HeaderOf(p);
-    header->previousTop = m_Top;
-    header->sizeAndFreed = uint32_t(size) << 1;
-    m_Top = p;
-    m_End = p + size;
-    ++m_NumAllocations;
-    size_t total = m_TotalAllocatedBytes + size;
-    m_TotalAllocatedBytes = total;
-    if (total > m_PeakAllocatedBytes)
-        m_PeakAllocatedBytes = total;
-    return p;
+    return Push(reinterpret_cast<char*>(start + headerSpace), size);
 }
 
 inline bool TempStackAllocator::DeallocateInBlock(void* p)
@@ -116,7 +144,7 @@ inline bool TempStackAllocator::DeallocateInBlock(void* p)
     size_t size = header->sizeAndFreed >> 1;
     --m_NumAllocations;
     m_TotalAllocatedBytes -= size;
-    if (p != m_Top)
+    if (__builtin_expect(p != m_Top, 0))
     {
         // Only marked: its space comes back when everything above it has gone. The top needs no
         // mark, as its header goes with it.

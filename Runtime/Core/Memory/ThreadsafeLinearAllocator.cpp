@@ -67,7 +67,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
         return;
     }
     for (int i = 0; i < m_MaxBlocks; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}, {}};
+        new (&m_Blocks[i]) Block{nullptr, {0}, {0}, {}, {0}, {}};
     MutexLock lock(m_Mutex);
     MakeNewBlockCurrent();
 }
@@ -81,14 +81,17 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     SystemMemoryRelease(m_Blocks);
 }
 
-// Called with the mutex held.
+// Called with the mutex held. A block other than the current one whose allocations are all freed
+// is recycled; otherwise a new block is added while there is room. Blocks that are not current are
+// full (a failed bump left their used bytes past the end), so no request can enter one until it is
+// recycled here.
 bool ThreadsafeLinearAllocator::MakeNewBlockCurrent()
 {
     int current = m_CurrentBlock.load(std::memory_order_acquire);
     int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (i != current && m_Blocks[i].live.load(std::memory_order_acquire) == 0)
+        if (i != current && m_Blocks[i].Live() == 0)
         {
             VELTO_UNPOISON_MEMORY(m_Blocks[i].memory, m_BlockSize);
             m_Blocks[i].used.store(0, std::memory_order_release);
@@ -104,7 +107,8 @@ bool ThreadsafeLinearAllocator::MakeNewBlockCurrent()
     m_Blocks[count].memory = memory;
     m_BlockStarts[count] = memory;
     m_Blocks[count].used.store(0, std::memory_order_relaxed);
-    m_Blocks[count].live.store(0, std::memory_order_relaxed);
+    m_Blocks[count].allocated.store(0, std::memory_order_relaxed);
+    m_Blocks[count].freed.store(0, std::memory_order_relaxed);
     m_BlockCount.store(count + 1, std::memory_order_release);
     m_CurrentBlock.store(count, std::memory_order_release);
     return true;
@@ -127,21 +131,35 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
         if (d < 0)
             break;
         Block& block = m_Blocks[d];
-        block.live.fetch_add(1, std::memory_order_acq_rel);
-        uint32_t offset = block.used.fetch_add(uint32_t(total), std::memory_order_acq_rel);
+        block.allocated.fetch_add(1, std::memory_order_seq_cst);
+        uint32_t offset = block.used.fetch_add(uint32_t(total), std::memory_order_seq_cst);
         if (uint64_t(offset) + total <= m_BlockSize)
         {
             raw = block.memory + offset;
             blockBits = uint32_t(d);
             break;
         }
-        block.live.fetch_sub(1, std::memory_order_acq_rel);
+        block.allocated.fetch_sub(1, std::memory_order_seq_cst);
 
         MutexLock lock(m_Mutex);
-        if (m_CurrentBlock.load(std::memory_order_acquire) != d || MakeNewBlockCurrent())
+        int now = m_CurrentBlock.load(std::memory_order_seq_cst);
+        // Another block is current, or this one was recycled and made current again since the bump
+        // failed: retiring it now would leave a block with room that is not current, which stale
+        // requests could still enter while a scan recycles it under them.
+        if (now >= 0 && (now != d || block.used.load(std::memory_order_seq_cst) <= m_BlockSize))
             continue;
-        if (!m_CurrentBlock.compare_exchange_strong(d, -1, std::memory_order_acq_rel))
+        // The block read is full, or no block is current. With none current the scan also takes back
+        // a block whose last free came while this thread was counted into it: that free saw it live.
+        if (MakeNewBlockCurrent())
             continue;
+        if (now >= 0)
+        {
+            m_CurrentBlock.store(-1, std::memory_order_seq_cst);
+            // A free that still read a block current before the store left that block's recycling
+            // to this thread.
+            if (MakeNewBlockCurrent())
+                continue;
+        }
         break;
     }
 
@@ -201,15 +219,17 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         VELTO_POISON_MEMORY(p, header[0]);
     int index = int(bits & 0xFFu);
     Block& block = m_Blocks[index];
-    if (block.live.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_CurrentBlock.load(std::memory_order_acquire) < 0)
+    // The last live allocation was freed when the allocations counted in equal the frees counted
+    // out. Only with no current block does that matter, so the allocating side's line is read
+    // only then.
+    uint32_t freed = block.freed.fetch_add(1, std::memory_order_seq_cst) + 1;
+    if (m_CurrentBlock.load(std::memory_order_seq_cst) < 0 && block.allocated.load(std::memory_order_seq_cst) == freed)
     {
         MutexLock lock(m_Mutex);
+        // Counted again under the lock: since the counts above were read, the block may have been
+        // recycled, filled again and given up with live allocations in it.
         if (m_CurrentBlock.load(std::memory_order_acquire) < 0)
-        {
-            VELTO_UNPOISON_MEMORY(block.memory, m_BlockSize);
-            block.used.store(0, std::memory_order_release);
-            m_CurrentBlock.store(index, std::memory_order_release);
-        }
+            MakeNewBlockCurrent();
     }
 }
 
@@ -272,7 +292,7 @@ size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
     for (int i = 0; i < count; ++i)
     {
         // A failed bump leaves the used bytes above the block size until the block is recycled.
-        if (m_Blocks[i].live.load(std::memory_order_acquire) > 0)
+        if (m_Blocks[i].Live() > 0)
             total += std::min<size_t>(m_Blocks[i].used.load(std::memory_order_acquire), m_BlockSize);
     }
     return total;
@@ -287,7 +307,7 @@ int ThreadsafeLinearAllocator::GetBlockLiveAllocations(int block) const
 {
     if (block < 0 || block >= m_BlockCount.load(std::memory_order_acquire))
         return 0;
-    return m_Blocks[block].live.load(std::memory_order_acquire);
+    return m_Blocks[block].Live();
 }
 
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
@@ -308,7 +328,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].live.load(std::memory_order_acquire) > 0)
+        if (m_Blocks[i].Live() > 0)
         {
             CoreLogReport("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
                           "impact performance",

@@ -39,16 +39,31 @@ public:
     static constexpr int kMaxBlocks = 256;
 
 private:
-    // One cache line per block: the current block's counts are written by every allocating and
-    // freeing thread, and frees of an older block should not contend with them.
+    // A block's live count is kept as two counts on two cache lines: allocations counted in by the
+    // allocating threads, beside the used bytes they bump at the same time, and frees counted out
+    // by the freeing threads. Live is the difference. Threads allocating and threads freeing at once
+    // would otherwise all write one line, twice per allocation and once per free; now each side
+    // writes only its own line. (The array is only 16-aligned: at 128 bytes a record still keeps
+    // its two lines apart, and apart from every other record's.)
     struct Block
     {
         char* memory;
         std::atomic<uint32_t> used;
-        std::atomic<int32_t> live;
-        char padding[64 - sizeof(char*) - 2 * sizeof(std::atomic<int32_t>)];
+        // Both wrap alike over a long life; their difference stays right.
+        std::atomic<uint32_t> allocated;
+        char padding[64 - sizeof(char*) - 2 * sizeof(std::atomic<uint32_t>)];
+        std::atomic<uint32_t> freed;
+        char freedPadding[64 - sizeof(std::atomic<uint32_t>)];
+
+        // Allocations first: a request counted in after that read cannot enter a block that is not
+        // current, and frees read later only lower the count. Sequentially consistent so that a scan
+        // after giving up on the blocks sees every free that still read a block current.
+        int32_t Live() const
+        {
+            return int32_t(allocated.load(std::memory_order_seq_cst) - freed.load(std::memory_order_seq_cst));
+        }
     };
-    static_assert(sizeof(Block) == 64, "a block's record fills one cache line");
+    static_assert(sizeof(Block) == 128, "a block's record fills two cache lines");
 
     bool MakeNewBlockCurrent();
     bool InBlocks(const void* p) const;

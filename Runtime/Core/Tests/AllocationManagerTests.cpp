@@ -355,6 +355,60 @@ TEST(AllocationManager, TempAllocComesFromTheThreadsStack)
     FreeWithLabel(large, kLabelTempAlloc);
 }
 
+TEST(AllocationManager, TempAllocServesEveryAlignmentFromTheStackAndReclaimsOutOfOrderFrees)
+{
+    TempStackAllocator* stack = ThreadStack();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->GetTop(), nullptr);
+    const size_t allocatedBefore = stack->GetAllocatedMemorySize();
+    const size_t countBefore = stack->GetNumberOfAllocations();
+
+    // Alignments up to 16 take the inline bump, larger ones the general one; all are served from the
+    // stack, each right after the one before it (start rounded up, then the header space).
+    struct Case
+    {
+        size_t alignment;
+        size_t served;
+    };
+    const Case cases[] = {{1, 16}, {2, 16}, {8, 16}, {16, 16}, {17, 32}, {32, 32}, {256, 256}};
+    std::vector<char*> blocks;
+    const char* end = stack->GetBlockStart();
+    for (const Case& c : cases)
+    {
+        // Odd sizes, so that no block leaves the next one aligned by chance.
+        size_t size = 3 + 10 * blocks.size();
+        auto* p = static_cast<char*>(MallocWithLabel(size, c.alignment, kLabelTempAlloc));
+        ASSERT_NE(p, nullptr) << c.alignment;
+        uintptr_t start = (reinterpret_cast<uintptr_t>(end) + c.served - 1) & ~uintptr_t(c.served - 1);
+        uintptr_t header = (8 + c.served - 1) & ~uintptr_t(c.served - 1);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p), start + header) << c.alignment;
+        EXPECT_EQ(stack->GetTop(), p);
+        blocks.push_back(p);
+        end = p + size;
+    }
+    EXPECT_EQ(stack->GetNumberOfAllocations(), countBefore + blocks.size());
+
+    // Freed out of order: every other block first (only marked), then the rest from the top down;
+    // the stack is empty at the end and the counts are back where they were.
+    // The last block is even and the top: freeing it pops it, down to the odd one below.
+    ASSERT_EQ(blocks.size() % 2, 1u);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        FreeWithLabel(blocks[i], kLabelTempAlloc);
+    EXPECT_EQ(stack->GetTop(), blocks[blocks.size() - 2]);
+    for (size_t i = blocks.size(); i-- > 0;)
+    {
+        if (i % 2 == 1)
+        {
+            FreeWithLabel(blocks[i], kLabelTempAlloc);
+            // What lies below is freed already, down to the previous odd block.
+            EXPECT_EQ(stack->GetTop(), i >= 3 ? blocks[i - 2] : nullptr) << i;
+        }
+    }
+    EXPECT_EQ(stack->GetTop(), nullptr);
+    EXPECT_EQ(stack->GetAllocatedMemorySize(), allocatedBefore);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), countBefore);
+}
+
 TEST(AllocationManager, TempAllocRequestsTheStackCannotTakeAreCheckedAndServedElsewhere)
 {
     TempStackAllocator* stack = ThreadStack();

@@ -246,6 +246,29 @@ TEST_F(IdlePoolTest, WaitingOnAQueuedChainRunsItOnTheWaiter)
     }
 }
 
+// A waiter takes the set it waits for off the queue when it is the oldest, so nothing of it is left
+// for another thread to pick up; a set further back is started in place and its entry stays queued.
+TEST_F(IdlePoolTest, AWaiterTakesItsSetOffTheQueueWhenItIsTheOldest)
+{
+    std::atomic<int> counter{0};
+    const JobTicket first = pool.SubmitJob(&Increment, &counter, nullptr, 0, kJobStartQueued);
+    const JobTicket second = pool.SubmitJob(&Increment, &counter, nullptr, 0, kJobStartQueued);
+    pool.WaitForSet(second.set, second.tag);
+    EXPECT_EQ(counter.load(), 1);
+    EXPECT_FALSE(first.IsCompleted());
+    pool.WaitForSet(first.set, first.tag);
+    EXPECT_EQ(counter.load(), 2);
+    // Only the entry of the set started in place is left: dropping it runs nothing.
+    EXPECT_TRUE(pool.RunPendingJob());
+    EXPECT_EQ(counter.load(), 2);
+    EXPECT_FALSE(pool.RunPendingJob());
+
+    const JobTicket alone = pool.SubmitJob(&Increment, &counter, nullptr, 0, kJobStartQueued);
+    pool.WaitForSet(alone.set, alone.tag);
+    EXPECT_EQ(counter.load(), 3);
+    EXPECT_FALSE(pool.RunPendingJob());
+}
+
 TEST_F(IdlePoolTest, ATicketOfARecycledSetReadsCompleted)
 {
     std::atomic<int> done{0};
@@ -308,10 +331,12 @@ TEST_F(IdlePoolTest, WithoutMemoryForItsRecordsASubmissionRunsOnTheCallerAfterIt
         EXPECT_EQ(recorder.b.load(), 1);
         EXPECT_TRUE(capture.Contains("Job system: out of memory for a job set"));
     }
-    // The set runs out of job nodes part way: what it took goes back and the work still runs once.
+    // The set runs out of job nodes part way: what it took goes back and the work still runs once. The
+    // dependency ran and was recycled on this thread, which reuses its set and its job node: one more
+    // node is granted, the third is refused.
     IndexedRecord record;
     {
-        ScopedRecordGrant grantThree(3);
+        ScopedRecordGrant grantOne(1);
         JobTicket indexed =
             pool.SubmitIndexedJobs(&RecordIndex, &record, 3, &RecordCompletion, nullptr, 0, kJobStartQueued);
         EXPECT_EQ(indexed.set, nullptr);
@@ -559,4 +584,67 @@ TEST_F(JobSystemTest, ManyThreadsSubmitChainAndWaitWithEveryJobRunOnce)
         thread.join();
     // Per thread, rounds cycle through 1, 5 and 4 runs.
     EXPECT_EQ(state.runs.load(), kThreads * (kRounds / 3) * (1 + 5 + 4));
+}
+
+namespace
+{
+// Every way a thread meets the workers: submit and wait at once (a spinning worker leaves such sets to
+// their waiters), leave a set for the workers alone, wait after a sleep longer or shorter than the
+// workers look for work before they block, and split work over indices.
+void SubmitWaitSleepAndLeaveWork(StressState& state, std::atomic<int>& leftRuns, int seed, int rounds)
+{
+    // Around the time an idle worker spins before it blocks, so that work arrives as it gives up.
+    static constexpr double kSleeps[] = {0.0, 0.00002, 0.00004, 0.00006};
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int step = (round + seed) % 6;
+        JobTicket ticket;
+        if (step == 0 || step == 1)
+        {
+            SubmitJob(ticket, &StressJob, &state, step == 0 ? kJobStartQueued : kJobStartAtOnce);
+            WaitForJobTicket(ticket);
+        }
+        else if (step == 2)
+        {
+            SleepSeconds(kSleeps[(round / 6 + seed + 2) % 4]);
+            SubmitJob(ticket, &Increment, &leftRuns, kJobStartQueued);
+        }
+        else if (step == 3)
+        {
+            SleepSeconds(kSleeps[(round / 6 + seed) % 4]);
+            SubmitJob(ticket, &StressJob, &state, kJobStartQueued);
+            WaitForJobTicket(ticket);
+        }
+        else if (step == 4)
+        {
+            SubmitIndexedJobs(ticket, &StressIndexed, &state, 3, nullptr);
+            WaitForJobTicket(ticket);
+        }
+        else
+            SleepSeconds(kSleeps[(round / 6 + seed + 1) % 4]);
+    }
+}
+} // namespace
+
+// Waits that return and work left behind that still runs, whatever moment workers stop spinning and
+// block at: a lost wake-up hangs a waiter or strands a set in the queue.
+TEST_F(JobSystemTest, SubmitWaitAndSleepRacesLoseNoWakeUp)
+{
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 3000;
+    StressState state;
+    std::atomic<int> leftRuns{0};
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t)
+        threads.emplace_back([&, t] { SubmitWaitSleepAndLeaveWork(state, leftRuns, t, kRounds); });
+    SubmitWaitSleepAndLeaveWork(state, leftRuns, 0, kRounds);
+    for (std::thread& thread : threads)
+        thread.join();
+    // Per thread and six rounds: four waited jobs (one of them indexed over 3) and one left behind.
+    constexpr int kCycles = kRounds / 6;
+    EXPECT_EQ(state.runs.load(), kThreads * kCycles * (1 + 1 + 1 + 3));
+    // Nobody waits for these: the workers must find them, with the submitters gone quiet.
+    for (int i = 0; i < 10000 && leftRuns.load() != kThreads * kCycles; ++i)
+        SleepSeconds(0.001);
+    EXPECT_EQ(leftRuns.load(), kThreads * kCycles);
 }

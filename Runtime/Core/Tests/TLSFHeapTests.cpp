@@ -186,6 +186,92 @@ TEST_F(TLSFHeapTest, MallocSplitsAFreshPoolAndFreeMergesItBack)
     EXPECT_EQ(printed, expected);
 }
 
+TEST_F(TLSFHeapTest, FreeMergesWithEachFreeNeighbourItHas)
+{
+    // Four used blocks of 64 bytes, then the rest of the pool. B (the second) is freed last, with A
+    // before it and C after it freed first or not; D keeps the rest of the pool apart.
+    struct Case
+    {
+        bool prevFree;
+        bool nextFree;
+    };
+    for (Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}})
+    {
+        tlsf_t heap = Make(64 * 1024);
+        ASSERT_NE(heap, nullptr);
+        void* a = tlsf_malloc(heap, 64);
+        void* b = tlsf_malloc(heap, 64);
+        void* cBlock = tlsf_malloc(heap, 64);
+        void* d = tlsf_malloc(heap, 64);
+        ASSERT_TRUE(a && b && cBlock && d);
+        if (c.prevFree)
+            tlsf_free(heap, a);
+        if (c.nextFree)
+            tlsf_free(heap, cBlock);
+        tlsf_free(heap, b);
+        ASSERT_EQ(tlsf_check(heap), 0) << c.prevFree << c.nextFree;
+
+        auto blocks = Walk(heap);
+        size_t merged = 1 + c.prevFree + c.nextFree;
+        ASSERT_EQ(blocks.size(), 6 - merged);
+        const WalkedBlock& freed = blocks[c.prevFree ? 0 : 1];
+        EXPECT_EQ(freed.ptr, c.prevFree ? a : b);
+        EXPECT_EQ(freed.size, merged * 64 + (merged - 1) * 4);
+        EXPECT_FALSE(freed.used);
+        EXPECT_EQ(blocks[blocks.size() - 2].ptr, d);
+        EXPECT_TRUE(blocks[blocks.size() - 2].used);
+
+        // The merged block serves a request of its whole size in place.
+        EXPECT_EQ(tlsf_malloc(heap, freed.size), freed.ptr);
+        EXPECT_EQ(tlsf_check(heap), 0);
+    }
+}
+
+TEST_F(TLSFHeapTest, BlocksSplitOnlyWithSixteenBytesToSpareAndTheLastBlockComesBackWhole)
+{
+    // A free block of 64 bytes between used ones, asked for with 16 and with 12 bytes to spare.
+    struct Case
+    {
+        size_t request;
+        size_t expectedSize;
+        bool split;
+    };
+    for (Case c : {Case{48, 48, true}, Case{52, 64, false}, Case{64, 64, false}})
+    {
+        tlsf_t heap = Make(64 * 1024);
+        ASSERT_NE(heap, nullptr);
+        void* a = tlsf_malloc(heap, 64);
+        void* guard = tlsf_malloc(heap, 16);
+        ASSERT_TRUE(a && guard);
+        tlsf_free(heap, a);
+        void* p = tlsf_malloc(heap, c.request);
+        EXPECT_EQ(p, a) << c.request;
+        EXPECT_EQ(tlsf_block_size(p), c.expectedSize) << c.request;
+        EXPECT_EQ(tlsf_check(heap), 0) << c.request;
+        auto blocks = Walk(heap);
+        ASSERT_EQ(blocks.size(), c.split ? 4u : 3u) << c.request;
+        if (c.split)
+        {
+            EXPECT_EQ(blocks[1].size, 12u);
+            EXPECT_FALSE(blocks[1].used);
+        }
+    }
+
+    // A request for a whole (small) pool takes the block that ends at the pool's sentinel; freeing
+    // it leaves the sentinel marked as following a free block.
+    tlsf_t heap = Make(tlsf_overhead() + 100);
+    ASSERT_NE(heap, nullptr);
+    size_t poolSize = Walk(heap)[0].size;
+    ASSERT_EQ(poolSize, 100u);
+    void* whole = tlsf_malloc(heap, poolSize);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(tlsf_malloc(heap, 1), nullptr);
+    EXPECT_EQ(tlsf_check(heap), 0);
+    tlsf_free(heap, whole);
+    EXPECT_EQ(tlsf_check(heap), 0);
+    EXPECT_EQ(tlsf_malloc(heap, poolSize), whole);
+}
+
 TEST_F(TLSFHeapTest, MemalignAlignsWhateverGapTheFoundBlockLeaves)
 {
     // Fillers of every size move the free block's start through all offsets modulo 64, among them

@@ -226,6 +226,50 @@ TEST(TempStackAllocatorAlignment, AnAlignmentBeyondTheBlockIsNeverServedFromIt)
     EXPECT_EQ(stack.GetNumberOfAllocations(), 0u);
 }
 
+TEST(TempStackAllocatorAlignment, TheBumpAtSixteenServesExactlyWhatTheGeneralBumpServes)
+{
+    // Blocks that end on and off a multiple of 16, a first allocation that leaves the top's end at
+    // every offset modulo 16, and requests from well inside the room left to just past it: the bump
+    // at 16 must give the same pointer (or refusal) and the same counts as the general one.
+    for (size_t blockSize : {size_t(1000), size_t(1024)})
+    {
+        for (size_t first = 1; first <= 16; ++first)
+        {
+            size_t room = blockSize - 16 - ((first + 15) & ~size_t(15));
+            for (size_t request = 1; request <= room + 40; request += request + 40 < room ? 97 : 1)
+            {
+                TempStackAllocator general(blockSize, kLabelDefault, "GENERAL");
+                TempStackAllocator fast(blockSize, kLabelDefault, "FAST");
+                ASSERT_TRUE(general.GetBlockStart() && fast.GetBlockStart());
+                ASSERT_NE(general.AllocateInBlock(first, 16), nullptr);
+                ASSERT_NE(fast.AllocateInBlock16(first), nullptr);
+                auto* expected = static_cast<const char*>(general.AllocateInBlock(request, 16));
+                auto* served = static_cast<const char*>(fast.AllocateInBlock16(request));
+                ASSERT_EQ(served == nullptr, expected == nullptr) << blockSize << " " << first << " " << request;
+                if (served != nullptr)
+                {
+                    EXPECT_EQ(served - fast.GetBlockStart(), expected - general.GetBlockStart());
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(served) % 16, 0u);
+                }
+                EXPECT_EQ(fast.GetAllocatedMemorySize(), general.GetAllocatedMemorySize());
+                EXPECT_EQ(fast.GetPeakAllocatedMemorySize(), general.GetPeakAllocatedMemorySize());
+                EXPECT_EQ(fast.GetNumberOfAllocations(), general.GetNumberOfAllocations());
+                EXPECT_EQ(fast.GetBookKeepingMemorySize(), general.GetBookKeepingMemorySize());
+                // Both stacks pop the same way, whatever they held.
+                if (served != nullptr)
+                {
+                    fast.Deallocate(const_cast<char*>(served));
+                    general.Deallocate(const_cast<char*>(expected));
+                }
+                fast.Deallocate(const_cast<void*>(fast.GetTop()));
+                general.Deallocate(const_cast<void*>(general.GetTop()));
+                EXPECT_EQ(fast.GetTop(), nullptr);
+                EXPECT_EQ(general.GetTop(), nullptr);
+            }
+        }
+    }
+}
+
 TEST(ThreadLocalAllocator, SecondInstanceIsReportedAndSeesTheSameStacks)
 {
     CoreLogCapture capture;

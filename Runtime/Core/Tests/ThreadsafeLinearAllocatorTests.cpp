@@ -301,3 +301,42 @@ TEST(ThreadsafeLinearAllocator, FreedBlocksArePoisonedUntilTheirBlockIsRecycled)
     allocator.Deallocate(r);
 }
 #endif
+
+// Two blocks that fill after a few requests, so threads keep giving up on blocks, spilling and
+// recycling. A free that counts out a block's last allocation while another thread is between
+// counting itself into that block and backing out again, or while a thread is giving up on the
+// blocks, must still put the block back into service: once everything is freed, a block is current.
+// And a block is never recycled under a live allocation: overlapping allocations would show as a
+// free reported invalid and a live count left above zero.
+TEST(ThreadsafeLinearAllocator, BlocksEmptiedWhileOtherThreadsGiveUpOnThemComeBackIntoService)
+{
+    ThreadsafeLinearAllocator allocator(4096, 2, "TEST_TEMP_JOB");
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            threads.emplace_back(
+                [&allocator, t, round]
+                {
+                    void* held[2] = {};
+                    for (int i = 0; i < 400; ++i)
+                    {
+                        void*& slot = held[i % 2];
+                        allocator.Deallocate(slot);
+                        slot = allocator.Allocate(size_t(700 + ((i + t + round) % 7) * 150), 16);
+                        ASSERT_NE(slot, nullptr);
+                    }
+                    for (void* p : held)
+                        allocator.Deallocate(p);
+                });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(allocator.GetOverflowAllocationCount(), 0);
+        ASSERT_GE(allocator.GetCurrentBlock(), 0) << "round " << round;
+        for (int i = 0; i < allocator.GetBlockCount(); ++i)
+            ASSERT_EQ(allocator.GetBlockLiveAllocations(i), 0) << i;
+    }
+}

@@ -35,6 +35,9 @@ public:
     LockFreeQueueNode* Dequeue();
 
     MemoryLabel GetLabel() const { return m_Label; }
+    // The current dummy node: its link is the oldest queued node, or null. Only a guess for callers that
+    // look without dequeuing (the node may be dequeued at any time, and must stay readable memory).
+    const LockFreeQueueNode* PeekDummy() const { return TaggedHeadPointer<const LockFreeQueueNode>(m_Head.load()); }
 
 private:
     TaggedHeadWord m_Head{0};

@@ -95,6 +95,33 @@ void BM_InlineReads4BytesMemory64MiB(benchmark::State& state)
 }
 BENCHMARK(BM_InlineReads4BytesMemory64MiB)->Unit(benchmark::kMillisecond);
 
+// The same values through a run, which holds the cursor outside the reader.
+void BM_RunReads4BytesMemory64MiB(benchmark::State& state)
+{
+    MemoryBlockSource source(&MemoryStream());
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+    {
+        pair.Sample(
+            [&]
+            {
+                BlockCacheReader reader;
+                reader.Init(&source, 0, kStreamSize);
+                uint32_t* values = reinterpret_cast<uint32_t*>(out.data());
+                {
+                    BlockCacheReader::Run run(reader);
+                    for (uint32_t i = 0; i < kStreamSize / 4; ++i)
+                        run.ReadValue(values[i]);
+                }
+                benchmark::DoNotOptimize(reader.End());
+            },
+            [&] { CopyWhole(MemoryStream(), out); });
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
+}
+BENCHMARK(BM_RunReads4BytesMemory64MiB)->Unit(benchmark::kMillisecond);
+
 // A warm 64 MiB file, written once per run and read through the page cache.
 struct WarmFile
 {
@@ -246,6 +273,7 @@ BENCHMARK(BM_LockBlocksFile64MiB)->Unit(benchmark::kMillisecond);
 
 VELTO_BENCHMARK_PAIR("BM_ReadDirectMemory64MiB", "BM_Memcpy64MiB");
 VELTO_BENCHMARK_PAIR("BM_InlineReads4BytesMemory64MiB", "BM_Memcpy64MiB");
+VELTO_BENCHMARK_PAIR("BM_RunReads4BytesMemory64MiB", "BM_Memcpy64MiB");
 VELTO_BENCHMARK_PAIR("BM_ReadDirectFile64MiB", "BM_PreadWhole64MiB");
 VELTO_BENCHMARK_PAIR("BM_BlockReadsFile64MiB/prefetch:0", "BM_PreadBlockLoop64MiB");
 VELTO_BENCHMARK_PAIR("BM_BlockReadsFile64MiB/prefetch:1", "BM_PreadBlockLoop64MiB");

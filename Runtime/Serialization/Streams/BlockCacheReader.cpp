@@ -126,6 +126,10 @@ void BlockCacheReader::PlaceBlock(int32_t blockIndex, uint8_t* begin, uint8_t* e
     int64_t inRange = int64_t(m_RangeEnd) - int64_t(blockStart);
     if (inRange < end - begin)
         end = begin + std::max<int64_t>(0, inRange);
+    // In contiguous memory the block reaches on to the end of the range or the stream: the blocks after
+    // it follow in the same array, so reads run on to that end inline, and only there take the checks.
+    if (m_Contiguous != nullptr && begin == m_Contiguous + blockStart && blockStart < m_ReadableEnd)
+        end = m_Contiguous + m_ReadableEnd;
     m_BlockEnd = m_Error ? begin : end;
 }
 
@@ -198,19 +202,11 @@ BlockCacheReader::Cursor BlockCacheReader::ReadOutOfBlock(void* destination)
     if (m_Current == m_BlockEnd && next < m_WholeBlocksInRange && next * m_BlockSize >= m_RangeStart &&
         m_BlockEnd - m_BlockBegin == ptrdiff_t(m_BlockSize) && !m_Error)
     {
+        // (A block of contiguous memory reaches to the readable end: such reads never come here.)
         uint8_t* begin = nullptr;
         uint8_t* end = nullptr;
-        if (m_Contiguous != nullptr)
-        {
-            // The one lock moves along with the reader.
-            begin = m_Contiguous + next * m_BlockSize;
-            end = begin + m_BlockSize;
-        }
-        else
-        {
-            m_Source->UnlockCacheBlock(uint32_t(m_BlockIndex));
-            m_Source->LockCacheBlock(next, &begin, &end);
-        }
+        m_Source->UnlockCacheBlock(uint32_t(m_BlockIndex));
+        m_Source->LockCacheBlock(next, &begin, &end);
         if (end - begin == ptrdiff_t(m_BlockSize))
         {
             m_BlockIndex = int32_t(next);

@@ -44,19 +44,13 @@ public:
     // Closes the reader and returns its final position; a position past the range end is reported here.
     uint32_t End();
 
-    // n at most the block size.
     template <typename T>
     void ReadValue(T& value)
     {
-        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
         uint8_t* current = m_Current;
-        if (m_BlockEnd - current >= ptrdiff_t(sizeof(T)))
+        if (ReadInBlock(current, m_BlockEnd, value))
         {
-            // Through a local: a byte copy into value could alias the cursor and force reloads of it.
-            T read;
-            std::memcpy(&read, current, sizeof(T));
-            m_Current = current + sizeof(T);
-            value = read;
+            m_Current = current;
             return;
         }
         // The slow path hands back the cursor and block end it leaves, stored here again: after either
@@ -66,6 +60,48 @@ public:
         m_Current = cursor.current;
         m_BlockEnd = cursor.end;
     }
+
+    // A run of typed reads whose cursor the caller holds: a local the compiler keeps in registers,
+    // where the reader's own cursor is stored back on every read once the reader has been handed to any
+    // call. The reader's cursor is brought up to date when a read leaves the block and when the run
+    // ends; until then the reader itself is not used.
+    class Run
+    {
+    public:
+        explicit Run(BlockCacheReader& reader) : m_Reader(reader), m_Current(reader.m_Current), m_End(reader.m_BlockEnd)
+        {
+        }
+        ~Run() { m_Reader.m_Current = m_Current; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        // The reader's position as it will be when the run ends. (The reader's HasError stays current.)
+        uint32_t GetPosition() const
+        {
+            return uint32_t(uint32_t(m_Reader.m_BlockIndex) * m_Reader.m_BlockSize +
+                            uint32_t(m_Current - m_Reader.m_BlockBegin));
+        }
+
+        template <typename T>
+        void ReadValue(T& value)
+        {
+            uint8_t* current = m_Current;
+            if (ReadInBlock(current, m_End, value))
+            {
+                m_Current = current;
+                return;
+            }
+            m_Reader.m_Current = current;
+            Cursor cursor = m_Reader.ReadOutOfBlock<sizeof(T)>(&value);
+            m_Current = cursor.current;
+            m_End = cursor.end;
+        }
+
+    private:
+        BlockCacheReader& m_Reader;
+        uint8_t* m_Current;
+        uint8_t* m_End;
+    };
     // The bytes [begin, end) of the stream that lie in the range and in the source's contiguous memory,
     // readable at base + position without moving the cursor or the locked block; base is null when the
     // source has no such memory or the reader failed.
@@ -135,6 +171,23 @@ private:
         uint8_t* current;
         uint8_t* end;
     };
+    // The inline read: true, with current moved on, when [current, end) holds the value.
+    template <typename T>
+    static bool ReadInBlock(uint8_t*& current, const uint8_t* end, T& value)
+    {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
+        // One add and compare. As integers, not pointers: the cursor may stand past the block end (after
+        // an alignment, or a failure), and the sum cannot wrap, since no block ends in the top bytes of
+        // the address space that a 32-bit process never has mapped.
+        if (uintptr_t(current) + sizeof(T) > uintptr_t(end))
+            return false;
+        // Through a local: a byte copy into value could alias the cursor and force reloads of it.
+        T read;
+        std::memcpy(&read, current, sizeof(T));
+        current += sizeof(T);
+        value = read;
+        return true;
+    }
     // Read of kSize bytes (1, 2, 4 or 8), returning the cursor and block end it leaves.
     template <uint32_t kSize>
     Cursor ReadOutOfBlock(void* destination);

@@ -27,7 +27,9 @@ public:
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "scalar widths only");
         // Through a local: the byte store could alias the cursor and force a reload of it.
         uint8_t* current = m_Current;
-        if (m_BlockEnd - current > ptrdiff_t(sizeof(T)))
+        // One add and compare, as integers (the sum cannot wrap: no block ends in the top bytes of the
+        // address space that a 32-bit process never has mapped).
+        if (uintptr_t(current) + sizeof(T) < uintptr_t(m_BlockEnd))
         {
             std::memcpy(current, &value, sizeof(T));
             m_Current = current + sizeof(T);

@@ -3,6 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+MemoryBlockReader::MemoryBlockReader(uint8_t* const* blocks, int32_t length, int32_t blockSize)
+    : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize)
+{
+    if (blocks == nullptr || length <= 0 || blockSize <= 0)
+        return;
+    // One pointer test per block, once: far less than reading the block.
+    uint32_t count = uint32_t((int64_t(length) + blockSize - 1) / blockSize);
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        if (blocks[i] != blocks[0] + uint64_t(i) * uint32_t(blockSize))
+            return;
+    }
+    m_Contiguous = blocks[0];
+}
+
 void MemoryBlockReader::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
 {
     uint64_t start = uint64_t(blockIndex) * GetCacheSize();

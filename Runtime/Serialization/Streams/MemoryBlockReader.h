@@ -10,10 +10,7 @@
 class MemoryBlockReader : public CacheReaderBase
 {
 public:
-    MemoryBlockReader(uint8_t* const* blocks, int32_t length, int32_t blockSize)
-        : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize)
-    {
-    }
+    MemoryBlockReader(uint8_t* const* blocks, int32_t length, int32_t blockSize);
 
     // Bytes past the end of the data come back as zeros, and the read reports false.
     bool DirectRead(void* destination, uint32_t position, uint32_t size) override;
@@ -25,9 +22,13 @@ public:
     uint32_t GetFileSize() const override { return m_Length < 0 ? 0 : uint32_t(m_Length); }
     // The first block, for callers that know the data fits in it.
     void* GetAddressOfMemory() override { return m_Blocks == nullptr ? nullptr : m_Blocks[0]; }
+    // The first block when every block of the data follows the one before it in memory, as the blocks
+    // of a small stream do: a reader then runs through them without a call.
+    uint8_t* GetContiguousBlocks() override { return m_Contiguous; }
 
 private:
     uint8_t* const* m_Blocks;
     int32_t m_Length;
     int32_t m_BlockSize;
+    uint8_t* m_Contiguous = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -24,10 +25,17 @@ uint8_t ByteAt(uint32_t position)
 
 // A stream whose bytes are computed from their position, so that it can be as large as 32 bits allow.
 // It records the block traffic and can refuse chosen blocks.
+// Contiguous, it holds the whole stream in one array and lends out its slices.
 class GeneratedSource : public CacheReaderBase
 {
 public:
-    GeneratedSource(uint32_t size, uint32_t blockSize) : m_Size(size), m_BlockSize(blockSize), m_Block(blockSize) {}
+    GeneratedSource(uint32_t size, uint32_t blockSize, bool contiguous = false)
+        : m_Size(size), m_BlockSize(blockSize), m_Block(blockSize)
+    {
+        for (uint32_t i = 0; contiguous && i < size; ++i)
+            m_Whole.push_back(ByteAt(i));
+        m_Contiguous = contiguous;
+    }
 
     bool DirectRead(void* destination, uint32_t position, uint32_t size) override
     {
@@ -43,12 +51,14 @@ public:
         uint64_t length = start < m_Size ? std::min<uint64_t>(m_Size - start, m_BlockSize) : 0;
         if (blockIndex == failingBlock)
             length = 0;
-        for (uint32_t i = 0; i < length; ++i)
+        uint8_t* block = m_Contiguous ? m_Whole.data() + (length == 0 ? 0 : start) : m_Block.data();
+        for (uint32_t i = 0; !m_Contiguous && i < length; ++i)
             m_Block[i] = ByteAt(uint32_t(start + i));
-        *begin = m_Block.data();
-        *end = m_Block.data() + length;
+        *begin = block;
+        *end = block + length;
     }
     void UnlockCacheBlock(uint32_t) override { ++unlocks; }
+    uint8_t* GetContiguousBlocks() override { return m_Contiguous ? m_Whole.data() : nullptr; }
     uint32_t GetCacheSize() const override { return m_BlockSize; }
     EngineString GetPathName() const override { return EngineString("Generated"); }
     uint32_t GetFileSize() const override { return m_Size; }
@@ -66,6 +76,8 @@ private:
     uint32_t m_Size;
     uint32_t m_BlockSize;
     std::vector<uint8_t> m_Block;
+    std::vector<uint8_t> m_Whole;
+    bool m_Contiguous = false;
 };
 
 void ExpectGenerated(const uint8_t* bytes, uint32_t position, uint32_t size)
@@ -291,7 +303,14 @@ TEST(BlockCacheReader, RunsOfTypedReadsMatchTheGeneralRead)
         {"unreadable block", 2048, 0, 2048, 2},
         {"unreadable block past the range", 2048, 0, 512, 2},
     };
-    auto run = [](const Case& c, auto zero, bool typed)
+    enum Mode
+    {
+        kGeneral,
+        kTyped,
+        // Typed reads through one run that holds the cursor from the first read to the last.
+        kRun,
+    };
+    auto run = [](const Case& c, auto zero, Mode mode)
     {
         using T = decltype(zero);
         GeneratedSource source(c.streamSize, 256);
@@ -300,16 +319,23 @@ TEST(BlockCacheReader, RunsOfTypedReadsMatchTheGeneralRead)
         BlockCacheReader reader;
         reader.Init(&source, c.rangeStart, c.rangeSize);
         std::vector<uint64_t> trace;
-        for (uint32_t i = 0; i < c.rangeSize / sizeof(T) + 2; ++i)
         {
-            T value = T(~T(0));
-            if (typed)
-                reader.ReadValue(value);
-            else
-                reader.Read(&value, sizeof(T));
-            trace.push_back(uint64_t(value));
-            trace.push_back(reader.HasError());
-            trace.push_back(reader.GetPosition());
+            std::optional<BlockCacheReader::Run> cursor;
+            if (mode == kRun)
+                cursor.emplace(reader);
+            for (uint32_t i = 0; i < c.rangeSize / sizeof(T) + 2; ++i)
+            {
+                T value = T(~T(0));
+                if (mode == kRun)
+                    cursor->ReadValue(value);
+                else if (mode == kTyped)
+                    reader.ReadValue(value);
+                else
+                    reader.Read(&value, sizeof(T));
+                trace.push_back(uint64_t(value));
+                trace.push_back(reader.HasError());
+                trace.push_back(mode == kRun ? cursor->GetPosition() : reader.GetPosition());
+            }
         }
         trace.push_back(reader.End());
         trace.push_back(capture.Count(kCorrupted));
@@ -320,7 +346,9 @@ TEST(BlockCacheReader, RunsOfTypedReadsMatchTheGeneralRead)
     auto compare = [&](const Case& c, auto zero)
     {
         SCOPED_TRACE(testing::Message() << c.name << ", " << sizeof(zero) << "-byte values");
-        EXPECT_EQ(run(c, zero, true), run(c, zero, false));
+        std::vector<uint64_t> general = run(c, zero, kGeneral);
+        EXPECT_EQ(run(c, zero, kTyped), general);
+        EXPECT_EQ(run(c, zero, kRun), general);
     };
     for (const Case& c : cases)
     {
@@ -328,6 +356,101 @@ TEST(BlockCacheReader, RunsOfTypedReadsMatchTheGeneralRead)
         compare(c, uint16_t());
         compare(c, uint32_t());
         compare(c, uint64_t());
+    }
+}
+
+// Over contiguous memory the reader runs through the blocks without changing its lock: every operation
+// must give what it gives over the same stream lent out block by block, with the same failures and
+// messages, and leave no lock behind.
+TEST(BlockCacheReader, ContiguousMemoryReadsAsBlockByBlock)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t streamSize, rangeStart, rangeSize;
+    };
+    const Case cases[] = {
+        {"whole blocks", 4096, 0, 4096},
+        {"short last block", 3000, 0, 3000},
+        {"range inside the stream", 4096, 100, 1500},
+        {"range ends on a block end", 4096, 0, 1792},
+        {"range past the stream end", 2000, 300, 4000},
+        {"range shorter than the reads", 4096, 8, 400},
+    };
+    auto run = [](const Case& c, bool contiguous)
+    {
+        GeneratedSource source(c.streamSize, 256, contiguous);
+        CoreLogCapture capture;
+        BlockCacheReader reader;
+        reader.Init(&source, c.rangeStart, c.rangeSize);
+        std::vector<uint64_t> trace;
+        auto note = [&](uint64_t value)
+        {
+            trace.push_back(value);
+            trace.push_back(reader.HasError());
+            trace.push_back(reader.GetPosition());
+            trace.push_back(reader.GetBytesLeft());
+            trace.push_back(capture.Count(kCorrupted));
+        };
+        auto bytes = [&](const std::vector<uint8_t>& read)
+        {
+            for (uint8_t byte : read)
+                trace.push_back(byte);
+        };
+        {
+            BlockCacheReader::Run cursor(reader);
+            for (int i = 0; i < 35; ++i)
+            {
+                uint32_t value = 1;
+                cursor.ReadValue(value);
+                trace.push_back(value);
+            }
+        }
+        note(0);
+        for (int i = 0; i < 35; ++i)
+        {
+            uint32_t value = 1;
+            reader.ReadValue(value);
+            trace.push_back(value);
+        }
+        note(0);
+        uint8_t byte = 1;
+        uint16_t half = 1;
+        reader.Align4();
+        reader.ReadValue(byte);
+        reader.Align4();
+        reader.ReadValue(half);
+        note(uint64_t(byte) << 16 | half);
+        reader.Skip(300);
+        note(0);
+        std::vector<uint8_t> block(700, 1);
+        reader.ReadDirect(block.data(), uint32_t(block.size()));
+        bytes(block);
+        note(0);
+        uint64_t wide = 1;
+        reader.Seek(c.rangeStart + 10);
+        reader.ReadValue(wide);
+        note(wide);
+        block.assign(200, 1);
+        reader.SetPosition(c.rangeStart + 520);
+        reader.Read(block.data(), uint32_t(block.size()));
+        bytes(block);
+        note(0);
+        for (int i = 0; i < 150; ++i)
+        {
+            wide = 1;
+            reader.ReadValue(wide);
+            note(wide);
+        }
+        trace.push_back(reader.End());
+        trace.push_back(capture.Count(kCorrupted));
+        trace.push_back(source.locks.size() == size_t(source.unlocks));
+        return trace;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c, true), run(c, false));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/Streams/ReadCacheBlocks.h"
 #include "Runtime/Serialization/Transfer/DirectReader.h"
 #include "Runtime/Serialization/Transfer/DirectWriter.h"
+#include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,57 @@ TEST(MemoryBlockReader, BlocksEndAtTheEndOfTheData)
     EXPECT_EQ(reader.GetFileSize(), 6u);
     EXPECT_EQ(reader.GetCacheSize(), 4u);
     EXPECT_EQ(reader.GetAddressOfMemory(), block0);
+}
+
+// Only blocks that follow each other in memory, for every byte of the data, make one contiguous array.
+TEST(MemoryBlockReader, BlocksThatFollowEachOtherAreContiguousMemory)
+{
+    uint8_t memory[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    uint8_t elsewhere[4] = {};
+    uint8_t* inOrder[3] = {memory, memory + 4, memory + 8};
+    uint8_t* spareElsewhere[3] = {memory, memory + 4, elsewhere};
+    uint8_t* gap[3] = {memory, memory + 8, memory + 12};
+    uint8_t* swapped[2] = {memory + 4, memory};
+    struct Case
+    {
+        const char* what;
+        uint8_t* const* blocks;
+        int32_t length, blockSize;
+        uint8_t* contiguous;
+    };
+    const Case cases[] = {
+        {"in order", inOrder, 10, 4, memory},     {"the block past the data elsewhere", spareElsewhere, 8, 4, memory},
+        {"a gap", gap, 10, 4, nullptr},           {"out of order", swapped, 6, 4, nullptr},
+        {"one block", swapped, 3, 4, memory + 4}, {"no data", inOrder, 0, 4, nullptr},
+        {"no blocks", nullptr, 10, 4, nullptr},   {"no block size", inOrder, 10, 0, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemoryBlockReader(c.blocks, c.length, c.blockSize).GetContiguousBlocks(), c.contiguous) << c.what;
+
+    // Read through the cache, in memory order or not, the data is the same, up to its end.
+    for (uint8_t* const* blocks : {inOrder, gap})
+    {
+        MemoryBlockReader source(blocks, 10, 4);
+        CoreLogCapture log;
+        BlockCacheReader reader;
+        reader.Init(&source, 0, 10);
+        std::vector<uint32_t> values;
+        for (int i = 0; i < 3; ++i)
+        {
+            uint32_t value = 1;
+            reader.ReadValue(value);
+            values.push_back(value);
+        }
+        uint32_t first = 0x04030201;
+        uint32_t second = blocks == inOrder ? 0x08070605 : 0x0C0B0A09;
+        EXPECT_EQ(values, (std::vector<uint32_t>{first, second, 0}));
+        EXPECT_TRUE(reader.HasError());
+        // Past the range and the stream at once: reported for each.
+        EXPECT_EQ(
+            log.Count("The file 'none' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]"),
+            2u);
+        EXPECT_EQ(reader.End(), 8u);
+    }
 }
 
 TEST(InstanceIDRemapTable, ListedIDsBecomeTheirClones)

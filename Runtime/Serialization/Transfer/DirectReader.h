@@ -41,28 +41,16 @@ public:
     template <typename T>
     void ReadScalar(T& value)
     {
-        m_Cache.ReadValue(value);
-        if constexpr (kSwap && sizeof(T) > 1)
-            value = ReverseBytes(value);
+        ReadScalarFrom(m_Cache, value);
     }
 
     template <typename T>
     void Transfer(T& data, const char* = nullptr, uint32_t = 0)
     {
-        if constexpr (std::same_as<T, bool>)
-        {
-            uint8_t byte;
-            ReadScalar(byte);
-            data = byte != 0;
-        }
-        else if constexpr (SerializedScalar<T>)
-        {
-            ReadScalar(data);
-        }
+        if constexpr (SerializedScalar<T>)
+            ReadFieldFrom(m_Cache, data);
         else
-        {
             data.Serialize(Self());
-        }
     }
 
     template <typename T>
@@ -101,8 +89,18 @@ public:
                 m_Cache.ReportCorrupted();
                 return;
             }
-            for (T& element : data)
-                Transfer(element, "data");
+            if constexpr (SerializedScalar<T>)
+            {
+                // The elements through a run: the cursor stays in registers from one to the next.
+                BlockCacheReader::Run run(m_Cache);
+                for (T& element : data)
+                    ReadFieldFrom(run, element);
+            }
+            else
+            {
+                for (T& element : data)
+                    Transfer(element, "data");
+            }
         }
         Align();
     }
@@ -197,6 +195,30 @@ public:
 
 protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // From the cache or from a run of it.
+    template <class Source, typename T>
+    static void ReadScalarFrom(Source& source, T& value)
+    {
+        source.ReadValue(value);
+        if constexpr (kSwap && sizeof(T) > 1)
+            value = ReverseBytes(value);
+    }
+    // A scalar field: bools are normalised.
+    template <class Source, typename T>
+    static void ReadFieldFrom(Source& source, T& data)
+    {
+        if constexpr (std::same_as<T, bool>)
+        {
+            uint8_t byte;
+            source.ReadValue(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            ReadScalarFrom(source, data);
+        }
+    }
 
     InstanceID ReadReference()
     {

@@ -2,6 +2,7 @@
 // skipped under user-mode emulation, where the runtime cannot collect with a second thread.
 
 #include "Runtime/Core/Registries/InterfaceSlot.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Loading/IBuildSettings.h"
 #include "Runtime/Loading/LoadObjectsOperation.h"
 #include "Runtime/Loading/PreloadManager.h"
@@ -61,11 +62,16 @@ TEST_F(BackgroundLoadBindings, ARequestForTheEmptyPathQueuesEveryEntryOnce)
     table->AddResource(EngineString("three"), a->GetInstanceID());
     for (MonoString* path : {CreateManagedString(""), static_cast<MonoString*>(nullptr)})
     {
-        MonoObject* request = RunScriptObject("ResourcesCases", "Request", {path});
-        ASSERT_NE(request, nullptr);
-        auto* operation = static_cast<ResourceRequestOperation*>(GetManagedObjectNativePointer(request));
-        ASSERT_NE(operation, nullptr);
-        EXPECT_EQ(operation->GetInstanceIDs().size(), 2u);
+        MonoObject* request = nullptr;
+        {
+            // The loading thread empties the list once it has loaded it: hold it back while the list is read.
+            MutexLock paused(GetPreloadManager().GetPauseLock());
+            request = RunScriptObject("ResourcesCases", "Request", {path});
+            ASSERT_NE(request, nullptr);
+            auto* operation = static_cast<ResourceRequestOperation*>(GetManagedObjectNativePointer(request));
+            ASSERT_NE(operation, nullptr);
+            EXPECT_EQ(operation->GetInstanceIDs().size(), 2u);
+        }
         GetPreloadManager().WaitForAllOperations();
         EXPECT_EQ(RunScript("ResourcesCases", "State", {request}), "True 1");
     }
