@@ -979,3 +979,330 @@ TEST(ConvertingReaderTest, AStoredHashWithOnlyItsFirstEightBytesLeavesTheOthersA
     for (int i = 8; i < 16; ++i)
         EXPECT_EQ(value.hash.u.bytes[i], 0xA0 + i) << i;
 }
+
+namespace
+{
+// A value class with a count of its own inside, one padded after its two bytes, and one that holds
+// them, padded ones and short integers in containers: the one-piece check steps through nested
+// classes and walks irregular elements. The renamed twin stores "oldLast".
+struct Holder
+{
+    int32_t x = 0;
+    EngineString text;
+    uint8_t flag = 0;
+    static const char* GetSerializedTypeName() { return "Holder"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+    }
+};
+
+struct Padded
+{
+    uint8_t a = 0, b = 0;
+    static const char* GetSerializedTypeName() { return "Padded"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Align();
+    }
+};
+
+template <bool kOldNames>
+struct Outer
+{
+    int32_t first = 0;
+    Holder holder;
+    dynamic_array<uint16_t> shorts{kLabelTempAlloc};
+    dynamic_array<Padded> padded{kLabelTempAlloc};
+    Vector3 centre;
+    int32_t last = 0;
+    static const char* GetSerializedTypeName() { return "OuterClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(holder, "holder");
+        transfer.Transfer(shorts, "shorts");
+        transfer.Transfer(padded, "padded");
+        transfer.Transfer(centre, "centre");
+        transfer.Transfer(last, kOldNames ? "oldLast" : "last");
+    }
+};
+
+template <bool kOldNames>
+StoredObject StoredOuter()
+{
+    Outer<kOldNames> written;
+    written.first = 11;
+    written.holder.x = 12;
+    written.holder.text = EngineString("held");
+    written.holder.flag = 13;
+    for (uint16_t s : {1, 2, 3})
+        written.shorts.push_back(s);
+    for (uint8_t b : {4, 5})
+        written.padded.push_back(Padded{b, uint8_t(b + 1)});
+    written.centre = Vector3{1, 2, 3};
+    written.last = 15;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+    return stored;
+}
+
+MixedRead ReadOuter(const StoredObject& stored, const FieldRenameRegistry* ownRenames, uint32_t lead, bool contiguous)
+{
+    MixedRead result;
+    CoreLogCapture capture;
+    // Fields a failed read leaves alone keep values no read gives.
+    Outer<false> value;
+    value.first = -1;
+    value.holder.x = -2;
+    value.holder.text = EngineString("unread");
+    value.shorts.push_back(99);
+    value.padded.push_back(Padded{9, 9});
+    value.centre = Vector3{-3, -3, -3};
+    value.last = -4;
+    {
+        dynamic_array<uint8_t> stream(kLabelTempAlloc);
+        stream.resize(lead + stored.bytes.size(), 0);
+        std::memcpy(stream.data() + lead, stored.bytes.data(), stored.bytes.size());
+        MemoryBlockSource memory(&stream);
+        BlockByBlockSource blocks(&stream);
+        CacheReaderBase* source = contiguous ? static_cast<CacheReaderBase*>(&memory) : &blocks;
+        ConvertingReader reader;
+        reader.Init(stored.tree.Root(), lead, stored.bytes.size(), 0, kLabelTempAlloc);
+        reader.GetCache().Init(source, lead, stored.bytes.size());
+        reader.SetRenameRegistry(ownRenames);
+        reader.Transfer(value, "Base");
+        result.failed = reader.HasError();
+        result.walked = reader.GetWalkedNodeCount();
+        result.position = reader.GetCache().End();
+    }
+    result.corrupted = uint32_t(capture.Count(kCorrupted));
+    StoredObject written;
+    StoredObject::Store(written, value);
+    result.bytes.assign(written.bytes.begin(), written.bytes.end());
+    return result;
+}
+} // namespace
+
+// The check before a one-piece read steps through nested classes and walks irregular elements; a read
+// it lets through and the field-by-field read agree on every byte, damaged or not.
+TEST(ConvertingReaderTest, OnePieceChecksOfNestedAndIrregularLayoutsAgreeWithTheFieldByFieldRead)
+{
+    FieldRenameRegistry ownRenames;
+    ownRenames.Add("OuterClass", "oldLast", "last");
+    CreateFieldRenameRegistry();
+    RegisterFieldRename("OuterClass", "oldLast", "last");
+
+    StoredObject current = StoredOuter<false>();
+    std::vector<uint8_t> expected(current.bytes.begin(), current.bytes.end());
+    MixedRead inOnePiece = ReadOuter(StoredOuter<true>(), nullptr, 0, true);
+    MixedRead byField = ReadOuter(StoredOuter<true>(), &ownRenames, 0, true);
+    EXPECT_TRUE(inOnePiece.bytes == expected);
+    EXPECT_TRUE(byField.bytes == expected);
+    EXPECT_FALSE(inOnePiece.failed || byField.failed);
+    EXPECT_EQ(inOnePiece.walked, 0u);
+    EXPECT_GT(byField.walked, 0u);
+
+    const uint32_t kDamage[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x00000100u, 0x00000003u, 0x40000001u, 0x15555556u};
+    const uint32_t size = StoredOuter<true>().bytes.size();
+    for (uint32_t offset = 0; offset + 4 <= size; offset += 4)
+    {
+        for (uint32_t damage : kDamage)
+        {
+            StoredObject damaged = StoredOuter<true>();
+            std::memcpy(damaged.bytes.data() + offset, &damage, 4);
+            for (uint32_t lead : {0u, 200u})
+            {
+                for (bool contiguous : {true, false})
+                {
+                    MixedRead fast = ReadOuter(damaged, nullptr, lead, contiguous);
+                    MixedRead plain = ReadOuter(damaged, &ownRenames, lead, contiguous);
+                    SCOPED_TRACE(testing::Message() << "offset " << offset << " word " << damage << " lead " << lead
+                                                    << " contiguous " << contiguous);
+                    ASSERT_TRUE(fast.bytes == plain.bytes);
+                    ASSERT_EQ(fast.failed, plain.failed);
+                    ASSERT_EQ(fast.corrupted, plain.corrupted);
+                    ASSERT_EQ(fast.position, plain.position);
+                }
+            }
+        }
+    }
+    DestroyFieldRenameRegistry();
+}
+
+namespace
+{
+// Two layouts of one stored type name, for one tree object reused.
+struct TwoInts
+{
+    int32_t x = -1, y = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+struct TextThenInt
+{
+    EngineString x;
+    int32_t y = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+// Stores "owner" between its two fields unless read or written without owner references.
+struct OwnerBetween
+{
+    int32_t a = -1, owner = -1, b = -1;
+    static const char* GetSerializedTypeName() { return "TestClass"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        if (!transfer.IsFlagSet(kSerializeWithoutOwnerReference))
+            transfer.Transfer(owner, "owner");
+        transfer.Transfer(b, "b");
+    }
+};
+} // namespace
+
+// What readers keep of a stored tree goes with the tree's contents: a tree object stored anew for
+// another layout is checked by that layout's counts.
+TEST(ConvertingReaderTest, ATreeObjectStoredAnewIsCheckedAndReadByItsNewLayout)
+{
+    StoredObject stored;
+    TwoInts ints;
+    ints.x = 1;
+    ints.y = 2;
+    StoredObject::Store(stored, ints);
+    TwoInts readInts;
+    Read(stored, readInts);
+    EXPECT_EQ(readInts.x, 1);
+    EXPECT_EQ(readInts.y, 2);
+
+    // The same tree object, now a text whose count passes the object's end.
+    TextThenInt text;
+    text.x = EngineString("abc");
+    text.y = 3;
+    StoredObject::Store(stored, text);
+    int32_t tooMany = 1000;
+    std::memcpy(stored.bytes.data(), &tooMany, 4);
+    CoreLogCapture capture;
+    TextThenInt readText;
+    readText.x = EngineString("kept");
+    OpenedReader opened(stored);
+    opened.reader.Transfer(readText, "Base");
+    // Read field by field: the text is refused and the field after it left alone.
+    EXPECT_TRUE(opened.reader.HasFailed());
+    EXPECT_TRUE(readText.x.empty());
+    EXPECT_EQ(readText.y, -1);
+    EXPECT_EQ(capture.Count(kCorrupted), 1u);
+}
+
+// A class may lay its fields out by the flags: a layout found to be its own under some flags is decided
+// again under others, and both reads take the fields at their stored places.
+TEST(ConvertingReaderTest, ALayoutFoundUnderSomeFlagsIsDecidedAgainUnderOthers)
+{
+    StoredObject stored;
+    OwnerBetween written;
+    written.a = 1;
+    written.owner = 2;
+    written.b = 3;
+    StoredObject::Store(stored, written);
+    for (uint32_t flags : {0u, uint32_t(kSerializeWithoutOwnerReference), 0u})
+    {
+        SCOPED_TRACE(flags);
+        OwnerBetween value;
+        OpenedReader opened(stored, flags);
+        opened.reader.Transfer(value, "Base");
+        EXPECT_FALSE(opened.reader.HasError());
+        EXPECT_EQ(value.a, 1);
+        EXPECT_EQ(value.owner, flags == 0 ? 2 : -1);
+        EXPECT_EQ(value.b, 3);
+        // In one piece only where the stored layout is the class's own under these flags.
+        EXPECT_EQ(opened.reader.GetWalkedNodeCount() == 0, flags == 0);
+    }
+}
+
+namespace
+{
+// Classes nested Depth deep, each with a field before its inner one; the deepest stores "oldV".
+template <int Depth, bool kOldNames>
+struct Nest
+{
+    int32_t v = -1;
+    Nest<Depth - 1, kOldNames> inner;
+    static const char* GetSerializedTypeName() { return "Nest"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(v, "v");
+        transfer.Transfer(inner, "inner");
+    }
+};
+template <bool kOldNames>
+struct Nest<0, kOldNames>
+{
+    int32_t v = -1;
+    static const char* GetSerializedTypeName() { return "Nest"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(v, kOldNames ? "oldV" : "v");
+    }
+};
+
+template <int Depth, bool kOldNames>
+void Number(Nest<Depth, kOldNames>& nest, int32_t from)
+{
+    nest.v = from;
+    if constexpr (Depth > 0)
+        Number(nest.inner, from + 1);
+}
+template <int Depth, bool kOldNames>
+int32_t Deepest(const Nest<Depth, kOldNames>& nest)
+{
+    if constexpr (Depth > 0)
+        return Deepest(nest.inner);
+    else
+        return nest.v;
+}
+} // namespace
+
+// Fields opened deeper than the reader keeps in place are still read and closed in order.
+TEST(ConvertingReaderTest, FieldsNestedDeeperThanTheReadersOwnStorageAreReadAndClosed)
+{
+    constexpr int kDepth = 40;
+    Nest<kDepth, true> written;
+    Number(written, 100);
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+    // Under the reader's own rename every level is searched by name, each one opened on the stacks.
+    FieldRenameRegistry renames;
+    renames.Add("Nest", "oldV", "v");
+    Nest<kDepth, false> value;
+    OpenedReader opened(stored);
+    opened.reader.SetRenameRegistry(&renames);
+    opened.reader.Transfer(value, "Base");
+    EXPECT_FALSE(opened.reader.HasError());
+    EXPECT_EQ(opened.reader.GetFieldDepth(), 0u);
+    EXPECT_EQ(value.v, 100);
+    EXPECT_EQ(value.inner.inner.v, 102);
+    EXPECT_EQ(Deepest(value), 100 + kDepth);
+}

@@ -52,34 +52,7 @@ uint32_t NextOwnLayoutKey()
     return s_Next.fetch_add(1, std::memory_order_relaxed);
 }
 
-ConvertingReader::ConvertingReader()
-    : TransferBase(0, kLabelDefault), m_FieldStack(kLabelTempAlloc), m_ArrayStack(kLabelTempAlloc)
-{
-    // A reader per object: its stacks start in its own storage, and only deeper nesting allocates.
-    m_FieldStack.assign_external(reinterpret_cast<FieldStackEntry*>(m_InlineFields), kInlineStackDepth);
-    m_FieldStack.resize_uninitialized(0);
-    m_ArrayStack.assign_external(reinterpret_cast<ArrayPosition*>(m_InlineArrays), kInlineStackDepth);
-    m_ArrayStack.resize_uninitialized(0);
-}
-
-void ConvertingReader::Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
-                            MemoryLabel memoryLabel)
-{
-    m_OldBaseType = storedRoot;
-    m_BasePosition = basePosition;
-    m_Size = size;
-    m_Flags = flags;
-    m_UserData = 0;
-    m_MemoryLabel = memoryLabel;
-    m_FieldStack.resize_uninitialized(0);
-    m_ArrayStack.resize_uninitialized(0);
-    m_Current = nullptr;
-    m_CurrentArray = nullptr;
-    m_DidReadLastField = false;
-    m_Failed = false;
-    m_Renames = nullptr;
-    m_WalkedNodeCount = 0;
-}
+ConvertingReader::ConvertingReader() : TransferBase(0, kLabelDefault) {}
 
 void ConvertingReader::Fail()
 {
@@ -87,8 +60,8 @@ void ConvertingReader::Fail()
         return;
     m_Failed = true;
     // The cache's own report: the same message, and its reads deliver zeros from now on.
-    if (m_Cache.GetSource() != nullptr && !m_Cache.HasError())
-        m_Cache.ReportCorrupted();
+    if (Cache().GetSource() != nullptr && !Cache().HasError())
+        Cache().ReportCorrupted();
 }
 
 void ConvertingReader::ReverseStoredBytes(uint8_t* bytes, uint32_t count)
@@ -101,7 +74,7 @@ bool ConvertingReader::ReadStoredCount(uint64_t position, int32_t& count)
     if (position + 4 > GetEndPosition())
         return false;
     SeekTo(position);
-    m_Cache.ReadValue(count);
+    Cache().ReadValue(count);
     if (IsSwapping())
         ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
     return true;
@@ -126,7 +99,7 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
     uint32_t at = uint32_t(position);
     // The whole object in the source's contiguous memory: counts are read there, under the end tests the
     // steps make anyway (positions only grow).
-    const BlockCacheReader::ContiguousView view = m_Cache.GetContiguousView();
+    const BlockCacheReader::ContiguousView view = Cache().GetContiguousView();
     const uint8_t* const memory = view.base != nullptr && at >= view.begin && end <= view.end ? view.base : nullptr;
     TypeTreeIterator first = it.FirstChild();
     for (uint32_t child = first ? first.Index() : kNoNextSibling; child != kNoNextSibling;)
@@ -159,8 +132,8 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
             }
             else
             {
-                m_Cache.Seek(at);
-                m_Cache.ReadValue(count);
+                Cache().Seek(at);
+                Cache().ReadValue(count);
             }
             if (IsSwapping())
                 ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
@@ -191,6 +164,116 @@ bool ConvertingReader::LookAheadChildren(TypeTreeIterator it, const TypeTreeNode
     return true;
 }
 
+void ConvertingReader::CheckRootName(const char* name)
+{
+    // By text: names of the common table are unique, so this is what the pointer test would say too.
+    if (!TextEqual(name, m_OldBaseType.Name()))
+        LogMessage("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
+}
+
+template <bool kInMemory, bool kSwapping>
+bool ConvertingReader::RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step, const uint8_t* memory,
+                                         uint32_t at)
+{
+    // The end is below 2^30 and every step adds less than that: positions cannot wrap, so the walk's
+    // tests after each step are left to the next count, which is read only at or before lastCount, and
+    // to the end. A position past the end stays past it, so the counts read and the verdict are the
+    // walk's. A negative count read as unsigned is above every maxCount.
+    const uint32_t end = m_NarrowEnd;
+    const uint32_t lastCount = end - 4;
+    constexpr uint32_t kTooLarge = ~(kLookAheadLimit - 1);
+    auto readCount = [&](uint32_t position)
+    {
+        uint32_t count = 0;
+        if constexpr (kInMemory)
+        {
+            std::memcpy(&count, memory + position, 4);
+        }
+        else
+        {
+            Cache().Seek(position);
+            Cache().ReadValue(count);
+        }
+        if constexpr (kSwapping)
+            ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
+        return count;
+    };
+    for (;; ++step)
+    {
+        const TypeTreeStepKind kind = step->kind;
+        if (kind == kTypeTreeStepAlignedArray)
+        {
+            if (at > lastCount)
+                return false;
+            const uint32_t count = readCount(at);
+            // The test waits on the count only: the next position does not wait on it.
+            if (count > step->maxCount)
+                return false;
+            const uint32_t bytes = count * step->value;
+            at = (at + bytes + 4 + 3) & ~uint32_t(3);
+        }
+        else if (kind == kTypeTreeStepArray)
+        {
+            if (at > lastCount)
+                return false;
+            const uint32_t count = readCount(at);
+            // The test waits on the count only: the next position does not wait on it.
+            if (count > step->maxCount)
+                return false;
+            const uint32_t bytes = count * step->value;
+            at += bytes + 4;
+        }
+        else if (kind == kTypeTreeStepFixed)
+        {
+            // Runs of 2^30 bytes and more are past any end stepped through here.
+            if ((step->value & kTooLarge) != 0)
+                return false;
+            at += step->value;
+            if (step->aligns)
+                at = (at + 3) & ~uint32_t(3);
+            if (at > end)
+                return false;
+        }
+        else if (kind == kTypeTreeStepWalk)
+        {
+            uint64_t walked = at;
+            if (at > end || !Walk(TypeTreeIterator(tree, step->value), walked, false))
+                return false;
+            at = uint32_t(walked);
+        }
+        else
+        {
+            if (kind != kTypeTreeStepDone || (step->value & kTooLarge) != 0)
+                return false;
+            at += step->value;
+            if (step->aligns)
+                at = (at + 3) & ~uint32_t(3);
+            return at <= end;
+        }
+    }
+}
+
+bool ConvertingReader::FitsInObject(const TypeTree* tree, uint32_t index, const TypeTreeStep* steps,
+                                    uint32_t positionLow, uint32_t positionHigh)
+{
+    if (steps != nullptr && m_NarrowEnd != 0 && positionHigh == 0 && positionLow <= m_NarrowEnd)
+    {
+        const BlockCacheReader::ContiguousView view = Cache().GetContiguousView();
+        if (view.base != nullptr && positionLow >= view.begin && m_NarrowEnd <= view.end)
+        {
+            return IsSwapping() ? RunLookAheadSteps<true, true>(tree, steps, view.base, positionLow)
+                                : RunLookAheadSteps<true, false>(tree, steps, view.base, positionLow);
+        }
+        if (view.base == nullptr)
+        {
+            return IsSwapping() ? RunLookAheadSteps<false, true>(tree, steps, nullptr, positionLow)
+                                : RunLookAheadSteps<false, false>(tree, steps, nullptr, positionLow);
+        }
+    }
+    uint64_t position = (uint64_t(positionHigh) << 32) | positionLow;
+    return Walk(TypeTreeIterator(tree, index), position, false);
+}
+
 bool ConvertingReader::LookAheadChildrenWide(TypeTreeIterator it, const TypeTreeNodeFacts* facts, uint64_t& position)
 {
     TypeTreeIterator first = it.FirstChild();
@@ -210,8 +293,8 @@ bool ConvertingReader::LookAheadChildrenWide(TypeTreeIterator it, const TypeTree
             if (position + 4 > GetEndPosition())
                 return false;
             int32_t count = 0;
-            m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
-            m_Cache.ReadValue(count);
+            Cache().Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+            Cache().ReadValue(count);
             if (IsSwapping())
                 ReverseBytes(reinterpret_cast<uint8_t*>(&count), 4);
             if (count < 0)
@@ -496,7 +579,7 @@ void ConvertingReader::TypelessData(uint32_t* count, const char* name, uint32_t)
 void ConvertingReader::ReadBytes(void* destination, uint32_t count)
 {
     if (destination != nullptr && count != 0)
-        m_Cache.ReadDirect(destination, count);
+        Cache().ReadDirect(destination, count);
 }
 
 void ConvertingReader::SetDirectElementPosition(uint64_t position)

@@ -10,8 +10,14 @@
 // Damaged trees and counts cannot make it walk past the object: a walk that would leave the object's
 // bytes, a negative count or a byte size below -1 logs the corrupted-file message once and fails the
 // reader, after which no field is found.
+//
+// A value class stored exactly as this build lays it out (the root included) is read in one piece by
+// the direct reader over this reader's cache, once a look ahead over its counts found them all inside
+// the object. What that needs is decided once per stored node and kept in the tree's node facts: the
+// verdict per class and flags, and the node's look-ahead steps; a change of the tree drops both.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/LabelledAllocation.h"
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Text/CommonStringTable.h"
 #include "Runtime/Core/Text/SharedString.h"
@@ -51,6 +57,61 @@ struct ArrayPosition
     // The position of element cachedIndex, the last one located by walking.
     int64_t cachedPosition;
     int32_t cachedIndex;
+};
+
+// The reader's stacks of trivially copyable entries: kInline of them in place (a reader per object
+// constructs and destroys them for a few entries), more on the heap under the temporary label.
+template <typename T, uint32_t kInline>
+class ReaderStack
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    ReaderStack() : m_Data(reinterpret_cast<T*>(m_Inline)) {}
+    ~ReaderStack()
+    {
+        if (m_Data != reinterpret_cast<T*>(m_Inline))
+            FreeWithLabel(m_Data, kLabelTempAlloc);
+    }
+    ReaderStack(const ReaderStack&) = delete;
+    ReaderStack& operator=(const ReaderStack&) = delete;
+
+    // False, with nothing pushed, when more room cannot be had.
+    bool push_back(const T& entry)
+    {
+        if (m_Size == m_Capacity && !Grow())
+            return false;
+        m_Data[m_Size++] = entry;
+        return true;
+    }
+    void pop_back() { --m_Size; }
+    T& back() { return m_Data[m_Size - 1]; }
+    bool empty() const { return m_Size == 0; }
+    uint32_t size() const { return m_Size; }
+    void clear() { m_Size = 0; }
+
+private:
+    [[gnu::noinline]] bool Grow()
+    {
+        if (m_Capacity > UINT32_MAX / 2 / sizeof(T))
+            return false;
+        T* grown = static_cast<T*>(MallocWithLabel(m_Capacity * 2 * sizeof(T), alignof(T), kLabelTempAlloc,
+                                                   kAllocateOptionCallerHandlesFailure));
+        if (grown == nullptr)
+            return false;
+        std::memcpy(static_cast<void*>(grown), m_Data, m_Size * sizeof(T));
+        if (m_Data != reinterpret_cast<T*>(m_Inline))
+            FreeWithLabel(m_Data, kLabelTempAlloc);
+        m_Data = grown;
+        m_Capacity *= 2;
+        return true;
+    }
+
+    T* m_Data;
+    uint32_t m_Size = 0;
+    uint32_t m_Capacity = kInline;
+    // Raw storage: entries are written before they are read.
+    alignas(T) unsigned char m_Inline[kInline * sizeof(T)];
 };
 
 // The results of BeginField.
@@ -97,6 +158,7 @@ inline bool IsIrregularStoredNode(const TypeTreeNode& node)
 namespace convertingnames
 {
 inline const char* const kArray = FindCommonString("Array");
+inline const char* const kBase = FindCommonString("Base");
 inline const char* const kData = FindCommonString("data");
 inline const char* const kSize = FindCommonString("size");
 inline const char* const kInt = FindCommonString("int");
@@ -114,8 +176,26 @@ inline const char* CommonScalarTypeName()
     return name;
 }
 
-// A number of its own for each class whose layout readers compare with stored trees.
+// A number of its own for each class and flags under which readers compare the class's layout with
+// stored trees; never 0.
 uint32_t NextOwnLayoutKey();
+
+// The key of T under flags. Serialize functions may lay fields out by the flags, so a verdict kept for
+// one set of flags says nothing of another: a class read under other flags than last time gets a new key
+// (verdicts under the old one are decided again when those flags come back).
+template <typename T>
+uint32_t OwnLayoutKey(uint32_t flags)
+{
+    // The flags in the high half, the key in the low one.
+    alignas(8) static uint64_t s_Last = 0;
+    std::atomic_ref<uint64_t> last(s_Last);
+    uint64_t known = last.load(std::memory_order_relaxed);
+    if (uint32_t(known) != 0 && uint32_t(known >> 32) == flags)
+        return uint32_t(known);
+    uint32_t key = NextOwnLayoutKey();
+    last.store((uint64_t(flags) << 32) | key, std::memory_order_relaxed);
+    return key;
+}
 
 class ConvertingReader : public TransferBase
 {
@@ -128,13 +208,35 @@ public:
     ConvertingReader(const ConvertingReader&) = delete;
     ConvertingReader& operator=(const ConvertingReader&) = delete;
 
-    // The caller then opens GetCache() on the stream at basePosition for size bytes.
+    // The caller then opens GetCache() on the stream at basePosition for size bytes. Inline: 64-bit
+    // arguments passed through the stack in halves and loaded whole stall the load.
     void Init(TypeTreeIterator storedRoot, uint64_t basePosition, uint64_t size, uint32_t flags,
-              MemoryLabel memoryLabel);
-    BlockCacheReader& GetCache() { return m_Cache; }
+              MemoryLabel memoryLabel)
+    {
+        // The direct reader reads with this reader's flags and label (its user data is set before each
+        // read).
+        static_cast<TransferBase&>(m_Direct) = TransferBase(flags, memoryLabel);
+        m_OldBaseType = storedRoot;
+        m_BasePosition = basePosition;
+        m_Size = size;
+        uint64_t end = basePosition + size;
+        m_NarrowEnd = end >= 4 && end < kLookAheadLimit ? uint32_t(end) : 0;
+        m_Flags = flags;
+        m_UserData = 0;
+        m_MemoryLabel = memoryLabel;
+        m_FieldStack.clear();
+        m_ArrayStack.clear();
+        m_Current = nullptr;
+        m_CurrentArray = nullptr;
+        m_DidReadLastField = false;
+        m_Failed = false;
+        m_Renames = nullptr;
+        m_WalkedNodeCount = 0;
+    }
+    BlockCacheReader& GetCache() { return Cache(); }
 
     bool IsSwapping() const { return (m_Flags & kSerializeSwapByteOrder) != 0; }
-    bool HasError() const { return m_Failed || m_Cache.HasError(); }
+    bool HasError() const { return m_Failed || Cache().HasError(); }
 
     // For every result but kFieldNotFound an entry is pushed and the caller calls EndField.
     int32_t BeginField(const char* name, const char* expectedTypeName, TypeConverter* converterOut,
@@ -179,7 +281,7 @@ public:
     // The same at position.
     void ReadValueAt(uint64_t position, void* destination, uint32_t count)
     {
-        m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+        Cache().Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
         // The cache's inline reads for the scalar widths; anything else through its checked path.
         switch (count)
         {
@@ -196,7 +298,7 @@ public:
             ReadWord<uint64_t>(destination);
             break;
         default:
-            m_Cache.Read(destination, count);
+            Cache().Read(destination, count);
             break;
         }
         if (IsSwapping())
@@ -230,6 +332,10 @@ public:
         if constexpr (SerializedScalar<T>)
         {
             TransferScalar(data, name);
+        }
+        else if (m_Current == nullptr)
+        {
+            TransferRoot(data, name);
         }
         else
         {
@@ -323,7 +429,7 @@ private:
     void ReadWord(void* destination)
     {
         Word word;
-        m_Cache.ReadValue(word);
+        Cache().ReadValue(word);
         std::memcpy(destination, &word, sizeof(Word));
     }
     static void ReverseStoredBytes(uint8_t* bytes, uint32_t count);
@@ -490,7 +596,7 @@ private:
                 if (oneBlock)
                 {
                     SeekTo(first);
-                    m_Cache.ReadDirect(elements, count * uint32_t(sizeof(T)));
+                    Cache().ReadDirect(elements, count * uint32_t(sizeof(T)));
                     m_CurrentArray->elementIndex = int32_t(count);
                     EndField();
                     return;
@@ -568,19 +674,18 @@ private:
     template <typename T>
     bool HasOwnLayout(TypeTreeIterator stored, T& value)
     {
-        static const char s_Key = 0;
-        static const uint64_t s_RenameKey = uint64_t(NextOwnLayoutKey()) << 32;
+        const uint32_t key = OwnLayoutKey<T>(m_Flags);
         const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts();
-        const uint64_t renameKey = s_RenameKey | GetFieldRenameGeneration();
         bool knownOther = false;
         if (facts != nullptr)
         {
             const TypeTreeNodeFacts& fact = facts[stored.Index()];
-            if (std::atomic_ref<const void*>(fact.sameLayoutAs).load(std::memory_order_relaxed) == &s_Key)
+            if (std::atomic_ref<uint32_t>(fact.sameLayoutKey).load(std::memory_order_relaxed) == key)
                 return true;
-            knownOther = std::atomic_ref<const void*>(fact.otherLayoutThan).load(std::memory_order_relaxed) == &s_Key;
+            knownOther = std::atomic_ref<uint32_t>(fact.otherLayoutKey).load(std::memory_order_relaxed) == key;
             if (knownOther)
             {
+                const uint64_t renameKey = (uint64_t(key) << 32) | GetFieldRenameGeneration();
                 if (m_Renames != nullptr)
                     return false;
                 if (std::atomic_ref<uint64_t>(fact.sameLayoutUnderRenames).load(std::memory_order_relaxed) == renameKey)
@@ -602,8 +707,8 @@ private:
             if (facts != nullptr)
             {
                 const TypeTreeNodeFacts& fact = facts[stored.Index()];
-                std::atomic_ref<const void*>(same ? fact.sameLayoutAs : fact.otherLayoutThan)
-                    .store(&s_Key, std::memory_order_relaxed);
+                std::atomic_ref<uint32_t>(same ? fact.sameLayoutKey : fact.otherLayoutKey)
+                    .store(key, std::memory_order_relaxed);
             }
             if (same)
                 return true;
@@ -614,6 +719,7 @@ private:
         bool renamed = IsSameLayoutUnderRenames(expected.Root(), stored, GetFieldRenameRegistry());
         if (facts != nullptr)
         {
+            const uint64_t renameKey = (uint64_t(key) << 32) | GetFieldRenameGeneration();
             const TypeTreeNodeFacts& fact = facts[stored.Index()];
             std::atomic_ref<uint64_t>(renamed ? fact.sameLayoutUnderRenames : fact.otherLayoutUnderRenames)
                 .store(renameKey, std::memory_order_relaxed);
@@ -627,31 +733,92 @@ private:
     template <typename T>
     bool ReadOwnLayoutDirectly(T& data)
     {
-        if (m_Failed || m_Cache.HasError() || !HasOwnLayout(m_Current->storedNode, data))
+        return ReadOwnLayoutAt(m_Current->storedNode, m_Current->position, data);
+    }
+    // The same for the stored node at position.
+    template <typename T>
+    [[gnu::always_inline]] bool ReadOwnLayoutAt(TypeTreeIterator stored, uint64_t position, T& data)
+    {
+        if (m_Failed || Cache().HasError())
             return false;
+        // The plan of a stored node found to hold T's layout: the verdict under T's key for these flags and
+        // the node's look-ahead steps, both kept in the tree's node facts (which every change of the tree
+        // drops, so nothing kept outlives the contents it was decided on).
+        const TypeTreeStep* steps = nullptr;
+        if (const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts())
+        {
+            const TypeTreeNodeFacts& fact = facts[stored.Index()];
+            if (std::atomic_ref<uint32_t>(fact.sameLayoutKey).load(std::memory_order_relaxed) ==
+                OwnLayoutKey<T>(m_Flags))
+            {
+                const dynamic_array<TypeTreeStep>* kept =
+                    std::atomic_ref<const dynamic_array<TypeTreeStep>*>(fact.lookAhead).load(std::memory_order_acquire);
+                steps = kept != nullptr ? kept->data() : nullptr;
+            }
+        }
+        if (steps == nullptr)
+        {
+            if (!HasOwnLayout(stored, data))
+                return false;
+            steps = stored.Tree()->LookAheadSteps(stored.Index());
+        }
         // Only bytes whose counts all fit in the object: damage inside is met by the searching path,
         // which fails the reader there and leaves every later field untouched.
-        uint64_t end = m_Current->position;
-        if (!Walk(m_Current->storedNode, end, false) || m_Cache.HasError())
+        if (!FitsInObject(stored.Tree(), stored.Index(), steps, uint32_t(position), uint32_t(position >> 32)) ||
+            Cache().HasError())
             return false;
-        SeekTo(m_Current->position);
+        SeekTo(position);
         if (IsSwapping())
-            ReadWith<SwappingDirectReader>(data);
+        {
+            SwappingDirectReader reader(m_Flags, m_MemoryLabel);
+            reader.SetUserData(m_UserData);
+            reader.GetCache().Swap(Cache());
+            data.Serialize(reader);
+            reader.GetCache().Swap(Cache());
+        }
         else
-            ReadWith<DirectReader>(data);
-        if (m_Cache.HasError())
+        {
+            // The direct reader's cache is this reader's own: nothing to hand over.
+            m_Direct.SetUserData(m_UserData);
+            data.Serialize(m_Direct);
+        }
+        if (Cache().HasError())
             Fail();
         return true;
     }
-    template <class Reader, typename T>
-    void ReadWith(T& data)
+
+    // The field form on the stored root: read in one piece when the root holds the class's own layout,
+    // without opening it (nothing can look at the entry while the direct reader reads).
+    template <typename T>
+    void TransferRoot(T& data, const char* name)
     {
-        Reader reader(m_Flags, m_MemoryLabel);
-        reader.SetUserData(m_UserData);
-        reader.GetCache().Swap(m_Cache);
-        data.Serialize(reader);
-        reader.GetCache().Swap(m_Cache);
+        m_DidReadLastField = false;
+        if (m_Failed)
+            return;
+        // The common case without a call: a root stored as "Base" asked for as "Base".
+        const char* storedName = m_OldBaseType.Name();
+        if (!(storedName == name || (storedName == convertingnames::kBase && name[0] == 'B' && name[1] == 'a' &&
+                                     name[2] == 's' && name[3] == 'e' && name[4] == '\0')))
+            CheckRootName(name);
+        if (!ReadOwnLayoutAt(m_OldBaseType, m_BasePosition, data))
+        {
+            Push(m_OldBaseType, T::GetSerializedTypeName(), m_BasePosition);
+            data.Serialize(*this);
+            m_FieldStack.pop_back();
+            m_Current = m_FieldStack.empty() ? nullptr : &m_FieldStack.back();
+        }
+        m_DidReadLastField = true;
     }
+    void CheckRootName(const char* name);
+    // What Walk(node, position, false) says, by the node's look-ahead steps where it has them (not null):
+    // they step in 32 bits, so for objects that end below 2^30, and read counts either all in the
+    // source's contiguous memory or all through the cache, as the walk would.
+    // The position comes in halves: a 64-bit argument stored in halves and loaded whole stalls the load.
+    bool FitsInObject(const TypeTree* tree, uint32_t index, const TypeTreeStep* steps, uint32_t positionLow,
+                      uint32_t positionHigh);
+    template <bool kInMemory, bool kSwapping>
+    [[gnu::always_inline]] bool RunLookAheadSteps(const TypeTree* tree, const TypeTreeStep* step, const uint8_t* memory,
+                                                  uint32_t at);
 
     void TransferString(EngineString& data);
     bool TransferReference(const char* name, InstanceID& id);
@@ -677,21 +844,27 @@ private:
     void SeekTo(uint64_t position)
     {
         // Positions past the 32-bit stream are refused by the cache's checks.
-        m_Cache.Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
+        Cache().Seek(position > UINT32_MAX ? UINT32_MAX : uint32_t(position));
     }
 
-    BlockCacheReader m_Cache;
+    BlockCacheReader& Cache() { return m_Direct.GetCache(); }
+    const BlockCacheReader& Cache() const { return m_Direct.GetCache(); }
+
+    // Reads fields stored in this build's own layout; its cache is the one every read of this reader goes
+    // through.
+    DirectReader m_Direct;
     uint64_t m_BasePosition = 0;
     uint64_t m_Size = 0;
+    // Look aheads by steps take objects that end below this (and at 4 bytes or more).
+    static constexpr uint32_t kLookAheadLimit = kTypeTreeStepLimit;
+    // The object's end when look aheads may take steps, else 0.
+    uint32_t m_NarrowEnd = 0;
     TypeTreeIterator m_OldBaseType;
     FieldStackEntry* m_Current = nullptr;
     ArrayPosition* m_CurrentArray = nullptr;
     static constexpr uint32_t kInlineStackDepth = 16;
-    // Raw storage: a reader per object would otherwise construct every entry before using a few.
-    alignas(FieldStackEntry) unsigned char m_InlineFields[kInlineStackDepth * sizeof(FieldStackEntry)];
-    alignas(ArrayPosition) unsigned char m_InlineArrays[kInlineStackDepth * sizeof(ArrayPosition)];
-    dynamic_array<FieldStackEntry> m_FieldStack;
-    dynamic_array<ArrayPosition> m_ArrayStack;
+    ReaderStack<FieldStackEntry, kInlineStackDepth> m_FieldStack;
+    ReaderStack<ArrayPosition, kInlineStackDepth> m_ArrayStack;
     bool m_DidReadLastField = false;
     bool m_Failed = false;
     const FieldRenameRegistry* m_Renames = nullptr;

@@ -91,6 +91,131 @@ void MarkArrayStep(const dynamic_array<TypeTreeNode>& nodes, dynamic_array<TypeT
     fact.elementBytes = facts[child].elementBytes;
 }
 
+// Builds the look-ahead steps of a node: what a walk that steps over runs and arrays by the facts does,
+// in the order it does it. Fixed bytes wait in pending until a step that needs them starts.
+class LookAheadBuilder
+{
+public:
+    LookAheadBuilder(const dynamic_array<TypeTreeNode>& nodes, const TypeTreeNodeFacts* facts,
+                     dynamic_array<TypeTreeStep>& steps)
+        : m_Nodes(nodes), m_Facts(facts), m_Steps(steps)
+    {
+    }
+
+    // The walk of node index; false once a damaged node ended the steps.
+    bool Walk(uint32_t index)
+    {
+        const TypeTreeNode& node = m_Nodes[index];
+        if (node.byteSize < -1)
+            return Finish(kTypeTreeStepDamaged);
+        bool aligns = (node.metaFlag & kTypeTreeAlignBytes) != 0;
+        if (!IsVariableNode(node))
+        {
+            AddBytes(uint64_t(node.byteSize), aligns);
+            return true;
+        }
+        if (node.isArray)
+        {
+            // Walked in full, with its own alignment and end test.
+            Emit(kTypeTreeStepWalk, index, false);
+            return true;
+        }
+        uint32_t child = index + 1;
+        if (child >= m_Nodes.size() || m_Nodes[child].level != node.level + 1)
+            child = kNoNextSibling;
+        while (child != kNoNextSibling)
+        {
+            const TypeTreeNodeFacts& fact = m_Facts[child];
+            if (fact.startsFixedRun)
+            {
+                AddBytes(fact.runBytes, fact.runAligns);
+                child = fact.runNext;
+                continue;
+            }
+            if (fact.stepsAsArray && fact.elementBytes != 0 && (fact.arrayAligns || fact.wrapperAligns))
+                Emit(kTypeTreeStepAlignedArray, fact.elementBytes, true);
+            else if (fact.stepsAsArray && fact.elementBytes != 0)
+                Emit(kTypeTreeStepArray, fact.elementBytes, false);
+            else if (fact.stepsAsArray)
+                Emit(kTypeTreeStepWalk, child, false);
+            else if (!Walk(child))
+                return false;
+            child = fact.nextSibling;
+        }
+        if (aligns)
+            AddBytes(0, true);
+        return true;
+    }
+
+    bool Finish(TypeTreeStepKind kind)
+    {
+        if (kind == kTypeTreeStepDone)
+        {
+            // The last fixed bytes go with the end: one step less for every object.
+            Push(kind, uint32_t(m_PendingBytes), m_PendingAlign);
+            m_PendingBytes = 0;
+            m_PendingAlign = false;
+        }
+        else
+        {
+            Emit(kind, 0, false);
+        }
+        return false;
+    }
+    // A step that could not be kept leaves the steps incomplete.
+    bool OutOfMemory() const { return m_OutOfMemory; }
+
+private:
+    void AddBytes(uint64_t bytes, bool aligns)
+    {
+        // Alignment right after an array is the array's own.
+        if (bytes == 0 && aligns && !m_PendingAlign && m_PendingBytes == 0 && !m_Steps.empty() &&
+            m_Steps.back().kind == kTypeTreeStepArray)
+        {
+            m_Steps.back().kind = kTypeTreeStepAlignedArray;
+            m_Steps.back().aligns = true;
+            return;
+        }
+        // Bytes after an alignment are a step of their own.
+        if (m_PendingAlign)
+            FlushBytes();
+        uint64_t total = m_PendingBytes + bytes;
+        m_PendingBytes = total > UINT32_MAX ? UINT32_MAX : total;
+        m_PendingAlign = aligns;
+    }
+    void FlushBytes()
+    {
+        if (m_PendingBytes == 0 && !m_PendingAlign)
+            return;
+        Push(kTypeTreeStepFixed, uint32_t(m_PendingBytes), m_PendingAlign);
+        m_PendingBytes = 0;
+        m_PendingAlign = false;
+    }
+    void Emit(TypeTreeStepKind kind, uint32_t value, bool aligns)
+    {
+        FlushBytes();
+        Push(kind, value, aligns);
+    }
+    void Push(TypeTreeStepKind kind, uint32_t value, bool aligns)
+    {
+        TypeTreeStep step;
+        step.value = value;
+        step.kind = kind;
+        step.aligns = aligns;
+        if ((kind == kTypeTreeStepArray || kind == kTypeTreeStepAlignedArray) && value != 0)
+            step.maxCount = (kTypeTreeStepLimit - 1) / value;
+        if (!m_Steps.push_back(step))
+            m_OutOfMemory = true;
+    }
+
+    const dynamic_array<TypeTreeNode>& m_Nodes;
+    const TypeTreeNodeFacts* m_Facts;
+    dynamic_array<TypeTreeStep>& m_Steps;
+    uint64_t m_PendingBytes = 0;
+    bool m_PendingAlign = false;
+    bool m_OutOfMemory = false;
+};
+
 // A name that resolves to nothing prints as empty.
 void AppendName(EngineString& text, const char* name)
 {
@@ -172,7 +297,31 @@ TypeTree::~TypeTree()
 void TypeTree::DropNodeFacts()
 {
     dynamic_array<TypeTreeNodeFacts>* facts = m_NodeFacts.exchange(nullptr, std::memory_order_acq_rel);
+    if (facts != nullptr)
+    {
+        for (TypeTreeNodeFacts& fact : *facts)
+            VELTO_DELETE(fact.lookAhead, GetLabel());
+    }
     VELTO_DELETE(facts, GetLabel());
+}
+
+const TypeTreeStep* TypeTree::BuildLookAheadSteps(const TypeTreeNodeFacts* facts, uint32_t index) const
+{
+    dynamic_array<TypeTreeStep>* steps = VELTO_NEW(dynamic_array<TypeTreeStep>, GetLabel())(GetLabel());
+    if (steps == nullptr)
+        return nullptr;
+    LookAheadBuilder builder(m_Nodes, facts, *steps);
+    if (builder.Walk(index))
+        builder.Finish(kTypeTreeStepDone);
+    const dynamic_array<TypeTreeStep>* expected = nullptr;
+    std::atomic_ref<const dynamic_array<TypeTreeStep>*> slot(facts[index].lookAhead);
+    if (builder.OutOfMemory() || !slot.compare_exchange_strong(expected, steps, std::memory_order_acq_rel))
+    {
+        // Out of memory, or another reader built them first.
+        VELTO_DELETE(steps, GetLabel());
+        return expected != nullptr ? expected->data() : nullptr;
+    }
+    return steps->data();
 }
 
 const TypeTreeNodeFacts* TypeTree::BuildNodeFacts() const

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 enum TypeTreeMetaFlags : uint32_t
 {
@@ -45,6 +46,37 @@ class TypeTree;
 
 constexpr uint32_t kNoNextSibling = 0xFFFFFFFFu;
 
+// One step of a look ahead over a stored node's bytes (TypeTree::LookAheadSteps), by its kind.
+enum TypeTreeStepKind : uint8_t
+{
+    // The look ahead ends after value bytes (saturated as below) and 4-byte alignment when aligns.
+    kTypeTreeStepDone,
+    // value bytes (saturated at 2^32 - 1), then 4-byte alignment when aligns.
+    kTypeTreeStepFixed,
+    // A count, then that many elements of value bytes (at least one), then alignment when aligns.
+    kTypeTreeStepArray,
+    // The same, always aligned after the elements (strings and most containers): a kind of its own, so
+    // that readers need not test the alignment.
+    kTypeTreeStepAlignedArray,
+    // Node number value is walked in full (arrays of irregular or empty elements).
+    kTypeTreeStepWalk,
+    // A damaged node (byte size below -1): the look ahead fails here.
+    kTypeTreeStepDamaged,
+};
+
+// Look aheads by steps are for objects smaller than this.
+constexpr uint32_t kTypeTreeStepLimit = uint32_t(1) << 30;
+
+struct TypeTreeStep
+{
+    uint32_t value = 0;
+    // For arrays, the largest count whose elements take fewer than kTypeTreeStepLimit bytes.
+    uint32_t maxCount = 0;
+    TypeTreeStepKind kind = kTypeTreeStepDone;
+    bool aligns = false;
+};
+static_assert(std::is_trivially_copyable_v<TypeTreeStep>);
+
 // What a reader of a stored tree looks up for every field it is asked for, resolved once per tree.
 struct TypeTreeNodeFacts
 {
@@ -68,13 +100,16 @@ struct TypeTreeNodeFacts
     bool wrapperAligns = false;
     uint32_t elementBytes = 0;
     // What readers learnt of the node's subtree, filled on first use by any thread (through
-    // std::atomic_ref): the key of a class whose own layout it is, and of one whose layout it is not.
-    mutable const void* sameLayoutAs = nullptr;
-    mutable const void* otherLayoutThan = nullptr;
+    // std::atomic_ref): the key of a class (under the flags it was described with) whose own layout it
+    // is, and of one whose layout it is not; 0 for none.
+    mutable uint32_t sameLayoutKey = 0;
+    mutable uint32_t otherLayoutKey = 0;
     // The same for a layout equal but for renamed fields, which holds only while the renames do: a
     // class's key number in the high half, the rename generation it was decided under in the low one.
     alignas(8) mutable uint64_t sameLayoutUnderRenames = 0;
     alignas(8) mutable uint64_t otherLayoutUnderRenames = 0;
+    // The node's look-ahead steps, built on first use (see TypeTree::LookAheadSteps); owned by the facts.
+    mutable const dynamic_array<TypeTreeStep>* lookAhead = nullptr;
 };
 
 class TypeTreeIterator
@@ -173,7 +208,22 @@ public:
         return facts != nullptr ? facts->data() : BuildNodeFacts();
     }
 
+    // The steps a look ahead over node index takes, as stepping over its children by their facts would:
+    // fixed-size runs and arrays of fixed-size elements flattened through every nested class, ending in
+    // kTypeTreeStepDone or kTypeTreeStepDamaged. Built on first use and kept with the facts (a change of
+    // the tree drops both); null without facts or memory.
+    const TypeTreeStep* LookAheadSteps(uint32_t index) const
+    {
+        const TypeTreeNodeFacts* facts = NodeFacts();
+        if (facts == nullptr)
+            return nullptr;
+        const dynamic_array<TypeTreeStep>* steps =
+            std::atomic_ref<const dynamic_array<TypeTreeStep>*>(facts[index].lookAhead).load(std::memory_order_acquire);
+        return steps != nullptr ? steps->data() : BuildLookAheadSteps(facts, index);
+    }
+
 private:
+    const TypeTreeStep* BuildLookAheadSteps(const TypeTreeNodeFacts* facts, uint32_t index) const;
     void Changed()
     {
         if (m_NodeFacts.load(std::memory_order_relaxed) != nullptr)
