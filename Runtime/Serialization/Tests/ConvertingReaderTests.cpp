@@ -731,25 +731,14 @@ private:
     MemoryBlockSource m_Inner;
 };
 
-// lead bytes before the object in the stream put its counts in other blocks than its first.
-MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRenames, uint32_t lead = 0,
-                    bool contiguous = true)
+// Reads the stored object into value, whose fields a failed read leaves alone, and stores what
+// it holds afterwards.
+template <typename T>
+MixedRead ReadInto(T& value, const StoredObject& stored, const FieldRenameRegistry* ownRenames, uint32_t lead,
+                   bool contiguous)
 {
     MixedRead result;
     CoreLogCapture capture;
-    // Fields a failed read leaves alone keep values no read gives.
-    Mixed<false> value;
-    value.id = -5;
-    value.flag = 9;
-    value.name = EngineString("unread");
-    value.weights.push_back(-1.0f);
-    value.points.push_back(Vector3{-1, -1, -1});
-    value.centre = Vector3{-2, -2, -2};
-    value.small = -9;
-    value.big = 99;
-    value.width = -7;
-    value.bytes.push_back(9);
-    value.ratio = -2;
     {
         dynamic_array<uint8_t> stream(kLabelTempAlloc);
         stream.resize(lead + stored.bytes.size(), 0);
@@ -771,6 +760,26 @@ MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRe
     StoredObject::Store(written, value);
     result.bytes.assign(written.bytes.begin(), written.bytes.end());
     return result;
+}
+
+// lead bytes before the object in the stream put its counts in other blocks than its first.
+MixedRead ReadMixed(const StoredObject& stored, const FieldRenameRegistry* ownRenames, uint32_t lead = 0,
+                    bool contiguous = true)
+{
+    // Fields a failed read leaves alone keep values no read gives.
+    Mixed<false> value;
+    value.id = -5;
+    value.flag = 9;
+    value.name = EngineString("unread");
+    value.weights.push_back(-1.0f);
+    value.points.push_back(Vector3{-1, -1, -1});
+    value.centre = Vector3{-2, -2, -2};
+    value.small = -9;
+    value.big = 99;
+    value.width = -7;
+    value.bytes.push_back(9);
+    value.ratio = -2;
+    return ReadInto(value, stored, ownRenames, lead, contiguous);
 }
 
 template <bool kOldNames>
@@ -1057,8 +1066,6 @@ StoredObject StoredOuter()
 
 MixedRead ReadOuter(const StoredObject& stored, const FieldRenameRegistry* ownRenames, uint32_t lead, bool contiguous)
 {
-    MixedRead result;
-    CoreLogCapture capture;
     // Fields a failed read leaves alone keep values no read gives.
     Outer<false> value;
     value.first = -1;
@@ -1068,27 +1075,7 @@ MixedRead ReadOuter(const StoredObject& stored, const FieldRenameRegistry* ownRe
     value.padded.push_back(Padded{9, 9});
     value.centre = Vector3{-3, -3, -3};
     value.last = -4;
-    {
-        dynamic_array<uint8_t> stream(kLabelTempAlloc);
-        stream.resize(lead + stored.bytes.size(), 0);
-        std::memcpy(stream.data() + lead, stored.bytes.data(), stored.bytes.size());
-        MemoryBlockSource memory(&stream);
-        BlockByBlockSource blocks(&stream);
-        CacheReaderBase* source = contiguous ? static_cast<CacheReaderBase*>(&memory) : &blocks;
-        ConvertingReader reader;
-        reader.Init(stored.tree.Root(), lead, stored.bytes.size(), 0, kLabelTempAlloc);
-        reader.GetCache().Init(source, lead, stored.bytes.size());
-        reader.SetRenameRegistry(ownRenames);
-        reader.Transfer(value, "Base");
-        result.failed = reader.HasError();
-        result.walked = reader.GetWalkedNodeCount();
-        result.position = reader.GetCache().End();
-    }
-    result.corrupted = uint32_t(capture.Count(kCorrupted));
-    StoredObject written;
-    StoredObject::Store(written, value);
-    result.bytes.assign(written.bytes.begin(), written.bytes.end());
-    return result;
+    return ReadInto(value, stored, ownRenames, lead, contiguous);
 }
 } // namespace
 
