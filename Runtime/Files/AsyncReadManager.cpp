@@ -126,7 +126,7 @@ void AsyncReadManager::RunReader()
         for (uint32_t i = 0; i < taken.size(); ++i)
         {
             FileReadRequest& request = *taken[i];
-            int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
+            int32_t state = ReadUnlessCancelled(request);
             LockQueue();
             Complete(request, state);
             m_Reading.store(i + 1 < taken.size() ? taken[i + 1] : nullptr, std::memory_order_relaxed);
@@ -144,6 +144,21 @@ int32_t AsyncReadManager::ReadThroughCache(FileReadRequest& request)
         return kFileReadFailed;
     uint64_t bytesRead = file->ReadAt(request.offset, request.buffer, request.size);
     return bytesRead == request.size ? kFileReadDone : kFileReadFailed;
+}
+
+int32_t AsyncReadManager::ReadUnlessCancelled(FileReadRequest& request)
+{
+    return request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
+}
+
+// Call with the queue mutex held.
+void AsyncReadManager::RemoveFromQueue(uint32_t index)
+{
+    // The rest keep their order.
+    for (uint32_t j = index + 1; j < m_Queue.size(); ++j)
+        m_Queue[j - 1] = m_Queue[j];
+    m_Queue.pop_back();
+    m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
 }
 
 void AsyncReadManager::LockQueue()
@@ -194,11 +209,7 @@ bool AsyncReadManager::TakeBackQueued(FileReadRequest& request)
     {
         if (m_Queue[i] != &request)
             continue;
-        // The rest keep their order.
-        for (uint32_t j = i + 1; j < m_Queue.size(); ++j)
-            m_Queue[j - 1] = m_Queue[j];
-        m_Queue.pop_back();
-        m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
+        RemoveFromQueue(i);
         request.state.store(kFileReadIdle);
         found = true;
     }
@@ -220,16 +231,13 @@ bool AsyncReadManager::ReadOnWaitingThread(FileReadRequest& request)
     if (first)
     {
         ++m_WaiterReads;
-        for (uint32_t j = 1; j < m_Queue.size(); ++j)
-            m_Queue[j - 1] = m_Queue[j];
-        m_Queue.pop_back();
-        m_QueueLength.store(m_Queue.size(), std::memory_order_relaxed);
+        RemoveFromQueue(0);
     }
     m_QueueMutex.Unlock();
     if (!first)
         return false;
     // What the reader would do with it; the state stays queued until it ends, as it does on the reader.
-    int32_t state = request.cancelled.load() != 0 ? kFileReadFailed : ReadThroughCache(request);
+    int32_t state = ReadUnlessCancelled(request);
     LockQueue();
     Complete(request, state);
     --m_WaiterReads;

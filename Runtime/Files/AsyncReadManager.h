@@ -91,6 +91,9 @@ private:
     bool LockQueueWithWork();
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
+    // The read the reader or a waiter makes of a request it took: a cancelled one fails unread.
+    int32_t ReadUnlessCancelled(FileReadRequest& request);
+    void RemoveFromQueue(uint32_t index);
     // Takes the queue mutex, trying a moment before it sleeps on it.
     void LockQueue();
     void Complete(FileReadRequest& request, int32_t state);
