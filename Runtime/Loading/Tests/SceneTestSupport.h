@@ -76,6 +76,15 @@ public:
 };
 std::vector<int32_t>& LevelsLoaded();
 
+// How often fragment stands in text (overlapping matches count).
+inline size_t CountOf(const std::string& text, const std::string& fragment)
+{
+    size_t count = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++count;
+    return count;
+}
+
 #define SCENETEST_MANAGER(Class, Base)                                                                                 \
     class Class : public Base                                                                                          \
     {                                                                                                                  \

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/Benchmarks/LlvmpipeBenchmark.h"
 #include "Runtime/GfxDevice/opengles/State/ProgramApplicationGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/RenderTargetTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Textures/TextureRecordsGLES.h"
 
 #include <benchmark/benchmark.h>
@@ -19,16 +20,6 @@
 
 namespace
 {
-RenderTargetSetup Setup(RenderSurface* color, RenderSurface* depth)
-{
-    RenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
-    setup.color[0] = color;
-    setup.depth = depth;
-    setup.colorCount = 1;
-    setup.cubeFace = -1;
-    return setup;
-}
 
 void BM_FramebufferCacheHitBesideCreation(benchmark::State& state)
 {
@@ -42,7 +33,7 @@ void BM_FramebufferCacheHitBesideCreation(benchmark::State& state)
             for (int32_t i = 0; i < 100; ++i)
             {
                 surfaces.push_back(device.CreateRenderColorSurface(device.CreateTextureID(), 4, 4, 1, 1, 2, 0, 0));
-                setups.push_back(Setup(surfaces.back(), nullptr));
+                setups.push_back(gltest::OneColourTarget(surfaces.back(), nullptr));
                 framebuffers.GetOrCreateFramebuffer(setups.back());
             }
             RenderSurfaceHandle depth = device.CreateRenderDepthSurface(0, 4, 4, 1, 1, 2, 2, 0);
@@ -83,7 +74,7 @@ void BM_RebindBoundTargetBesideRawCalls(benchmark::State& state)
                    FramebufferManagerGLES& framebuffers = *device.GetFramebuffers();
                    RenderSurfaceHandle color =
                        device.CreateRenderColorSurface(device.CreateTextureID(), 64, 64, 1, 1, 2, 0, 0);
-                   framebuffers.RequestRenderTargets(Setup(color, nullptr));
+                   framebuffers.RequestRenderTargets(gltest::OneColourTarget(color, nullptr));
                    framebuffers.ApplyPendingTarget();
                    const RenderTargetSetup bound = framebuffers.BoundSetup();
                    const GLuint name = framebuffers.BoundFramebuffer().name;
@@ -153,7 +144,7 @@ void BM_BlitRectBesideBlitFramebuffer(benchmark::State& state)
                    RenderSurfaceHandle target =
                        device.CreateRenderColorSurface(device.CreateTextureID(), 64, 64, 1, 1, 2, 0, 0);
                    const ContextObjectHandle sourceFramebuffer = framebuffers.FramebufferForColorSurface(source);
-                   framebuffers.RequestRenderTargets(Setup(target, nullptr));
+                   framebuffers.RequestRenderTargets(gltest::OneColourTarget(target, nullptr));
                    framebuffers.ApplyPendingTarget();
                    BlitShader& blit = framebuffers.GetBlitShader();
                    if (!blit.Init(device, api, 1, false))

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/State/ProgramApplicationGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/FakeGLDriver.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/RenderTargetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,6 @@ protected:
         surface->format = color ? 8 : 85;
         return surface;
     }
-    static RenderTargetSetup Setup(RenderSurface* color, RenderSurface* depth)
-    {
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = color;
-        setup.depth = depth;
-        setup.colorCount = 1;
-        setup.cubeFace = -1;
-        return setup;
-    }
 
     FakeGLDriver m_Fake;
     GLWrapper m_Api;
@@ -124,7 +115,7 @@ TEST_F(FramebufferManagerTest, RenderbufferTargetsAttachTheirBuffersAndDrawBuffe
     RenderSurfaceGLES* color = Surface(true, 41);
     RenderSurfaceGLES* depth = Surface(false, 42);
     depth->stencilRenderbuffer = 43;
-    const ContextObjectHandle framebuffer = Manager().GetOrCreateFramebuffer(Setup(color, depth));
+    const ContextObjectHandle framebuffer = Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, depth));
     EXPECT_NE(framebuffer.name, 0u);
     std::vector<std::vector<double>> attached;
     for (const gltest::FakeGLCall& call : m_Fake.CallsNamed("glFramebufferRenderbuffer"))
@@ -135,32 +126,32 @@ TEST_F(FramebufferManagerTest, RenderbufferTargetsAttachTheirBuffersAndDrawBuffe
               GLCaps().hasDrawBuffers ? 1u : 0u);
     EXPECT_EQ(m_Api.GetFramebufferBinding(0).name, 0u) << "the previous binding is restored";
     m_Fake.ClearCalls();
-    EXPECT_EQ(Manager().GetOrCreateFramebuffer(Setup(color, depth)), framebuffer);
+    EXPECT_EQ(Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, depth)), framebuffer);
     EXPECT_TRUE(m_Fake.calls.empty());
 }
 
 TEST_F(FramebufferManagerTest, RememberedHitsAnswerOnlyTheirKeyAndGoWithTheirEntries)
 {
     RenderSurfaceGLES* color = Surface(true, 41);
-    const ContextObjectHandle first = Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
-    EXPECT_EQ(Manager().GetOrCreateFramebuffer(Setup(color, nullptr)), first);
+    const ContextObjectHandle first = Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, nullptr));
+    EXPECT_EQ(Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, nullptr)), first);
     // Same surface, other renderbuffer: another key.
     color->renderbuffer = 51;
-    const ContextObjectHandle second = Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
+    const ContextObjectHandle second = Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, nullptr));
     EXPECT_NE(second.name, first.name);
     color->renderbuffer = 41;
-    EXPECT_EQ(Manager().GetOrCreateFramebuffer(Setup(color, nullptr)), first);
+    EXPECT_EQ(Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, nullptr)), first);
     // Once the entry is gone the remembered hit is too: a new framebuffer is made.
     Manager().OnSurfaceDestroyed(*color, m_Registry.get());
     m_Fake.ClearCalls();
-    Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
+    Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, nullptr));
     EXPECT_EQ(m_Fake.CallsNamed("glGenFramebuffers").size(), 1u);
 }
 
 TEST_F(FramebufferManagerTest, AColourCountAboveEightIsClamped)
 {
     RenderSurfaceGLES* color = Surface(true, 41);
-    RenderTargetSetup setup = Setup(color, nullptr);
+    RenderTargetSetup setup = gltest::OneColourTarget(color, nullptr);
     for (RenderSurface*& slot : setup.color)
         slot = color;
     setup.colorCount = 1000;
@@ -195,7 +186,7 @@ TEST_F(FramebufferManagerTest, AFullTargetClearRightAfterBindingReplacesTheDisca
         Manager().DiscardSurfaceContents(*color);
         Manager().DiscardSurfaceContents(*depth);
         EXPECT_EQ(color->loadAction, 2);
-        Manager().RequestRenderTargets(Setup(color, depth));
+        Manager().RequestRenderTargets(gltest::OneColourTarget(color, depth));
         if (c.partialViewport)
             Manager().SetViewport({0, 0, 32, 32});
         if (c.clear)
@@ -237,7 +228,7 @@ TEST_F(FramebufferManagerTest, InvalidationNamesWindowBuffersOrAttachments)
     RenderSurfaceGLES* color = Surface(true, 41);
     RenderSurfaceGLES* color2 = Surface(true, 44);
     RenderSurfaceGLES* depth = Surface(false, 42);
-    RenderTargetSetup setup = Setup(color, depth);
+    RenderTargetSetup setup = gltest::OneColourTarget(color, depth);
     setup.color[1] = color2;
     setup.colorCount = 2;
     manager.RequestRenderTargets(setup);
@@ -265,7 +256,7 @@ TEST_F(FramebufferManagerTest, MipmappedTargetsAreQueuedWhenBound)
 {
     RenderSurfaceGLES* color = Surface(true, 41);
     color->flags = kSurfaceFlagMipmaps | kSurfaceFlagAutoMips;
-    Manager().RequestRenderTargets(Setup(color, nullptr));
+    Manager().RequestRenderTargets(gltest::OneColourTarget(color, nullptr));
     EXPECT_TRUE(m_Hooks.mipmaps.empty());
     Manager().ApplyPendingTarget();
     ASSERT_EQ(m_Hooks.mipmaps.size(), 1u);
@@ -294,7 +285,7 @@ TEST_F(FramebufferManagerTest, HandleOneAnswersTheMainRecordWhicheverContextIsCu
 TEST_F(FramebufferManagerTest, AContextLossEmptiesEveryCache)
 {
     RenderSurfaceGLES* color = Surface(true, 41);
-    Manager().RequestRenderTargets(Setup(color, nullptr));
+    Manager().RequestRenderTargets(gltest::OneColourTarget(color, nullptr));
     const size_t withEntry = Manager().CacheSize();
     m_Registry->ResetAllContexts();
     EXPECT_EQ(m_Registry->CurrentRecord(), nullptr);

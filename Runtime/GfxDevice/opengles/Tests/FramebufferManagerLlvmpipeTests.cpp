@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/RenderTargetTestSupport.h"
 #include "Runtime/Platform/Linux/Window/GLContextStore.h"
 #include "Runtime/Platform/Linux/Window/SDLWindow.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -56,16 +57,6 @@ protected:
         return m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), width, height, 1, 1, 2,
                                                   kDepthWithStencil, 0);
     }
-    static RenderTargetSetup Setup(RenderSurface* color, RenderSurface* depth)
-    {
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = color;
-        setup.depth = depth;
-        setup.colorCount = 1;
-        setup.cubeFace = -1;
-        return setup;
-    }
     GLint Integer(GLenum pname)
     {
         GLint value = -1;
@@ -94,7 +85,7 @@ TEST_F(FramebuffersOnLlvmpipe, SetupsDifferingInFaceSliceOrLevelGetTheirOwnFrame
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        RenderTargetSetup first = Setup(c.surface, nullptr);
+        RenderTargetSetup first = gltest::OneColourTarget(c.surface, nullptr);
         first.cubeFace = c.surface->dimension == 4 ? 0 : -1;
         RenderTargetSetup second = first;
         c.vary(second);
@@ -121,7 +112,7 @@ TEST_F(FramebuffersOnLlvmpipe, AFailedColourSurfaceWithDepthIsADepthOnlyTarget)
     RenderSurfaceHandle failed = m_Device->AllocRenderSurface(true);
     InitDummySurface(*failed, true, 32, 32);
     RenderSurfaceHandle depth = Depth(32, 32);
-    const RenderTargetSetup setup = Setup(failed, depth);
+    const RenderTargetSetup setup = gltest::OneColourTarget(failed, depth);
     const FramebufferKey key = MakeFramebufferKey(setup);
     EXPECT_EQ(key.colorCount, 0u);
     EXPECT_EQ(key.hasDepth, 1);
@@ -142,7 +133,7 @@ TEST_F(FramebuffersOnLlvmpipe, ViewportsWaitForTheBindAndRepeatNothing)
 {
     RenderSurfaceHandle color = Color(64, 32);
     Manager().SetViewport({1, 2, 3, 4});
-    Manager().RequestRenderTargets(Setup(color, nullptr));
+    Manager().RequestRenderTargets(gltest::OneColourTarget(color, nullptr));
     const GfxRectInt full = {0, 0, 64, 32};
     EXPECT_EQ(std::memcmp(&Manager().RequestedViewport(), &full, sizeof(full)), 0);
     EXPECT_EQ(std::memcmp(&Manager().RequestedScissor(), &full, sizeof(full)), 0);
@@ -172,8 +163,8 @@ TEST_F(FramebuffersOnLlvmpipe, DestroyingTheRequestedTargetFallsBackToTheBackBuf
 {
     RenderSurfaceHandle color = Color(32, 32);
     RenderSurfaceHandle depth = Depth(32, 32);
-    Manager().GetOrCreateFramebuffer(Setup(color, nullptr));
-    Manager().RequestRenderTargets(Setup(color, depth));
+    Manager().GetOrCreateFramebuffer(gltest::OneColourTarget(color, nullptr));
+    Manager().RequestRenderTargets(gltest::OneColourTarget(color, depth));
     Manager().ApplyPendingTarget();
     const size_t before = Manager().CacheSize();
     CoreLogCapture log;
@@ -203,7 +194,7 @@ TEST_F(FramebuffersOnLlvmpipe, ASurfaceDestroyedInAnotherContextIsPurgedWhenThat
     SetCurrentGraphicsContext(other);
     m_Device->SetActiveContext(other);
     FramebufferManagerGLES* second = m_Device->GetFramebuffers();
-    second->RequestRenderTargets(Setup(color, nullptr));
+    second->RequestRenderTargets(gltest::OneColourTarget(color, nullptr));
     second->ApplyPendingTarget();
     const size_t withSurface = second->CacheSize();
 
@@ -239,7 +230,7 @@ TEST_F(FramebuffersOnLlvmpipe, ARenderTextureHoldsItsClearAndTheBackBufferIsTheW
 {
     RenderSurfaceHandle color = Color(64, 64);
     RenderSurfaceHandle depth = Depth(64, 64);
-    Manager().RequestRenderTargets(Setup(color, depth));
+    Manager().RequestRenderTargets(gltest::OneColourTarget(color, depth));
     Manager().ApplyPendingTarget();
     const GLFunctionTable& gl = Api().gl;
     gl.glClearColor(0.25f, 0.5f, 0.75f, 1.0f);

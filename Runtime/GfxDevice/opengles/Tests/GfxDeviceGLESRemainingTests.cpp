@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/RenderTargetTestSupport.h"
 #include "Runtime/Graphics/Formats/GraphicsFormat.h"
 #include "Runtime/Platform/Linux/Window/Displays.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -34,15 +35,6 @@ protected:
     {
         return m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, 0,
                                                   mips > 1 ? 0x1u : 0u);
-    }
-    static RenderTargetSetup Setup(RenderSurface* color)
-    {
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.cubeFace = -1;
-        return setup;
     }
     int32_t TargetChanges() const
     {
@@ -83,7 +75,7 @@ TEST_F(FakeRemainingTest, AnAliasWithItsOwnTextureIdSharesTheGLTextureUntilTheLa
 TEST_F(FakeRemainingTest, TheSameRenderTargetsTwiceChangeOnceUnlessForced)
 {
     RenderSurfaceHandle color = Color();
-    const RenderTargetSetup setup = Setup(color);
+    const RenderTargetSetup setup = gltest::OneColourTarget(color);
     m_Device->SetRenderTargets(setup);
     m_Device->SetRenderTargets(setup);
     EXPECT_EQ(TargetChanges(), 1);
@@ -95,7 +87,7 @@ TEST_F(FakeRemainingTest, TheSameRenderTargetsTwiceChangeOnceUnlessForced)
     m_Device->SetRenderTargets(forced);
     EXPECT_EQ(TargetChanges(), 2);
     EXPECT_FALSE(m_Device->GetFramebuffers()->IsPending()) << "a forced setup is bound at once";
-    m_Device->SetRenderTargets(Setup(m_Device->GetBackBufferColorSurface()));
+    m_Device->SetRenderTargets(gltest::OneColourTarget(m_Device->GetBackBufferColorSurface()));
     m_Device->BeforeDrawCall();
     m_Device->DestroyRenderSurface(color);
 }

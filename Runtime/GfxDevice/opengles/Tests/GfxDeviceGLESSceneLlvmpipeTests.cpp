@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GoldenImage.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/RenderTargetTestSupport.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
 #include "Runtime/Platform/Linux/Window/WindowServices.h"
@@ -172,18 +173,8 @@ TEST_P(SceneOnLlvmpipe, AnUploadedCheckerIsPointSampledTexelForTexel)
     GpuProgram* program = Build("UnlitTexture.glsl", "UnlitTextureES.glsl");
     ASSERT_NE(program, nullptr);
     ASSERT_TRUE(program->IsSupported());
-    // 4 x 4 texels, each its own colour; row 0 is the bottom row. The golden is written from this
-    // definition by Data/Goldens/WriteCheckerGolden.py.
     uint8_t texels[4][4][4];
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x)
-        {
-            const bool dark = (x + y) % 2 != 0;
-            texels[y][x][0] = uint8_t(dark ? 20 + 60 * x : 255);
-            texels[y][x][1] = uint8_t(dark ? 20 + 60 * y : 255);
-            texels[y][x][2] = uint8_t(dark ? 40 : 255);
-            texels[y][x][3] = 255;
-        }
+    gltest::FillCheckerTexels(texels);
     const TextureID texture = m_Device->CreateTextureID();
     m_Device->UploadTexture2D(texture, 2, texels, sizeof(texels), 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
     GfxSamplerDesc sampler = {};
@@ -303,17 +294,6 @@ TEST_P(SceneOnLlvmpipe, TheWorldMatrixOfAPerDrawBlockMovesTheDrawnTriangle)
     EXPECT_EQ(m_Device->GetWrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
 }
 
-RenderTargetSetup TargetSetup(RenderSurface* color, RenderSurface* depth)
-{
-    RenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
-    setup.color[0] = color;
-    setup.depth = depth;
-    setup.colorCount = 1;
-    setup.cubeFace = -1;
-    return setup;
-}
-
 constexpr int32_t kDepthWithStencil = 2;
 
 TEST_P(SceneOnLlvmpipe, TheBoundTargetsDepthIsCopiedIntoADepthTextureAndTheTargetStaysBound)
@@ -324,7 +304,7 @@ TEST_P(SceneOnLlvmpipe, TheBoundTargetsDepthIsCopiedIntoADepthTextureAndTheTarge
     RenderSurfaceHandle copy =
         m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 2, kDepthWithStencil, 0);
     ASSERT_TRUE(color && depth && copy);
-    m_Device->SetRenderTargets(TargetSetup(color, depth));
+    m_Device->SetRenderTargets(gltest::OneColourTarget(color, depth));
     m_Device->SetViewport({2, 3, 8, 9});
     const float black[4] = {0, 0, 0, 1};
     m_Device->Clear(3, black, 0.25f, 0);

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/EGLTestPlatform.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLProgramTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GoldenImage.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/RenderTargetTestSupport.h"
 #include "Runtime/Graphics/Formats/TextureFormat.h"
 #include "Runtime/Platform/Linux/Window/GLPlatform.h"
 #include "Runtime/Platform/Linux/Window/ScreenManagerLinux.h"
@@ -151,15 +152,7 @@ private:
         if (!program.program)
             return {};
         uint8_t texels[4][4][4];
-        for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 4; ++x)
-            {
-                const bool dark = (x + y) % 2 != 0;
-                texels[y][x][0] = uint8_t(dark ? 20 + 60 * x : 255);
-                texels[y][x][1] = uint8_t(dark ? 20 + 60 * y : 255);
-                texels[y][x][2] = uint8_t(dark ? 40 : 255);
-                texels[y][x][3] = 255;
-            }
+        gltest::FillCheckerTexels(texels);
         const TextureID texture = m_Device.CreateTextureID();
         m_Textures.push_back(texture);
         m_Device.UploadTexture2D(texture, 2, texels, sizeof(texels), 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);

@@ -3,6 +3,7 @@
 // library's heap, never through our allocator.
 
 #include "Runtime/Core/Benchmarks/PairedBenchmark.h"
+#include "Runtime/Graphics/Mesh/Tests/GridIndices.h"
 #include "Runtime/Graphics/Mesh/TriangleStripifier.h"
 
 #include <benchmark/benchmark.h>
@@ -13,21 +14,6 @@
 
 namespace
 {
-// 50 x 100 quads, two triangles each, wound one way.
-std::vector<uint32_t, MallocAllocator<uint32_t>> MakeGrid(uint32_t width, uint32_t height)
-{
-    std::vector<uint32_t, MallocAllocator<uint32_t>> indices;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            const uint32_t a = y * (width + 1) + x;
-            const uint32_t b = a + 1;
-            const uint32_t c = a + width + 1;
-            const uint32_t d = c + 1;
-            indices.insert(indices.end(), {a, c, b, b, c, d});
-        }
-    return indices;
-}
 
 void BM_StripifyGrid(benchmark::State& state)
 {
@@ -35,7 +21,7 @@ void BM_StripifyGrid(benchmark::State& state)
     meshopt_setAllocator(&std::malloc, &std::free);
     const uint32_t width = 50;
     const uint32_t height = 100;
-    const auto indices = MakeGrid(width, height);
+    const auto indices = MakeGridIndices<std::vector<uint32_t, MallocAllocator<uint32_t>>>(width, height);
     const size_t vertexCount = size_t(width + 1) * (height + 1);
     std::vector<uint32_t, MallocAllocator<uint32_t>> reference(meshopt_stripifyBound(indices.size()));
     dynamic_array<uint32_t> strip;

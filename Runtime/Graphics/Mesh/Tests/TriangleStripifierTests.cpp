@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/Mesh/Tests/GridIndices.h"
 #include "Runtime/Graphics/Mesh/TriangleStripifier.h"
 
 #include <gtest/gtest.h>
@@ -280,22 +281,6 @@ TEST(Stripify, RandomGridPatchesExpandToTheirOwnTriangles)
 
 namespace
 {
-// width x height quads wound one way, two triangles each.
-std::vector<uint32_t> MakeGridIndices(uint32_t width, uint32_t height)
-{
-    std::vector<uint32_t> indices;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            const uint32_t a = y * (width + 1) + x;
-            const uint32_t b = a + 1;
-            const uint32_t c = a + width + 1;
-            const uint32_t d = c + 1;
-            indices.insert(indices.end(), {a, c, b, b, c, d});
-        }
-    return indices;
-}
-
 // A patch with holes, flipped diagonals, a few triangles wound against the rest and degenerate ones, in
 // shuffled order with rotated starts.
 std::vector<uint32_t> MakeIrregularIndices(uint32_t width, uint32_t height, uint32_t seed)
@@ -376,8 +361,8 @@ TEST(Stripify, LargerMeshesKeepTheirRecordedStrips)
         uint64_t hash;
     };
     const Case cases[] = {
-        {"grid 50 x 100", MakeGridIndices(50, 100), 10199, 0x84573218380E68FCull},
-        {"grid 7 x 3", MakeGridIndices(7, 3), 52, 0x13C40EC9C48D336Dull},
+        {"grid 50 x 100", MakeGridIndices<std::vector<uint32_t>>(50, 100), 10199, 0x84573218380E68FCull},
+        {"grid 7 x 3", MakeGridIndices<std::vector<uint32_t>>(7, 3), 52, 0x13C40EC9C48D336Dull},
         {"irregular 40 x 30", MakeIrregularIndices(40, 30, 7), 4551, 0x91D22A3948E17E84ull},
         {"irregular 9 x 11", MakeIrregularIndices(9, 11, 99), 375, 0xF4229F05906E349Bull},
         {"torus 24 x 36", MakeTorusIndices(24, 36), 2614, 0x2EACF1A65039D8A7ull},

@@ -16,14 +16,6 @@ using namespace scenetest;
 
 namespace
 {
-size_t CountOf(const std::string& text, const std::string& fragment)
-{
-    size_t count = 0;
-    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
-        ++count;
-    return count;
-}
-
 int32_t s_Cleanups = 0;
 void CountCleanup()
 {
