@@ -85,8 +85,9 @@ private:
     static constexpr uint32_t kFalseSharingBytes = 128;
     static void* ReaderThread(void* userData);
     void RunReader();
-    // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it.
-    void WaitForWork();
+    // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it. Looks
+    // once in the given number of pauses, which grows while waiters take the requests themselves.
+    void WaitForWork(uint32_t& pausesPerLook);
     // Locks the queue once no waiter is taking it and it still holds work; false, unlocked, when it is empty.
     bool LockQueueWithWork();
     // The read itself, under the cache mutex; the resulting state.
@@ -124,6 +125,9 @@ private:
     Semaphore m_WakeUp;
     char m_PadWakeUp[kFalseSharingBytes];
     Thread m_Thread;
+    // The reader reads the stop request each time the queued count moves, and every read through the
+    // cache writes its file's position.
+    char m_PadThread[kFalseSharingBytes];
     OpenFileCache m_Cache;
     Mutex m_CacheMutex;
 };
