@@ -31,9 +31,10 @@ constexpr uint32_t kPausesPerLook = 4;
 // it looks ever less often, down to once in this many pauses (a few microseconds, less than a sleeping
 // reader takes to wake), until it finds a request nobody has taken.
 constexpr uint32_t kMaxPausesPerLook = 256;
-// When the queue lock is taken just as the reader goes for it, a waiter is most likely taking its own
-// request: the reader lets it be so many pauses before it looks again, rather than pull the lock's line
-// away while the waiter holds it.
+// When the queue lock is taken just as the reader goes for it while waiters read their own requests, a
+// waiter is most likely taking its own: the reader lets it be so many pauses before it looks again, rather
+// than pull the lock's line away while the waiter holds it. Otherwise the holder is a submitter about to
+// let go, and the reader tries again after one pause.
 constexpr uint32_t kBusyLockPauses = 8;
 // How long a thread tries for the queue mutex before it sleeps on it, in pause instructions (about a
 // microsecond).
@@ -86,9 +87,12 @@ void AsyncReadManager::WaitForWork(uint32_t& pausesPerLook)
         // The stop is looked at only here, off the path of every look.
         if (m_QueuedCount.load(std::memory_order_relaxed) != queuedCount && !m_Thread.IsQuitRequested())
         {
-            // Queued and already taken again: a waiter read it.
             queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
             round = 0;
+            // The count moves after the length: a request queued between the two looks is there now. Else
+            // it was queued and taken out again, by its waiter.
+            if (m_QueueLength.load(std::memory_order_relaxed) != 0)
+                return;
             pausesPerLook = std::min(pausesPerLook * 2, kMaxPausesPerLook);
         }
         for (uint32_t pause = 0; pause < pausesPerLook; ++pause)
@@ -103,8 +107,9 @@ void AsyncReadManager::WaitForWork(uint32_t& pausesPerLook)
     m_ReaderSleeping.store(false, std::memory_order_relaxed);
 }
 
-bool AsyncReadManager::LockQueueWithWork()
+bool AsyncReadManager::LockQueueWithWork(uint32_t pausesPerLook)
 {
+    uint32_t busyPauses = pausesPerLook > kPausesPerLook ? kBusyLockPauses : 1;
     // A waiter that reads its own request takes it out of the queue just after queueing it: the reader
     // gives it that moment and never sleeps on the lock, which would cost both a system call.
     for (uint32_t round = 0; round < kTakeDelayRounds; ++round)
@@ -113,7 +118,7 @@ bool AsyncReadManager::LockQueueWithWork()
     {
         if (m_QueueMutex.TryLock())
             return true;
-        for (uint32_t pause = 0; pause < kBusyLockPauses; ++pause)
+        for (uint32_t pause = 0; pause < busyPauses; ++pause)
             __builtin_ia32_pause();
     }
     return false;
@@ -128,7 +133,7 @@ void AsyncReadManager::RunReader()
     {
         // A post that finds the reader awake is left over and only makes a later sleep look once more.
         WaitForWork(pausesPerLook);
-        if (!LockQueueWithWork())
+        if (!LockQueueWithWork(pausesPerLook))
         {
             pausesPerLook = std::min(pausesPerLook * 2, kMaxPausesPerLook);
             continue;

@@ -89,7 +89,8 @@ private:
     // once in the given number of pauses, which grows while waiters take the requests themselves.
     void WaitForWork(uint32_t& pausesPerLook);
     // Locks the queue once no waiter is taking it and it still holds work; false, unlocked, when it is empty.
-    bool LockQueueWithWork();
+    // Backs off longer from a held lock while the reader looks seldom (waiters read their own requests).
+    bool LockQueueWithWork(uint32_t pausesPerLook);
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
     // The read the reader or a waiter makes of a request it took: a cancelled one fails unread.
