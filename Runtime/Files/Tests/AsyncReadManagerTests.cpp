@@ -375,6 +375,46 @@ TEST_F(AsyncReadTest, EveryRequestWakesASleepingReader)
     EXPECT_EQ(read.load(), kThreads * kRequests);
 }
 
+// After a run of requests their waiters read themselves, the reader looks at the queue seldom: requests
+// nobody waits for, queued at once or after a pause (while it still looks, or once it sleeps), are read
+// all the same, by the reader alone.
+TEST_F(AsyncReadTest, RequestsNobodyWaitsForAreReadAfterWaitersReadTheirOwn)
+{
+    std::string path = MakeFile("after", std::string(64, 'a'));
+    const std::chrono::microseconds kGaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(20),
+                                               std::chrono::microseconds(2000)};
+    char buffer[8] = {};
+    FileReadRequest request;
+    Fill(request, path, buffer, 8, 0);
+    int read = 0;
+    // A wake-up left over from an earlier sleep can hide a lost one: each gap is tried a few times.
+    for (int round = 0; round < 12; ++round)
+    {
+        std::chrono::microseconds gap = kGaps[round % 3];
+        for (int i = 0; i < 300; ++i)
+            QueueAndWait(request);
+        std::this_thread::sleep_for(gap);
+        for (int i = 0; i < 20; ++i)
+        {
+            buffer[0] = 0;
+            QueueRead(request);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (request.state.load() == kFileReadQueued)
+            {
+                ADD_FAILURE() << "still queued after a gap of " << gap.count() << " us, request " << i;
+                // Out of the queue before the request goes out of scope.
+                if (!TakeBackQueued(request))
+                    request.WaitUntilDone();
+                return;
+            }
+            read += request.state.load() == kFileReadDone && buffer[0] == 'a';
+        }
+    }
+    EXPECT_EQ(read, 12 * 20);
+}
+
 // Notes which thread read which offset, in the order of the reads.
 class ThreadRecordingBackend : public MinimalBackend
 {
