@@ -14,6 +14,11 @@ Mutex::~Mutex()
     pthread_mutex_destroy(&m_Mutex);
 }
 
+bool Mutex::TryLock()
+{
+    return pthread_mutex_trylock(&m_Mutex) == 0;
+}
+
 bool Mutex::IsLocked()
 {
     if (!TryLock())

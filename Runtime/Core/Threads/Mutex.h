@@ -16,7 +16,7 @@ public:
     void Lock() { pthread_mutex_lock(&m_Mutex); }
     void Unlock() { pthread_mutex_unlock(&m_Mutex); }
     // True when the lock was taken.
-    bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
+    bool TryLock();
     // True while another thread holds the lock; the holder itself gets false (the lock is recursive).
     bool IsLocked();
     // Waits until the current holder lets go.
