@@ -126,8 +126,8 @@ private:
     Semaphore m_WakeUp;
     char m_PadWakeUp[kFalseSharingBytes];
     Thread m_Thread;
-    // The reader reads the stop request each time the queued count moves, and every read through the
-    // cache writes its file's position.
+    // The reader reads the stop request each time the queued count moves, and every read through the cache
+    // writes its file's position: on one line, each would slow the other.
     char m_PadThread[kFalseSharingBytes];
     OpenFileCache m_Cache;
     Mutex m_CacheMutex;
