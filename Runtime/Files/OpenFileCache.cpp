@@ -116,8 +116,14 @@ File* OpenFileCache::OpenVictim(const EngineString& path, uint32_t now)
         m_Files[victim].Close();
     if (m_Files[victim].Open(path, kFileOpenRead, 0))
     {
+        // Copied, never shared: a path over text its caller owns may change or go while the slot stays.
+        // Without its copy (out of memory, reported) the slot could not be told apart and is left free.
+        if (!m_Paths[victim].Assign(path.data(), path.size()))
+        {
+            FreeSlot(victim);
+            return nullptr;
+        }
         m_LastUse[victim] = now;
-        m_Paths[victim] = path;
         m_LastHit = victim;
         return &m_Files[victim];
     }

@@ -139,6 +139,26 @@ TEST_F(AsyncReadTest, AReusedSlotServesOnlyTheFileNowInIt)
     EXPECT_EQ(CachedPaths(), expected);
 }
 
+// A request's path may be text its owner keeps and changes (a reference): the slot holds its own copy of
+// the text it was opened with, so the changed text names the other file and is read from it.
+TEST_F(AsyncReadTest, ACachedPathIsTheTextItWasOpenedWith)
+{
+    std::string first = MakeFile("text1", "first");
+    std::string second = MakeFile("text2", "other");
+    std::string text = first;
+    char buffer[5] = {};
+    FileReadRequest request;
+    Fill(request, first, buffer, 5, 0);
+    request.path = EngineString::Reference(text.c_str(), uint32_t(text.size()));
+    ReadSync(request);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    text.replace(0, text.size(), second);
+    ReadSync(request);
+    EXPECT_EQ(request.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(buffer, 5), "other");
+    EXPECT_EQ(CachedPaths(), (std::vector<std::string>{first, second}));
+}
+
 // Path texts as long as the steps of the cache's comparison change (words, blocks, a block overlapping the
 // one before), differing in one byte after the shared prefix, in the middle or last, or one byte longer:
 // none is taken for another, and each finds its own file again.
