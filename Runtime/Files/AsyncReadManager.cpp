@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr uint32_t kInitialQueueCapacity = 16;
@@ -21,8 +23,19 @@ constexpr uint32_t kPauseOnlyRounds = 256;
 // How long the reader lets a new request lie before it takes the queue, in pause instructions (tens of
 // nanoseconds): longer delays the hand-off more than it spares the waiters that read their own.
 constexpr uint32_t kTakeDelayRounds = 2;
-// The reader looks at the queue's length once every so many pauses while it looks for work.
+// The reader looks at the queue's length once every so many pauses while it looks for work, when it
+// reads the requests itself.
 constexpr uint32_t kPausesPerLook = 4;
+// Every look at the queue's line takes it from the submitter's processor, and the submitter's next change
+// of it waits to get it back. While waiters read their own requests the reader's looks only cost them, so
+// it looks ever less often, down to once in this many pauses (a few microseconds, less than a sleeping
+// reader takes to wake), until it finds a request nobody has taken.
+constexpr uint32_t kMaxPausesPerLook = 256;
+// When the queue lock is taken just as the reader goes for it while waiters read their own requests, a
+// waiter is most likely taking its own: the reader lets it be so many pauses before it looks again, rather
+// than pull the lock's line away while the waiter holds it. Otherwise the holder is a submitter about to
+// let go, and the reader tries again after one pause.
+constexpr uint32_t kBusyLockPauses = 8;
 // How long a thread tries for the queue mutex before it sleeps on it, in pause instructions (about a
 // microsecond).
 constexpr uint32_t kLockSpinRounds = 64;
@@ -62,22 +75,27 @@ void* AsyncReadManager::ReaderThread(void* userData)
     return nullptr;
 }
 
-void AsyncReadManager::WaitForWork()
+void AsyncReadManager::WaitForWork(uint32_t& pausesPerLook)
 {
     // Waking a sleeping thread costs more than a block read from the page cache: the reader looks for work
     // a moment before it sleeps, and a request queued meanwhile is taken without any system call.
     uint32_t queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
-    for (uint32_t round = 0; round < kIdleSpinRounds; round += kPausesPerLook)
+    for (uint32_t round = 0; round < kIdleSpinRounds; round += pausesPerLook)
     {
         if (m_QueueLength.load(std::memory_order_relaxed) != 0)
             return;
-        // The stop is looked at only here, off the path of every look: it lies beside the file cache.
+        // The stop is looked at only here, off the path of every look.
         if (m_QueuedCount.load(std::memory_order_relaxed) != queuedCount && !m_Thread.IsQuitRequested())
         {
             queuedCount = m_QueuedCount.load(std::memory_order_relaxed);
             round = 0;
+            // The count moves after the length: a request queued between the two looks is there now. Else
+            // it was queued and taken out again, by its waiter.
+            if (m_QueueLength.load(std::memory_order_relaxed) != 0)
+                return;
+            pausesPerLook = std::min(pausesPerLook * 2, kMaxPausesPerLook);
         }
-        for (uint32_t pause = 0; pause < kPausesPerLook; ++pause)
+        for (uint32_t pause = 0; pause < pausesPerLook; ++pause)
             __builtin_ia32_pause();
     }
     // The flag is raised before the last look and a submitter looks at it after queueing, with a full fence
@@ -89,8 +107,9 @@ void AsyncReadManager::WaitForWork()
     m_ReaderSleeping.store(false, std::memory_order_relaxed);
 }
 
-bool AsyncReadManager::LockQueueWithWork()
+bool AsyncReadManager::LockQueueWithWork(uint32_t pausesPerLook)
 {
+    uint32_t busyPauses = pausesPerLook > kPausesPerLook ? kBusyLockPauses : 1;
     // A waiter that reads its own request takes it out of the queue just after queueing it: the reader
     // gives it that moment and never sleeps on the lock, which would cost both a system call.
     for (uint32_t round = 0; round < kTakeDelayRounds; ++round)
@@ -99,7 +118,8 @@ bool AsyncReadManager::LockQueueWithWork()
     {
         if (m_QueueMutex.TryLock())
             return true;
-        __builtin_ia32_pause();
+        for (uint32_t pause = 0; pause < busyPauses; ++pause)
+            __builtin_ia32_pause();
     }
     return false;
 }
@@ -108,12 +128,19 @@ void AsyncReadManager::RunReader()
 {
     dynamic_array<FileReadRequest*> taken(kLabelFile);
     taken.reserve(kInitialQueueCapacity);
+    uint32_t pausesPerLook = kPausesPerLook;
     while (!m_Thread.IsQuitRequested())
     {
         // A post that finds the reader awake is left over and only makes a later sleep look once more.
-        WaitForWork();
-        if (!LockQueueWithWork())
+        WaitForWork(pausesPerLook);
+        if (!LockQueueWithWork(pausesPerLook))
+        {
+            pausesPerLook = std::min(pausesPerLook * 2, kMaxPausesPerLook);
             continue;
+        }
+        // Requests nobody takes back are the reader's to read: it looks for them at once again.
+        if (!m_Queue.empty())
+            pausesPerLook = kPausesPerLook;
         for (FileReadRequest* request : m_Queue)
             taken.push_back(request);
         m_Queue.resize_uninitialized(0);

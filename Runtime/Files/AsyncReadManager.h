@@ -85,10 +85,12 @@ private:
     static constexpr uint32_t kFalseSharingBytes = 128;
     static void* ReaderThread(void* userData);
     void RunReader();
-    // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it.
-    void WaitForWork();
+    // Returns when the queue may hold work (or a stop is asked for); sleeps only after a look for it. Looks
+    // once in the given number of pauses, which grows while waiters take the requests themselves.
+    void WaitForWork(uint32_t& pausesPerLook);
     // Locks the queue once no waiter is taking it and it still holds work; false, unlocked, when it is empty.
-    bool LockQueueWithWork();
+    // Backs off longer from a held lock while the reader looks seldom (waiters read their own requests).
+    bool LockQueueWithWork(uint32_t pausesPerLook);
     // The read itself, under the cache mutex; the resulting state.
     int32_t ReadThroughCache(FileReadRequest& request);
     // The read the reader or a waiter makes of a request it took: a cancelled one fails unread.
@@ -124,6 +126,9 @@ private:
     Semaphore m_WakeUp;
     char m_PadWakeUp[kFalseSharingBytes];
     Thread m_Thread;
+    // The reader reads the stop request each time the queued count moves, and every read through the cache
+    // writes its file's position: on one line, each would slow the other.
+    char m_PadThread[kFalseSharingBytes];
     OpenFileCache m_Cache;
     Mutex m_CacheMutex;
 };

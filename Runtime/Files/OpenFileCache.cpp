@@ -5,10 +5,67 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace
 {
 constexpr int32_t kOpenFailedLine = 56;
+
+// Equal lengths and bytes, compared inline in the widest loads that stay inside both texts, the last
+// ones first: paths in one folder differ in their last characters, so a slot holding a neighbour of the
+// path is told apart at the first compare.
+inline bool SameText(const EngineString& a, const EngineString& b)
+{
+    uint32_t length = a.size();
+    if (length != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (length >= 16)
+    {
+        auto sameBlock = [x, y](uint32_t at)
+        {
+            __m128i blockX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at));
+            __m128i blockY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(blockX, blockY)) == 0xFFFF;
+        };
+        // The last block may overlap the ones before it.
+        if (!sameBlock(length - 16))
+            return false;
+        for (uint32_t at = 0; at + 16 < length; at += 16)
+        {
+            if (!sameBlock(at))
+                return false;
+        }
+        return true;
+    }
+    if (length >= 4)
+    {
+        auto sameWord = [x, y](uint32_t at)
+        {
+            uint32_t wordX;
+            uint32_t wordY;
+            std::memcpy(&wordX, x + at, 4);
+            std::memcpy(&wordY, y + at, 4);
+            return wordX == wordY;
+        };
+        if (!sameWord(length - 4))
+            return false;
+        for (uint32_t at = 0; at + 4 < length; at += 4)
+        {
+            if (!sameWord(at))
+                return false;
+        }
+        return true;
+    }
+    for (uint32_t at = 0; at < length; ++at)
+    {
+        if (x[at] != y[at])
+            return false;
+    }
+    return true;
 }
+} // namespace
 
 OpenFileCache::OpenFileCache(MemoryLabel label) : m_Label(label) {}
 
@@ -23,14 +80,32 @@ File* OpenFileCache::Get(const EngineString& path)
     // Free slots hold the empty path and no file: an empty path must not match them.
     if (path.empty())
         return nullptr;
+    // No two slots hold one text (a slot takes a text only after a look found it nowhere), so the slot of
+    // the last hit, when it matches, is the first match in slot order too.
+    int32_t slot = m_LastHit;
+    if (!SameText(m_Paths[slot], path))
+    {
+        slot = FindSlot(path);
+        if (slot < 0)
+            return OpenVictim(path, now);
+        m_LastHit = slot;
+    }
+    m_LastUse[slot] = now;
+    return &m_Files[slot];
+}
+
+int32_t OpenFileCache::FindSlot(const EngineString& path) const
+{
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
     {
-        if (m_Paths[slot] == path)
-        {
-            m_LastUse[slot] = now;
-            return &m_Files[slot];
-        }
+        if (SameText(m_Paths[slot], path))
+            return slot;
     }
+    return -1;
+}
+
+File* OpenFileCache::OpenVictim(const EngineString& path, uint32_t now)
+{
     int32_t victim = 0;
     for (int32_t slot = 1; slot < kSlotCount; ++slot)
     {
@@ -41,8 +116,15 @@ File* OpenFileCache::Get(const EngineString& path)
         m_Files[victim].Close();
     if (m_Files[victim].Open(path, kFileOpenRead, 0))
     {
+        // Copied, never shared: a path over text its caller owns may change or go while the slot stays.
+        // Without its copy (out of memory, reported) the slot could not be told apart and is left free.
+        if (!m_Paths[victim].Assign(path.data(), path.size()))
+        {
+            FreeSlot(victim);
+            return nullptr;
+        }
         m_LastUse[victim] = now;
-        m_Paths[victim] = path;
+        m_LastHit = victim;
         return &m_Files[victim];
     }
     EngineString message = FormatString("Could not open file %s for read", path.c_str());
@@ -61,15 +143,12 @@ void OpenFileCache::FreeSlot(int32_t slot)
 
 bool OpenFileCache::Close(const EngineString& path)
 {
-    for (int32_t slot = 0; slot < kSlotCount; ++slot)
-    {
-        if (!m_Paths[slot].empty() && m_Paths[slot] == path)
-        {
-            FreeSlot(slot);
-            return true;
-        }
-    }
-    return false;
+    // A free slot's empty text matches an empty path but holds no file.
+    int32_t slot = path.empty() ? -1 : FindSlot(path);
+    if (slot < 0)
+        return false;
+    FreeSlot(slot);
+    return true;
 }
 
 void OpenFileCache::CloseAll()

@@ -31,6 +31,9 @@ public:
     const EngineString& SlotPath(int32_t slot) const { return m_Paths[slot]; }
 
 private:
+    // The slot opened with exactly this text, or -1.
+    int32_t FindSlot(const EngineString& path) const;
+    File* OpenVictim(const EngineString& path, uint32_t now);
     void FreeSlot(int32_t slot);
 
     MemoryLabel m_Label;
@@ -38,4 +41,7 @@ private:
     EngineString m_Paths[kSlotCount];
     uint32_t m_LastUse[kSlotCount] = {};
     uint32_t m_UseCounter = 0;
+    // The slot of the last hit, looked at first: a source reads many blocks of one file in a row. Any slot
+    // may be named here, as its text is compared all the same.
+    int32_t m_LastHit = 0;
 };

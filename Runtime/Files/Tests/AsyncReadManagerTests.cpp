@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -101,6 +102,96 @@ TEST_F(AsyncReadTest, RequestsForOneFileShareItsSlot)
     EXPECT_TRUE(CachedPaths().empty());
     ReadSync(b);
     EXPECT_EQ(b.state.load(), kFileReadFailed);
+}
+
+// Files of one folder named apart by their last characters, so that only the last bytes of equally long
+// path texts tell the slots apart: a slot closed, or taken over by another file, serves only the file it
+// holds now, whichever slot was hit last.
+TEST_F(AsyncReadTest, AReusedSlotServesOnlyTheFileNowInIt)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 11; ++i)
+        paths.push_back(MakeFile("slot" + std::to_string(10 + i), "bytes of " + std::to_string(10 + i)));
+    auto read = [&](int file)
+    {
+        char buffer[11] = {};
+        FileReadRequest request;
+        Fill(request, paths[file], buffer, 11, 0);
+        QueueAndWait(request);
+        EXPECT_EQ(request.state.load(), kFileReadDone);
+        return std::string(buffer, 11);
+    };
+    auto bytes = [](int file) { return "bytes of " + std::to_string(10 + file); };
+    // File 0's slot, freed by path, goes to file 1; file 0 is opened anew in the next free slot.
+    EXPECT_EQ(read(0), bytes(0));
+    CloseCachedFile(EngineString(paths[0].c_str()));
+    EXPECT_EQ(read(1), bytes(1));
+    EXPECT_EQ(read(0), bytes(0));
+    for (int i = 2; i < 10; ++i)
+        EXPECT_EQ(read(i), bytes(i));
+    // Every slot is full; file 0 is used again, so file 10 replaces file 1, and file 1 then file 2.
+    EXPECT_EQ(read(0), bytes(0));
+    EXPECT_EQ(read(10), bytes(10));
+    EXPECT_EQ(read(1), bytes(1));
+    EXPECT_EQ(read(10), bytes(10));
+    std::vector<std::string> expected = paths;
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(CachedPaths(), expected);
+}
+
+// A request's path may be text its owner keeps and changes (a reference): the slot holds its own copy of
+// the text it was opened with, so the changed text names the other file and is read from it.
+TEST_F(AsyncReadTest, ACachedPathIsTheTextItWasOpenedWith)
+{
+    std::string first = MakeFile("text1", "first");
+    std::string second = MakeFile("text2", "other");
+    std::string text = first;
+    char buffer[5] = {};
+    FileReadRequest request;
+    Fill(request, first, buffer, 5, 0);
+    request.path = EngineString::Reference(text.c_str(), uint32_t(text.size()));
+    ReadSync(request);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    text.replace(0, text.size(), second);
+    ReadSync(request);
+    EXPECT_EQ(request.state.load(), kFileReadDone);
+    EXPECT_EQ(std::string(buffer, 5), "other");
+    EXPECT_EQ(CachedPaths(), (std::vector<std::string>{first, second}));
+}
+
+// Path texts as long as the steps of the cache's comparison change (words, blocks, a block overlapping the
+// one before), differing in one byte after the shared prefix, in the middle or last, or one byte longer:
+// none is taken for another, and each finds its own file again.
+TEST_F(VirtualFileSystemTest, CachedPathsDifferingInOneByteAreDifferentFiles)
+{
+    MinimalBackend backend("cmp:");
+    ASSERT_TRUE(Vfs().AddBackend(&backend));
+    {
+        OpenFileCache cache(kLabelFile);
+        for (uint32_t length : {5u, 7u, 8u, 9u, 15u, 16u, 17u, 20u, 31u, 32u, 33u, 48u, 50u})
+        {
+            std::string path = "cmp:" + std::string(length - 4, 'p');
+            std::vector<std::string> others = {path + "p"};
+            for (uint32_t at : {4u, length / 2, length - 1})
+            {
+                std::string other = path;
+                other[std::max(at, 4u)] = 'q';
+                others.push_back(other);
+            }
+            for (const std::string& other : others)
+            {
+                cache.CloseAll();
+                File* first = cache.Get(EngineString(path.c_str()));
+                File* second = cache.Get(EngineString(other.c_str()));
+                ASSERT_NE(first, nullptr);
+                ASSERT_NE(second, nullptr);
+                EXPECT_NE(first, second) << path << " taken for " << other;
+                EXPECT_EQ(cache.Get(EngineString(path.c_str())), first) << path;
+                EXPECT_EQ(cache.Get(EngineString(other.c_str())), second) << other;
+            }
+        }
+    }
+    EXPECT_TRUE(Vfs().RemoveBackend(&backend));
 }
 
 TEST_F(AsyncReadTest, ShortReadsAndFailures)
@@ -302,6 +393,46 @@ TEST_F(AsyncReadTest, EveryRequestWakesASleepingReader)
         thread.join();
     EXPECT_EQ(stuck.load(), 0);
     EXPECT_EQ(read.load(), kThreads * kRequests);
+}
+
+// After a run of requests their waiters read themselves, the reader looks at the queue seldom: requests
+// nobody waits for, queued at once or after a pause (while it still looks, or once it sleeps), are read
+// all the same, by the reader alone.
+TEST_F(AsyncReadTest, RequestsNobodyWaitsForAreReadAfterWaitersReadTheirOwn)
+{
+    std::string path = MakeFile("after", std::string(64, 'a'));
+    const std::chrono::microseconds kGaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(20),
+                                               std::chrono::microseconds(2000)};
+    char buffer[8] = {};
+    FileReadRequest request;
+    Fill(request, path, buffer, 8, 0);
+    int read = 0;
+    // A wake-up left over from an earlier sleep can hide a lost one: each gap is tried a few times.
+    for (int round = 0; round < 12; ++round)
+    {
+        std::chrono::microseconds gap = kGaps[round % 3];
+        for (int i = 0; i < 300; ++i)
+            QueueAndWait(request);
+        std::this_thread::sleep_for(gap);
+        for (int i = 0; i < 20; ++i)
+        {
+            buffer[0] = 0;
+            QueueRead(request);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (request.state.load() == kFileReadQueued)
+            {
+                ADD_FAILURE() << "still queued after a gap of " << gap.count() << " us, request " << i;
+                // Out of the queue before the request goes out of scope.
+                if (!TakeBackQueued(request))
+                    request.WaitUntilDone();
+                return;
+            }
+            read += request.state.load() == kFileReadDone && buffer[0] == 'a';
+        }
+    }
+    EXPECT_EQ(read, 12 * 20);
 }
 
 // Notes which thread read which offset, in the order of the reads.
