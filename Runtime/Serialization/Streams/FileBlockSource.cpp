@@ -103,8 +103,9 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
     }
     FileReadRequest& request = m_Requests[chosen];
     // A prefetch the background reader has not started yet is read here at once: waiting for a thread
-    // that still has to wake up would make prefetching slower than reading on demand.
-    if (!readNow)
+    // that still has to wake up would make prefetching slower than reading on demand. (A block read ahead
+    // from the page cache is done already, and costs no call here.)
+    if (!readNow && IsSlotInFlight(chosen))
     {
         if (TakeBackQueued(request))
             ReadSync(request);
