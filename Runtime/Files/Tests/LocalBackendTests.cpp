@@ -196,8 +196,8 @@ TEST_F(LocalBackendTest, AReadThatMustNotWaitServesCachedBytesOfReadOnlyFilesWho
         uint64_t size;
         bool served;
     };
-    for (const Case& c : {Case{kFileOpenRead, 5, 3, true}, Case{kFileOpenRead, 7, 8, false},
-                          Case{kFileOpenReadWrite, 5, 3, false}})
+    for (const Case& c :
+         {Case{kFileOpenRead, 5, 3, true}, Case{kFileOpenRead, 7, 8, false}, Case{kFileOpenReadWrite, 5, 3, false}})
     {
         FileHandle handle;
         ASSERT_TRUE(handle.Open(Path("f").c_str(), c.mode));
