@@ -8,6 +8,14 @@
 
 #include <cstring>
 
+namespace
+{
+// Plain reads ahead between two looks whether the file's bytes are in memory. A look costs more than a
+// plain read (the kernel takes it through a slower call): one in 32 keeps that small, and a file that
+// leaves the page cache is noticed within 32 blocks.
+constexpr uint32_t kAheadReadsPerLook = 31;
+} // namespace
+
 FileBlockSource::FileBlockSource(MemoryLabel label, const char* path, uint32_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize), m_Path(GetAbsolutePath(EngineString(path))), m_Prefetch(prefetch)
 {
@@ -126,7 +134,24 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
 
     int other = 1 - chosen;
     if (m_Prefetch && !IsSlotInFlight(other) && m_Slots[other].blockIndex != int32_t(blockIndex + 1))
-        ReadBlock(blockIndex + 1, other, false);
+        ReadAhead(blockIndex + 1, other);
+}
+
+void FileBlockSource::ReadAhead(uint32_t blockIndex, int slot)
+{
+    // Bytes the last look found in memory are read on, plainly, until the next look: asking whether they
+    // still are costs a read more than a plain one does.
+    if (m_AheadCached && m_AheadReadsUntilLook != 0)
+    {
+        if (ReadBlock(blockIndex, slot, true))
+            --m_AheadReadsUntilLook;
+        return;
+    }
+    if (!ReadBlock(blockIndex, slot, false))
+        return;
+    // Once the device is needed, every block ahead looks again.
+    m_AheadCached = !IsSlotInFlight(slot);
+    m_AheadReadsUntilLook = kAheadReadsPerLook;
 }
 
 void FileBlockSource::UnlockCacheBlock(uint32_t blockIndex)

@@ -3,7 +3,9 @@
 // The block source of serialized files: two block buffers of one file, each with its own read request.
 // Blocks are read synchronously on the thread that locks them; with prefetch on, locking block i also
 // reads block i + 1 into the other buffer ahead of need: at once when the file's bytes are in memory
-// (the page cache), else through the background reader. Large reads bypass both buffers.
+// (the page cache), else through the background reader, which reads it while this thread works on
+// block i. Whether the bytes are in memory is looked at once every so many blocks while they are, and
+// at every block while they are not. Large reads bypass both buffers.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -46,6 +48,8 @@ private:
     // Synchronous: read on this thread. Else ahead of need: on this thread when the bytes are in memory,
     // else queued to the background reader.
     bool ReadBlock(uint32_t blockIndex, int slot, bool synchronous);
+    // Block i + 1 into the other slot, the way the last look at the file's bytes chose.
+    void ReadAhead(uint32_t blockIndex, int slot);
     void Discard(int slot);
 
     MemoryLabel m_Label;
@@ -57,4 +61,7 @@ private:
     FileReadRequest m_Requests[2];
     FileReadRequest m_DirectRequest;
     uint32_t m_BlockReads = 0;
+    // Whether the last block read ahead came from memory, and the reads ahead left before the next look.
+    bool m_AheadCached = false;
+    uint32_t m_AheadReadsUntilLook = 0;
 };
