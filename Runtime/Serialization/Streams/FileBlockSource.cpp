@@ -82,6 +82,23 @@ void FileBlockSource::Discard(int slot)
     m_Slots[slot].lockCount = 0;
 }
 
+inline void FileBlockSource::ReadAhead(uint32_t blockIndex, int slot)
+{
+    // Bytes the last look found in memory are read on, plainly, until the next look: asking whether they
+    // still are costs a read more than a plain one does.
+    if (m_AheadCached && m_AheadReadsUntilLook != 0)
+    {
+        if (ReadBlock(blockIndex, slot, true))
+            --m_AheadReadsUntilLook;
+        return;
+    }
+    if (!ReadBlock(blockIndex, slot, false))
+        return;
+    // Once the device is needed, every block ahead looks again.
+    m_AheadCached = !IsSlotInFlight(slot);
+    m_AheadReadsUntilLook = kAheadReadsPerLook;
+}
+
 void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
 {
     int chosen = -1;
@@ -135,23 +152,6 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
     int other = 1 - chosen;
     if (m_Prefetch && !IsSlotInFlight(other) && m_Slots[other].blockIndex != int32_t(blockIndex + 1))
         ReadAhead(blockIndex + 1, other);
-}
-
-void FileBlockSource::ReadAhead(uint32_t blockIndex, int slot)
-{
-    // Bytes the last look found in memory are read on, plainly, until the next look: asking whether they
-    // still are costs a read more than a plain one does.
-    if (m_AheadCached && m_AheadReadsUntilLook != 0)
-    {
-        if (ReadBlock(blockIndex, slot, true))
-            --m_AheadReadsUntilLook;
-        return;
-    }
-    if (!ReadBlock(blockIndex, slot, false))
-        return;
-    // Once the device is needed, every block ahead looks again.
-    m_AheadCached = !IsSlotInFlight(slot);
-    m_AheadReadsUntilLook = kAheadReadsPerLook;
 }
 
 void FileBlockSource::UnlockCacheBlock(uint32_t blockIndex)
