@@ -84,8 +84,8 @@ void FileBlockSource::Discard(int slot)
 
 inline void FileBlockSource::ReadAhead(uint32_t blockIndex, int slot)
 {
-    // Bytes the last look found in memory are read on, plainly, until the next look: asking whether they
-    // still are costs a read more than a plain one does.
+    // Bytes the last look found in memory are read on plainly until the next look: a read that asks
+    // whether they still are is dearer than a plain one.
     if (m_AheadCached && m_AheadReadsUntilLook != 0)
     {
         if (ReadBlock(blockIndex, slot, true))
