@@ -62,7 +62,8 @@ protected:
 };
 
 // The local disk under one folder, as a device whose bytes are never in memory: every read ahead goes to
-// the background reader. One offset can be made slow, to hold that read in flight for a while.
+// the background reader. One offset can be made slow, to hold that read in flight for a while, or until
+// the test releases it.
 class DeviceBackend : public LocalBackend
 {
 public:
@@ -80,6 +81,8 @@ public:
             }
             slowStarted.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            while (!slowReleased.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         bool read = LocalBackend::ReadAt(entry, offset, size, buffer, count);
         if (slow)
@@ -102,6 +105,7 @@ public:
     std::atomic<int64_t> slowOffset{-1};
     std::atomic<bool> slowStarted{false};
     std::atomic<bool> slowFinished{false};
+    std::atomic<bool> slowReleased{true};
 
 private:
     std::string m_Folder;
@@ -385,15 +389,27 @@ TEST_F(DeviceFileBlockSourceTest, AheadOfADeviceTheBackgroundReaderReadsWhileThe
 TEST_F(DeviceFileBlockSourceTest, ClosingWaitsForAPrefetchBeingRead)
 {
     m_Device.slowOffset.store(kBlock);
+    m_Device.slowReleased.store(false);
+    std::thread releaser;
     {
         FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, true);
         uint8_t* begin = nullptr;
         uint8_t* end = nullptr;
         source.LockCacheBlock(0, &begin, &end);
         source.UnlockCacheBlock(0);
-        ASSERT_TRUE(m_Device.WaitForSlowRead());
+        bool started = m_Device.WaitForSlowRead();
+        if (!started)
+            m_Device.slowReleased.store(true); // a failure must not hang the close
+        ASSERT_TRUE(started);
         EXPECT_TRUE(source.IsSlotInFlight(0));
+        releaser = std::thread(
+            [this]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                m_Device.slowReleased.store(true);
+            });
     }
     // Had it returned earlier, the reader would be writing into freed buffers.
     EXPECT_TRUE(m_Device.slowFinished.load());
+    releaser.join();
 }
