@@ -239,6 +239,20 @@ void BM_BlockReadsPrefetchOnVsOff64MiB(benchmark::State& state)
 }
 BENCHMARK(BM_BlockReadsPrefetchOnVsOff64MiB)->Unit(benchmark::kMillisecond);
 
+// Two sources without prefetch, as above: how far two equal sources differ in one run (their buffers lie
+// apart, and memory placement alone moves a copy by a percent), the floor the row above is read against.
+void BM_BlockReadsPrefetchOffVsOff64MiB(benchmark::State& state)
+{
+    FileBlockSource first(kLabelFile, File().path.c_str(), kFileBlock, false);
+    FileBlockSource second(kLabelFile, File().path.c_str(), kFileBlock, false);
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+        pair.Sample([&] { ReadBlockwise(first, out); }, [&] { ReadBlockwise(second, out); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
+}
+BENCHMARK(BM_BlockReadsPrefetchOffVsOff64MiB)->Unit(benchmark::kMillisecond);
+
 // A file on a slow device: the local disk under one folder, whose bytes are never in memory and whose
 // every read first waits as a device would (a sleep, not a busy loop: the waiting thread frees its core).
 class SlowDeviceBackend : public LocalBackend
