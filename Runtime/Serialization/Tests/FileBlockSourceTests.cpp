@@ -286,8 +286,8 @@ TEST_F(FileBlockSourceTest, FilesOf4GiBOrMoreAreRefused)
 
 TEST_F(FileBlockSourceTest, ReadsWithPrefetchDeliverTheBytesOfReadsWithout)
 {
-    // Enough blocks for the source to weigh reading ahead against reading on demand and to switch
-    // between them more than once.
+    // Enough blocks for the source to look many times whether the bytes ahead are in memory, and to read
+    // plainly between the looks.
     constexpr uint32_t kBlocks = 600;
     constexpr uint32_t kSize = kBlock * kBlocks + 123;
     std::vector<uint8_t> bytes(kSize);
