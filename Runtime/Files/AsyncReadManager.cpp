@@ -277,6 +277,16 @@ void AsyncReadManager::ReadSync(FileReadRequest& request)
     request.state.store(ReadThroughCache(request));
 }
 
+bool AsyncReadManager::ReadSyncIfCached(FileReadRequest& request)
+{
+    MutexLock lock(m_CacheMutex);
+    File* file = m_Cache.Get(request.path);
+    if (file == nullptr || !file->ReadAtIfCached(request.offset, request.buffer, request.size))
+        return false;
+    request.state.store(kFileReadDone);
+    return true;
+}
+
 void AsyncReadManager::SetRequestState(FileReadRequest& request, int32_t state)
 {
     LockQueue();
@@ -370,6 +380,11 @@ void ReadSync(FileReadRequest& request)
         g_AsyncReadManager->ReadSync(request);
     else
         request.state.store(kFileReadFailed);
+}
+
+bool ReadSyncIfCached(FileReadRequest& request)
+{
+    return g_AsyncReadManager != nullptr && g_AsyncReadManager->ReadSyncIfCached(request);
 }
 
 void CloseCachedFile(const EngineString& path)

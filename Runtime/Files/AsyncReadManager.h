@@ -69,6 +69,9 @@ public:
     bool TakeBackQueued(FileReadRequest& request);
     // Serves the request on the calling thread; its state is done or failed on return.
     void ReadSync(FileReadRequest& request);
+    // Serves the request on the calling thread only when its file's back end has the bytes in memory:
+    // true with the state done; false, the state unchanged, when it would have to wait for a device.
+    bool ReadSyncIfCached(FileReadRequest& request);
     void SetRequestState(FileReadRequest& request, int32_t state);
     // Forget the cached file opened with exactly this path text (call before deleting, moving or
     // replacing it).
@@ -141,5 +144,6 @@ AsyncReadManager* GetAsyncReadManager();
 void QueueRead(FileReadRequest& request);
 bool TakeBackQueued(FileReadRequest& request);
 void ReadSync(FileReadRequest& request);
+bool ReadSyncIfCached(FileReadRequest& request);
 void CloseCachedFile(const EngineString& path);
 void CloseAllCachedFiles();

@@ -115,6 +115,14 @@ uint64_t File::ReadAt(uint64_t offset, void* destination, uint32_t count)
     return bytesRead;
 }
 
+bool File::ReadAtIfCached(uint64_t offset, void* destination, uint32_t count)
+{
+    if (m_Handle == nullptr || !m_Handle->ReadAtIfCached(offset, count, destination))
+        return false;
+    m_Position = offset + count;
+    return true;
+}
+
 bool File::WriteAt(uint64_t offset, const void* source, uint32_t count)
 {
     uint64_t bytesWritten = 0;

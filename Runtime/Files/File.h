@@ -36,6 +36,9 @@ public:
     // written either way.
     bool Write(const void* source, uint32_t count);
     uint64_t ReadAt(uint64_t offset, void* destination, uint32_t count);
+    // All count bytes when the back end has them in memory (true, the position after them); else false,
+    // the destination undefined and the position unchanged: ReadAt is needed.
+    bool ReadAtIfCached(uint64_t offset, void* destination, uint32_t count);
     bool WriteAt(uint64_t offset, const void* source, uint32_t count);
     bool Lock(LockMode mode);
     uint64_t GetLength();

@@ -36,6 +36,11 @@ bool FileHandle::ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* 
     return m_Entry.operations != nullptr && m_Entry.operations->ReadAt(m_Entry, offset, size, buffer, count);
 }
 
+bool FileHandle::ReadAtIfCached(uint64_t offset, uint64_t size, void* buffer)
+{
+    return m_Entry.operations != nullptr && m_Entry.operations->ReadAtIfCached(m_Entry, offset, size, buffer);
+}
+
 bool FileHandle::Write(uint64_t size, const void* data, uint64_t* count)
 {
     return m_Entry.operations != nullptr && m_Entry.operations->Write(m_Entry, size, data, count);

@@ -17,6 +17,7 @@ public:
     bool Open(const char* path, FileOpenMode mode, uint32_t flags = 0);
     bool Read(uint64_t size, void* buffer, uint64_t* count);
     bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* count);
+    bool ReadAtIfCached(uint64_t offset, uint64_t size, void* buffer);
     bool Write(uint64_t size, const void* data, uint64_t* count);
     bool WriteAt(uint64_t offset, uint64_t size, const void* data, uint64_t* count);
     bool Seek(int64_t offset, SeekOrigin origin);

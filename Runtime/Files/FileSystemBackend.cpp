@@ -54,6 +54,11 @@ bool NotSupported(FileEntry& entry)
 }
 } // namespace
 
+bool FileOperations::ReadAtIfCached(FileEntry&, uint64_t, uint64_t, void*)
+{
+    return false;
+}
+
 bool FileOperations::ShareOpenFile(FileEntry&, FileEntry& sharer)
 {
     return NotSupported(sharer);

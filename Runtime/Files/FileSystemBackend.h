@@ -88,6 +88,10 @@ public:
     virtual bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) = 0;
     virtual bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) = 0;
     virtual bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count) = 0;
+    // Reads the whole range only when no wait for a device is needed (the bytes are in memory already):
+    // true with every byte read; false when a plain ReadAt is needed, the buffer then undefined. Back
+    // ends that cannot tell answer false.
+    virtual bool ReadAtIfCached(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer);
     virtual bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* count) = 0;
     virtual bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* count) = 0;
     virtual bool Close(FileEntry& entry) = 0;

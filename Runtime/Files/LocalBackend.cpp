@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +70,8 @@ struct LocalOpenFile
     bool readOnly = false;
     bool positionOwed = false;
     uint64_t owedPosition = 0;
+    // Its file system turned down reads that must not wait: the file is not asked again.
+    bool cachedReadsRefused = false;
 };
 
 FILE* StreamOf(const FileEntry& entry)
@@ -389,6 +393,32 @@ bool LocalBackend::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void
     open->owedPosition = offset + got;
     entry.lastError = failed ? kFileErrorAccessDenied : kFileErrorNone;
     return !failed;
+}
+
+bool LocalBackend::ReadAtIfCached(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer)
+{
+    // Set once the kernel (or an emulator in front of it) lacks the call: later reads do not ask.
+    static std::atomic<bool> unsupported{false};
+    LocalOpenFile* open = static_cast<LocalOpenFile*>(entry.openFile);
+    if (open == nullptr || !open->readOnly || open->cachedReadsRefused || !FitsSignedOffset(offset) ||
+        !FitsTransferSize(size) || unsupported.load(std::memory_order_relaxed))
+        return false;
+    iovec range{buffer, size_t(size)};
+    ssize_t n = 0;
+    do
+        n = preadv2(fileno(open->stream), &range, 1, off_t(offset), RWF_NOWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == ENOSYS)
+        unsupported.store(true, std::memory_order_relaxed);
+    if (n < 0 && errno == EOPNOTSUPP)
+        open->cachedReadsRefused = true;
+    // Short when only part of the range is cached (or the file ends early): the caller reads it plainly.
+    if (n < 0 || uint64_t(n) != size)
+        return false;
+    open->positionOwed = true;
+    open->owedPosition = offset + size;
+    entry.lastError = kFileErrorNone;
+    return true;
 }
 
 bool LocalBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count)

@@ -36,6 +36,8 @@ public:
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override;
     bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count) override;
+    // Files opened for reading only: one read that the kernel serves from its page cache or refuses.
+    bool ReadAtIfCached(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer) override;
     bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* count) override;
     bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* count) override;
     bool Close(FileEntry& entry) override;

@@ -242,6 +242,12 @@ bool MemoryBackend::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, voi
     return stream != nullptr && stream->ReadAt(offset, size, buffer, count);
 }
 
+bool MemoryBackend::ReadAtIfCached(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer)
+{
+    uint64_t count = 0;
+    return ReadAt(entry, offset, size, buffer, &count) && count == size;
+}
+
 bool MemoryBackend::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count)
 {
     MemoryFileStream* stream = OpenStream(entry);

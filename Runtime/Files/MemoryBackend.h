@@ -61,6 +61,8 @@ public:
     // reading only, as an empty stream.
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override;
+    // Its files are in memory: any whole range is served.
+    bool ReadAtIfCached(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer) override;
     bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count) override;
     bool WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* count) override;
     bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* count) override;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +172,42 @@ TEST_F(LocalBackendTest, AReadAtAnOffsetMovesTheStreamToWhereItEnded)
         ASSERT_TRUE(handle.Read(1, buffer, &count));
         EXPECT_EQ(buffer[0], '0') << mode;
         EXPECT_TRUE(handle.Close());
+    }
+}
+
+// Reads that must not wait serve read-only files whose bytes are in memory (a file just written is in the
+// page cache), whole ranges only; anything else is left to a plain read.
+TEST_F(LocalBackendTest, AReadThatMustNotWaitServesCachedBytesOfReadOnlyFilesWhole)
+{
+    MakeFile("f", "0123456789");
+    char probe = 0;
+    int fd = open(Path("f").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    iovec range{&probe, 1};
+    bool supported = preadv2(fd, &range, 1, 0, RWF_NOWAIT) == 1;
+    close(fd);
+    if (!supported)
+        GTEST_SKIP() << "no reads that refuse to wait here";
+
+    struct Case
+    {
+        FileOpenMode mode;
+        uint64_t offset;
+        uint64_t size;
+        bool served;
+    };
+    for (const Case& c :
+         {Case{kFileOpenRead, 5, 3, true}, Case{kFileOpenRead, 7, 8, false}, Case{kFileOpenReadWrite, 5, 3, false}})
+    {
+        FileHandle handle;
+        ASSERT_TRUE(handle.Open(Path("f").c_str(), c.mode));
+        char buffer[8] = {};
+        ASSERT_EQ(handle.ReadAtIfCached(c.offset, c.size, buffer), c.served) << c.mode << " " << c.offset;
+        if (!c.served)
+            continue;
+        EXPECT_EQ(std::string(buffer, 3), "567");
+        // As after any read at an offset, the stream stands where the read ended.
+        EXPECT_EQ(handle.Tell(), 8u);
     }
 }
 

@@ -268,6 +268,18 @@ TEST_F(MemoryBackendTest, MemoryFilesServeTheCallersBytesInPlace)
     EXPECT_TRUE(archives.CanHandle("anything"));
 }
 
+// Memory files never wait for a device: a read that must not wait serves every whole range of them.
+TEST_F(MemoryBackendTest, AReadThatMustNotWaitServesWholeRanges)
+{
+    ASSERT_TRUE(WriteFile("f", "0123456789"));
+    FileHandle handle;
+    ASSERT_TRUE(handle.Open(At("f"), kFileOpenRead));
+    char buffer[8] = {};
+    ASSERT_TRUE(handle.ReadAtIfCached(5, 3, buffer));
+    EXPECT_EQ(std::string(buffer, 3), "567");
+    EXPECT_FALSE(handle.ReadAtIfCached(7, 8, buffer)); // runs past the end: short
+}
+
 TEST_F(MemoryBackendTest, DeleteRemovesTheDirectoryAndItsRunOnly)
 {
     for (const char* path : {"mem:/a.txt", "mem:/a-b", "mem:/ab"})

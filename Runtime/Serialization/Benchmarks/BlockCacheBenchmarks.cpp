@@ -5,6 +5,8 @@
 #include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FilesSetup.h"
+#include "Runtime/Files/LocalBackend.h"
+#include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
@@ -12,11 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -234,6 +238,100 @@ void BM_BlockReadsPrefetchOnVsOff64MiB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
 }
 BENCHMARK(BM_BlockReadsPrefetchOnVsOff64MiB)->Unit(benchmark::kMillisecond);
+
+// Two sources without prefetch, as above: how far two equal sources differ in one run (their buffers lie
+// apart, and memory placement alone moves a copy by a percent), the floor the row above is read against.
+void BM_BlockReadsPrefetchOffVsOff64MiB(benchmark::State& state)
+{
+    FileBlockSource first(kLabelFile, File().path.c_str(), kFileBlock, false);
+    FileBlockSource second(kLabelFile, File().path.c_str(), kFileBlock, false);
+    Bytes& out = Destination();
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+        pair.Sample([&] { ReadBlockwise(first, out); }, [&] { ReadBlockwise(second, out); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamSize);
+}
+BENCHMARK(BM_BlockReadsPrefetchOffVsOff64MiB)->Unit(benchmark::kMillisecond);
+
+// A file on a slow device: the local disk under one folder, whose bytes are never in memory and whose
+// every read first waits as a device would (a sleep, not a busy loop: the waiting thread frees its core).
+class SlowDeviceBackend : public LocalBackend
+{
+public:
+    explicit SlowDeviceBackend(std::string folder) : m_Folder(std::move(folder)) {}
+    bool CanHandle(const char* path) override { return std::strncmp(path, m_Folder.c_str(), m_Folder.size()) == 0; }
+    bool ReadAtIfCached(FileEntry&, uint64_t, uint64_t, void*) override { return false; }
+    bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return LocalBackend::ReadAt(entry, offset, size, buffer, count);
+    }
+
+private:
+    std::string m_Folder;
+};
+
+constexpr uint32_t kSlowFileSize = 2u << 20;
+
+struct SlowDeviceFile
+{
+    std::string folder;
+    std::string path;
+    SlowDeviceBackend* backend = nullptr;
+    SlowDeviceFile()
+    {
+        File(); // the file system and the reader
+        char pattern[] = "/tmp/velto-slowdevice-XXXXXX";
+        folder = mkdtemp(pattern);
+        path = folder + "/level0";
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        (void)!write(fd, MemoryStream().data(), kSlowFileSize);
+        close(fd);
+        backend = new SlowDeviceBackend(folder);
+        GetVirtualFileSystem()->AddBackend(backend);
+    }
+    ~SlowDeviceFile()
+    {
+        GetVirtualFileSystem()->RemoveBackend(backend);
+        delete backend;
+        std::remove(path.c_str());
+        rmdir(folder.c_str());
+    }
+};
+
+// Block-wise reads of the slow device's file, each block worked on (a checksum of some rounds, about as
+// long as a device read) before the next is read: what prefetch is for, reading the next block while
+// this one is parsed. Prefetch on beside off.
+void BM_BlockReadsSlowDevicePrefetchOnVsOff2MiB(benchmark::State& state)
+{
+    static SlowDeviceFile file;
+    FileBlockSource prefetching(kLabelFile, file.path.c_str(), kFileBlock, true);
+    FileBlockSource plain(kLabelFile, file.path.c_str(), kFileBlock, false);
+    std::vector<uint8_t> block(kFileBlock);
+    auto readAndWork = [&](FileBlockSource& source)
+    {
+        BlockCacheReader reader;
+        reader.Init(&source, 0, kSlowFileSize);
+        uint32_t sum = 0;
+        for (uint32_t done = 0; done < kSlowFileSize; done += kFileBlock)
+        {
+            uint32_t size = kSlowFileSize - done < kFileBlock ? kSlowFileSize - done : kFileBlock;
+            reader.Read(block.data(), size);
+            for (int round = 0; round < 12; ++round)
+            {
+                for (uint32_t i = 0; i < size; ++i)
+                    sum = (sum ^ block[i]) * 16777619u;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(reader.End());
+    };
+    PairedBenchmark pair(state);
+    for (auto _ : state)
+        pair.Sample([&] { readAndWork(prefetching); }, [&] { readAndWork(plain); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSlowFileSize);
+}
+BENCHMARK(BM_BlockReadsSlowDevicePrefetchOnVsOff2MiB)->Unit(benchmark::kMillisecond);
 
 // The source alone: one synchronous block read per lock, no copy out of the slot, beside a pread loop
 // into one block buffer.

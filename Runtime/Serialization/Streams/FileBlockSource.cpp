@@ -6,57 +6,15 @@
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace
 {
-// Prefetches measured before their cost is weighed against reads on demand.
-constexpr uint32_t kAheadSamplesFirst = 8;
-// One block in this many goes the way not chosen; each probe that leaves the choice as it was doubles
-// the distance to the next, up to kProbeEveryMost: a probe of the dearer way costs time of its own.
-constexpr uint32_t kProbeEvery = 256;
-constexpr uint32_t kProbeEveryMost = 16384;
-// One read on demand in this many is timed: the clock is not free beside a block from the page cache.
-constexpr uint32_t kTimeOnDemandEvery = 32;
-
-int64_t NowNanos()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// Plain reads ahead between two looks whether the file's bytes are in memory. A look costs more than a
+// plain read (the kernel takes it through a slower call): one in 32 keeps that small, and a file that
+// leaves the page cache is noticed within 32 blocks.
+constexpr uint32_t kAheadReadsPerLook = 31;
 } // namespace
-
-int64_t FileBlockSource::RecentCosts::Typical() const
-{
-    if (samples < 3)
-        return samples == 1 ? recent[0] : std::min(recent[0], recent[1]);
-    return std::max(std::min(recent[0], recent[1]), std::min(std::max(recent[0], recent[1]), recent[2]));
-}
-
-bool FileBlockSource::ReadingAheadPays()
-{
-    if (m_AheadCost.samples < kAheadSamplesFirst)
-        return true;
-    // Then a read on demand, the first that is measured.
-    if (m_OnDemandCost.samples == 0)
-        return false;
-    bool pays = m_AheadCost.Typical() <= m_OnDemandCost.Typical();
-    if (pays != m_AheadPaid)
-    {
-        // The choice changed: probe often again while the costs settle.
-        m_AheadPaid = pays;
-        m_ProbeInterval = kProbeEvery;
-    }
-    if (++m_BlocksSinceProbe >= m_ProbeInterval)
-    {
-        m_BlocksSinceProbe = 0;
-        m_ProbeInterval = std::min(2 * m_ProbeInterval, kProbeEveryMost);
-        return !pays;
-    }
-    return pays;
-}
 
 FileBlockSource::FileBlockSource(MemoryLabel label, const char* path, uint32_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize), m_Path(GetAbsolutePath(EngineString(path))), m_Prefetch(prefetch)
@@ -79,9 +37,11 @@ FileBlockSource::FileBlockSource(MemoryLabel label, const char* path, uint32_t b
 
 FileBlockSource::~FileBlockSource()
 {
-    // The background reader must not write into freed buffers; a prefetch it has not started is dropped.
+    // The background reader must not write into freed buffers. A prefetch still queued is taken back; one
+    // the reader has taken is cancelled, so that it fails unread unless its read has begun.
     for (int i = 0; i < 2; ++i)
     {
+        m_Requests[i].cancelled.store(1);
         if (!TakeBackQueued(m_Requests[i]))
             m_Requests[i].WaitUntilDone();
         FreeWithLabel(m_Slots[i].buffer, m_Label);
@@ -106,7 +66,11 @@ bool FileBlockSource::ReadBlock(uint32_t blockIndex, int slot, bool synchronous)
         ReadSync(request);
         return request.state.load() == kFileReadDone;
     }
-    QueueRead(request);
+    // A block the file's back end holds in memory is read here at once: the hand-over to the background
+    // reader and the wait for it would cost this thread more than the copy. Only a block that has to
+    // come from the device is queued, to be read while this thread works on the current one.
+    if (!ReadSyncIfCached(request))
+        QueueRead(request);
     return true;
 }
 
@@ -116,6 +80,23 @@ void FileBlockSource::Discard(int slot)
     std::memset(m_Slots[slot].buffer, 0, m_BlockSize);
     m_Slots[slot].blockIndex = -1;
     m_Slots[slot].lockCount = 0;
+}
+
+inline void FileBlockSource::ReadAhead(uint32_t blockIndex, int slot)
+{
+    // Bytes the last look found in memory are read on plainly until the next look: a read that asks
+    // whether they still are is dearer than a plain one.
+    if (m_AheadCached && m_AheadReadsUntilLook != 0)
+    {
+        if (ReadBlock(blockIndex, slot, true))
+            --m_AheadReadsUntilLook;
+        return;
+    }
+    if (!ReadBlock(blockIndex, slot, false))
+        return;
+    // Once the device is needed, every block ahead looks again.
+    m_AheadCached = !IsSlotInFlight(slot);
+    m_AheadReadsUntilLook = kAheadReadsPerLook;
 }
 
 void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8_t** end)
@@ -142,32 +123,20 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
             *begin = *end = m_Slots[chosen].buffer;
             return;
         }
-        // The first read of the source opens the file: it says nothing of what a block costs.
-        bool timed = m_Prefetch && m_BlockReads != 0 &&
-                     (m_OnDemandCost.samples == 0 || ++m_OnDemandUntimed >= kTimeOnDemandEvery);
-        int64_t start = timed ? NowNanos() : 0;
         ReadBlock(blockIndex, chosen, true);
-        if (timed)
-        {
-            m_OnDemandCost.Add(NowNanos() - start);
-            m_OnDemandUntimed = 0;
-        }
         readNow = true;
     }
     FileReadRequest& request = m_Requests[chosen];
     // A prefetch the background reader has not started yet is read here at once: waiting for a thread
-    // that still has to wake up would make prefetching slower than reading on demand.
-    if (!readNow)
+    // that still has to wake up would make prefetching slower than reading on demand. (A block read ahead
+    // from the page cache is done already, and costs no call here.)
+    if (!readNow && IsSlotInFlight(chosen))
     {
-        int64_t start = NowNanos();
         if (TakeBackQueued(request))
             ReadSync(request);
         else
             request.WaitUntilDone();
-        if (m_Slots[chosen].prefetched)
-            m_AheadCost.Add(m_Slots[chosen].queueNanos + (NowNanos() - start));
     }
-    m_Slots[chosen].prefetched = false;
     // A failed prefetch gets one synchronous attempt of its own.
     if (request.state.load() != kFileReadDone && (readNow || !ReadBlock(blockIndex, chosen, true)))
     {
@@ -181,13 +150,8 @@ void FileBlockSource::LockCacheBlock(uint32_t blockIndex, uint8_t** begin, uint8
     *end = slot.buffer + request.size;
 
     int other = 1 - chosen;
-    if (m_Prefetch && !IsSlotInFlight(other) && m_Slots[other].blockIndex != int32_t(blockIndex + 1) &&
-        ReadingAheadPays())
-    {
-        int64_t start = NowNanos();
-        m_Slots[other].prefetched = ReadBlock(blockIndex + 1, other, false);
-        m_Slots[other].queueNanos = NowNanos() - start;
-    }
+    if (m_Prefetch && !IsSlotInFlight(other) && m_Slots[other].blockIndex != int32_t(blockIndex + 1))
+        ReadAhead(blockIndex + 1, other);
 }
 
 void FileBlockSource::UnlockCacheBlock(uint32_t blockIndex)

@@ -2,12 +2,10 @@
 
 // The block source of serialized files: two block buffers of one file, each with its own read request.
 // Blocks are read synchronously on the thread that locks them; with prefetch on, locking block i also
-// queues block i + 1 to the background reader. Large reads bypass both buffers.
-//
-// Queueing costs the locking thread time of its own (the hand-over and the wait), which small blocks
-// of a file in the page cache do not win back. So the source keeps the running costs of both ways
-// and reads ahead only while that is the cheaper; every so often a block goes the other way, so that
-// both stay measured, less often the longer the choice holds.
+// reads block i + 1 into the other buffer ahead of need: at once when the file's bytes are in memory
+// (the page cache), else through the background reader, which reads it while this thread works on
+// block i. Whether the bytes are in memory is looked at once every so many blocks while they are, and
+// at every block while they are not. Large reads bypass both buffers.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -45,22 +43,13 @@ private:
         uint8_t* buffer = nullptr;
         int32_t blockIndex = -1;
         int32_t lockCount = 0;
-        // A prefetch nobody has locked yet, and what queueing it took.
-        bool prefetched = false;
-        int64_t queueNanos = 0;
-    };
-    // The recent durations of one way of reading a block, in nanoseconds.
-    struct RecentCosts
-    {
-        int64_t recent[3] = {};
-        uint32_t samples = 0;
-        void Add(int64_t sample) { recent[samples++ % 3] = sample; }
-        // The median of the last three (the lesser of two): one preempted read does not decide.
-        int64_t Typical() const;
     };
 
+    // Synchronous: read on this thread. Else ahead of need: on this thread when the bytes are in memory,
+    // else queued to the background reader.
     bool ReadBlock(uint32_t blockIndex, int slot, bool synchronous);
-    bool ReadingAheadPays();
+    // Block i + 1 into the other slot, the way the last look at the file's bytes chose.
+    void ReadAhead(uint32_t blockIndex, int slot);
     void Discard(int slot);
 
     MemoryLabel m_Label;
@@ -72,11 +61,7 @@ private:
     FileReadRequest m_Requests[2];
     FileReadRequest m_DirectRequest;
     uint32_t m_BlockReads = 0;
-    RecentCosts m_OnDemandCost;
-    RecentCosts m_AheadCost;
-    uint32_t m_BlocksSinceProbe = 0;
-    uint32_t m_ProbeInterval = 256;
-    // The way chosen at the last decision.
-    bool m_AheadPaid = true;
-    uint32_t m_OnDemandUntimed = 0;
+    // Whether the last block read ahead came from memory, and the reads ahead left before the next look.
+    bool m_AheadCached = false;
+    uint32_t m_AheadReadsUntilLook = 0;
 };

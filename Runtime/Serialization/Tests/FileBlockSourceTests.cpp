@@ -1,5 +1,8 @@
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/FilesSetup.h"
+#include "Runtime/Files/LocalBackend.h"
+#include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Tests/Support/CoreLogCapture.h"
@@ -11,7 +14,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -53,6 +60,87 @@ protected:
     ScratchDirectory m_Scratch;
     std::string m_Path;
 };
+
+// The local disk under one folder, as a device whose bytes are never in memory: every read ahead goes to
+// the background reader. One offset can be made slow, to hold that read in flight for a while, or until
+// the test releases it.
+class DeviceBackend : public LocalBackend
+{
+public:
+    explicit DeviceBackend(std::string folder) : m_Folder(std::move(folder)) {}
+    bool CanHandle(const char* path) override { return std::strncmp(path, m_Folder.c_str(), m_Folder.size()) == 0; }
+    bool ReadAtIfCached(FileEntry&, uint64_t, uint64_t, void*) override { return false; }
+    bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        bool slow = int64_t(offset) == slowOffset.load();
+        if (slow)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_SlowReadThread = std::this_thread::get_id();
+            }
+            slowStarted.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            while (!slowReleased.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool read = LocalBackend::ReadAt(entry, offset, size, buffer, count);
+        if (slow)
+            slowFinished.store(true);
+        return read;
+    }
+    // False when the slow read has not begun within seconds.
+    bool WaitForSlowRead()
+    {
+        for (int i = 0; i < 5000 && !slowStarted.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return slowStarted.load();
+    }
+    std::thread::id SlowReadThread()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_SlowReadThread;
+    }
+
+    std::atomic<int64_t> slowOffset{-1};
+    std::atomic<bool> slowStarted{false};
+    std::atomic<bool> slowFinished{false};
+    std::atomic<bool> slowReleased{true};
+
+private:
+    std::string m_Folder;
+    std::mutex m_Mutex;
+    std::thread::id m_SlowReadThread;
+};
+
+class DeviceFileBlockSourceTest : public FileBlockSourceTest
+{
+protected:
+    void SetUp() override
+    {
+        FileBlockSourceTest::SetUp();
+        GetVirtualFileSystem()->AddBackend(&m_Device);
+    }
+    void TearDown() override
+    {
+        GetVirtualFileSystem()->RemoveBackend(&m_Device);
+        FileBlockSourceTest::TearDown();
+    }
+    DeviceBackend m_Device{m_Scratch.Path()};
+};
+
+// Whether the file system here can tell that a file's bytes are in memory; else every read ahead queues.
+bool CachedReadsWork(const std::string& path)
+{
+    uint8_t byte = 0;
+    FileReadRequest request;
+    request.path = GetAbsolutePath(EngineString(path.c_str()));
+    request.buffer = &byte;
+    request.size = 1;
+    bool works = ReadSyncIfCached(request);
+    CloseCachedFile(request.path);
+    return works;
+}
 } // namespace
 
 TEST_F(FileBlockSourceTest, BlocksOfAFileWithoutPrefetch)
@@ -198,8 +286,8 @@ TEST_F(FileBlockSourceTest, FilesOf4GiBOrMoreAreRefused)
 
 TEST_F(FileBlockSourceTest, ReadsWithPrefetchDeliverTheBytesOfReadsWithout)
 {
-    // Enough blocks for the source to weigh reading ahead against reading on demand and to switch
-    // between them more than once.
+    // Enough blocks for the source to look many times whether the bytes ahead are in memory, and to read
+    // plainly between the looks.
     constexpr uint32_t kBlocks = 600;
     constexpr uint32_t kSize = kBlock * kBlocks + 123;
     std::vector<uint8_t> bytes(kSize);
@@ -239,4 +327,89 @@ TEST_F(FileBlockSourceTest, ReadsWithPrefetchDeliverTheBytesOfReadsWithout)
         reader.End();
         EXPECT_GE(source.GetBlockReadCount(), kBlocks) << prefetch;
     }
+}
+
+TEST_F(FileBlockSourceTest, ABlockAheadInThePageCacheIsReadAtOnceAndCanBeReplacedBeforeUse)
+{
+    if (!CachedReadsWork(m_Path))
+        GTEST_SKIP() << "no reads that refuse to wait here";
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, true);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    source.LockCacheBlock(0, &begin, &end);
+    source.UnlockCacheBlock(0);
+    EXPECT_EQ(source.GetSlotBlock(0), 1);
+    EXPECT_FALSE(source.IsSlotInFlight(0)); // read on this thread, nothing queued
+    EXPECT_EQ(source.GetBlockReadCount(), 2u);
+
+    // A jump replaces block 1 before it is used; asked for later, it is read again.
+    source.LockCacheBlock(2, &begin, &end);
+    ExpectBlock(begin, end, 2, kBlock);
+    source.UnlockCacheBlock(2);
+    EXPECT_EQ(source.GetSlotBlock(0), 3);
+    source.LockCacheBlock(1, &begin, &end);
+    ExpectBlock(begin, end, 1, kBlock);
+    source.UnlockCacheBlock(1);
+    EXPECT_EQ(source.GetBlockReadCount(), 6u);
+
+    // The block ahead of the last one is past the end: nothing is read for it.
+    source.LockCacheBlock(3, &begin, &end);
+    ExpectBlock(begin, end, 3, 10);
+    source.UnlockCacheBlock(3);
+    EXPECT_EQ(source.GetBlockReadCount(), 7u);
+    EXPECT_EQ(source.GetSlotBlock(0), 2);
+}
+
+TEST_F(DeviceFileBlockSourceTest, AheadOfADeviceTheBackgroundReaderReadsWhileTheCallerJumpsBack)
+{
+    m_Device.slowOffset.store(2 * kBlock);
+    FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, true);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    source.LockCacheBlock(1, &begin, &end);
+    ExpectBlock(begin, end, 1, kBlock);
+    source.UnlockCacheBlock(1);
+    ASSERT_TRUE(m_Device.WaitForSlowRead());
+    EXPECT_NE(m_Device.SlowReadThread(), std::this_thread::get_id());
+    EXPECT_EQ(source.GetSlotBlock(0), 2);
+
+    // Back to block 0 while block 2 is still being read: the late prefetch must not land in the block
+    // in use, and whichever way the race goes every block reads right.
+    source.LockCacheBlock(0, &begin, &end);
+    ExpectBlock(begin, end, 0, kBlock);
+    source.UnlockCacheBlock(0);
+    for (uint32_t block : {2u, 3u, 1u, 2u})
+    {
+        source.LockCacheBlock(block, &begin, &end);
+        ExpectBlock(begin, end, block, block == 3 ? 10 : kBlock);
+        source.UnlockCacheBlock(block);
+    }
+}
+
+TEST_F(DeviceFileBlockSourceTest, ClosingWaitsForAPrefetchBeingRead)
+{
+    m_Device.slowOffset.store(kBlock);
+    m_Device.slowReleased.store(false);
+    std::thread releaser;
+    {
+        FileBlockSource source(kLabelFile, m_Path.c_str(), kBlock, true);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        source.LockCacheBlock(0, &begin, &end);
+        source.UnlockCacheBlock(0);
+        bool started = m_Device.WaitForSlowRead();
+        if (!started)
+            m_Device.slowReleased.store(true); // a failure must not hang the close
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(source.IsSlotInFlight(0));
+        releaser = std::thread(
+            [this]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                m_Device.slowReleased.store(true);
+            });
+    }
+    // Had it returned earlier, the reader would be writing into freed buffers.
+    EXPECT_TRUE(m_Device.slowFinished.load());
+    releaser.join();
 }
