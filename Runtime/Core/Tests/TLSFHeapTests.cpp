@@ -298,7 +298,7 @@ TEST_F(TLSFHeapTest, EverySearchTakesTheFirstListAtOrAboveItsRequest)
     // One free block in each of these lists, kept apart by used guards: sizes on both sides of the
     // class boundaries, the smallest block and the last list of a class among them. The rest of the
     // pool lies in a list above them all.
-    const size_t sizes[] = {12,  16,  60,  64,  68,   124,  128,  132,  252,  256,  264,  508,
+    const size_t sizes[] = {12,  16,  60,   64,   68,   124,  128,  132,  252,  256,  264, 508,
                             512, 528, 1000, 1024, 1056, 2040, 2048, 2112, 4092, 4096, 4224};
     tlsf_t heap = Make(256 * 1024);
     ASSERT_NE(heap, nullptr);
@@ -329,7 +329,8 @@ TEST_F(TLSFHeapTest, EverySearchTakesTheFirstListAtOrAboveItsRequest)
     for (size_t request = 1; request <= 4400; ++request)
     {
         int search = SearchListOf(request);
-        auto expected = std::find_if(blocks.begin(), blocks.end(), [&](const FreeBlock& b) { return b.list >= search; });
+        auto expected =
+            std::find_if(blocks.begin(), blocks.end(), [&](const FreeBlock& b) { return b.list >= search; });
         ASSERT_NE(expected, blocks.end());
         void* p = tlsf_malloc(heap, request);
         ASSERT_EQ(p, expected->ptr) << request;
