@@ -4,7 +4,13 @@
 // runs. Each pair is timed with the time-stamp counter: p50 and p99 are per pair, and p99 must stay flat
 // as the window grows. The TLSF pool holds the largest window with room to spare: a failed request
 // returns at once and would flatter the figures, so any failure stops the benchmark with an error.
+//
+// Each of those runs one allocator after the other, so on a shared machine the two sides of a ratio
+// meet different loads. BM_PairsAlternated replays the same windows on TLSF and glibc side by side,
+// alternating passes of 4,096 pairs between them (see PairedBenchmark): its "ratio" is the median of
+// the passes' ratios, and it leaves out the per-pair clock readings, which add the same cost to both.
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Core/Benchmarks/ReferenceAllocators.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/TLSFHeap.h"
@@ -68,52 +74,81 @@ struct DynamicHeap
     void Free(void* p) { heap.Deallocate(p); }
 };
 
+// One allocator's window: filled, then every other block freed so the heap starts fragmented.
+template <typename Allocator>
+struct PairWindow
+{
+    explicit PairWindow(uint32_t slots) : pairs(MakeSequence(slots)), live(slots, nullptr)
+    {
+        if (!allocator.Available())
+            return;
+        std::mt19937 random(7);
+        for (uint32_t i = 0; i < slots; ++i)
+            live[i] = allocator.Allocate(16 + random() % 1009);
+        for (uint32_t i = 0; i < slots; i += 2)
+        {
+            allocator.Free(live[i]);
+            live[i] = nullptr;
+        }
+    }
+    ~PairWindow()
+    {
+        for (void* p : live)
+            if (p)
+                allocator.Free(p);
+    }
+
+    // The pair at index: free the slot's block, if any, and allocate its new one.
+    void* Replace(const Pair& pair)
+    {
+        if (live[pair.slot])
+            allocator.Free(live[pair.slot]);
+        return allocator.Allocate(pair.size);
+    }
+    void Store(const Pair& pair, void* p)
+    {
+        if (!p)
+            ++failures;
+        else
+            *static_cast<volatile uint8_t*>(p) = 1;
+        live[pair.slot] = p;
+    }
+    void Pass()
+    {
+        for (const Pair& pair : pairs)
+            Store(pair, Replace(pair));
+    }
+
+    Allocator allocator;
+    CLibraryVector<Pair> pairs;
+    CLibraryVector<void*> live;
+    int64_t failures = 0;
+};
+
 template <typename Allocator>
 void BM_Pairs(benchmark::State& state)
 {
-    Allocator allocator;
-    if (!allocator.Available())
+    PairWindow<Allocator> window(uint32_t(state.range(0)));
+    if (!window.allocator.Available())
     {
         state.SkipWithError("the allocator could not be loaded");
         return;
     }
-    uint32_t slots = uint32_t(state.range(0));
-    CLibraryVector<Pair> pairs = MakeSequence(slots);
-    CLibraryVector<void*> live(slots, nullptr);
-    // Fill the window, then free every other block so the heap starts fragmented.
-    std::mt19937 random(7);
-    for (uint32_t i = 0; i < slots; ++i)
-        live[i] = allocator.Allocate(16 + random() % 1009);
-    for (uint32_t i = 0; i < slots; i += 2)
-    {
-        allocator.Free(live[i]);
-        live[i] = nullptr;
-    }
 
     CLibraryVector<uint64_t> ticks;
     ticks.reserve(size_t(kPairsPerIteration) * 64);
-    int64_t failures = 0;
     for (auto _ : state)
     {
-        for (const Pair& pair : pairs)
+        for (const Pair& pair : window.pairs)
         {
             uint64_t start = __rdtsc();
-            if (live[pair.slot])
-                allocator.Free(live[pair.slot]);
-            void* p = allocator.Allocate(pair.size);
+            void* p = window.Replace(pair);
             uint64_t end = __rdtsc();
-            if (!p)
-                ++failures;
-            else
-                *static_cast<volatile uint8_t*>(p) = 1;
-            live[pair.slot] = p;
+            window.Store(pair, p);
             if (ticks.size() < ticks.capacity())
                 ticks.push_back(end - start);
         }
     }
-    for (void* p : live)
-        if (p)
-            allocator.Free(p);
 
     std::sort(ticks.begin(), ticks.end());
     if (!ticks.empty())
@@ -121,7 +156,27 @@ void BM_Pairs(benchmark::State& state)
         state.counters["p50_ticks"] = double(ticks[ticks.size() / 2]);
         state.counters["p99_ticks"] = double(ticks[ticks.size() * 99 / 100]);
     }
-    if (failures != 0)
+    if (window.failures != 0)
+        state.SkipWithError("an allocation failed: the heap is too small for the window");
+    state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
+}
+
+template <typename Allocator>
+void BM_PairsAlternated(benchmark::State& state)
+{
+    PairWindow<Allocator> ours(uint32_t(state.range(0)));
+    PairWindow<Glibc> reference(uint32_t(state.range(0)));
+    if (!ours.allocator.Available())
+    {
+        state.SkipWithError("the allocator could not be loaded");
+        return;
+    }
+    {
+        PairedBenchmark pair(state);
+        for (auto _ : state)
+            pair.Sample([&] { ours.Pass(); }, [&] { reference.Pass(); });
+    }
+    if (ours.failures != 0 || reference.failures != 0)
         state.SkipWithError("an allocation failed: the heap is too small for the window");
     state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
 }
@@ -133,6 +188,7 @@ BENCHMARK_TEMPLATE(BM_Pairs, TLSFAlignedAllocator)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, Glibc)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, DynamicHeap)->PAIR_WINDOWS;
 BENCHMARK_TEMPLATE(BM_Pairs, Mimalloc)->PAIR_WINDOWS;
+BENCHMARK_TEMPLATE(BM_PairsAlternated, TLSFAllocator)->PAIR_WINDOWS;
 } // namespace
 
 VELTO_BENCHMARK_PAIR("BM_Pairs<TLSFAllocator>", "BM_Pairs<Glibc>");

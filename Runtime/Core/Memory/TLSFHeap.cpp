@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <x86intrin.h>
 
 // Under AddressSanitizer the usable bytes of free blocks are poisoned, yet the free-list links and the
 // next block's back pointer lie inside them. The heap's own code is therefore left uninstrumented and
@@ -25,6 +26,7 @@ constexpr uint32_t kAlignSize = 4;
 constexpr uint32_t kSecondLevelLog2 = 5;
 constexpr uint32_t kSecondLevelCount = 1u << kSecondLevelLog2;
 constexpr uint32_t kFirstLevelCount = 24;
+constexpr uint32_t kListCount = kFirstLevelCount * kSecondLevelCount;
 constexpr uint32_t kSmallBlockSize = 128;
 // Requests of this size or more are rounded up to the precision of their list before the search.
 constexpr uint32_t kSearchRoundingStart = 32;
@@ -59,7 +61,8 @@ struct Control
     BlockHeader nullBlock;
     uint32_t firstLevelBitmap;
     uint32_t secondLevelBitmap[kFirstLevelCount];
-    BlockHeader* lists[kFirstLevelCount][kSecondLevelCount];
+    // Class by class: list (f, l) at f * 32 + l, so that one index names a list, its class and its bit.
+    BlockHeader* lists[kListCount];
 };
 
 static_assert(sizeof(void*) == 4 && sizeof(uintptr_t) == sizeof(uint32_t), "the heap assumes 32-bit pointers");
@@ -68,19 +71,22 @@ static_assert(sizeof(Control) == 3188);
 static_assert(sizeof(Control) + 2 * kHeaderOverhead == kTLSFOverhead);
 // tlsf_block_size in the header reads the size word just before the pointer.
 static_assert(kPointerOffset - offsetof(BlockHeader, size) == sizeof(uint32_t) && (kFreeBit | kPrevFreeBit) == 3);
-// The top class ends just below the largest pool block (see MapInsert).
+// The top class ends just below the largest pool block (see InsertIndex).
 static_assert(kSmallBlockSize << (kFirstLevelCount - 2) == kTLSFMaximumBlockSize / 2);
+// Class 0 spans 32 lists of 4 bytes: the small sizes end where class 1's first list starts.
+static_assert(kSmallBlockSize == kAlignSize * kSecondLevelCount && kSmallBlockSize == 1u << (kSecondLevelLog2 + 2));
 
 // Bit scans of words known not to be zero (sizes of at least 32, bitmaps already tested): one
 // instruction each, with no branch for the zero case.
-HOT_PATH int HighestSetBit(uint32_t word)
+HOT_PATH uint32_t HighestSetBit(uint32_t word)
 {
-    return 31 - __builtin_clz(word);
+    // The scan itself: 31 - clz costs the compiler an extra step.
+    return uint32_t(__bsrd(int(word)));
 }
 
-HOT_PATH int LowestSetBit(uint32_t word)
+HOT_PATH uint32_t LowestSetBit(uint32_t word)
 {
-    return __builtin_ctz(word);
+    return uint32_t(__builtin_ctz(word));
 }
 
 HEAP_CODE uint8_t* Bytes(const void* p)
@@ -186,73 +192,90 @@ HOT_PATH uint32_t AdjustRequest(size_t size)
     return std::max(AlignUp(uint32_t(size), kAlignSize), kMinimumBlockSize);
 }
 
-HOT_PATH void MapInsert(uint32_t size, int* firstLevel, int* secondLevel)
+// The list of a size below 2^30, as f * 32 + l. From 128 up, the size shifted right by h - 5 is 32
+// plus l: that carries f = h - 6 into the index over a base of h - 7 classes. Or-ing in 128 takes the
+// smaller sizes, all of class 0, as h = 7 and so a shift by 2: l = size / 4. One bit scan and no
+// branch, where a branch on small sizes would be a coin toss for the mixed sizes a heap sees.
+HOT_PATH uint32_t ListIndex(uint32_t size)
 {
-    if (size < kSmallBlockSize)
-    {
-        *firstLevel = 0;
-        *secondLevel = int(size / kAlignSize);
-        return;
-    }
-    int high = HighestSetBit(size);
-    int first = high - int(kSecondLevelLog2 + 1);
-    int second = int((size >> (high - int(kSecondLevelLog2))) ^ kSecondLevelCount);
+    uint32_t high = HighestSetBit(size | kSmallBlockSize);
+    return ((high - (kSecondLevelLog2 + 2)) << kSecondLevelLog2) + (size >> (high - kSecondLevelLog2));
+}
+
+HOT_PATH uint32_t InsertIndex(uint32_t size)
+{
     // Only a block of exactly 2^30 (the largest pool) lands past the last class; it joins the top
     // list, whose blocks it outgrows, instead of indexing outside the tables.
-    if (first >= int(kFirstLevelCount))
-    {
-        first = kFirstLevelCount - 1;
-        second = kSecondLevelCount - 1;
-    }
-    *firstLevel = first;
-    *secondLevel = second;
+    return std::min(ListIndex(size), kListCount - 1);
 }
 
-// False when the rounded request lies beyond the last class.
-HOT_PATH bool MapSearch(uint32_t size, int* firstLevel, int* secondLevel)
+// The list a search for size starts at, or kListCount when the rounded request lies beyond the last
+// class. Below 32 bytes the rounding is 2^0 - 1: nothing, without a branch.
+HOT_PATH uint32_t SearchIndex(uint32_t size)
 {
-    if (size >= kSearchRoundingStart)
-        size += (1u << (HighestSetBit(size) - int(kSecondLevelLog2))) - 1;
-    if (size >= kTLSFMaximumBlockSize)
-        return false;
-    MapInsert(size, firstLevel, secondLevel);
-    return true;
+    size += (1u << (HighestSetBit(size | kSearchRoundingStart) - kSecondLevelLog2)) - 1;
+    return size < kTLSFMaximumBlockSize ? ListIndex(size) : kListCount;
 }
 
-HOT_PATH void RemoveFree(Control* control, BlockHeader* block, int first, int second)
+HOT_PATH uint32_t ClassOf(uint32_t index)
+{
+    return index >> kSecondLevelLog2;
+}
+
+// Shifts take their count modulo 32 on this machine; the mask lets the compiler drop the masking.
+HOT_PATH uint32_t ListBit(uint32_t index)
+{
+    return 1u << (index & (kSecondLevelCount - 1));
+}
+
+// After list index's head changed to head: clears the list's bit when it is now empty, without a
+// branch, as whether a list empties follows no pattern; and the class's bit when that emptied the
+// class, which is rare.
+HOT_PATH void ClearIfEmptied(Control* control, const BlockHeader* head, uint32_t index)
+{
+    uint32_t first = ClassOf(index);
+    uint32_t emptied = uint32_t(head == &control->nullBlock);
+    uint32_t secondMap = control->secondLevelBitmap[first] & ~(emptied << (index & (kSecondLevelCount - 1)));
+    control->secondLevelBitmap[first] = secondMap;
+    if (secondMap == 0)
+        control->firstLevelBitmap &= ~(1u << first);
+}
+
+HOT_PATH void RemoveFree(Control* control, BlockHeader* block, uint32_t index)
 {
     BlockHeader* prev = block->prevFree;
     BlockHeader* next = block->nextFree;
     next->prevFree = prev;
     prev->nextFree = next;
-    if (control->lists[first][second] == block)
-    {
-        control->lists[first][second] = next;
-        if (next == &control->nullBlock)
-        {
-            control->secondLevelBitmap[first] &= ~(1u << second);
-            if (control->secondLevelBitmap[first] == 0)
-                control->firstLevelBitmap &= ~(1u << first);
-        }
-    }
+    BlockHeader* head = control->lists[index];
+    head = head == block ? next : head;
+    control->lists[index] = head;
+    ClearIfEmptied(control, head, index);
 }
 
-HOT_PATH void InsertFree(Control* control, BlockHeader* block, int first, int second)
+// The search takes the head of its list, whose previous link is the null block already.
+HOT_PATH void RemoveHead(Control* control, BlockHeader* block, uint32_t index)
 {
-    BlockHeader* current = control->lists[first][second];
+    BlockHeader* next = block->nextFree;
+    next->prevFree = &control->nullBlock;
+    control->lists[index] = next;
+    ClearIfEmptied(control, next, index);
+}
+
+HOT_PATH void InsertFree(Control* control, BlockHeader* block, uint32_t index)
+{
+    BlockHeader* current = control->lists[index];
     block->nextFree = current;
     block->prevFree = &control->nullBlock;
     current->prevFree = block;
-    control->lists[first][second] = block;
-    control->firstLevelBitmap |= 1u << first;
-    control->secondLevelBitmap[first] |= 1u << second;
+    control->lists[index] = block;
+    control->firstLevelBitmap |= 1u << ClassOf(index);
+    control->secondLevelBitmap[ClassOf(index)] |= ListBit(index);
 }
 
 HOT_PATH void Remove(Control* control, BlockHeader* block)
 {
-    int first, second;
-    MapInsert(BlockSize(block), &first, &second);
-    RemoveFree(control, block, first, second);
+    RemoveFree(control, block, InsertIndex(BlockSize(block)));
 }
 
 // Size words stay addressable, a free block's own among them: only the bytes a caller could use are
@@ -271,9 +294,7 @@ HOT_PATH void UnpoisonUsed(BlockHeader* block)
 
 HOT_PATH void Insert(Control* control, BlockHeader* block)
 {
-    int first, second;
-    MapInsert(BlockSize(block), &first, &second);
-    InsertFree(control, block, first, second);
+    InsertFree(control, block, InsertIndex(BlockSize(block)));
     PoisonFree(block);
 }
 
@@ -355,11 +376,12 @@ HOT_PATH BlockHeader* LocateFree(Control* control, uint32_t size)
 {
     if (size == 0)
         return nullptr;
-    int first, second;
-    if (!MapSearch(size, &first, &second))
+    uint32_t index = SearchIndex(size);
+    if (index == kListCount)
         return nullptr;
 
-    uint32_t secondMap = control->secondLevelBitmap[first] & (~0u << second);
+    uint32_t first = ClassOf(index);
+    uint32_t secondMap = control->secondLevelBitmap[first] & (~0u << (index & (kSecondLevelCount - 1)));
     if (secondMap == 0)
     {
         uint32_t firstMap = control->firstLevelBitmap & (~0u << (first + 1));
@@ -368,9 +390,9 @@ HOT_PATH BlockHeader* LocateFree(Control* control, uint32_t size)
         first = LowestSetBit(firstMap);
         secondMap = control->secondLevelBitmap[first];
     }
-    second = LowestSetBit(secondMap);
-    BlockHeader* block = control->lists[first][second];
-    RemoveFree(control, block, first, second);
+    index = (first << kSecondLevelLog2) + LowestSetBit(secondMap);
+    BlockHeader* block = control->lists[index];
+    RemoveHead(control, block, index);
     return block;
 }
 
@@ -483,11 +505,9 @@ HEAP_CODE tlsf_t tlsf_create(void* memory, size_t bytes)
     control->nullBlock.prevFree = &control->nullBlock;
     control->firstLevelBitmap = 0;
     for (uint32_t i = 0; i < kFirstLevelCount; ++i)
-    {
         control->secondLevelBitmap[i] = 0;
-        for (uint32_t j = 0; j < kSecondLevelCount; ++j)
-            control->lists[i][j] = &control->nullBlock;
-    }
+    for (uint32_t i = 0; i < kListCount; ++i)
+        control->lists[i] = &control->nullBlock;
 
     BlockHeader* block = FirstBlock(control);
     block->size = uint32_t(poolBytes) | kFreeBit;
@@ -563,18 +583,14 @@ HEAP_CODE void tlsf_free(tlsf_t tlsf, void* ptr)
     {
         BlockHeader* prev = block->prevPhysical;
         uint32_t prevSize = BlockSize(prev);
-        int first, second;
-        MapInsert(prevSize, &first, &second);
-        RemoveFree(control, prev, first, second);
+        RemoveFree(control, prev, InsertIndex(prevSize));
         size += prevSize + kHeaderOverhead;
         block = prev;
     }
     if (nextWord & kFreeBit)
     {
         uint32_t nextSize = nextWord & ~(kFreeBit | kPrevFreeBit);
-        int first, second;
-        MapInsert(nextSize, &first, &second);
-        RemoveFree(control, next, first, second);
+        RemoveFree(control, next, InsertIndex(nextSize));
         size += nextSize + kHeaderOverhead;
         // The block after a free one already has its previous-free bit.
         next = reinterpret_cast<BlockHeader*>(Bytes(block) + kPointerOffset - kHeaderOverhead + size);
@@ -670,7 +686,7 @@ HEAP_CODE int tlsf_check(tlsf_t tlsf)
         for (int j = 0; j < int(kSecondLevelCount); ++j)
         {
             bool listBit = (control->secondLevelBitmap[i] & (1u << j)) != 0;
-            BlockHeader* listed = control->lists[i][j];
+            BlockHeader* listed = control->lists[i * kSecondLevelCount + j];
             if (listBit != (listed != &control->nullBlock))
                 --faults;
             for (uint32_t count = 0; listed != &control->nullBlock; listed = listed->nextFree, ++count)
@@ -685,9 +701,7 @@ HEAP_CODE int tlsf_check(tlsf_t tlsf)
                 BlockHeader* next = NextInPool(control, listed);
                 if (next && IsFree(next))
                     --faults;
-                int first, second;
-                MapInsert(BlockSize(listed), &first, &second);
-                if (first != i || second != j)
+                if (InsertIndex(BlockSize(listed)) != uint32_t(i) * kSecondLevelCount + uint32_t(j))
                     --faults;
             }
         }

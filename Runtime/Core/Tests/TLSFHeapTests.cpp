@@ -6,6 +6,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -270,6 +271,74 @@ TEST_F(TLSFHeapTest, BlocksSplitOnlyWithSixteenBytesToSpareAndTheLastBlockComesB
     tlsf_free(heap, whole);
     EXPECT_EQ(tlsf_check(heap), 0);
     EXPECT_EQ(tlsf_malloc(heap, poolSize), whole);
+}
+
+// The list a block of size s is filed in, as f * 32 + l: below 128 bytes class 0 at steps of 4, above
+// it 32 lists to each power of two.
+int ListOfSize(size_t s)
+{
+    if (s < 128)
+        return int(s / 4);
+    int high = 31 - __builtin_clz(uint32_t(s));
+    return (high - 6) * 32 + int(s >> (high - 5)) - 32;
+}
+
+// The list a search for a request starts at: the request as the heap adjusts it, rounded up from 32
+// bytes on so that every block of the list holds it.
+int SearchListOf(size_t request)
+{
+    size_t s = std::max<size_t>(12, (request + 3) & ~size_t(3));
+    if (s >= 32)
+        s += (size_t(1) << (31 - __builtin_clz(uint32_t(s)) - 5)) - 1;
+    return ListOfSize(s);
+}
+
+TEST_F(TLSFHeapTest, EverySearchTakesTheFirstListAtOrAboveItsRequest)
+{
+    // One free block in each of these lists, kept apart by used guards: sizes on both sides of the
+    // class boundaries, the smallest block and the last list of a class among them. The rest of the
+    // pool lies in a list above them all.
+    const size_t sizes[] = {12,  16,  60,   64,   68,   124,  128,  132,  252,  256,  264, 508,
+                            512, 528, 1000, 1024, 1056, 2040, 2048, 2112, 4092, 4096, 4224};
+    tlsf_t heap = Make(256 * 1024);
+    ASSERT_NE(heap, nullptr);
+    struct FreeBlock
+    {
+        void* ptr;
+        int list;
+    };
+    std::vector<FreeBlock> blocks;
+    for (size_t size : sizes)
+    {
+        void* p = tlsf_malloc(heap, size);
+        ASSERT_NE(tlsf_malloc(heap, 12), nullptr);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(tlsf_block_size(p), size);
+        blocks.push_back({p, ListOfSize(size)});
+    }
+    for (const FreeBlock& block : blocks)
+        tlsf_free(heap, block.ptr);
+    auto walked = Walk(heap);
+    ASSERT_FALSE(walked.back().used);
+    blocks.push_back({walked.back().ptr, ListOfSize(walked.back().size)});
+    for (size_t i = 1; i < blocks.size(); ++i)
+        ASSERT_LT(blocks[i - 1].list, blocks[i].list);
+    ASSERT_EQ(tlsf_check(heap), 0);
+
+    // The chosen block is handed out (split or not) and freed again, which restores the heap.
+    for (size_t request = 1; request <= 4400; ++request)
+    {
+        int search = SearchListOf(request);
+        auto expected =
+            std::find_if(blocks.begin(), blocks.end(), [&](const FreeBlock& b) { return b.list >= search; });
+        ASSERT_NE(expected, blocks.end());
+        void* p = tlsf_malloc(heap, request);
+        ASSERT_EQ(p, expected->ptr) << request;
+        ASSERT_GE(tlsf_block_size(p), request);
+        tlsf_free(heap, p);
+    }
+    EXPECT_EQ(tlsf_check(heap), 0);
+    EXPECT_EQ(Walk(heap).size(), walked.size());
 }
 
 TEST_F(TLSFHeapTest, MemalignAlignsWhateverGapTheFoundBlockLeaves)
