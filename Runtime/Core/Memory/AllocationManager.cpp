@@ -81,9 +81,30 @@ inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t
     *rounded = a;
     return true;
 }
+// The pair behind each built-in label whose common case the entry points serve without the manager
+// (see AllocateWaitingBlock); null for every other label, and for all of them until the manager routes
+// by label.
+ThreadRoutedAllocator* g_WaitingPairs[kBuiltinMemoryLabelCount];
 } // namespace
 
 AllocationManager* detail::g_AllocationManager = nullptr;
+
+void* detail::AllocateWaitingBlock(size_t size, MemoryLabel label)
+{
+    // Size 0 wraps past the bound and goes the whole way, to be served as 1 byte.
+    if (uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) || size - 1 >= DynamicHeapAllocator::kLargestWaitingSize)
+        return nullptr;
+    ThreadRoutedAllocator* pair = g_WaitingPairs[label];
+    return pair != nullptr ? pair->TakeWaitingOnMainThread(size) : nullptr;
+}
+
+bool detail::FreeToWaitingBlock(void* p, MemoryLabel label)
+{
+    if (uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount))
+        return false;
+    ThreadRoutedAllocator* pair = g_WaitingPairs[label];
+    return pair != nullptr && pair->GiveWaitingOnMainThread(p);
+}
 
 AllocationManager& detail::CreateAllocationManager()
 {
@@ -202,6 +223,14 @@ void AllocationManager::InitializeMainThread()
     Register(m_TempThreadAllocator, nullptr, nullptr);
     m_MainThreadInitialized = true;
     m_Ready = true;
+    // The routes are final now. "TempAlloc" has left its pair; every other label a pair serves frees
+    // and allocates its common case as Allocate and Deallocate would through that pair.
+    for (int label = 0; label < kBuiltinMemoryLabelCount; ++label)
+    {
+        ThreadRoutedAllocator* pair = m_Routes[label].pair;
+        if (pair != nullptr && pair->GetMainMember()->CanServeWaitingFastPath())
+            g_WaitingPairs[label] = pair;
+    }
     CreateThreadStack(kMainThreadTempAllocatorSize, kLabelTempJobAlloc);
 }
 

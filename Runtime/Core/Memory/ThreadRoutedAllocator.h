@@ -45,6 +45,21 @@ public:
 
     static constexpr size_t kMinimumQueueCapacity = 128;
 
+    // The labelled entry points' common case, for a pair whose main member CanServeWaitingFastPath: on
+    // the main thread with nothing queued, a block waiting in the main member (size 1 to 1,024 at
+    // alignment 16) or a free that may wait there. Null and false leave the request to Allocate and
+    // TryDeallocate, which do everything else.
+    [[gnu::always_inline]] void* TakeWaitingOnMainThread(size_t size)
+    {
+        if (t_CallerIsMainThread != 1 || m_Pending.load(std::memory_order_acquire))
+            return nullptr;
+        return m_Main->TakeWaitingBlock(size);
+    }
+    [[gnu::always_inline]] bool GiveWaitingOnMainThread(void* p)
+    {
+        return t_CallerIsMainThread == 1 && m_Main->GiveWaitingBlock(p);
+    }
+
 private:
     struct FreeQueue;
 
