@@ -44,15 +44,12 @@ public:
     // Attempts of a large allocation before it gives up.
     static constexpr int kLargeAllocationAttempts = 5;
 
-    // The common cases inline, for the routed pairs' main members (heaps without locking only): a
-    // request of up to 1,024 bytes at alignment 16 served by a block waiting in the first pool of its
-    // list, and a free whose block may wait. Null and false leave it to Allocate and TryDeallocate.
-    void* AllocateWaiting(size_t size, int alignment);
-    bool DeallocateToWaiting(void* p);
+    // The common cases inline, for the routed pairs' main members: a request of up to
+    // kLargestWaitingSize bytes at alignment 16 or less served by a block waiting in the first pool of
+    // its list, and a free whose block may wait. The caller has checked the request, and the heap once
+    // (no locking and a block size above kLargestWaitingSize: CanServeWaitingFastPath). Null and false
+    // leave the request to Allocate and TryDeallocate, which do the same work first.
     static constexpr size_t kLargestWaitingSize = 1024;
-    // The same work without the checks the caller has made once for the heap (no locking and a block size
-    // above kLargestWaitingSize: CanServeWaitingFastPath) and for the request (a size of 1 to
-    // kLargestWaitingSize at alignment 16 or less).
     bool CanServeWaitingFastPath() const { return !m_UseLocking && m_BlockSize > kLargestWaitingSize; }
     [[gnu::always_inline]] void* TakeWaitingBlock(size_t size);
     [[gnu::always_inline]] bool GiveWaitingBlock(void* p);
@@ -240,17 +237,4 @@ inline bool DynamicHeapAllocator::GiveWaitingBlock(void* p)
     m_TotalAllocatedBytes -= blockSize;
     --m_NumAllocations;
     return true;
-}
-
-inline void* DynamicHeapAllocator::AllocateWaiting(size_t size, int alignment)
-{
-    // Size 0 wraps beyond the classes.
-    if (m_UseLocking || alignment != int(kCacheAlignment) || size - 1 >= kLargestWaitingSize || size >= m_BlockSize)
-        return nullptr;
-    return TakeWaitingBlock(size);
-}
-
-inline bool DynamicHeapAllocator::DeallocateToWaiting(void* p)
-{
-    return !m_UseLocking && GiveWaitingBlock(p);
 }

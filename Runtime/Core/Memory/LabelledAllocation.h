@@ -3,7 +3,8 @@
 // The entry points through which all engine code allocates and frees. Each hands the request to the
 // process-wide AllocationManager, which routes it by label. Blocks are freed under the label they
 // were allocated with (or one whose allocator can find them). Nothing here throws: failure is null.
-// The temporary stack's bump and its in-order free are inline here; everything else is one call.
+// The temporary stack's bump and its in-order free are inline here; the main heaps' waiting blocks are
+// one short call, and everything else goes on to the manager.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Memory/TempStackAllocator.h"

@@ -97,15 +97,14 @@ inline void* ThreadRoutedAllocator::Allocate(size_t size, int alignment)
         return m_Thread->DynamicHeapAllocator::Allocate(size, alignment);
     if (m_Pending.load(std::memory_order_acquire)) [[unlikely]]
         FlushPending();
-    else if (void* p = m_Main->AllocateWaiting(size, alignment))
-        return p;
+    // The main heap takes a waiting block first. Its shortcut has been tried already when the request
+    // comes from the labelled entry points, so it is not repeated here.
     return m_Main->DynamicHeapAllocator::Allocate(size, alignment);
 }
 
 inline bool ThreadRoutedAllocator::TryDeallocate(void* p)
 {
     if (CallerIsMainThread())
-        return m_Main->DeallocateToWaiting(p) || m_Main->DynamicHeapAllocator::TryDeallocate(p) ||
-               m_Thread->DynamicHeapAllocator::TryDeallocate(p);
+        return m_Main->DynamicHeapAllocator::TryDeallocate(p) || m_Thread->DynamicHeapAllocator::TryDeallocate(p);
     return TryDeallocateOffMainThread(p);
 }
