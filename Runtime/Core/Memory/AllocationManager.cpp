@@ -82,9 +82,11 @@ inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t
     return true;
 }
 // The pair behind each built-in label whose common case the entry points serve without the manager
-// (see AllocateWaitingBlock); null for every other label, and for all of them until the manager routes
-// by label.
+// (see AllocateWaitingBlock); null for every other label. Only the main thread sees the table, and only
+// once the manager routes by label: a thread-local pointer needs no global address, and it answers
+// whether the caller is the main thread in the same load.
 ThreadRoutedAllocator* g_WaitingPairs[kBuiltinMemoryLabelCount];
+constinit thread_local ThreadRoutedAllocator* const* t_WaitingPairs = nullptr;
 } // namespace
 
 AllocationManager* detail::g_AllocationManager = nullptr;
@@ -94,7 +96,10 @@ void* detail::AllocateWaitingBlock(size_t size, MemoryLabel label)
     // Size 0 wraps past the bound and goes the whole way, to be served as 1 byte.
     if (uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) || size - 1 >= DynamicHeapAllocator::kLargestWaitingSize)
         return nullptr;
-    ThreadRoutedAllocator* pair = g_WaitingPairs[label];
+    ThreadRoutedAllocator* const* pairs = t_WaitingPairs;
+    if (pairs == nullptr)
+        return nullptr;
+    ThreadRoutedAllocator* pair = pairs[label];
     return pair != nullptr ? pair->TakeWaitingOnMainThread(size) : nullptr;
 }
 
@@ -102,7 +107,10 @@ bool detail::FreeToWaitingBlock(void* p, MemoryLabel label)
 {
     if (uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount))
         return false;
-    ThreadRoutedAllocator* pair = g_WaitingPairs[label];
+    ThreadRoutedAllocator* const* pairs = t_WaitingPairs;
+    if (pairs == nullptr)
+        return false;
+    ThreadRoutedAllocator* pair = pairs[label];
     return pair != nullptr && pair->GiveWaitingOnMainThread(p);
 }
 
@@ -231,6 +239,7 @@ void AllocationManager::InitializeMainThread()
         if (pair != nullptr && pair->GetMainMember()->CanServeWaitingFastPath())
             g_WaitingPairs[label] = pair;
     }
+    t_WaitingPairs = g_WaitingPairs;
     CreateThreadStack(kMainThreadTempAllocatorSize, kLabelTempJobAlloc);
 }
 

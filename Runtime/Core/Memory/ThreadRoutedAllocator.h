@@ -45,20 +45,17 @@ public:
 
     static constexpr size_t kMinimumQueueCapacity = 128;
 
-    // The labelled entry points' common case, for a pair whose main member CanServeWaitingFastPath: on
-    // the main thread with nothing queued, a block waiting in the main member (size 1 to 1,024 at
-    // alignment 16) or a free that may wait there. Null and false leave the request to Allocate and
-    // TryDeallocate, which do everything else.
+    // The labelled entry points' common case, for a caller that knows it runs on the main thread and a
+    // pair whose main member CanServeWaitingFastPath: with nothing queued, a block waiting in the main
+    // member (size 1 to 1,024 at alignment 16 or less), or a free that may wait there. Null and false
+    // leave the request to Allocate and TryDeallocate, which do everything else.
     [[gnu::always_inline]] void* TakeWaitingOnMainThread(size_t size)
     {
-        if (t_CallerIsMainThread != 1 || m_Pending.load(std::memory_order_acquire))
+        if (m_Pending.load(std::memory_order_acquire))
             return nullptr;
         return m_Main->TakeWaitingBlock(size);
     }
-    [[gnu::always_inline]] bool GiveWaitingOnMainThread(void* p)
-    {
-        return t_CallerIsMainThread == 1 && m_Main->GiveWaitingBlock(p);
-    }
+    [[gnu::always_inline]] bool GiveWaitingOnMainThread(void* p) { return m_Main->GiveWaitingBlock(p); }
 
 private:
     struct FreeQueue;
