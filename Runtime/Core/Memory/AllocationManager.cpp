@@ -81,9 +81,38 @@ inline bool CheckRequest(size_t size, size_t alignment, uint32_t options, size_t
     *rounded = a;
     return true;
 }
+// The pair behind each built-in label whose common case the entry points serve without the manager
+// (see AllocateWaitingBlock); null for every other label. Only the main thread sees the table, and only
+// once the manager routes by label: a thread-local pointer needs no global address, and it answers
+// whether the caller is the main thread in the same load.
+ThreadRoutedAllocator* g_WaitingPairs[kBuiltinMemoryLabelCount];
+constinit thread_local ThreadRoutedAllocator* const* t_WaitingPairs = nullptr;
 } // namespace
 
 AllocationManager* detail::g_AllocationManager = nullptr;
+
+void* detail::AllocateWaitingBlock(size_t size, MemoryLabel label)
+{
+    // Size 0 wraps past the bound and goes the whole way, to be served as 1 byte.
+    if (uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount) || size - 1 >= DynamicHeapAllocator::kLargestWaitingSize)
+        return nullptr;
+    ThreadRoutedAllocator* const* pairs = t_WaitingPairs;
+    if (pairs == nullptr)
+        return nullptr;
+    ThreadRoutedAllocator* pair = pairs[label];
+    return pair != nullptr ? pair->TakeWaitingOnMainThread(size) : nullptr;
+}
+
+bool detail::FreeToWaitingBlock(void* p, MemoryLabel label)
+{
+    if (uint32_t(label) >= uint32_t(kBuiltinMemoryLabelCount))
+        return false;
+    ThreadRoutedAllocator* const* pairs = t_WaitingPairs;
+    if (pairs == nullptr)
+        return false;
+    ThreadRoutedAllocator* pair = pairs[label];
+    return pair != nullptr && pair->GiveWaitingOnMainThread(p);
+}
 
 AllocationManager& detail::CreateAllocationManager()
 {
@@ -202,6 +231,15 @@ void AllocationManager::InitializeMainThread()
     Register(m_TempThreadAllocator, nullptr, nullptr);
     m_MainThreadInitialized = true;
     m_Ready = true;
+    // The routes are final now. "TempAlloc" has left its pair; every other label a pair serves frees
+    // and allocates its common case as Allocate and Deallocate would through that pair.
+    for (int label = 0; label < kBuiltinMemoryLabelCount; ++label)
+    {
+        ThreadRoutedAllocator* pair = m_Routes[label].pair;
+        if (pair != nullptr && pair->GetMainMember()->CanServeWaitingFastPath())
+            g_WaitingPairs[label] = pair;
+    }
+    t_WaitingPairs = g_WaitingPairs;
     CreateThreadStack(kMainThreadTempAllocatorSize, kLabelTempJobAlloc);
 }
 

@@ -44,11 +44,15 @@ public:
     // Attempts of a large allocation before it gives up.
     static constexpr int kLargeAllocationAttempts = 5;
 
-    // The common cases inline, for the routed pairs' main members (heaps without locking only): a
-    // request of up to 1,024 bytes at alignment 16 served by a block waiting in the first pool of its
-    // list, and a free whose block may wait. Null and false leave it to Allocate and TryDeallocate.
-    void* AllocateWaiting(size_t size, int alignment);
-    bool DeallocateToWaiting(void* p);
+    // The common cases inline, for the routed pairs' main members: a request of up to
+    // kLargestWaitingSize bytes at alignment 16 or less served by a block waiting in the first pool of
+    // its list, and a free whose block may wait. The caller has checked the request, and the heap once
+    // (no locking and a block size above kLargestWaitingSize: CanServeWaitingFastPath). Null and false
+    // leave the request to Allocate and TryDeallocate, which do the same work first.
+    static constexpr size_t kLargestWaitingSize = 1024;
+    bool CanServeWaitingFastPath() const { return !m_UseLocking && m_BlockSize > kLargestWaitingSize; }
+    [[gnu::always_inline]] void* TakeWaitingBlock(size_t size);
+    [[gnu::always_inline]] bool GiveWaitingBlock(void* p);
 
 private:
     // Freed blocks of up to 1,024 bytes at 16-byte alignment wait in their pool, one stack per 16 bytes
@@ -64,6 +68,7 @@ private:
     static constexpr uint32_t kCacheAlignment = 16;
     // The share of a pool its waiting blocks may take.
     static constexpr uint32_t kCacheBudgetShift = 4;
+    static_assert(kCacheClassCount * kCacheClassBytes == kLargestWaitingSize);
 
     // Links of the circular pool lists; each list has a sentinel of this type.
     struct PoolLink
@@ -177,32 +182,57 @@ inline void* DynamicHeapAllocator::TakeWaiting(PoolRecord* pool, uint32_t cacheC
     return PooledSuccess(pool, p);
 }
 
-inline void* DynamicHeapAllocator::AllocateWaiting(size_t size, int alignment)
+inline void* DynamicHeapAllocator::TakeWaitingBlock(size_t size)
 {
     // At alignment 16 a request of up to 1,024 bytes rounds to the next multiple of 16 (finer than its
-    // TLSF list), the class's upper bound; size 0 wraps beyond the classes.
+    // TLSF list), the class's upper bound.
     uint32_t c = uint32_t(size - 1) / kCacheClassBytes;
-    if (m_UseLocking || alignment != int(kCacheAlignment) || c >= kCacheClassCount || size >= m_BlockSize)
-        return nullptr;
     size_t rounded = size_t(c + 1) * kCacheClassBytes;
     PoolLink* list = rounded < m_SmallAllocationThreshold ? &m_SmallPools : &m_LargePools;
-    if (list->next == list)
-        return nullptr;
     PoolRecord* first = static_cast<PoolRecord*>(list->next);
-    return first->cacheCount[c] != 0 ? TakeWaiting(first, c) : nullptr;
+    // An empty list's sentinel is no pool: test the link before the record's fields.
+    if (list->next == list || first->cacheCount[c] == 0)
+        return nullptr;
+    // A pool holding waiting blocks is never the kept empty pool (emptying flushes them), so the pooled
+    // success needs no list lock here.
+    void* p = first->cache[c][--first->cacheCount[c]];
+    if (p == nullptr)
+        __builtin_unreachable();
+    size_t blockSize = tlsf_block_size(p);
+    --first->cachedBlocks;
+    first->cachedBytes -= blockSize;
+    VELTO_UNPOISON_MEMORY(p, blockSize);
+    ++first->liveBlocks;
+    size_t total = m_TotalAllocatedBytes + blockSize;
+    m_TotalAllocatedBytes = total;
+    m_PeakAllocatedBytes = total > m_PeakAllocatedBytes ? total : m_PeakAllocatedBytes;
+    ++m_NumAllocations;
+    return p;
 }
 
-inline bool DynamicHeapAllocator::DeallocateToWaiting(void* p)
+inline bool DynamicHeapAllocator::GiveWaitingBlock(void* p)
 {
-    if (m_UseLocking)
-        return false;
     PoolRecord* pool = FindPool(p);
     // The pool's last block goes the whole way: the pool is kept or released then.
     if (pool == nullptr || pool == m_EmptyPool || pool->liveBlocks == 1)
         return false;
+    // A pool held it, so it is no null pointer (told to the compiler, which drops the size's null test).
+    if (p == nullptr)
+        __builtin_unreachable();
+    // CacheBlock's tests, with the counts kept in registers.
     size_t blockSize = tlsf_block_size(p);
-    if (!CacheBlock(pool, p, blockSize))
+    uint32_t c = uint32_t(blockSize / kCacheClassBytes) - 1;
+    if ((reinterpret_cast<uintptr_t>(p) & (kCacheAlignment - 1)) != 0 || c >= kCacheClassCount)
         return false;
+    uint32_t depth = pool->cacheCount[c];
+    size_t cachedBytes = pool->cachedBytes + blockSize;
+    if (depth == kCacheDepth || cachedBytes > (pool->bufferSize >> kCacheBudgetShift))
+        return false;
+    pool->cache[c][depth] = p;
+    pool->cacheCount[c] = uint8_t(depth + 1);
+    ++pool->cachedBlocks;
+    pool->cachedBytes = cachedBytes;
+    VELTO_POISON_MEMORY(p, blockSize);
     --pool->liveBlocks;
     m_TotalAllocatedBytes -= blockSize;
     --m_NumAllocations;

@@ -3,7 +3,8 @@
 // The entry points through which all engine code allocates and frees. Each hands the request to the
 // process-wide AllocationManager, which routes it by label. Blocks are freed under the label they
 // were allocated with (or one whose allocator can find them). Nothing here throws: failure is null.
-// The temporary stack's bump and its in-order free are inline here; everything else is one call.
+// The temporary stack's bump and its in-order free are inline here; the main heaps' waiting blocks are
+// one short call, and everything else goes on to the manager.
 
 #include "Runtime/Core/Memory/MemoryLabel.h"
 #include "Runtime/Core/Memory/TempStackAllocator.h"
@@ -48,6 +49,18 @@ inline bool LeavesHeadroom(size_t size, size_t a)
 void* AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                              int32_t line);
 void FreeThroughManager(void* p, MemoryLabel label);
+
+// The arguments of the common case travel in registers where the calling convention allows it.
+#if defined(__i386__)
+#define VELTO_REGISTER_ARGUMENTS __attribute__((regparm(3)))
+#else
+#define VELTO_REGISTER_ARGUMENTS
+#endif
+// The main thread's common case under a label served by a thread-routed pair: a block of 1 to 1,024
+// bytes (at alignment 16 or less) waiting in the main heap, or a non-null block that may wait there. Null
+// and false (for anything else) leave the request to the manager; neither ever reports.
+VELTO_REGISTER_ARGUMENTS void* AllocateWaitingBlock(size_t size, MemoryLabel label);
+VELTO_REGISTER_ARGUMENTS bool FreeToWaitingBlock(void* p, MemoryLabel label);
 } // namespace detail
 
 // The manager binds a temporary stack to a thread only once it routes by label, so a thread with a
@@ -81,6 +94,11 @@ inline void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, u
             }
         }
     }
+    else if (alignment - 1 < kMinimumMemoryAlignment)
+    {
+        if (void* p = detail::AllocateWaitingBlock(size, label); __builtin_expect(p != nullptr, 1))
+            return p;
+    }
     return detail::AllocateThroughManager(size, alignment, label, options, file, line);
 }
 
@@ -91,6 +109,10 @@ inline void FreeWithLabel(void* p, MemoryLabel label)
         TempStackAllocator* stack = ThreadLocalAllocator::GetCurrentThreadStack();
         if (__builtin_expect(stack != nullptr && stack->DeallocateInBlock(p), 1))
             return;
+    }
+    else if (p != nullptr && __builtin_expect(detail::FreeToWaitingBlock(p, label), 1))
+    {
+        return;
     }
     if (p != nullptr)
         detail::FreeThroughManager(p, label);

@@ -45,6 +45,18 @@ public:
 
     static constexpr size_t kMinimumQueueCapacity = 128;
 
+    // The labelled entry points' common case, for a caller that knows it runs on the main thread and a
+    // pair whose main member CanServeWaitingFastPath: with nothing queued, a block waiting in the main
+    // member (size 1 to 1,024 at alignment 16 or less), or a free that may wait there. Null and false
+    // leave the request to Allocate and TryDeallocate, which do everything else.
+    [[gnu::always_inline]] void* TakeWaitingOnMainThread(size_t size)
+    {
+        if (m_Pending.load(std::memory_order_acquire))
+            return nullptr;
+        return m_Main->TakeWaitingBlock(size);
+    }
+    [[gnu::always_inline]] bool GiveWaitingOnMainThread(void* p) { return m_Main->GiveWaitingBlock(p); }
+
 private:
     struct FreeQueue;
 
@@ -82,15 +94,14 @@ inline void* ThreadRoutedAllocator::Allocate(size_t size, int alignment)
         return m_Thread->DynamicHeapAllocator::Allocate(size, alignment);
     if (m_Pending.load(std::memory_order_acquire)) [[unlikely]]
         FlushPending();
-    else if (void* p = m_Main->AllocateWaiting(size, alignment))
-        return p;
+    // The main heap takes a waiting block first. Its shortcut has been tried already when the request
+    // comes from the labelled entry points, so it is not repeated here.
     return m_Main->DynamicHeapAllocator::Allocate(size, alignment);
 }
 
 inline bool ThreadRoutedAllocator::TryDeallocate(void* p)
 {
     if (CallerIsMainThread())
-        return m_Main->DeallocateToWaiting(p) || m_Main->DynamicHeapAllocator::TryDeallocate(p) ||
-               m_Thread->DynamicHeapAllocator::TryDeallocate(p);
+        return m_Main->DynamicHeapAllocator::TryDeallocate(p) || m_Thread->DynamicHeapAllocator::TryDeallocate(p);
     return TryDeallocateOffMainThread(p);
 }

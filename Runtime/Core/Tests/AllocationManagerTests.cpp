@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/ThreadRoutedAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Tests/MemoryTestHelpers.h"
+#include "Tests/Support/CLibraryThread.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/CountingAllocator.h"
 
@@ -528,4 +529,98 @@ TEST(AllocationManager, SecondMainThreadInitialisationDoesNothing)
             InitializeMainThreadMemory();
             EXPECT_EQ(manager.GetAllocatorCount(), 7);
         });
+}
+
+// A freed small block waits in its pair's main heap and serves the next request of its size straight
+// from the entry points; the counts of the heap and of the manager must not see the difference.
+TEST(AllocationManager, AFreedSmallBlockOfEveryPairedLabelServesTheNextRequestWithExactCounts)
+{
+    struct Case
+    {
+        MemoryLabel label;
+        size_t size;
+    };
+    const Case cases[] = {
+        {0, 16},   {kLabelTempOverflow, 100},    {kLabelDefault, 1},    {kLabelNewDelete, 1024},
+        {14, 400}, {kLabelTextureCache, 48},     {kLabelTypeTree, 777}, {kLabelProfiler, 1000},
+        {66, 64},  {kLabelAssetReference, 1009},
+    };
+    AllocationManager& manager = GetAllocationManager();
+    for (const Case& c : cases)
+    {
+        MemoryAllocator* main = Pair(c.label)->GetMainMember();
+        // The pool's last block is never kept waiting: a neighbour keeps the pool in use.
+        void* neighbour = MallocWithLabel(c.size, 16, c.label);
+        size_t allocated = main->GetAllocatedMemorySize();
+        uint32_t count = main->GetNumberOfAllocations();
+        uint32_t total = manager.GetTotalAllocatedMemory();
+
+        void* p = MallocWithLabel(c.size, 8, c.label);
+        ASSERT_TRUE(main->Contains(p)) << c.label;
+        size_t blockSize = main->GetPtrSize(p);
+        EXPECT_GE(blockSize, c.size);
+        EXPECT_EQ(main->GetAllocatedMemorySize(), allocated + blockSize) << c.label;
+        FreeWithLabel(p, c.label);
+        EXPECT_EQ(main->GetAllocatedMemorySize(), allocated) << c.label;
+        EXPECT_EQ(main->GetNumberOfAllocations(), count) << c.label;
+        EXPECT_EQ(manager.GetTotalAllocatedMemory(), total) << c.label;
+
+        size_t peak = main->GetPeakAllocatedMemorySize();
+        void* again = MallocWithLabel(c.size, 16, c.label);
+        EXPECT_EQ(again, p) << c.label;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(again) % 16, 0u);
+        EXPECT_EQ(main->GetAllocatedMemorySize(), allocated + blockSize) << c.label;
+        EXPECT_EQ(main->GetNumberOfAllocations(), count + 1) << c.label;
+        EXPECT_EQ(manager.GetTotalAllocatedMemory(), total + blockSize) << c.label;
+        EXPECT_GE(main->GetPeakAllocatedMemorySize(), allocated + blockSize);
+        EXPECT_GE(main->GetPeakAllocatedMemorySize(), peak);
+        size_t neighbourSize = main->GetPtrSize(neighbour);
+        FreeWithLabel(again, c.label);
+        FreeWithLabel(neighbour, c.label);
+        EXPECT_EQ(main->GetAllocatedMemorySize(), allocated - neighbourSize) << c.label;
+        EXPECT_EQ(main->GetNumberOfAllocations(), count - 1) << c.label;
+    }
+}
+
+// The entry points' shortcut belongs to the main thread with an empty deferred-free queue: a worker's
+// requests go to the thread member, and the main thread's next request flushes what a worker queued even
+// when a block of its size is waiting.
+TEST(AllocationManager, WorkersAndQueuedFreesBypassTheWaitingBlocks)
+{
+    ThreadRoutedAllocator* pair = Pair(kLabelDefault);
+    MemoryAllocator* main = pair->GetMainMember();
+    MemoryAllocator* thread = pair->GetThreadMember();
+    GetAllocationManager().FrameMaintenance(false);
+    void* neighbour = MallocWithLabel(200, 16, kLabelDefault);
+    void* waiting = MallocWithLabel(200, 16, kLabelDefault);
+    void* handedOver = MallocWithLabel(200, 16, kLabelDefault);
+    FreeWithLabel(waiting, kLabelDefault);
+    uint32_t mainCount = main->GetNumberOfAllocations();
+
+    void* fromWorker = nullptr;
+    // Started from the C library, so that the thread's own start record is no block of the main heap.
+    CLibraryThread(
+        [&]
+        {
+            fromWorker = MallocWithLabel(200, 16, kLabelDefault);
+            FreeWithLabel(handedOver, kLabelDefault);
+        })
+        .join();
+    ASSERT_NE(fromWorker, nullptr);
+    EXPECT_TRUE(thread->Contains(fromWorker));
+    EXPECT_FALSE(main->Contains(fromWorker));
+    EXPECT_EQ(pair->GetQueuedFreeCount(), 1u);
+    EXPECT_EQ(main->GetNumberOfAllocations(), mainCount);
+
+    uint32_t threadCount = thread->GetNumberOfAllocations();
+    FreeWithLabel(fromWorker, kLabelDefault);
+    EXPECT_EQ(thread->GetNumberOfAllocations(), threadCount - 1);
+
+    void* next = MallocWithLabel(200, 16, kLabelDefault);
+    EXPECT_EQ(pair->GetQueuedFreeCount(), 0u);
+    // The queued block went back before the request was served.
+    EXPECT_EQ(main->GetNumberOfAllocations(), mainCount);
+    EXPECT_TRUE(main->Contains(next));
+    FreeWithLabel(next, kLabelDefault);
+    FreeWithLabel(neighbour, kLabelDefault);
 }
