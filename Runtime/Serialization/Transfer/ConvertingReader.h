@@ -842,9 +842,9 @@ private:
             return ReadBounded(uint32_t(position), data);
         if (own)
         {
-            const dynamic_array<TypeTreeStep>* kept = std::atomic_ref<const dynamic_array<TypeTreeStep>*>(
-                                                          facts[stored.Index()].lookAhead)
-                                                          .load(std::memory_order_acquire);
+            const dynamic_array<TypeTreeStep>* kept =
+                std::atomic_ref<const dynamic_array<TypeTreeStep>*>(facts[stored.Index()].lookAhead)
+                    .load(std::memory_order_acquire);
             steps = kept != nullptr ? kept->data() : nullptr;
         }
         if (steps == nullptr)
