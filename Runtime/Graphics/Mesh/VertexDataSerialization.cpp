@@ -321,5 +321,7 @@ template void VertexData::Serialize(TypeTreeBuilder&);
 template void VertexData::Serialize(DirectWriter&);
 template void VertexData::Serialize(DirectReader&);
 template void VertexData::Serialize(SwappingDirectReader&);
+// The converting reader's one-piece reads of a record stored in this build's layout.
+template void VertexData::Serialize(BoundedDirectReader&);
 template void VertexData::Serialize(ConvertingReader&);
 template void VertexData::Serialize(ReferenceRemapper&);

@@ -137,8 +137,9 @@ const StoredObject& FiftyStoredAsCurrent()
     return stored;
 }
 
+// Both sides stay out of line, so that either is one call in the loop and a profile shows each whole.
 template <typename T>
-void ReadDirectOnce(MemoryBlockSource& source, const StoredObject& stored, T& value)
+[[gnu::noinline]] void ReadDirectOnce(MemoryBlockSource& source, const StoredObject& stored, T& value)
 {
     DirectReader reader;
     reader.Init(&source, 0, stored.bytes.size());
@@ -148,7 +149,7 @@ void ReadDirectOnce(MemoryBlockSource& source, const StoredObject& stored, T& va
 
 // As an asset file reads an object whose stored layout differs: a reader per object over the entry's tree.
 template <typename T>
-void ReadConvertingOnce(MemoryBlockSource& source, const StoredObject& stored, T& value)
+[[gnu::noinline]] void ReadConvertingOnce(MemoryBlockSource& source, const StoredObject& stored, T& value)
 {
     ConvertingReader reader;
     reader.Init(stored.tree.Root(), 0, stored.bytes.size(), 0, kLabelTempAlloc);

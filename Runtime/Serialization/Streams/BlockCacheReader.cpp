@@ -77,6 +77,8 @@ void BlockCacheReader::ReportCorrupted()
                         "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
                         path.c_str());
     m_Error = true;
+    // A reported failure is not taken back with a stop.
+    m_Stopped = false;
     // Every later read takes the checked slow path, which delivers zeros.
     m_BlockEnd = m_BlockBegin;
 }
@@ -144,15 +146,39 @@ void BlockCacheReader::SeekTo(uint32_t position)
     m_Current = m_BlockBegin + (position - uint32_t(m_BlockIndex) * m_BlockSize);
 }
 
+void BlockCacheReader::Stop()
+{
+    if (m_Error)
+        return;
+    // Quiet as a failed reader, but writing nothing: every later read takes the checked path.
+    m_Stopped = true;
+    m_Error = true;
+    m_StoppedBlockEnd = m_BlockEnd;
+    m_BlockEnd = m_BlockBegin;
+}
+
+void BlockCacheReader::TakeBackStop()
+{
+    m_Stopped = false;
+    m_Error = false;
+    m_BlockEnd = m_StoppedBlockEnd;
+}
+
 bool BlockCacheReader::StartCheckedRead(uint8_t* destination, uint32_t n, uint32_t& position)
 {
     if (!m_Error)
     {
         position = GetPosition();
+        if (m_StopAtEnd && uint64_t(position) + n > m_ReadableEnd)
+        {
+            Stop();
+            return false;
+        }
         if (CheckBounds(position, n))
             return true;
     }
-    std::memset(destination, 0, n);
+    if (!m_Stopped)
+        std::memset(destination, 0, n);
     return false;
 }
 
@@ -292,6 +318,11 @@ void BlockCacheReader::Skip(uint32_t n)
     if (m_Error)
         return;
     uint64_t target = uint64_t(GetPosition()) + n;
+    if (m_StopAtEnd && target > m_ReadableEnd)
+    {
+        Stop();
+        return;
+    }
     if (CheckBounds(target, 0))
         SeekTo(uint32_t(target));
 }

@@ -39,6 +39,9 @@ public:
         std::swap(m_Contiguous, other.m_Contiguous);
         std::swap(m_ReadableEnd, other.m_ReadableEnd);
         std::swap(m_Error, other.m_Error);
+        std::swap(m_StopAtEnd, other.m_StopAtEnd);
+        std::swap(m_Stopped, other.m_Stopped);
+        std::swap(m_StoppedBlockEnd, other.m_StoppedBlockEnd);
         std::swap(m_ResourceImages, other.m_ResourceImages);
     }
     // Closes the reader and returns its final position; a position past the range end is reported here.
@@ -161,6 +164,24 @@ public:
     // Logs the corrupted-file message and fails the reader: every later read delivers zeros.
     void ReportCorrupted();
 
+    // A read that may be taken back: while on, a read or skip that would pass the end of the range or of
+    // the stream neither logs nor fails the reader; the reader stops there instead, and that read and
+    // every later one leave their destinations as they were. Turning it off takes a stop back: the
+    // reader is as it was at the stop (a caller that tried to read something in one piece reads it
+    // another way). A failure reported before or after a stop stays.
+    void SetStopAtEnd(bool on)
+    {
+        m_StopAtEnd = on;
+        if (!on && m_Stopped)
+            TakeBackStop();
+    }
+    bool IsStoppingAtEnd() const { return m_StopAtEnd; }
+    bool HasStopped() const { return m_Stopped; }
+    // Stops the reader as a read past the end would (for a visitor that finds a count too large).
+    void Stop();
+    // The end of the range or of the stream, whichever comes first.
+    uint32_t GetReadableEnd() const { return m_ReadableEnd; }
+
     EngineString GetPathName() const { return m_Source->GetPathName(); }
     bool HasError() const { return m_Error; }
     CacheReaderBase* GetSource() const { return m_Source; }
@@ -198,6 +219,7 @@ private:
     // Takes [begin, end) as locked block blockIndex: an empty block stands in for a missing one, the end
     // is clamped to the range.
     void PlaceBlock(int32_t blockIndex, uint8_t* begin, uint8_t* end);
+    void TakeBackStop();
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_BlockBegin = nullptr;
@@ -215,5 +237,9 @@ private:
     // The end of the range or of the stream, whichever comes first (and below 2^32).
     uint32_t m_ReadableEnd = 0;
     bool m_Error = false;
+    bool m_StopAtEnd = false;
+    bool m_Stopped = false;
+    // The locked block's end before a stop.
+    uint8_t* m_StoppedBlockEnd = nullptr;
     ResourceImage* m_ResourceImages[kResourceImageGroupCount] = {};
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -181,6 +183,85 @@ TEST(BlockCacheReader, SkipAndAlignPastTheRangeEnd)
     aligned.ReadValue(byte);
     EXPECT_EQ(byte, 0);
     EXPECT_TRUE(aligned.HasError());
+}
+
+// Under the stop mode a read or skip past the end of the range (or of a shorter stream) is not damage:
+// the reader stops without a message, writes nothing from there on, and turning the mode off takes the
+// stop back. A failure reported before stays, and reads within the range are as without the mode.
+TEST(BlockCacheReader, AStopAtTheEndWritesNothingAndIsTakenBack)
+{
+    enum Past
+    {
+        kValue,
+        kDirect,
+        kSkip
+    };
+    struct Case
+    {
+        uint32_t streamSize;
+        uint32_t blockSize;
+        bool contiguous;
+        Past past;
+    };
+    const Case cases[] = {{1000, 256, false, kValue}, {1000, 256, true, kValue}, {1000, 64, false, kDirect},
+                          {1000, 64, true, kDirect},  {1000, 256, false, kSkip}, {1000, 256, true, kSkip},
+                          {290, 256, false, kValue},  {290, 256, true, kDirect}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.streamSize << " " << c.blockSize << " " << c.contiguous << " " << c.past);
+        GeneratedSource source(c.streamSize, c.blockSize, c.contiguous);
+        CoreLogCapture capture;
+        BlockCacheReader reader;
+        // Bytes 10 .. 310 of the range; the shorter stream ends at 290.
+        reader.Init(&source, 10, 300);
+        const uint32_t end = std::min(c.streamSize, 310u);
+        reader.SetStopAtEnd(true);
+        reader.SetPosition(end - 6);
+        uint32_t inside = 0;
+        reader.ReadValue(inside);
+        ExpectGenerated(reinterpret_cast<const uint8_t*>(&inside), end - 6, 4);
+
+        uint64_t value = 0x1111;
+        uint8_t bytes[100];
+        std::memset(bytes, 0x22, sizeof(bytes));
+        if (c.past == kValue)
+            reader.ReadValue(value);
+        else if (c.past == kDirect)
+            reader.ReadDirect(bytes, sizeof(bytes));
+        else
+            reader.Skip(3);
+        EXPECT_TRUE(reader.HasStopped());
+        EXPECT_EQ(value, 0x1111u);
+        EXPECT_EQ(bytes[0], 0x22);
+        // Stopped, reads inside the range take nothing either.
+        reader.SetPosition(20);
+        uint16_t later = 0x3333;
+        reader.ReadValue(later);
+        reader.ReadDirect(bytes, 8);
+        EXPECT_EQ(later, 0x3333u);
+        EXPECT_EQ(bytes[7], 0x22);
+        EXPECT_EQ(reader.GetPosition(), end - 2);
+
+        reader.SetStopAtEnd(false);
+        EXPECT_FALSE(reader.HasStopped());
+        EXPECT_FALSE(reader.HasError());
+        reader.SetPosition(20);
+        reader.ReadValue(later);
+        ExpectGenerated(reinterpret_cast<const uint8_t*>(&later), 20, 2);
+        EXPECT_EQ(capture.Count(kCorrupted), 0u);
+
+        // A failure reported under the mode is no stop, and stays.
+        reader.SetStopAtEnd(true);
+        reader.ReportCorrupted();
+        reader.ReadValue(later);
+        EXPECT_EQ(later, 0u);
+        reader.SetStopAtEnd(false);
+        EXPECT_TRUE(reader.HasError());
+        EXPECT_FALSE(reader.HasStopped());
+        EXPECT_EQ(capture.Count(kCorrupted), 1u);
+        reader.End();
+        EXPECT_EQ(source.unlocks, int(source.locks.size()));
+    }
 }
 
 TEST(BlockCacheReader, InitChecksOnlyTheStartingPosition)

@@ -1127,6 +1127,130 @@ TEST(ConvertingReaderTest, OnePieceChecksOfNestedAndIrregularLayoutsAgreeWithThe
 
 namespace
 {
+// Stored exactly as this build lays it out: the last count's elements and one integer fill the object
+// (after a last count the field-by-field read leaves the cache before the padding, the one-piece read
+// after it, so the object does not end there). The twin
+// describes one field more than it reads: its own layout is another, so the same fields are read field
+// by field.
+template <bool kDescribesMore>
+struct CountNearTheEnd
+{
+    int32_t first = -1;
+    bool on = false;
+    Holder holder;
+    dynamic_array<Padded> padded{kLabelTempAlloc};
+    SharedString shared;
+    dynamic_array<uint8_t> payload{kLabelTempAlloc};
+    dynamic_array<uint16_t> shorts{kLabelTempAlloc};
+    int32_t last = -1;
+    int32_t missing = -1;
+    static const char* GetSerializedTypeName() { return "CountNearTheEnd"; }
+    template <class TransferFunction>
+    void Serialize(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(on, "on");
+        transfer.Align();
+        transfer.Transfer(holder, "holder");
+        transfer.Transfer(padded, "padded");
+        transfer.Transfer(shared, "shared");
+        TransferTypelessBytes(transfer, payload, "payload");
+        transfer.Transfer(shorts, "shorts");
+        transfer.Transfer(last, "last");
+        if constexpr (kDescribesMore && TransferFunction::kIsBuildingTypeTree)
+            transfer.Transfer(missing, "missing");
+    }
+};
+
+StoredObject StoredCountNearTheEnd()
+{
+    CountNearTheEnd<false> written;
+    written.first = 3;
+    written.on = true;
+    written.holder.x = 4;
+    written.holder.text = EngineString("inner");
+    written.holder.flag = 5;
+    written.padded.push_back(Padded{6, 7});
+    written.shared.Assign("shared", kLabelTempAlloc);
+    for (uint8_t b : {8, 9, 10})
+        written.payload.push_back(b);
+    // Four shorts need no padding.
+    for (uint16_t s : {11, 12, 13, 14})
+        written.shorts.push_back(s);
+    written.last = 15;
+    StoredObject stored;
+    StoredObject::Store(stored, written);
+    return stored;
+}
+
+template <bool kDescribesMore>
+MixedRead ReadCountNearTheEnd(const StoredObject& stored, uint32_t lead, bool contiguous)
+{
+    // Fields a failed read leaves alone keep values no read gives.
+    CountNearTheEnd<kDescribesMore> value;
+    value.on = true;
+    value.holder.text = EngineString("unread");
+    value.padded.push_back(Padded{9, 9});
+    value.shared.Assign("unread", kLabelTempAlloc);
+    value.payload.push_back(99);
+    value.shorts.push_back(99);
+    return ReadInto(value, stored, nullptr, lead, contiguous);
+}
+} // namespace
+
+// A class stored in its own layout is read in one piece, its counts checked as they come: wherever a
+// word is damaged or the object cut short, that read gives every byte, message and end position that
+// reading it field by field gives. The counts are set around the bytes left as well (one more element
+// than fits, or exactly as many).
+TEST(ConvertingReaderTest, AClassStoredInItsOwnLayoutReadsInOnePieceWhatItsFieldByFieldReadGivesWhereverDamaged)
+{
+    const StoredObject intact = StoredCountNearTheEnd();
+    MixedRead inOnePiece = ReadCountNearTheEnd<false>(intact, 0, true);
+    MixedRead byField = ReadCountNearTheEnd<true>(intact, 0, true);
+    std::vector<uint8_t> expected(intact.bytes.begin(), intact.bytes.end());
+    EXPECT_TRUE(inOnePiece.bytes == expected);
+    EXPECT_TRUE(byField.bytes == expected);
+    EXPECT_EQ(inOnePiece.walked, 0u);
+    EXPECT_GT(byField.walked, 0u);
+    EXPECT_FALSE(inOnePiece.failed || byField.failed);
+
+    auto expectSame = [](const StoredObject& damaged, const char* what)
+    {
+        for (uint32_t lead : {0u, 1u, 200u})
+        {
+            for (bool contiguous : {true, false})
+            {
+                SCOPED_TRACE(testing::Message() << what << " lead " << lead << " contiguous " << contiguous);
+                MixedRead fast = ReadCountNearTheEnd<false>(damaged, lead, contiguous);
+                MixedRead plain = ReadCountNearTheEnd<true>(damaged, lead, contiguous);
+                ASSERT_TRUE(fast.bytes == plain.bytes);
+                ASSERT_EQ(fast.failed, plain.failed);
+                ASSERT_EQ(fast.corrupted, plain.corrupted);
+                ASSERT_EQ(fast.position, plain.position);
+            }
+        }
+    };
+    for (uint32_t offset = 0; offset + 4 <= intact.bytes.size(); offset += 4)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, intact.bytes.data() + offset, 4);
+        for (uint32_t damage : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x40000001u, word + 1, word + 2, word - 1})
+        {
+            StoredObject damaged = StoredCountNearTheEnd();
+            std::memcpy(damaged.bytes.data() + offset, &damage, 4);
+            expectSame(damaged, (std::to_string(offset) + " " + std::to_string(damage)).c_str());
+        }
+    }
+    for (uint32_t cut = 1; cut <= 12; ++cut)
+    {
+        StoredObject shorter = StoredCountNearTheEnd();
+        shorter.bytes.resize_uninitialized(shorter.bytes.size() - cut);
+        expectSame(shorter, ("cut " + std::to_string(cut)).c_str());
+    }
+}
+
+namespace
+{
 // Two layouts of one stored type name, for one tree object reused.
 struct TwoInts
 {

@@ -195,6 +195,53 @@ TEST(TypeTree, NodeFactsJoinFixedSizeSiblingsIntoRunsThatEndAtAlignmentOrAVariab
     }
 }
 
+// A count of elements of no bytes says nothing of the bytes that must follow it: readers that check
+// counts by the bytes left must know which subtrees hold such arrays (or arrays without elements).
+TEST(TypeTree, NodeFactsMarkTheSubtreesHoldingArraysOfEmptyElements)
+{
+    TypeTree tree;
+    tree.Node(tree.Root()).byteSize = -1;
+    auto addArray = [&](uint32_t parent, const char* name, int32_t elementSize, uint32_t elementMeta, bool element)
+    {
+        TypeTreeIterator container = AddField(tree, parent, "vector", name, -1);
+        TypeTreeIterator array = AddField(tree, container.Index(), "Array", "Array", -1);
+        tree.Node(array).isArray = 1;
+        AddField(tree, array.Index(), "int", "size", 4);
+        if (element)
+            tree.Node(AddField(tree, array.Index(), "Element", "data", elementSize)).metaFlag = elementMeta;
+        return container;
+    };
+    TypeTreeIterator first = AddField(tree, 0, "int", "first", 4);
+    TypeTreeIterator empty = addArray(0, "empty", 0, 0, true);
+    TypeTreeIterator held = AddField(tree, 0, "Holder", "held", -1);
+    TypeTreeIterator ints = addArray(held.Index(), "ints", 4, 0, true);
+    TypeTreeIterator padded = addArray(held.Index(), "padded", 0, kTypeTreeAlignBytes, true);
+    TypeTreeIterator bare = AddField(tree, 0, "Bare", "bare", -1);
+    TypeTreeIterator noElement = addArray(bare.Index(), "none", 0, 0, false);
+    TypeTreeIterator last = AddField(tree, 0, "int", "last", 4);
+    const TypeTreeNodeFacts* facts = tree.NodeFacts();
+    ASSERT_NE(facts, nullptr);
+
+    struct Case
+    {
+        TypeTreeIterator node;
+        bool empty;
+    };
+    const Case cases[] = {{tree.Root(), true},
+                          {first, false},
+                          {empty, true},
+                          {empty.FirstChild(), true},
+                          {empty.FirstChild().FirstChild(), false},
+                          {held, false},
+                          {ints, false},
+                          {padded, false},
+                          {bare, true},
+                          {noElement.FirstChild(), true},
+                          {last, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(facts[c.node.Index()].emptyElements, c.empty) << c.node.Name() << " at " << c.node.Index();
+}
+
 TEST(TypeTree, EqualityIgnoresIndexArrayAndMostMetaBits)
 {
     TypeTree a;

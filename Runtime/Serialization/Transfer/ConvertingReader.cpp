@@ -52,8 +52,6 @@ uint32_t NextOwnLayoutKey()
     return s_Next.fetch_add(1, std::memory_order_relaxed);
 }
 
-ConvertingReader::ConvertingReader() : TransferBase(0, kLabelDefault) {}
-
 void ConvertingReader::Fail()
 {
     if (m_Failed)

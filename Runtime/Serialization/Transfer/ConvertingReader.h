@@ -12,9 +12,12 @@
 // reader, after which no field is found.
 //
 // A value class stored exactly as this build lays it out (the root included) is read in one piece by
-// the direct reader over this reader's cache, once a look ahead over its counts found them all inside
-// the object. What that needs is decided once per stored node and kept in the tree's node facts: the
-// verdict per class and flags, and the node's look-ahead steps; a change of the tree drops both.
+// a direct reader over this reader's cache. Only a whole layout is read so: the direct reader checks
+// each count as it comes and stops, taking nothing more, where a count or read would leave the object;
+// the class is then read field by field, which meets the damage as it always does (the fields after it
+// are left alone). Byte-swapped and very large objects are checked by a look ahead over their counts
+// first. What that needs is decided once per stored node and kept in the tree's node facts: the verdict
+// per class and flags, and the node's look-ahead steps; a change of the tree drops both.
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/LabelledAllocation.h"
@@ -32,6 +35,7 @@
 #include "Runtime/Serialization/TypeTrees/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -197,13 +201,87 @@ uint32_t OwnLayoutKey(uint32_t flags)
     return key;
 }
 
+// The direct reader of the converting reader's one-piece reads. While its cache stops at the end (see
+// BlockCacheReader::SetStopAtEnd, the object's end then), it checks each count against the bytes left
+// just before the count is used, and at a count that cannot fit, or a read or skip that would pass the
+// end, it stops: from there on it reads and changes nothing, and the caller reads the object field by
+// field instead. Otherwise it reads as DirectReader does.
+class BoundedDirectReader : public DirectReaderCommon<BoundedDirectReader, false>
+{
+    using Common = DirectReaderCommon<BoundedDirectReader, false>;
+
+public:
+    explicit BoundedDirectReader(uint32_t flags = 0, MemoryLabel label = kLabelDefault) : Common(flags, label) {}
+
+    using Common::Transfer;
+    template <typename T>
+    void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0)
+    {
+        if constexpr (std::same_as<T, bool>)
+        {
+            uint8_t byte = 0;
+            m_Cache.ReadValue(byte);
+            if (!m_Cache.HasStopped())
+                data = byte != 0;
+        }
+        else
+        {
+            Common::Transfer(data, name, metaFlags);
+        }
+    }
+    void Transfer(SharedString& data, const char* = nullptr, uint32_t = 0)
+    {
+        EngineString text(kLabelTempAlloc);
+        Common::Transfer(text);
+        if (m_Cache.HasStopped())
+            return;
+        if (!text.empty())
+            data.Assign(text.c_str(), m_MemoryLabel);
+        if (text.empty() || data.c_str() == nullptr)
+            data.Clear();
+    }
+    template <typename T>
+    void Transfer(PPtr<T>& data, const char* = nullptr, uint32_t = 0)
+    {
+        InstanceID id = ReadReference();
+        if (!m_Cache.HasStopped())
+            data.SetInstanceID(id);
+    }
+    template <SerializedObjectPointer T>
+    void Transfer(T*& data, const char* = nullptr, uint32_t = 0)
+    {
+        InstanceID id = ReadReference();
+        if (!m_Cache.HasStopped())
+            data = static_cast<T*>(FindReferencedObject(id, T::s_Type, IsFlagSet(kSerializeLoadImmediately)));
+    }
+
+    // While stopping at the end: true when count elements of at least minimumSize bytes each fit in the
+    // bytes left after the count, otherwise false with the reader stopped. Else as DirectReader's.
+    bool AcceptCount(uint32_t count, uint64_t minimumSize)
+    {
+        // A reader stopped before the count reads it as 0.
+        if (count == 0)
+            return !m_Cache.HasStopped();
+        if (!m_Cache.IsStoppingAtEnd())
+            return Common::AcceptCount(count, minimumSize);
+        // The count was read inside the object, whose end is below 2^30: a count of 2^31 or more (a
+        // negative one) is refused with the rest.
+        uint32_t left = m_Cache.GetReadableEnd() - m_Cache.GetPosition();
+        if (uint64_t(count) * std::max<uint64_t>(minimumSize, 1) <= left)
+            return true;
+        m_Cache.Stop();
+        return false;
+    }
+};
+
 class ConvertingReader : public TransferBase
 {
 public:
     static constexpr bool kIsReading = true;
     static constexpr bool kIsConverting = true;
 
-    ConvertingReader();
+    // Inline, as Init: a reader per object sets most members twice, and the compiler drops the first.
+    ConvertingReader() : TransferBase(0, kLabelDefault) {}
     ~ConvertingReader() = default;
     ConvertingReader(const ConvertingReader&) = delete;
     ConvertingReader& operator=(const ConvertingReader&) = delete;
@@ -221,6 +299,7 @@ public:
         m_Size = size;
         uint64_t end = basePosition + size;
         m_NarrowEnd = end >= 4 && end < kLookAheadLimit ? uint32_t(end) : 0;
+        m_BoundedEnd = (flags & kSerializeSwapByteOrder) == 0 ? m_NarrowEnd : 0;
         m_Flags = flags;
         m_UserData = 0;
         m_MemoryLabel = memoryLabel;
@@ -745,23 +824,31 @@ private:
         // the node's look-ahead steps, both kept in the tree's node facts (which every change of the tree
         // drops, so nothing kept outlives the contents it was decided on).
         const TypeTreeStep* steps = nullptr;
-        if (const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts())
+        const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts();
+        bool own = false;
+        if (facts != nullptr)
         {
             const TypeTreeNodeFacts& fact = facts[stored.Index()];
-            if (std::atomic_ref<uint32_t>(fact.sameLayoutKey).load(std::memory_order_relaxed) ==
-                OwnLayoutKey<T>(m_Flags))
-            {
-                const dynamic_array<TypeTreeStep>* kept =
-                    std::atomic_ref<const dynamic_array<TypeTreeStep>*>(fact.lookAhead).load(std::memory_order_acquire);
-                steps = kept != nullptr ? kept->data() : nullptr;
-            }
+            own = std::atomic_ref<uint32_t>(fact.sameLayoutKey).load(std::memory_order_relaxed) ==
+                  OwnLayoutKey<T>(m_Flags);
+        }
+        if (!own && !HasOwnLayout(stored, data))
+            return false;
+        // Objects of the 32-bit steps whose bytes the stream holds up to their end are read with their
+        // counts checked as they come; a count or read that does not fit there stops the read, and the
+        // field-by-field read meets the damage instead, as it would without the one-piece read.
+        if (facts != nullptr && !facts[stored.Index()].emptyElements && position <= m_BoundedEnd &&
+            Cache().GetReadableEnd() == m_BoundedEnd && m_BoundedEnd != 0)
+            return ReadBounded(uint32_t(position), data);
+        if (own)
+        {
+            const dynamic_array<TypeTreeStep>* kept =
+                std::atomic_ref<const dynamic_array<TypeTreeStep>*>(facts[stored.Index()].lookAhead)
+                    .load(std::memory_order_acquire);
+            steps = kept != nullptr ? kept->data() : nullptr;
         }
         if (steps == nullptr)
-        {
-            if (!HasOwnLayout(stored, data))
-                return false;
             steps = stored.Tree()->LookAheadSteps(stored.Index());
-        }
         // Only bytes whose counts all fit in the object: damage inside is met by the searching path,
         // which fails the reader there and leaves every later field untouched.
         if (!FitsInObject(stored.Tree(), stored.Index(), steps, uint32_t(position), uint32_t(position >> 32)) ||
@@ -783,6 +870,28 @@ private:
             data.Serialize(m_Direct);
         }
         if (Cache().HasError())
+            Fail();
+        return true;
+    }
+
+    // The one-piece read with its counts checked as they come: false, with the reader as it was, when the
+    // stored object does not hold the whole layout (a count or read past its end, or an end past it).
+    template <typename T>
+    [[gnu::always_inline]] bool ReadBounded(uint32_t position, T& data)
+    {
+        BlockCacheReader& cache = Cache();
+        // The root is read where the cache was opened.
+        if (cache.GetPosition() != position)
+            cache.Seek(position);
+        cache.SetStopAtEnd(true);
+        m_Direct.SetUserData(m_UserData);
+        data.Serialize(m_Direct);
+        // A failure reported while reading is kept as the direct reader keeps it.
+        const bool fits = !cache.HasStopped() && (cache.HasError() || cache.GetPosition() <= m_BoundedEnd);
+        cache.SetStopAtEnd(false);
+        if (!fits)
+            return false;
+        if (cache.HasError())
             Fail();
         return true;
     }
@@ -852,13 +961,15 @@ private:
 
     // Reads fields stored in this build's own layout; its cache is the one every read of this reader goes
     // through.
-    DirectReader m_Direct;
+    BoundedDirectReader m_Direct;
     uint64_t m_BasePosition = 0;
     uint64_t m_Size = 0;
     // Look aheads by steps take objects that end below this (and at 4 bytes or more).
     static constexpr uint32_t kLookAheadLimit = kTypeTreeStepLimit;
     // The object's end when look aheads may take steps, else 0.
     uint32_t m_NarrowEnd = 0;
+    // The same when one-piece reads may check counts as they come (in this machine's byte order).
+    uint32_t m_BoundedEnd = 0;
     TypeTreeIterator m_OldBaseType;
     FieldStackEntry* m_Current = nullptr;
     ArrayPosition* m_CurrentArray = nullptr;

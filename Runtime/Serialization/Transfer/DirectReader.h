@@ -57,9 +57,11 @@ public:
     void Transfer(dynamic_array<T>& data, const char* = nullptr, uint32_t = 0)
     {
         uint32_t count = ReadArraySize();
-        if (!AcceptCount(count, MinimumStoredSize<T>()))
+        if (!Self().AcceptCount(count, MinimumStoredSize<T>()))
         {
-            data.clear();
+            // A stopped reader (see BlockCacheReader::SetStopAtEnd) changes nothing more.
+            if (!m_Cache.HasStopped())
+                data.clear();
             return;
         }
         if (data.capacity() == 0)
@@ -99,7 +101,7 @@ public:
             else
             {
                 for (T& element : data)
-                    Transfer(element, "data");
+                    Self().Transfer(element, "data");
             }
         }
         Align();
@@ -109,9 +111,10 @@ public:
     void Transfer(EngineString& data, const char* = nullptr, uint32_t = 0)
     {
         uint32_t length = ReadArraySize();
-        if (!AcceptCount(length, 1))
+        if (!Self().AcceptCount(length, 1))
         {
-            data.clear();
+            if (!m_Cache.HasStopped())
+                data.clear();
             return;
         }
         char* characters = data.resize(length, char(1)) ? data.MutableData() : nullptr;
@@ -149,9 +152,10 @@ public:
     }
 
     void Align() { m_Cache.Align4(); }
+    // 0 when the reader stopped before it.
     uint32_t ReadArraySize()
     {
-        uint32_t count;
+        uint32_t count = 0;
         ReadScalar(count);
         return count;
     }
@@ -161,7 +165,10 @@ public:
     void TypelessData(uint32_t* count, const char* = nullptr, uint32_t = 0)
     {
         uint32_t stored = ReadArraySize();
-        *count = AcceptCount(stored, 1) ? stored : 0;
+        if (Self().AcceptCount(stored, 1))
+            *count = stored;
+        else if (!m_Cache.HasStopped())
+            *count = 0;
     }
     // Count 0 moves nothing; a null destination skips the payload and its padding.
     void ReadTypelessData(uint32_t count, void* destination)

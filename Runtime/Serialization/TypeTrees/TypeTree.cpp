@@ -91,6 +91,22 @@ void MarkArrayStep(const dynamic_array<TypeTreeNode>& nodes, dynamic_array<TypeT
     fact.elementBytes = facts[child].elementBytes;
 }
 
+// Whether node index is an array without elements or with elements of no bytes that a walk steps over
+// by multiplication (any count fits).
+bool HasEmptyElements(const dynamic_array<TypeTreeNode>& nodes, const dynamic_array<TypeTreeNodeFacts>& facts,
+                      uint32_t index)
+{
+    const TypeTreeNode& node = nodes[index];
+    uint32_t size = index + 1;
+    if (!node.isArray || size >= nodes.size() || nodes[size].level != node.level + 1)
+        return false;
+    uint32_t element = facts[size].nextSibling;
+    if (element == kNoNextSibling)
+        return true;
+    const TypeTreeNode& elementNode = nodes[element];
+    return elementNode.byteSize == 0 && (elementNode.metaFlag & (kTypeTreeAlignBytes | kTypeTreeAnyChildAligns)) == 0;
+}
+
 // Builds the look-ahead steps of a node: what a walk that steps over runs and arrays by the facts does,
 // in the order it does it. Fixed bytes wait in pending until a step that needs them starts.
 class LookAheadBuilder
@@ -337,6 +353,8 @@ const TypeTreeNodeFacts* TypeTree::BuildNodeFacts() const
     uint32_t lastOnLevel[256];
     for (uint32_t& index : lastOnLevel)
         index = kNoNextSibling;
+    // Per level, whether a subtree seen since the level was last closed has arrays of empty elements.
+    bool emptyOnLevel[257] = {};
     uint32_t deepest = 0;
     for (uint32_t i = m_Nodes.size(); i-- > 0;)
     {
@@ -368,10 +386,16 @@ const TypeTreeNodeFacts* TypeTree::BuildNodeFacts() const
             }
         }
         MarkArrayStep(m_Nodes, *facts, i);
+        // The node's children come right before it in this pass, on the level below.
+        fact.emptyElements = emptyOnLevel[node.level + 1] || HasEmptyElements(m_Nodes, *facts, i);
+        emptyOnLevel[node.level] = emptyOnLevel[node.level] || fact.emptyElements;
         lastOnLevel[node.level] = i;
         // A node closes every deeper level: what follows there is no sibling of nodes before it.
         for (uint32_t level = uint32_t(node.level) + 1; level <= deepest; ++level)
+        {
             lastOnLevel[level] = kNoNextSibling;
+            emptyOnLevel[level] = false;
+        }
         deepest = node.level;
     }
     dynamic_array<TypeTreeNodeFacts>* expected = nullptr;

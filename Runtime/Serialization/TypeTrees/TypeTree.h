@@ -99,6 +99,9 @@ struct TypeTreeNodeFacts
     bool arrayAligns = false;
     bool wrapperAligns = false;
     uint32_t elementBytes = 0;
+    // Whether some array in the node's subtree (the node included) has elements of no bytes, or none:
+    // there a count says nothing of the bytes that must follow it.
+    bool emptyElements = false;
     // What readers learnt of the node's subtree, filled on first use by any thread (through
     // std::atomic_ref): the key of a class (under the flags it was described with) whose own layout it
     // is, and of one whose layout it is not; 0 for none.
