@@ -572,6 +572,12 @@ TEST_F(WaitingThreadReadTest, ShutdownLetsARequestBeingReadEnd)
                 manager->QueueRead(request);
                 request.WaitUntilDone(*manager);
             });
+        // Queued first: on a loaded machine the waiter may start late, and a manager destroyed before the
+        // request is queued would be used after it went. Nobody can finish the read while the cache is held.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (request.state.load() != kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(request.state.load(), kFileReadQueued);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::atomic<bool> destroyed{false};
         std::thread destroyer(
