@@ -11,6 +11,21 @@ namespace
 {
 constexpr int32_t kOpenFailedLine = 56;
 
+// Whether every step of `length` bytes compares equal, the last step (which may overlap the ones before
+// it) first; `length` is at least one step.
+template <uint32_t kStep, typename SameStep>
+inline bool SameInSteps(uint32_t length, SameStep sameStep)
+{
+    if (!sameStep(length - kStep))
+        return false;
+    for (uint32_t at = 0; at + kStep < length; at += kStep)
+    {
+        if (!sameStep(at))
+            return false;
+    }
+    return true;
+}
+
 // Equal lengths and bytes, compared inline in the widest loads that stay inside both texts, the last
 // ones first: paths in one folder differ in their last characters, so a slot holding a neighbour of the
 // path is told apart at the first compare.
@@ -23,40 +38,25 @@ inline bool SameText(const EngineString& a, const EngineString& b)
     const char* y = b.data();
     if (length >= 16)
     {
-        auto sameBlock = [x, y](uint32_t at)
-        {
-            __m128i blockX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at));
-            __m128i blockY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at));
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(blockX, blockY)) == 0xFFFF;
-        };
-        // The last block may overlap the ones before it.
-        if (!sameBlock(length - 16))
-            return false;
-        for (uint32_t at = 0; at + 16 < length; at += 16)
-        {
-            if (!sameBlock(at))
-                return false;
-        }
-        return true;
+        return SameInSteps<16>(length,
+                               [x, y](uint32_t at)
+                               {
+                                   __m128i blockX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at));
+                                   __m128i blockY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at));
+                                   return _mm_movemask_epi8(_mm_cmpeq_epi8(blockX, blockY)) == 0xFFFF;
+                               });
     }
     if (length >= 4)
     {
-        auto sameWord = [x, y](uint32_t at)
-        {
-            uint32_t wordX;
-            uint32_t wordY;
-            std::memcpy(&wordX, x + at, 4);
-            std::memcpy(&wordY, y + at, 4);
-            return wordX == wordY;
-        };
-        if (!sameWord(length - 4))
-            return false;
-        for (uint32_t at = 0; at + 4 < length; at += 4)
-        {
-            if (!sameWord(at))
-                return false;
-        }
-        return true;
+        return SameInSteps<4>(length,
+                              [x, y](uint32_t at)
+                              {
+                                  uint32_t wordX;
+                                  uint32_t wordY;
+                                  std::memcpy(&wordX, x + at, 4);
+                                  std::memcpy(&wordY, y + at, 4);
+                                  return wordX == wordY;
+                              });
     }
     for (uint32_t at = 0; at < length; ++at)
     {

@@ -45,6 +45,21 @@ protected:
         QueueRead(request);
         request.WaitUntilDone();
     }
+    // Queues the request and polls it, without waiting on it, for up to ten seconds: a lost wake-up fails
+    // instead of hanging. A request still queued then is taken out of the queue (or waited for, when the
+    // reader has just taken it) before it goes out of scope, and the answer is false.
+    static bool QueueAndPoll(FileReadRequest& request)
+    {
+        QueueRead(request);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (request.state.load() != kFileReadQueued)
+            return true;
+        if (!TakeBackQueued(request))
+            request.WaitUntilDone();
+        return false;
+    }
     // Which slots hold which paths, read under the cache mutex.
     std::vector<std::string> CachedPaths()
     {
@@ -373,17 +388,8 @@ TEST_F(AsyncReadTest, EveryRequestWakesASleepingReader)
                     {
                     }
                     buffer[0] = 0;
-                    QueueRead(request);
-                    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
-                        std::this_thread::yield();
-                    if (request.state.load() == kFileReadQueued)
-                    {
+                    if (!QueueAndPoll(request))
                         ++stuck;
-                        // Out of the queue before the request goes out of scope.
-                        if (!TakeBackQueued(request))
-                            request.WaitUntilDone();
-                    }
                     else if (request.state.load() == kFileReadDone && buffer[0] == 'w')
                         ++read;
                 }
@@ -417,16 +423,9 @@ TEST_F(AsyncReadTest, RequestsNobodyWaitsForAreReadAfterWaitersReadTheirOwn)
         for (int i = 0; i < 20; ++i)
         {
             buffer[0] = 0;
-            QueueRead(request);
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (request.state.load() == kFileReadQueued && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-            if (request.state.load() == kFileReadQueued)
+            if (!QueueAndPoll(request))
             {
                 ADD_FAILURE() << "still queued after a gap of " << gap.count() << " us, request " << i;
-                // Out of the queue before the request goes out of scope.
-                if (!TakeBackQueued(request))
-                    request.WaitUntilDone();
                 return;
             }
             read += request.state.load() == kFileReadDone && buffer[0] == 'a';
@@ -573,6 +572,12 @@ TEST_F(WaitingThreadReadTest, ShutdownLetsARequestBeingReadEnd)
                 manager->QueueRead(request);
                 request.WaitUntilDone(*manager);
             });
+        // Queued first: on a loaded machine the waiter may start late, and a manager destroyed before the
+        // request is queued would be used after it went. Nobody can finish the read while the cache is held.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (request.state.load() != kFileReadQueued && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(request.state.load(), kFileReadQueued);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::atomic<bool> destroyed{false};
         std::thread destroyer(

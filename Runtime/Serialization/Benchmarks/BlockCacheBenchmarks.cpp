@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
 #include "Runtime/Serialization/Streams/MemoryBlockSource.h"
+#include "Runtime/Serialization/Tests/UncachedFolderBackend.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
@@ -255,20 +256,15 @@ BENCHMARK(BM_BlockReadsPrefetchOffVsOff64MiB)->Unit(benchmark::kMillisecond);
 
 // A file on a slow device: the local disk under one folder, whose bytes are never in memory and whose
 // every read first waits as a device would (a sleep, not a busy loop: the waiting thread frees its core).
-class SlowDeviceBackend : public LocalBackend
+class SlowDeviceBackend : public UncachedFolderBackend
 {
 public:
-    explicit SlowDeviceBackend(std::string folder) : m_Folder(std::move(folder)) {}
-    bool CanHandle(const char* path) override { return std::strncmp(path, m_Folder.c_str(), m_Folder.size()) == 0; }
-    bool ReadAtIfCached(FileEntry&, uint64_t, uint64_t, void*) override { return false; }
+    using UncachedFolderBackend::UncachedFolderBackend;
     bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
     {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         return LocalBackend::ReadAt(entry, offset, size, buffer, count);
     }
-
-private:
-    std::string m_Folder;
 };
 
 constexpr uint32_t kSlowFileSize = 2u << 20;

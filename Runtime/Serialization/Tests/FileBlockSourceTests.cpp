@@ -5,6 +5,7 @@
 #include "Runtime/Files/VirtualFileSystem.h"
 #include "Runtime/Serialization/Streams/BlockCacheReader.h"
 #include "Runtime/Serialization/Streams/FileBlockSource.h"
+#include "Runtime/Serialization/Tests/UncachedFolderBackend.h"
 #include "Tests/Support/CoreLogCapture.h"
 #include "Tests/Support/TestFiles.h"
 
@@ -61,15 +62,12 @@ protected:
     std::string m_Path;
 };
 
-// The local disk under one folder, as a device whose bytes are never in memory: every read ahead goes to
-// the background reader. One offset can be made slow, to hold that read in flight for a while, or until
-// the test releases it.
-class DeviceBackend : public LocalBackend
+// A device under one folder whose one offset can be made slow, to hold that read in flight for a while, or
+// until the test releases it.
+class DeviceBackend : public UncachedFolderBackend
 {
 public:
-    explicit DeviceBackend(std::string folder) : m_Folder(std::move(folder)) {}
-    bool CanHandle(const char* path) override { return std::strncmp(path, m_Folder.c_str(), m_Folder.size()) == 0; }
-    bool ReadAtIfCached(FileEntry&, uint64_t, uint64_t, void*) override { return false; }
+    using UncachedFolderBackend::UncachedFolderBackend;
     bool ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
     {
         bool slow = int64_t(offset) == slowOffset.load();
@@ -108,7 +106,6 @@ public:
     std::atomic<bool> slowReleased{true};
 
 private:
-    std::string m_Folder;
     std::mutex m_Mutex;
     std::thread::id m_SlowReadThread;
 };

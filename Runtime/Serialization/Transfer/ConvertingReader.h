@@ -233,12 +233,8 @@ public:
     {
         EngineString text(kLabelTempAlloc);
         Common::Transfer(text);
-        if (m_Cache.HasStopped())
-            return;
-        if (!text.empty())
-            data.Assign(text.c_str(), m_MemoryLabel);
-        if (text.empty() || data.c_str() == nullptr)
-            data.Clear();
+        if (!m_Cache.HasStopped())
+            AssignText(data, text);
     }
     template <typename T>
     void Transfer(PPtr<T>& data, const char* = nullptr, uint32_t = 0)

@@ -129,11 +129,7 @@ public:
     {
         EngineString text(kLabelTempAlloc);
         Transfer(text);
-        if (!text.empty())
-            data.Assign(text.c_str(), m_MemoryLabel);
-        // Never null, also when the text could not be had.
-        if (text.empty() || data.c_str() == nullptr)
-            data.Clear();
+        AssignText(data, text);
     }
 
     template <typename T>
@@ -201,6 +197,14 @@ public:
     }
 
 protected:
+    // The text read for a shared string; never null, also when the text could not be had.
+    void AssignText(SharedString& data, const EngineString& text)
+    {
+        if (!text.empty())
+            data.Assign(text.c_str(), m_MemoryLabel);
+        if (text.empty() || data.c_str() == nullptr)
+            data.Clear();
+    }
     Derived& Self() { return static_cast<Derived&>(*this); }
 
     // From the cache or from a run of it.
