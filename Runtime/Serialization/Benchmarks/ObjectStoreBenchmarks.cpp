@@ -199,7 +199,8 @@ void BM_LoadFileObjectsContiguousVsNormal100k(benchmark::State& state)
 BENCHMARK(BM_LoadFileObjectsContiguousVsNormal100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole-file load must stay linear in the object count: the time per object of a 300 k-object file
-// beside that of a 10 k-object one (normal mode), as "ratio".
+// beside that of a 10 k-object one (normal mode), as "ratio". Seven samples: the small file's load is
+// short enough for one preempted sample to move a median of three.
 void BM_LoadFileObjectsPerObject300kVs10k(benchmark::State& state)
 {
     BenchFile& large = FileOf<kLargeWholeFileObjectCount>();
@@ -210,7 +211,7 @@ void BM_LoadFileObjectsPerObject300kVs10k(benchmark::State& state)
     for (auto _ : state)
         pair.Sample([&] { LoadWholeFile(large, false); }, [&] { LoadWholeFile(small, false); }, DeleteWholeFileLoad);
 }
-BENCHMARK(BM_LoadFileObjectsPerObject300kVs10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFileObjectsPerObject300kVs10k)->Unit(benchmark::kMillisecond)->Iterations(7);
 } // namespace
 
 VELTO_BENCHMARK_PAIR("BM_LoadObjectOneByOne", "BM_RawPreadOfTheFile");
