@@ -1,6 +1,7 @@
 // Invoking a full engine callback list beside a plain loop of calls through function pointers and a loop
 // over std::function objects, and an uncontended engine Mutex beside std::recursive_mutex.
 
+#include "Runtime/Core/Benchmarks/PairedBenchmark.h"
 #include "Runtime/Core/Registries/CallbackList.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Tests/BenchmarkSupport/BenchmarkPairs.h"
@@ -46,6 +47,32 @@ void BM_FunctionPointerLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMaxCallback);
 }
 BENCHMARK(BM_FunctionPointerLoop);
+
+// The two above alternated in one run, so that both meet the same load and the same warm caches; "ratio"
+// is the median of the samples' ratios (the pair of separate runs above moves with the machine's load).
+void BM_CallbackListInvokeVsFunctionPointerLoop(benchmark::State& state)
+{
+    static CallbackList<> list;
+    list.Clear();
+    for (uint32_t i = 0; i < kMaxCallback; ++i)
+        list.Register(&Increment);
+    void (*functions[kMaxCallback])();
+    for (auto& function : functions)
+        function = &Increment;
+    benchmark::DoNotOptimize(functions);
+    PairedBenchmark pair(state, 64);
+    for (auto _ : state)
+    {
+        pair.Sample([&] { list.Invoke(); },
+                    [&]
+                    {
+                        for (auto function : functions)
+                            function();
+                    });
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxCallback * 2 * 64);
+}
+BENCHMARK(BM_CallbackListInvokeVsFunctionPointerLoop);
 
 void BM_StdFunctionVector(benchmark::State& state)
 {
