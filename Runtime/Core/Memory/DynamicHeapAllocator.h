@@ -103,8 +103,8 @@ private:
         return (reinterpret_cast<uintptr_t>(p) & (kCacheAlignment - 1)) == 0 && c < kCacheClassCount ? c
                                                                                                      : kCacheClassCount;
     }
-    bool CacheBlock(PoolRecord* pool, void* p, size_t blockSize);
-    void* TakeWaiting(PoolRecord* pool, uint32_t cacheClass);
+    [[gnu::always_inline]] bool CacheBlock(PoolRecord* pool, void* p, size_t blockSize);
+    [[gnu::always_inline]] void* TakeWaiting(PoolRecord* pool, uint32_t cacheClass);
 
     void* AllocateLarge(size_t size, size_t alignment);
     void* AllocateFromNewPool(PoolLink* list, size_t size, size_t rounded, size_t alignment);
@@ -161,25 +161,39 @@ inline void* DynamicHeapAllocator::PooledSuccess(PoolRecord* pool, void* p)
 
 inline bool DynamicHeapAllocator::CacheBlock(PoolRecord* pool, void* p, size_t blockSize)
 {
+    // The counts are read once and kept in registers.
     uint32_t c = BlockCacheClass(p, blockSize);
-    if (c >= kCacheClassCount || pool->cacheCount[c] == kCacheDepth ||
-        pool->cachedBytes + blockSize > (pool->bufferSize >> kCacheBudgetShift))
+    if (c >= kCacheClassCount)
         return false;
-    pool->cache[c][pool->cacheCount[c]++] = p;
+    uint32_t depth = pool->cacheCount[c];
+    size_t cachedBytes = pool->cachedBytes + blockSize;
+    if (depth == kCacheDepth || cachedBytes > (pool->bufferSize >> kCacheBudgetShift))
+        return false;
+    pool->cache[c][depth] = p;
+    pool->cacheCount[c] = uint8_t(depth + 1);
     ++pool->cachedBlocks;
-    pool->cachedBytes += blockSize;
+    pool->cachedBytes = cachedBytes;
     VELTO_POISON_MEMORY(p, blockSize);
     return true;
 }
 
 inline void* DynamicHeapAllocator::TakeWaiting(PoolRecord* pool, uint32_t cacheClass)
 {
+    // A pool holding waiting blocks is never the kept empty pool (emptying flushes them, and no block
+    // waits in it), so the pooled success needs no list lock here.
     void* p = pool->cache[cacheClass][--pool->cacheCount[cacheClass]];
+    if (p == nullptr)
+        __builtin_unreachable();
     size_t blockSize = tlsf_block_size(p);
     --pool->cachedBlocks;
     pool->cachedBytes -= blockSize;
     VELTO_UNPOISON_MEMORY(p, blockSize);
-    return PooledSuccess(pool, p);
+    ++pool->liveBlocks;
+    size_t total = m_TotalAllocatedBytes + blockSize;
+    m_TotalAllocatedBytes = total;
+    m_PeakAllocatedBytes = total > m_PeakAllocatedBytes ? total : m_PeakAllocatedBytes;
+    ++m_NumAllocations;
+    return p;
 }
 
 inline void* DynamicHeapAllocator::TakeWaitingBlock(size_t size)
@@ -193,21 +207,7 @@ inline void* DynamicHeapAllocator::TakeWaitingBlock(size_t size)
     // An empty list's sentinel is no pool: test the link before the record's fields.
     if (list->next == list || first->cacheCount[c] == 0)
         return nullptr;
-    // A pool holding waiting blocks is never the kept empty pool (emptying flushes them), so the pooled
-    // success needs no list lock here.
-    void* p = first->cache[c][--first->cacheCount[c]];
-    if (p == nullptr)
-        __builtin_unreachable();
-    size_t blockSize = tlsf_block_size(p);
-    --first->cachedBlocks;
-    first->cachedBytes -= blockSize;
-    VELTO_UNPOISON_MEMORY(p, blockSize);
-    ++first->liveBlocks;
-    size_t total = m_TotalAllocatedBytes + blockSize;
-    m_TotalAllocatedBytes = total;
-    m_PeakAllocatedBytes = total > m_PeakAllocatedBytes ? total : m_PeakAllocatedBytes;
-    ++m_NumAllocations;
-    return p;
+    return TakeWaiting(first, c);
 }
 
 inline bool DynamicHeapAllocator::GiveWaitingBlock(void* p)
@@ -219,20 +219,9 @@ inline bool DynamicHeapAllocator::GiveWaitingBlock(void* p)
     // A pool held it, so it is no null pointer (told to the compiler, which drops the size's null test).
     if (p == nullptr)
         __builtin_unreachable();
-    // CacheBlock's tests, with the counts kept in registers.
     size_t blockSize = tlsf_block_size(p);
-    uint32_t c = uint32_t(blockSize / kCacheClassBytes) - 1;
-    if ((reinterpret_cast<uintptr_t>(p) & (kCacheAlignment - 1)) != 0 || c >= kCacheClassCount)
+    if (!CacheBlock(pool, p, blockSize))
         return false;
-    uint32_t depth = pool->cacheCount[c];
-    size_t cachedBytes = pool->cachedBytes + blockSize;
-    if (depth == kCacheDepth || cachedBytes > (pool->bufferSize >> kCacheBudgetShift))
-        return false;
-    pool->cache[c][depth] = p;
-    pool->cacheCount[c] = uint8_t(depth + 1);
-    ++pool->cachedBlocks;
-    pool->cachedBytes = cachedBytes;
-    VELTO_POISON_MEMORY(p, blockSize);
     --pool->liveBlocks;
     m_TotalAllocatedBytes -= blockSize;
     --m_NumAllocations;

@@ -819,7 +819,6 @@ private:
         // The plan of a stored node found to hold T's layout: the verdict under T's key for these flags and
         // the node's look-ahead steps, both kept in the tree's node facts (which every change of the tree
         // drops, so nothing kept outlives the contents it was decided on).
-        const TypeTreeStep* steps = nullptr;
         const TypeTreeNodeFacts* facts = stored.Tree()->NodeFacts();
         bool own = false;
         if (facts != nullptr)
@@ -836,15 +835,7 @@ private:
         if (facts != nullptr && !facts[stored.Index()].emptyElements && position <= m_BoundedEnd &&
             Cache().GetReadableEnd() == m_BoundedEnd && m_BoundedEnd != 0)
             return ReadBounded(uint32_t(position), data);
-        if (own)
-        {
-            const dynamic_array<TypeTreeStep>* kept =
-                std::atomic_ref<const dynamic_array<TypeTreeStep>*>(facts[stored.Index()].lookAhead)
-                    .load(std::memory_order_acquire);
-            steps = kept != nullptr ? kept->data() : nullptr;
-        }
-        if (steps == nullptr)
-            steps = stored.Tree()->LookAheadSteps(stored.Index());
+        const TypeTreeStep* steps = stored.Tree()->LookAheadSteps(stored.Index());
         // Only bytes whose counts all fit in the object: damage inside is met by the searching path,
         // which fails the reader there and leaves every later field untouched.
         if (!FitsInObject(stored.Tree(), stored.Index(), steps, uint32_t(position), uint32_t(position >> 32)) ||
